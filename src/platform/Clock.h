@@ -1,0 +1,29 @@
+#pragma once
+// Time services of the operating system: the 32-bit millisecond tick counter
+// that round-trip times and lock retries are measured with, and sleeping.
+// Behind an interface so tests can drive time by hand.
+
+#include <cstdint>
+
+namespace harrowmark::platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // Milliseconds from an arbitrary origin; wraps after 2^32 ms (49.7 days).
+    virtual std::uint32_t TickCount() = 0;
+
+    virtual void Sleep(std::uint32_t milliseconds) = 0;
+};
+
+// The process-wide monotonic clock (CLOCK_MONOTONIC on POSIX).
+Clock& SystemClock();
+
+// Milliseconds from `older` to `newer`, allowing for one wrap of the counter.
+constexpr std::uint32_t ElapsedTicks(std::uint32_t older, std::uint32_t newer)
+{
+    return newer - older;  // unsigned arithmetic absorbs one wrap
+}
+
+}  // namespace harrowmark::platform
