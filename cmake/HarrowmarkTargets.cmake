@@ -5,12 +5,44 @@ function(harrowmark_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
 endfunction()
 
+# The .cpp files below the calling directory, leaving out folders that have a
+# CMakeLists.txt of their own (they build a library of their own).
+function(harrowmark_own_sources out)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list IN LISTS lists)
+    get_filename_component(nested ${list} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${nested}/")
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# Adds every immediate subfolder that has a CMakeLists.txt, in name order
+# unless ORDER names some first.
+function(harrowmark_add_subdirectories)
+  cmake_parse_arguments(ARG "" "" "ORDER" ${ARGN})
+  file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  set(dirs)
+  foreach(name IN LISTS ARG_ORDER)
+    list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endforeach()
+  list(SORT entries)
+  list(APPEND dirs ${entries})
+  list(REMOVE_DUPLICATES dirs)
+  foreach(dir IN LISTS dirs)
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
 # harrowmark_library(NAME <target> [DEPS <targets...>])
-# Builds every .cpp below the calling directory into a static library whose
-# include root is src/, so headers are included as "icmp/NetIcmpClient.h".
+# Builds the .cpp files below the calling directory (see harrowmark_own_sources)
+# into a static library whose include root is src/, so headers are included as
+# "icmp/NetIcmpClient.h".
 function(harrowmark_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  harrowmark_own_sources(sources)
   add_library(${ARG_NAME} STATIC ${sources})
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
