@@ -1,0 +1,12 @@
+#include "db/engine/core/ThreadNumber.h"
+
+#include <unistd.h>
+
+namespace cairn {
+
+std::uint64_t CurrentThreadNumber()
+{
+    return static_cast<std::uint64_t>(gettid());
+}
+
+}  // namespace cairn
