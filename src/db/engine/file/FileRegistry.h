@@ -1,0 +1,94 @@
+#pragma once
+// TFileRegistry: the process's open base files, so that one path opened by
+// several tables, cursors or sessions shares one operating-system open (or,
+// for memory files, one image).
+//
+// Files on disk and files in memory are two separate lists, each with its own
+// lock. Names are trimmed of blanks; memory-file names compare without regard
+// to case, disk paths compare exactly (Linux file names are case-sensitive,
+// so two spellings are two files).
+//
+// Results: 0 or a positive logical handle on success, a negated engine error
+// code on failure (-11010 missing, -11013 in use or refused, or the mapped
+// operating-system error).
+//
+// Lifetime: the registry is a service of the engine (one per TDataEngine,
+// DataEngine.Service<TFileRegistry>()), freed by the engine's Reset. Base
+// files are owned here. A disk file is freed when its last handle closes; a
+// memory file stays with its content until deleted, unless temporary (deleted
+// with its last handle). Every TEngineFile must be closed before the registry
+// goes; the file system must outlive the registry.
+// Thread safety: every member may be called from any thread.
+
+#include "db/engine/core/EngineService.h"
+#include "platform/files/FileSystem.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace cairn {
+
+class TBaseFile;
+class TDataEngine;
+
+class TFileRegistry final : public TEngineService {
+public:
+    // Files on disk go through the machine's file system.
+    explicit TFileRegistry(TDataEngine& DataEngine);
+    TFileRegistry(TDataEngine& DataEngine, harrowmark::platform::FileSystem& FileSystem);
+    ~TFileRegistry() override;
+    TFileRegistry(const TFileRegistry&) = delete;
+    TFileRegistry& operator=(const TFileRegistry&) = delete;
+
+    // Opens a registered file again (refused with -11013 when it is in use and
+    // either use is exclusive), or opens and registers a disk file. On success
+    // `ReadOnly`, `MarkedReadOnly` and `BaseFile` describe the base file.
+    std::int32_t OpenFile(const std::string& FileName, bool InMemory, bool Hidden, bool Temporary,
+                          bool Exclusive, bool& ReadOnly, bool& MarkedReadOnly,
+                          TBaseFile*& BaseFile);
+
+    // Creates (or empties) a file that is not in use and opens it.
+    std::int32_t CreateFile(const std::string& FileName, bool InMemory, bool Hidden,
+                            bool Temporary, TBaseFile*& BaseFile);
+
+    // Closes one logical handle; the last close unregisters as described above.
+    std::int32_t CloseFile(TBaseFile& BaseFile, bool InMemory, std::int32_t Handle);
+
+    std::int32_t DeleteFile(const std::string& FileName, bool InMemory);
+    std::int32_t RenameFile(const std::string& FileName, bool InMemory,
+                            const std::string& NewFileName);
+
+    // Registered, or (on disk) present as a regular file.
+    bool FileExists(const std::string& FileName, bool InMemory, bool Hidden);
+
+    // Frees every memory file that is not in use (the engine's reset).
+    void Reset();
+
+    TDataEngine& DataEngine() const { return FDataEngine; }
+    harrowmark::platform::FileSystem& FileSystem() const { return *FFileSystem; }
+    // Routes disk files through `FileSystem` (tests: a fault-injecting one).
+    // Only while no disk file is registered.
+    void SetFileSystem(harrowmark::platform::FileSystem& FileSystem);
+
+private:
+    using TFileList = std::map<std::string, std::unique_ptr<TBaseFile>>;
+
+    struct TList {
+        std::mutex Section;
+        TFileList Files;
+    };
+
+    TList& ListFor(bool InMemory) { return InMemory ? FMemoryFiles : FPhysicalFiles; }
+    static std::string KeyOf(const std::string& FileName, bool InMemory);
+    std::unique_ptr<TBaseFile> NewBaseFile(const std::string& FileName, bool InMemory);
+
+    TDataEngine& FDataEngine;
+    harrowmark::platform::FileSystem* FFileSystem;
+    TList FPhysicalFiles;
+    TList FMemoryFiles;
+};
+
+}  // namespace cairn

@@ -1,0 +1,204 @@
+#include "platform/files/FaultInjectingFileSystem.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace harrowmark::platform {
+
+class FaultInjectingFileSystem::FaultyFile final : public File {
+public:
+    FaultyFile(FaultInjectingFileSystem& owner, std::unique_ptr<File> target)
+        : owner_(owner), target_(std::move(target))
+    {
+    }
+
+    FileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    {
+        const Verdict verdict = owner_.Judge(TransferKind::Read, offset, count);
+        if (verdict.Error != 0)
+            return {0, verdict.Error};
+        return target_->ReadAt(offset, buffer, verdict.Count);
+    }
+
+    FileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override
+    {
+        const Verdict verdict = owner_.Judge(TransferKind::Write, offset, count);
+        if (verdict.Error != 0)
+            return {0, verdict.Error};
+        return target_->WriteAt(offset, buffer, verdict.Count);
+    }
+
+    FileResult Size() override { return target_->Size(); }
+    int Truncate(std::uint64_t size) override { return target_->Truncate(size); }
+
+    int Flush() override
+    {
+        const int error = owner_.FlushError();
+        return error != 0 ? error : target_->Flush();
+    }
+
+    int Lock(std::uint64_t offset, std::uint64_t length) override
+    {
+        return target_->Lock(offset, length);
+    }
+
+    int Unlock(std::uint64_t offset, std::uint64_t length) override
+    {
+        return target_->Unlock(offset, length);
+    }
+
+private:
+    FaultInjectingFileSystem& owner_;
+    std::unique_ptr<File> target_;
+};
+
+FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& target) : target_(target) {}
+
+void FaultInjectingFileSystem::FailOpens(int error)
+{
+    std::lock_guard lock(mutex_);
+    openError_ = error;
+}
+
+void FaultInjectingFileSystem::FailWritableOpens(int error)
+{
+    std::lock_guard lock(mutex_);
+    writableOpenError_ = error;
+}
+
+void FaultInjectingFileSystem::ShortenNextRead(std::size_t keep)
+{
+    std::lock_guard lock(mutex_);
+    shortRead_ = keep;
+}
+
+void FaultInjectingFileSystem::ShortenNextWrite(std::size_t keep)
+{
+    std::lock_guard lock(mutex_);
+    shortWrite_ = keep;
+}
+
+void FaultInjectingFileSystem::FailNextRead(int error)
+{
+    std::lock_guard lock(mutex_);
+    readError_ = error;
+}
+
+void FaultInjectingFileSystem::FailNextWrite(int error)
+{
+    std::lock_guard lock(mutex_);
+    writeError_ = error;
+}
+
+void FaultInjectingFileSystem::FailFlushes(int error)
+{
+    std::lock_guard lock(mutex_);
+    flushError_ = error;
+}
+
+void FaultInjectingFileSystem::ClearFaults()
+{
+    std::lock_guard lock(mutex_);
+    openError_ = writableOpenError_ = flushError_ = readError_ = writeError_ = 0;
+    shortRead_.reset();
+    shortWrite_.reset();
+}
+
+std::vector<FaultInjectingFileSystem::Transfer> FaultInjectingFileSystem::Transfers() const
+{
+    std::lock_guard lock(mutex_);
+    return transfers_;
+}
+
+std::size_t FaultInjectingFileSystem::Reads() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(transfers_.begin(), transfers_.end(),
+        [](const Transfer& t) { return t.Kind == TransferKind::Read; }));
+}
+
+std::size_t FaultInjectingFileSystem::Writes() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(transfers_.begin(), transfers_.end(),
+        [](const Transfer& t) { return t.Kind == TransferKind::Write; }));
+}
+
+void FaultInjectingFileSystem::ClearTransfers()
+{
+    std::lock_guard lock(mutex_);
+    transfers_.clear();
+}
+
+FaultInjectingFileSystem::Verdict FaultInjectingFileSystem::Judge(TransferKind kind,
+                                                                  std::uint64_t offset,
+                                                                  std::size_t count)
+{
+    std::lock_guard lock(mutex_);
+    transfers_.push_back({kind, offset, count});
+    int& error = kind == TransferKind::Read ? readError_ : writeError_;
+    if (error != 0)
+        return {0, std::exchange(error, 0)};
+    std::optional<std::size_t>& shorten = kind == TransferKind::Read ? shortRead_ : shortWrite_;
+    if (shorten) {
+        const std::size_t keep = std::min(count, *shorten);
+        shorten.reset();
+        return {keep, 0};
+    }
+    return {count, 0};
+}
+
+int FaultInjectingFileSystem::FlushError() const
+{
+    std::lock_guard lock(mutex_);
+    return flushError_;
+}
+
+std::unique_ptr<File> FaultInjectingFileSystem::Open(const std::string& path,
+                                                     const FileOpenOptions& options, int& error)
+{
+    {
+        std::lock_guard lock(mutex_);
+        error = openError_;
+        if (error == 0 && options.Access == FileAccess::ReadWrite)
+            error = writableOpenError_;
+    }
+    if (error != 0)
+        return nullptr;
+    auto file = target_.Open(path, options, error);
+    if (!file)
+        return nullptr;
+    return std::make_unique<FaultyFile>(*this, std::move(file));
+}
+
+int FaultInjectingFileSystem::Stat(const std::string& path, FileInfo& info)
+{
+    return target_.Stat(path, info);
+}
+
+int FaultInjectingFileSystem::Delete(const std::string& path)
+{
+    return target_.Delete(path);
+}
+
+int FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to)
+{
+    return target_.Rename(from, to);
+}
+
+int FaultInjectingFileSystem::ListFolder(const std::string& folder, std::vector<std::string>& names)
+{
+    return target_.ListFolder(folder, names);
+}
+
+std::string FaultInjectingFileSystem::TempFolder()
+{
+    return target_.TempFolder();
+}
+
+std::string FaultInjectingFileSystem::CurrentFolder()
+{
+    return target_.CurrentFolder();
+}
+
+}  // namespace harrowmark::platform

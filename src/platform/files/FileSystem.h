@@ -1,0 +1,114 @@
+#pragma once
+// The file services the database engine needs from the operating system, as a
+// small interface so that tests can wrap it (short transfers, failures) and so
+// that another operating system is one new implementation.
+//
+// Results are errno-style: 0 or a non-negative count on success, the `errno`
+// value on failure. The engine turns errno values into its own error codes in
+// one place; nothing here raises.
+//
+// Thread safety: a FileSystem may be used from any thread. One File may be
+// used from several threads at once; its transfers are positioned, so they do
+// not share a file position.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace harrowmark::platform {
+
+// A count of bytes or a new size, or the errno value of a failure.
+struct FileResult {
+    std::int64_t Value = 0;
+    int Error = 0;
+
+    bool Ok() const { return Error == 0; }
+};
+
+enum class FileAccess { Read, ReadWrite };
+
+// How other opens of the same file are treated while this one is open:
+// `None` refuses every other open (in this process too) and is refused while
+// any other open exists; `ReadWrite` coexists with other `ReadWrite` opens.
+enum class FileShare { None, ReadWrite };
+
+enum class FileDisposition {
+    OpenExisting,   // fail with ENOENT when missing
+    CreateAlways,   // create, or empty an existing file
+};
+
+struct FileOpenOptions {
+    FileAccess Access = FileAccess::ReadWrite;
+    FileShare Share = FileShare::ReadWrite;
+    FileDisposition Disposition = FileDisposition::OpenExisting;
+    bool SequentialScan = false;  // hint: the file is mostly read front to back
+};
+
+struct FileInfo {
+    bool Exists = false;
+    bool IsRegular = false;
+    // No write permission for anyone: the POSIX form of a read-only attribute.
+    bool ReadOnly = false;
+    std::uint64_t Size = 0;
+};
+
+// One open of a file by the operating system.
+class File {
+public:
+    virtual ~File() = default;
+
+    // Reads up to `count` bytes at `offset`; fewer only at the end of the file.
+    virtual FileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+
+    // Writes `count` bytes at `offset`; fewer only when the device refuses more.
+    virtual FileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) = 0;
+
+    virtual FileResult Size() = 0;
+
+    // Sets the file's length (cuts or extends with zeros). Returns 0 or errno.
+    virtual int Truncate(std::uint64_t size) = 0;
+
+    // Forces written data to the device. Returns 0 or errno.
+    virtual int Flush() = 0;
+
+    // Takes an exclusive lock on bytes [offset, offset + length) without
+    // waiting; `offset + length - 1` must not exceed 2^63 - 1 and length must
+    // not be 0. Returns 0, EAGAIN when any part is held through another open
+    // (of this process or another one), or another errno.
+    virtual int Lock(std::uint64_t offset, std::uint64_t length) = 0;
+
+    // Releases bytes [offset, offset + length) held through this open.
+    virtual int Unlock(std::uint64_t offset, std::uint64_t length) = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // Opens or creates `path`. On failure returns null and sets `error`.
+    virtual std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
+                                       int& error) = 0;
+
+    // Fills `info` (Exists false when the path is missing). Returns 0 or errno
+    // for failures other than a missing path.
+    virtual int Stat(const std::string& path, FileInfo& info) = 0;
+
+    virtual int Delete(const std::string& path) = 0;
+    virtual int Rename(const std::string& from, const std::string& to) = 0;
+
+    // Names (not paths) of the entries of `folder`, without "." and "..".
+    virtual int ListFolder(const std::string& folder, std::vector<std::string>& names) = 0;
+
+    // The folder for temporary files, with a trailing '/'.
+    virtual std::string TempFolder() = 0;
+
+    // The process's current folder, with a trailing '/'.
+    virtual std::string CurrentFolder() = 0;
+};
+
+// The real file system of the machine.
+FileSystem& SystemFileSystem();
+
+}  // namespace harrowmark::platform

@@ -1,0 +1,121 @@
+#include "platform/files/posix/PosixFile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace harrowmark::platform {
+namespace {
+
+constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+
+bool ValidRange(std::uint64_t offset, std::uint64_t length)
+{
+    return length != 0 && offset <= kMaxOffset && length - 1 <= kMaxOffset - offset;
+}
+
+}  // namespace
+
+PosixFile::PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
+
+PosixFile::~PosixFile()
+{
+    ::close(fd_);
+}
+
+FileResult PosixFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
+{
+    if (offset > kMaxOffset)
+        return {0, EINVAL};
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return {static_cast<std::int64_t>(done), errno};
+        }
+        if (n == 0)
+            break;  // end of file
+        done += static_cast<std::size_t>(n);
+    }
+    return {static_cast<std::int64_t>(done), 0};
+}
+
+FileResult PosixFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t count)
+{
+    if (offset > kMaxOffset)
+        return {0, EINVAL};
+    const auto* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return {static_cast<std::int64_t>(done), errno};
+        }
+        if (n == 0)
+            return {static_cast<std::int64_t>(done), ENOSPC};
+        done += static_cast<std::size_t>(n);
+    }
+    return {static_cast<std::int64_t>(done), 0};
+}
+
+FileResult PosixFile::Size()
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return {0, errno};
+    return {static_cast<std::int64_t>(st.st_size), 0};
+}
+
+int PosixFile::Truncate(std::uint64_t size)
+{
+    if (size > kMaxOffset)
+        return EINVAL;
+    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+int PosixFile::Flush()
+{
+    return ::fdatasync(fd_) == 0 ? 0 : errno;
+}
+
+int PosixFile::SetLock(short type, std::uint64_t offset, std::uint64_t length)
+{
+    if (!ValidRange(offset, length))
+        return EINVAL;
+    struct flock region {};
+    region.l_type = type;
+    region.l_whence = SEEK_SET;
+    region.l_start = static_cast<off_t>(offset);
+    region.l_len = static_cast<off_t>(length);
+    region.l_pid = 0;  // required for open-file-description locks
+    if (::fcntl(fd_, F_OFD_SETLK, &region) == 0)
+        return 0;
+    return (errno == EACCES || errno == EAGAIN) ? EAGAIN : errno;
+}
+
+int PosixFile::Lock(std::uint64_t offset, std::uint64_t length)
+{
+    // A write lock needs a descriptor open for writing; a read-only open can
+    // only take a read lock, which still conflicts with every writable open's
+    // lock on the same bytes.
+    return SetLock(writable_ ? F_WRLCK : F_RDLCK, offset, length);
+}
+
+int PosixFile::Unlock(std::uint64_t offset, std::uint64_t length)
+{
+    return SetLock(F_UNLCK, offset, length);
+}
+
+}  // namespace harrowmark::platform

@@ -1,0 +1,44 @@
+#pragma once
+// The Linux file: positioned transfers, share rules and byte-range locks.
+//
+// Share rules have no mandatory form on Linux, so every open takes an
+// advisory whole-file `flock` (shared, or exclusive for `FileShare::None`):
+// cooperating opens refuse each other exactly as share modes would.
+// `flock` and record locks are independent of each other on Linux, so this
+// does not disturb the byte-range locks.
+//
+// Byte-range locks are open-file-description locks (`F_OFD_SETLK`). Classic
+// `fcntl` record locks belong to the process: a second open of the same file
+// in one process would silently share them, and closing any descriptor of the
+// file would drop them all. Open-file-description locks belong to the open,
+// so two opens of one file conflict inside one process as they do between
+// processes, and closing one open leaves the other's locks alone.
+
+#include "platform/files/FileSystem.h"
+
+namespace harrowmark::platform {
+
+class PosixFile final : public File {
+public:
+    // Takes ownership of the descriptor `fd`.
+    PosixFile(int fd, bool writable);
+    ~PosixFile() override;
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+
+    FileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+    FileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override;
+    FileResult Size() override;
+    int Truncate(std::uint64_t size) override;
+    int Flush() override;
+    int Lock(std::uint64_t offset, std::uint64_t length) override;
+    int Unlock(std::uint64_t offset, std::uint64_t length) override;
+
+private:
+    int SetLock(short type, std::uint64_t offset, std::uint64_t length);
+
+    int fd_;
+    bool writable_;
+};
+
+}  // namespace harrowmark::platform

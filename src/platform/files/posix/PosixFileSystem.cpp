@@ -1,0 +1,137 @@
+#include "platform/files/FileSystem.h"
+#include "platform/files/posix/PosixFile.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace harrowmark::platform {
+namespace {
+
+std::string WithTrailingSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+int FlagsFor(const FileOpenOptions& options)
+{
+    int flags = O_CLOEXEC;
+    flags |= options.Access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY;
+    // O_TRUNC would empty a file that another process holds before the share
+    // check below could refuse us, so creation truncates only after it.
+    if (options.Disposition == FileDisposition::CreateAlways)
+        flags |= O_CREAT;
+    return flags;
+}
+
+// Applies the share rule: a whole-file advisory lock, shared or exclusive.
+int TakeShareLock(int fd, FileShare share)
+{
+    const int operation = (share == FileShare::None ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    while (::flock(fd, operation) != 0) {
+        if (errno == EWOULDBLOCK)
+            return EWOULDBLOCK;
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
+                               int& error) override
+    {
+        const int fd = ::open(path.c_str(), FlagsFor(options), 0666);
+        if (fd < 0) {
+            error = errno;
+            return nullptr;
+        }
+        const bool writable = options.Access == FileAccess::ReadWrite;
+        auto file = std::make_unique<PosixFile>(fd, writable);
+        error = TakeShareLock(fd, options.Share);
+        if (error == 0 && options.Disposition == FileDisposition::CreateAlways)
+            error = file->Truncate(0);
+        if (error != 0)
+            return nullptr;
+        if (options.SequentialScan)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        return file;
+    }
+
+    int Stat(const std::string& path, FileInfo& info) override
+    {
+        info = FileInfo{};
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return (errno == ENOENT || errno == ENOTDIR) ? 0 : errno;
+        info.Exists = true;
+        info.IsRegular = S_ISREG(st.st_mode);
+        info.ReadOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        info.Size = static_cast<std::uint64_t>(st.st_size);
+        return 0;
+    }
+
+    int Delete(const std::string& path) override
+    {
+        return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    }
+
+    int Rename(const std::string& from, const std::string& to) override
+    {
+        // Like a move on a desktop system: never replace an existing file.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL)
+            return errno;
+        // The file system cannot refuse replacing by itself: check first.
+        struct stat st {};
+        if (::lstat(to.c_str(), &st) == 0)
+            return EEXIST;
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+
+    int ListFolder(const std::string& folder, std::vector<std::string>& names) override
+    {
+        names.clear();
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr)
+            return errno;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+        return 0;
+    }
+
+    std::string TempFolder() override
+    {
+        std::error_code ignored;
+        const auto path = std::filesystem::temp_directory_path(ignored);
+        return WithTrailingSlash(path.empty() ? "/tmp" : path.string());
+    }
+
+    std::string CurrentFolder() override
+    {
+        std::error_code ignored;
+        return WithTrailingSlash(std::filesystem::current_path(ignored).string());
+    }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem()
+{
+    static PosixFileSystem system;
+    return system;
+}
+
+}  // namespace harrowmark::platform
