@@ -1,0 +1,143 @@
+#include "icmp/NetIcmpClient.h"
+
+#include "icmp/Checksum.h"
+#include "icmp/EchoClassifier.h"
+#include "icmp/Latin1.h"
+#include "icmp/NetRawHeaders.h"
+
+#include <algorithm>
+
+namespace harrowmark::icmp {
+namespace {
+
+using enum TReplyStatusTypes;
+
+constexpr std::size_t RequestOverhead = 12;     // the message is PacketSize + 12 bytes
+constexpr std::size_t PayloadOffset = 24;       // IPv4: header record (20) and stamp (4)
+constexpr std::size_t Payload6Offset = 12;      // IPv6: header (8) and stamp (4)
+// IPv4 receive room beyond the request: an ICMP error quoting the whole
+// request carries two IPv4 headers (up to 60 bytes each) and its own 8-byte
+// header; an echo reply carries one header. Both must fit, so that errors
+// reach the caller instead of failing as oversize.
+constexpr std::size_t ReceiveRoomIPv4 = 60 + 8 + 60;
+constexpr std::size_t ReceiveRoomIPv6 = 80;
+
+}  // namespace
+
+TNetCustomIcmpClient::TNetCustomIcmpClient(platform::SocketLayer& Sockets, platform::Clock& Clock)
+    : TNetRawClient(Sockets), FClock(Clock), FIdentifier(static_cast<std::uint16_t>(Sockets.ProcessId()))
+{
+    SetReceiveTimeout(5000);
+    SetProtocol(1);
+    SetProtocolIPv6(58);
+}
+
+void TNetCustomIcmpClient::InternalPing(const std::string& ABuffer, std::uint16_t SequenceID)
+{
+    const std::string address = Sockets().ResolveHost(Host(), IPVersion());
+    if (SequenceID != 0) {
+        wSeqNo = SequenceID;
+    }
+    ComposeRequest(ABuffer);
+    Send(address, 0, FBufIcmp);
+    Receive(ReceiveTimeout());
+    SocketHandle().CloseSocket();
+    if (OnReply) {
+        OnReply(*this, FReplyStatus);
+    }
+    ++wSeqNo;  // wraps from 65535 to 0
+}
+
+void TNetCustomIcmpClient::ComposeRequest(const std::string& APayload)
+{
+    const bool v4 = IPVersion() == Net_IPv4;
+    const std::size_t payloadAt = v4 ? PayloadOffset : Payload6Offset;
+    const std::size_t length =
+        std::max(static_cast<std::size_t>(std::max(FPacketSize, 0)) + RequestOverhead, payloadAt);
+    FBufIcmp.assign(length, 0);
+    std::size_t index = 0;
+    if (v4) {
+        TNetICMPHdr header;
+        header.icmp_type = Icmp_EchoRequest;
+        header.icmp_hun.set_echo_id(FIdentifier);
+        header.icmp_hun.set_echo_seq(wSeqNo);
+        header.WriteStruct(FBufIcmp, index);
+    } else {
+        TNeticmp6_hdr header;
+        header.icmp6_type = Icmp6_EchoRequest;
+        header.data.set_icmp6_id(FIdentifier);
+        header.data.set_icmp6_seq(wSeqNo);
+        header.WriteStruct(FBufIcmp, index);
+    }
+    FSendStamp = FClock.TickCount();
+    WriteUInt32(FBufIcmp, index, FSendStamp);
+    // The payload fills the room after the stamp and never lengthens the request.
+    const std::string bytes = Latin1FromUtf8(APayload);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), length - payloadAt), FBufIcmp.begin() + static_cast<std::ptrdiff_t>(payloadAt));
+    FBufReceive.assign(length + (v4 ? ReceiveRoomIPv4 : ReceiveRoomIPv6), 0);
+}
+
+void TNetCustomIcmpClient::Send(const TNetBytes& ABuffer)
+{
+    Send(Host(), Port(), ABuffer);
+}
+
+void TNetCustomIcmpClient::Send(const std::string& AHost, std::uint16_t APort, const TNetBytes& ABuffer)
+{
+    TNetBytes request = ABuffer;
+    WriteChecksum(request, IPVersion());
+    TNetRawClient::Send(AHost, APort, request);
+}
+
+const TReplyStatus& TNetCustomIcmpClient::Receive(std::int32_t ATimeOut)
+{
+    std::fill(FBufReceive.begin(), FBufReceive.end(), 0);
+    FStartTime = FClock.TickCount();
+    std::int32_t wait = ATimeOut;
+    for (;;) {
+        const std::size_t got = ReceiveBuffer(FBufReceive, wait);
+        if (ClassifyDatagram(got)) {
+            return FReplyStatus;
+        }
+        const std::uint32_t elapsed = platform::ElapsedTicks(FStartTime, FClock.TickCount());
+        PrepareTimeout(elapsed);
+        const std::int64_t remaining = static_cast<std::int64_t>(ATimeOut) - elapsed;
+        if (remaining <= 0) {
+            return FReplyStatus;
+        }
+        wait = static_cast<std::int32_t>(remaining);
+    }
+}
+
+bool TNetCustomIcmpClient::ClassifyDatagram(std::size_t BytesRead)
+{
+    if (BytesRead == 0) {
+        // Msg keeps its earlier text here.
+        const std::string msg = FReplyStatus.Msg;
+        PrepareTimeout(platform::ElapsedTicks(FStartTime, FClock.TickCount()));
+        FReplyStatus.Msg = msg;
+        return true;
+    }
+    FReplyStatus.ReplyStatusType = rsError;
+    const TEchoExchange exchange{FIdentifier, wSeqNo, FSendStamp, FClock.TickCount()};
+    if (IPVersion() == Net_IPv4) {
+        return ClassifyIPv4Datagram(FBufReceive, BytesRead, exchange, FReplyStatus, FReplyData);
+    }
+    return ClassifyIPv6Datagram(FBufReceive, BytesRead, PacketInfo(), exchange, FReplyStatus, FReplyData);
+}
+
+void TNetCustomIcmpClient::PrepareTimeout(std::uint32_t Elapsed)
+{
+    const char* none = IPVersion() == Net_IPv4 ? "0.0.0.0" : "::0";
+    FReplyStatus.MsRoundTripTime = Elapsed;
+    FReplyStatus.Msg = "Timeout";
+    FReplyStatus.BytesReceived = 0;
+    FReplyStatus.FromIpAddress = none;
+    FReplyStatus.ToIpAddress = none;
+    FReplyStatus.MsgType = 0;
+    FReplyStatus.SequenceId = wSeqNo;
+    FReplyStatus.TimeToLive = 0;
+    FReplyStatus.ReplyStatusType = rsTimeOut;
+}
+
+}  // namespace harrowmark::icmp

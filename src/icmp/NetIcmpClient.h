@@ -1,0 +1,93 @@
+#pragma once
+// The echo client: one ICMP echo exchange per Ping. It composes a request
+// carrying its identifier (low 16 bits of the process id), a sequence number
+// and a send-time stamp, sends it over a raw socket, waits up to
+// ReceiveTimeout for the reply or an ICMP error about the request, classifies
+// it, fills ReplyStatus and raises OnReply before Ping returns.
+//
+// Synchronous, on the caller's thread, one exchange at a time: while it waits,
+// TNetAntiFreeze may run window handlers, which must not start another
+// exchange on the same client. Errors leave Ping as exceptions (ENetException
+// and its kinds, ENetIcmpException, the record errors of NetStruct.h); the
+// client catches none. The socket layer and clock must outlive the client.
+
+#include "icmp/NetIcmpException.h"
+#include "icmp/NetRawBase.h"
+#include "icmp/ReplyStatus.h"
+#include "platform/Clock.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace harrowmark::icmp {
+
+class TNetCustomIcmpClient;
+
+using TOnReplyEvent =
+    std::function<void(TNetCustomIcmpClient& ASender, const TReplyStatus& AReplyStatus)>;
+using TOnStatusEvent =
+    std::function<void(TNetCustomIcmpClient& ASender, int AStatus, const std::string& AStatusText)>;
+
+class TNetCustomIcmpClient : public TNetRawClient {
+public:
+    explicit TNetCustomIcmpClient(platform::SocketLayer& Sockets = platform::SystemSocketLayer(),
+                                  platform::Clock& Clock = platform::SystemClock());
+
+    std::int32_t PacketSize() const noexcept { return FPacketSize; }
+    void SetPacketSize(std::int32_t Value) noexcept { FPacketSize = Value; }
+
+    const TReplyStatus& ReplyStatus() const noexcept { return FReplyStatus; }
+    // Data part of the last echo reply seen (starts with the 4 stamp bytes), UTF-8.
+    const std::string& ReplyData() const noexcept { return FReplyData; }
+    // The sequence number the next exchange uses (3489 for a new client).
+    std::uint16_t SequenceNumber() const noexcept { return wSeqNo; }
+    std::uint16_t Identifier() const noexcept { return FIdentifier; }
+
+    // Raised once per completed exchange, from inside Ping.
+    TOnReplyEvent OnReply;
+    // Status notifications; this client raises none.
+    TOnStatusEvent OnStatus;
+
+    // Waits up to ATimeOut ms for the datagram that answers the last request.
+    const TReplyStatus& Receive(std::int32_t ATimeOut);
+
+    using TNetRawClient::Send;
+    // Write the checksum into the buffer, then send it.
+    void Send(const TNetBytes& ABuffer) override;
+    void Send(const std::string& AHost, std::uint16_t APort, const TNetBytes& ABuffer) override;
+
+protected:
+    // One exchange; SequenceID 0 keeps the counter.
+    void InternalPing(const std::string& ABuffer, std::uint16_t SequenceID);
+
+private:
+    platform::Clock& FClock;
+    std::uint16_t FIdentifier;
+    std::uint16_t wSeqNo = 3489;
+    std::int32_t FPacketSize = 1024;
+    std::uint32_t FStartTime = 0;
+    std::uint32_t FSendStamp = 0;
+    TNetBytes FBufIcmp;
+    TNetBytes FBufReceive;
+    TReplyStatus FReplyStatus;
+    std::string FReplyData;
+
+    void ComposeRequest(const std::string& APayload);
+    bool ClassifyDatagram(std::size_t BytesRead);
+    void PrepareTimeout(std::uint32_t Elapsed);
+};
+
+class TNetIcmpClient : public TNetCustomIcmpClient {
+public:
+    using TNetCustomIcmpClient::TNetCustomIcmpClient;
+
+    // One echo exchange with Host. ABuffer is the payload text (UTF-8, sent
+    // as ISO-8859-1); SequenceID 0 means the client's own counter.
+    void Ping(const std::string& ABuffer = {}, std::uint16_t SequenceID = 0)
+    {
+        InternalPing(ABuffer, SequenceID);
+    }
+};
+
+}  // namespace harrowmark::icmp

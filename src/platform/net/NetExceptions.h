@@ -1,0 +1,58 @@
+#pragma once
+// Errors of the socket layer. Every one is an ENetException; ENetSocketError
+// carries a socket error code and reads "Socket Error # <code>" CR LF <text>,
+// the text taken from the table in NetExceptions.cpp (empty for other codes).
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace harrowmark::platform {
+
+class ENetException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ENetSocketError : public ENetException {
+public:
+    explicit ENetSocketError(int Code);
+    int LastError() const noexcept { return FLastError; }
+
+private:
+    int FLastError;
+};
+
+// Code 10038: the handle was not a socket.
+class ENetNotASocket : public ENetSocketError {
+public:
+    ENetNotASocket() : ENetSocketError(10038) {}
+};
+
+class ENetPackageSizeTooBig : public ENetException {
+public:
+    ENetPackageSizeTooBig() : ENetException("Package Size Too Big.") {}
+};
+
+class ENetNotAllBytesSent : public ENetException {
+public:
+    ENetNotAllBytesSent() : ENetException("Not all bytes sent.") {}
+};
+
+class ENetConnClosedGracefully : public ENetException {
+public:
+    ENetConnClosedGracefully() : ENetException("Connection Closed Gracefully.") {}
+};
+
+// Socket error codes the system names.
+inline constexpr int NetErrorMessageTooLong = 10040;
+inline constexpr int NetErrorAccessDenied = 10013;
+inline constexpr int NetErrorHostNotFound = 11001;
+
+// The text of a socket error code, empty when the code has none.
+std::string SocketErrorText(int Code);
+
+// Raises the error for Code: ENetNotASocket for 10038, else ENetSocketError.
+[[noreturn]] void RaiseSocketError(int Code);
+
+}  // namespace harrowmark::platform

@@ -1,0 +1,87 @@
+#pragma once
+// The operating system's socket services as the echo client needs them: name
+// resolution, raw IPv4/IPv6 sockets, one readiness wait, datagram receive and
+// send. Behind an interface so tests can feed crafted datagrams and inject
+// faults; SystemSocketLayer() is the real one.
+//
+// Every failure is raised as an exception of NetExceptions.h carrying the
+// socket error codes of this system (errno and resolver failures are mapped
+// once, inside the implementation). Handles are plain descriptors owned by the
+// caller until passed to CloseSocket. Implementations are thread-safe as far
+// as the operating system's calls are; one handle is used by one thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace harrowmark::platform {
+
+enum class IpVersion : std::uint8_t { IPv4, IPv6 };
+
+// Named socket options; the implementation maps them to the platform's numbers.
+enum class SocketOption : std::uint8_t {
+    IpTimeToLive,        // IPv4: time to live of sent datagrams
+    Ipv6UnicastHops,     // IPv6: hop limit of sent datagrams
+    Ipv6PacketInfo,      // IPv6: report destination address and interface
+    Ipv6HopLimit,        // IPv6: report the hop limit of received datagrams
+};
+
+// What a receive reports about the datagram besides its bytes. DestIP, DestIF
+// and TTL are filled for IPv6 only (IPv4 datagrams carry their own header).
+struct PacketInfo {
+    std::string SourceIP;
+    std::uint16_t SourcePort = 0;
+    std::string DestIP;
+    std::uint32_t DestIF = 0;
+    std::uint8_t TTL = 0;
+};
+
+class SocketLayer {
+public:
+    using Handle = int;
+    static constexpr Handle InvalidHandle = -1;
+
+    virtual ~SocketLayer() = default;
+
+    // IPv4: "localhost" in any letter case gives "127.0.0.1", a dotted address
+    // gives itself, anything else the first IPv4 address found by name.
+    // IPv6: an address text gives its canonical form, anything else the first
+    // IPv6 address found. A failed lookup raises socket error 11001.
+    virtual std::string ResolveHost(const std::string& Host, IpVersion Version) = 0;
+
+    // Opens a raw socket of the family for the IP protocol. IPv4 raw sockets
+    // deliver every received datagram with its IPv4 header; IPv6 ones without.
+    virtual Handle AllocateRawSocket(IpVersion Version, int Protocol) = 0;
+
+    virtual void SetSocketOption(Handle Socket, SocketOption Option, std::int32_t Value) = 0;
+
+    // One wait of at most Milliseconds (negative: no limit, 0: poll) until a
+    // datagram can be read. True when one can.
+    virtual bool WaitReadable(Handle Socket, std::int32_t Milliseconds) = 0;
+
+    // Reads one datagram into Buffer and returns its length. A datagram longer
+    // than Buffer is consumed and raises socket error 10040.
+    virtual std::size_t ReceiveFrom(Handle Socket, std::span<std::uint8_t> Buffer,
+                                    PacketInfo& Info) = 0;
+
+    // As ReceiveFrom, also reporting destination, interface and hop limit
+    // (IPv6; the options Ipv6PacketInfo and Ipv6HopLimit must be on).
+    virtual std::size_t ReceiveMessage(Handle Socket, std::span<std::uint8_t> Buffer,
+                                       IpVersion Version, PacketInfo& Info) = 0;
+
+    // Sends Data as one datagram to the address text; returns the bytes sent.
+    // The platform's message-too-long failure raises ENetPackageSizeTooBig.
+    virtual std::size_t SendTo(Handle Socket, const std::string& Address, std::uint16_t Port,
+                               IpVersion Version, std::span<const std::uint8_t> Data) = 0;
+
+    // Shuts the socket down for sending and closes it.
+    virtual void CloseSocket(Handle Socket) = 0;
+
+    virtual std::uint32_t ProcessId() = 0;
+};
+
+// The process-wide socket layer over the operating system's sockets.
+SocketLayer& SystemSocketLayer();
+
+}  // namespace harrowmark::platform

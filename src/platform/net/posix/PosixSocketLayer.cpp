@@ -1,0 +1,276 @@
+// The socket layer over Linux sockets.
+
+#include "platform/Clock.h"
+#include "platform/net/NetExceptions.h"
+#include "platform/net/SocketLayer.h"
+#include "platform/net/posix/SocketErrorMapping.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace harrowmark::platform {
+namespace {
+
+[[noreturn]] void RaiseErrno(int Errno)
+{
+    RaiseSocketError(SocketErrorFromErrno(Errno));
+}
+
+int Family(IpVersion Version)
+{
+    return Version == IpVersion::IPv4 ? AF_INET : AF_INET6;
+}
+
+std::string AddressText(const sockaddr_storage& Address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (Address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(Address);
+        inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    } else if (Address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(Address);
+        inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    }
+    return text;
+}
+
+std::uint16_t AddressPort(const sockaddr_storage& Address)
+{
+    if (Address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in&>(Address).sin_port);
+    }
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(Address).sin6_port);
+}
+
+// Parses an address text of the family into Address; false when it is none.
+bool ParseAddress(const std::string& Text, IpVersion Version, std::uint16_t Port,
+                  sockaddr_storage& Address, socklen_t& Length)
+{
+    Address = {};
+    if (Version == IpVersion::IPv4) {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(Address);
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(Port);
+        Length = sizeof v4;
+        return inet_pton(AF_INET, Text.c_str(), &v4.sin_addr) == 1;
+    }
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(Address);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(Port);
+    Length = sizeof v6;
+    return inet_pton(AF_INET6, Text.c_str(), &v6.sin6_addr) == 1;
+}
+
+std::string LookUp(const std::string& Host, IpVersion Version)
+{
+    addrinfo hints{};
+    hints.ai_family = Family(Version);
+    hints.ai_socktype = SOCK_DGRAM;  // one entry per address, not one per socket type
+    addrinfo* found = nullptr;
+    const int result = getaddrinfo(Host.c_str(), nullptr, &hints, &found);
+    if (result != 0) {
+        RaiseSocketError(SocketErrorFromResolver(result, errno));
+    }
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, &freeaddrinfo);
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family == hints.ai_family) {
+            sockaddr_storage address{};
+            std::memcpy(&address, entry->ai_addr, entry->ai_addrlen);
+            return AddressText(address);
+        }
+    }
+    RaiseSocketError(NetErrorHostNotFound);
+}
+
+int OptionLevel(SocketOption Option)
+{
+    return Option == SocketOption::IpTimeToLive ? IPPROTO_IP : IPPROTO_IPV6;
+}
+
+int OptionName(SocketOption Option)
+{
+    switch (Option) {
+    case SocketOption::IpTimeToLive: return IP_TTL;
+    case SocketOption::Ipv6UnicastHops: return IPV6_UNICAST_HOPS;
+    case SocketOption::Ipv6PacketInfo: return IPV6_RECVPKTINFO;
+    case SocketOption::Ipv6HopLimit: return IPV6_RECVHOPLIMIT;
+    }
+    return -1;
+}
+
+void ReadControlData(msghdr& Message, PacketInfo& Info)
+{
+    for (cmsghdr* c = CMSG_FIRSTHDR(&Message); c != nullptr; c = CMSG_NXTHDR(&Message, c)) {
+        if (c->cmsg_level != IPPROTO_IPV6) {
+            continue;
+        }
+        if (c->cmsg_type == IPV6_PKTINFO && c->cmsg_len >= CMSG_LEN(sizeof(in6_pktinfo))) {
+            in6_pktinfo pktinfo{};
+            std::memcpy(&pktinfo, CMSG_DATA(c), sizeof pktinfo);
+            char text[INET6_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET6, &pktinfo.ipi6_addr, text, sizeof text);
+            Info.DestIP = text;
+            Info.DestIF = pktinfo.ipi6_ifindex;
+        } else if (c->cmsg_type == IPV6_HOPLIMIT && c->cmsg_len >= CMSG_LEN(sizeof(int))) {
+            int hops = 0;
+            std::memcpy(&hops, CMSG_DATA(c), sizeof hops);
+            Info.TTL = static_cast<std::uint8_t>(hops);
+        }
+    }
+}
+
+class PosixSocketLayer final : public SocketLayer {
+public:
+    std::string ResolveHost(const std::string& Host, IpVersion Version) override
+    {
+        sockaddr_storage address{};
+        socklen_t length = 0;
+        if (Version == IpVersion::IPv4) {
+            if (strcasecmp(Host.c_str(), "localhost") == 0) {
+                return "127.0.0.1";
+            }
+            if (ParseAddress(Host, Version, 0, address, length)) {
+                return Host;
+            }
+        } else if (ParseAddress(Host, Version, 0, address, length)) {
+            return AddressText(address);  // canonical form
+        }
+        return LookUp(Host, Version);
+    }
+
+    Handle AllocateRawSocket(IpVersion Version, int Protocol) override
+    {
+        const int fd = socket(Family(Version), SOCK_RAW | SOCK_CLOEXEC, Protocol);
+        if (fd < 0) {
+            RaiseErrno(errno);
+        }
+        return fd;
+    }
+
+    void SetSocketOption(Handle Socket, SocketOption Option, std::int32_t Value) override
+    {
+        const int value = Value;
+        if (setsockopt(Socket, OptionLevel(Option), OptionName(Option), &value, sizeof value) != 0) {
+            RaiseErrno(errno);
+        }
+    }
+
+    bool WaitReadable(Handle Socket, std::int32_t Milliseconds) override
+    {
+        Clock& clock = SystemClock();
+        const std::uint32_t start = clock.TickCount();
+        for (;;) {
+            int timeout = -1;
+            if (Milliseconds >= 0) {
+                const std::uint32_t spent = ElapsedTicks(start, clock.TickCount());
+                timeout = spent >= static_cast<std::uint32_t>(Milliseconds)
+                              ? 0 : Milliseconds - static_cast<int>(spent);
+            }
+            pollfd entry{Socket, POLLIN, 0};
+            const int ready = poll(&entry, 1, timeout);
+            if (ready >= 0) {
+                return ready > 0;
+            }
+            if (errno != EINTR) {
+                RaiseErrno(errno);
+            }
+        }
+    }
+
+    std::size_t ReceiveFrom(Handle Socket, std::span<std::uint8_t> Buffer, PacketInfo& Info) override
+    {
+        return Receive(Socket, Buffer, false, Info);
+    }
+
+    std::size_t ReceiveMessage(Handle Socket, std::span<std::uint8_t> Buffer, IpVersion Version,
+                               PacketInfo& Info) override
+    {
+        return Receive(Socket, Buffer, Version == IpVersion::IPv6, Info);
+    }
+
+    std::size_t SendTo(Handle Socket, const std::string& Address, std::uint16_t Port, IpVersion Version,
+                       std::span<const std::uint8_t> Data) override
+    {
+        sockaddr_storage to{};
+        socklen_t length = 0;
+        if (!ParseAddress(Address, Version, Port, to, length)) {
+            RaiseSocketError(SocketErrorFromErrno(EDESTADDRREQ));
+        }
+        ssize_t sent = -1;
+        do {
+            sent = sendto(Socket, Data.data(), Data.size(), 0, reinterpret_cast<sockaddr*>(&to), length);
+        } while (sent < 0 && errno == EINTR);
+        if (sent < 0) {
+            if (errno == EMSGSIZE) {
+                throw ENetPackageSizeTooBig();
+            }
+            RaiseErrno(errno);
+        }
+        if (static_cast<std::size_t>(sent) < Data.size()) {
+            throw ENetNotAllBytesSent();
+        }
+        return static_cast<std::size_t>(sent);
+    }
+
+    void CloseSocket(Handle Socket) override
+    {
+        shutdown(Socket, SHUT_WR);  // raw sockets are not connected: a failure here is expected
+        close(Socket);
+    }
+
+    std::uint32_t ProcessId() override { return static_cast<std::uint32_t>(getpid()); }
+
+private:
+    // One recvmsg(); MSG_TRUNC reveals a datagram that did not fit, which
+    // Linux would otherwise cut short without a word.
+    static std::size_t Receive(Handle Socket, std::span<std::uint8_t> Buffer, bool WithControl,
+                               PacketInfo& Info)
+    {
+        sockaddr_storage from{};
+        iovec io{Buffer.data(), Buffer.size()};
+        alignas(cmsghdr) unsigned char control[256];
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        if (WithControl) {
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+        }
+        ssize_t got = -1;
+        do {
+            got = recvmsg(Socket, &message, MSG_TRUNC);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            RaiseErrno(errno);
+        }
+        if (static_cast<std::size_t>(got) > Buffer.size() || (message.msg_flags & MSG_TRUNC) != 0) {
+            RaiseSocketError(NetErrorMessageTooLong);
+        }
+        Info.SourceIP = AddressText(from);
+        Info.SourcePort = AddressPort(from);
+        if (WithControl) {
+            ReadControlData(message, Info);
+        }
+        return static_cast<std::size_t>(got);
+    }
+};
+
+}  // namespace
+
+SocketLayer& SystemSocketLayer()
+{
+    static PosixSocketLayer layer;
+    return layer;
+}
+
+}  // namespace harrowmark::platform
