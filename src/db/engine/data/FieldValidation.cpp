@@ -1,0 +1,80 @@
+#include "db/engine/data/FieldValidation.h"
+
+#include "db/engine/data/DataErrors.h"
+#include "db/engine/data/DataTypes.h"
+#include "db/engine/data/FieldLiterals.h"
+#include "db/engine/data/Latin1Text.h"
+
+namespace cairn {
+
+namespace {
+
+struct TFieldChecker {
+    TDataEngine& Engine;
+    const std::string& TableName;
+
+    [[noreturn]] void Raise(std::uint16_t code, const TFieldDefinition& field) const
+    {
+        Engine.RaiseError(code, FieldErrorNames(TableName, field.FieldName));
+    }
+
+    void CheckName(TFieldDefinition& field, const std::vector<TFieldDefinition>& fields, std::size_t index) const
+    {
+        field.FieldName = std::string(TrimBlanks(field.FieldName));
+        const std::string& name = field.FieldName;
+        if (name.empty() || SameTextNoCase(name, "RecordID") || SameTextNoCase(name, "RecordHash") ||
+            !IsValidNameStart(name.front()) || name.size() > FieldNameCapacity)
+            Raise(CAIRN_INVALIDFIELDNAME, field);
+        for (std::size_t other = 0; other < fields.size(); ++other) {
+            if (other != index && SameTextNoCase(TrimBlanks(fields[other].FieldName), name))
+                Raise(CAIRN_INVALIDFIELDNAME, field);
+        }
+    }
+
+    void CheckDefinition(TFieldDefinition& field, const std::vector<TFieldDefinition>& fields, std::size_t index) const
+    {
+        if (field.FieldNum != RecordIDFieldNum && field.FieldNum != RecordHashFieldNum) {
+            for (std::size_t other = 0; other < fields.size(); ++other)
+                if (other != index && fields[other].FieldNum == field.FieldNum) Raise(CAIRN_INVALIDFLDTYPE, field);
+        }
+        if (field.DataType == 0) Raise(CAIRN_INVALIDFLDTYPE, field);
+        if (HasDeclaredLength(field.DataType)) {
+            if (field.Length < 1 || field.Length > MaxDeclaredLength(field.SubType)) Raise(CAIRN_INVALIDFLDTYPE, field);
+        } else {
+            field.Length = 0;
+        }
+        for (const std::string* text : {&field.Default, &field.Minimum, &field.Maximum})
+            if (!IsValidLiteralForType(field.DataType, *text)) Raise(CAIRN_INVALIDVCHKSTRUCT, field);
+        if (field.Compression != 0 && (field.DataType != TypeBlob || field.Compression > 9))
+            Raise(CAIRN_INVALIDFLDTYPE, field);
+        if (field.ExpressionField) Raise(CAIRN_INVALIDFLDTYPE, field);
+    }
+};
+
+}  // namespace
+
+bool IsValidNameStart(char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (code >= 128 && code <= 254);
+}
+
+void ValidateFieldDefinitions(TDataEngine& engine, const std::string& tableName, std::vector<TFieldDefinition>& fields)
+{
+    const TFieldChecker checker{engine, tableName};
+    std::uint32_t offset = FirstFieldOffset;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        TFieldDefinition& field = fields[i];
+        checker.CheckName(field, fields, i);
+        checker.CheckDefinition(field, fields, i);
+        if (field.DataType != TypeDecimal) field.Decimals = 0;
+        field.DataSize = DataSizeOf(field.DataType, field.SubType, field.Length);
+        field.DataDecimals = field.Decimals;
+        if (RoundedRecordLength(offset + field.DataSize + 1u) > MaxRecordLength)
+            engine.RaiseError(CAIRN_RECTOOBIG, TableErrorNames(tableName));
+        field.Offset = static_cast<std::uint16_t>(offset);
+        offset += field.DataSize + 1u;
+    }
+}
+
+}  // namespace cairn
