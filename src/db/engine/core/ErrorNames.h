@@ -11,15 +11,15 @@ namespace cairn {
 // What a caller of RaiseError passes: only the names the code's text uses;
 // the others stay empty.
 struct TErrorNames {
-    std::string RemoteName;
-    std::string UserName;
-    std::string DatabaseName;
-    std::string TableName;
-    std::string FieldName;
-    std::string IndexName;
-    std::string Message;
-    std::string ProcedureName;
-    std::string EventName;
+    std::string RemoteName{};
+    std::string UserName{};
+    std::string DatabaseName{};
+    std::string TableName{};
+    std::string FieldName{};
+    std::string IndexName{};
+    std::string Message{};
+    std::string ProcedureName{};
+    std::string EventName{};
     std::uint32_t Line = 0;
     std::uint32_t Column = 0;
 };
