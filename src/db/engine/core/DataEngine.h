@@ -24,6 +24,7 @@
 #include "db/engine/core/LockLayout.h"
 #include "db/engine/core/Md5.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -154,7 +155,7 @@ public:
                                 const std::function<bool(const std::string&)>& Exists = {}) const;
 
 private:
-    bool FInitialized = false;
+    std::atomic<bool> FInitialized = false;
 
     mutable std::mutex FSessionSection;
     std::vector<std::unique_ptr<TDataSessionBase>> FSessions;
