@@ -1,7 +1,7 @@
 // TDataEngine::GetTempFileName.
 #include "db/engine/core/DataEngine.h"
 
-#include "db/engine/core/ThreadNumber.h"
+#include "platform/Process.h"
 
 #include <filesystem>
 #include <system_error>
@@ -24,7 +24,7 @@ std::string TDataEngine::GetTempFileName(const std::string& TempDirectory, const
     std::string folder = TempDirectory;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    const std::string prefix = folder + std::to_string(CurrentThreadNumber()).substr(0, 5);
+    const std::string prefix = folder + std::to_string(harrowmark::platform::CurrentThreadNumber()).substr(0, 5);
     for (std::uint64_t counter = 0;; ++counter) {
         std::string candidate = prefix + std::to_string(counter) + Extension;
         if (!(Exists ? Exists(candidate) : ExistsOnDisk(candidate)))

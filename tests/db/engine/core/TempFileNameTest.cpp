@@ -1,5 +1,5 @@
 #include "db/engine/core/DataEngine.h"
-#include "db/engine/core/ThreadNumber.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ protected:
 
     std::string Prefix() const
     {
-        return FFolder.string() + "/" + std::to_string(CurrentThreadNumber()).substr(0, 5);
+        return FFolder.string() + "/" + std::to_string(harrowmark::platform::CurrentThreadNumber()).substr(0, 5);
     }
 
     fs::path FFolder;
@@ -56,7 +56,7 @@ TEST_F(TempFileName, AskTheGivenExistenceTest)
 TEST_F(TempFileName, EmptyFolderMeansTheCurrentOne)
 {
     const std::string name = FEngine.GetTempFileName("", ".tmp", [](const std::string&) { return false; });
-    EXPECT_EQ(name, std::to_string(CurrentThreadNumber()).substr(0, 5) + "0.tmp");
+    EXPECT_EQ(name, std::to_string(harrowmark::platform::CurrentThreadNumber()).substr(0, 5) + "0.tmp");
 }
 
 }  // namespace
