@@ -53,11 +53,12 @@ public:
     virtual void Send(const std::string& AHost, std::uint16_t APort, const std::string& AData);
     virtual void Send(const std::string& AHost, std::uint16_t APort, const TNetBytes& ABuffer);
 
-protected:
-    platform::SocketLayer& Sockets() const noexcept { return FBinding.Sockets(); }
     // The socket handle without opening it.
     TNetSocketHandle& SocketHandle() noexcept { return FBinding; }
     const TNetSocketHandle& SocketHandle() const noexcept { return FBinding; }
+
+protected:
+    platform::SocketLayer& Sockets() const noexcept { return FBinding.Sockets(); }
 
 private:
     TNetSocketHandle FBinding;
