@@ -13,6 +13,8 @@ namespace cairn {
 
 class ECairnEngineError : public std::runtime_error {
 public:
+    // Engine code raises through TDataEngine::RaiseError, which also keeps the
+    // engine's last-error record; these build the exception alone.
     explicit ECairnEngineError(const TErrorRecord& Record);
     ECairnEngineError(std::uint16_t ErrorCode, const TErrorNames& Names);
 
