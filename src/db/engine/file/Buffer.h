@@ -32,7 +32,8 @@ public:
     TBuffer(const TBuffer&) = delete;
     TBuffer& operator=(const TBuffer&) = delete;
 
-    // Takes `Source`'s number, dirty flag and image.
+    // Takes `Source`'s number, dirty flag and image (a buffer in a cache keeps
+    // its own number: the cache is sorted by it).
     virtual void Copy(const TBuffer& Source);
     // Replaces the image with `Source` (at most BufferSize bytes) and marks dirty.
     virtual void CopyBuffer(std::span<const std::uint8_t> Source);
@@ -84,6 +85,7 @@ private:
     std::uint32_t FSize = 0;
     TBuffer* FNextBuffer = nullptr;  // towards the least recently used end
     TBuffer* FPrevBuffer = nullptr;  // towards the most recently used end
+    bool FCached = false;            // in its file's cache
     bool FOrphan = false;            // dropped from the cache while in use
 };
 

@@ -149,11 +149,13 @@ private:
     TBuffer& AppendBlock(std::int32_t DefinitionPos, std::int32_t Number);
     TBuffer* LookUp(std::int32_t Number);
     bool ChangedByOthers(TBufferCursor* Cursor);
-    TBuffer& ReadRun(TBufferCursor* Cursor, std::int32_t DefinitionPos, std::uint8_t Direction,
-                     bool ReadAhead, std::int32_t Number);
+    TBufferRef ReadRun(TBufferCursor* Cursor, std::int32_t DefinitionPos, std::uint8_t Direction,
+                       bool ReadAhead, std::int32_t Number);
     void FillRun(std::int32_t DefinitionPos, std::int32_t First, std::int32_t Count,
-                 std::int32_t Number, std::int64_t BytesRead, TBuffer*& Wanted);
+                 std::int32_t Number, TBufferRef& Wanted);
+    bool ShortReadTolerated() const;
     TBuffer& ObtainBuffer(std::int32_t DefinitionPos, std::int32_t Number);
+    TBuffer* LeastRecentlyUsedFree() const;
     TBuffer* FindVictim();
     bool MayRecycle() const;
     void InsertSorted(std::unique_ptr<TBuffer> Buffer);

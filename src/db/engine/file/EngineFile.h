@@ -89,6 +89,8 @@ public:
     TDataEngine& DataEngine() const { return FDataEngine; }
 
 protected:
+    friend class TFileSectionLock;
+
     // Raises `ErrorCode` naming this file.
     [[noreturn]] void RaiseFileError(std::uint16_t ErrorCode) const;
     // Raises the code behind a negated registry result.
@@ -96,6 +98,9 @@ protected:
     TBaseFile& OpenBase() const;
 
 private:
+    // Takes a registry result: the new handle, or raises its code.
+    void Attach(std::int32_t Result, TBaseFile* Base, bool ReadOnly, bool MarkedReadOnly);
+
     TDataEngine& FDataEngine;
     TFileRegistry& FRegistry;
     bool FInMemory = false;
@@ -110,16 +115,17 @@ private:
     bool FHidden = false;
 };
 
-// Holds a file's file section for a scope.
+// Holds an open file's file section for a scope (raises 11014 when the file
+// is not open).
 class TFileSectionLock {
 public:
-    explicit TFileSectionLock(TEngineFile& File) : FFile(File) { FFile.LockFile(); }
-    ~TFileSectionLock() { FFile.UnlockFile(); }
+    explicit TFileSectionLock(TEngineFile& File);
+    ~TFileSectionLock();
     TFileSectionLock(const TFileSectionLock&) = delete;
     TFileSectionLock& operator=(const TFileSectionLock&) = delete;
 
 private:
-    TEngineFile& FFile;
+    TBaseFile& FBaseFile;
 };
 
 }  // namespace cairn
