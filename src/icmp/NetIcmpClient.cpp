@@ -2,8 +2,7 @@
 
 #include "icmp/Checksum.h"
 #include "icmp/EchoClassifier.h"
-#include "icmp/Latin1.h"
-#include "icmp/NetRawHeaders.h"
+#include "icmp/EchoRequest.h"
 
 #include <algorithm>
 
@@ -12,9 +11,6 @@ namespace {
 
 using enum TReplyStatusTypes;
 
-constexpr std::size_t RequestOverhead = 12;     // the message is PacketSize + 12 bytes
-constexpr std::size_t PayloadOffset = 24;       // IPv4: header record (20) and stamp (4)
-constexpr std::size_t Payload6Offset = 12;      // IPv6: header (8) and stamp (4)
 // IPv4 receive room beyond the request: an ICMP error quoting the whole
 // request carries two IPv4 headers (up to 60 bytes each) and its own 8-byte
 // header; an echo reply carries one header. Both must fit, so that errors
@@ -50,31 +46,10 @@ void TNetCustomIcmpClient::InternalPing(const std::string& ABuffer, std::uint16_
 
 void TNetCustomIcmpClient::ComposeRequest(const std::string& APayload)
 {
-    const bool v4 = IPVersion() == Net_IPv4;
-    const std::size_t payloadAt = v4 ? PayloadOffset : Payload6Offset;
-    const std::size_t length =
-        std::max(static_cast<std::size_t>(std::max(FPacketSize, 0)) + RequestOverhead, payloadAt);
-    FBufIcmp.assign(length, 0);
-    std::size_t index = 0;
-    if (v4) {
-        TNetICMPHdr header;
-        header.icmp_type = Icmp_EchoRequest;
-        header.icmp_hun.set_echo_id(FIdentifier);
-        header.icmp_hun.set_echo_seq(wSeqNo);
-        header.WriteStruct(FBufIcmp, index);
-    } else {
-        TNeticmp6_hdr header;
-        header.icmp6_type = Icmp6_EchoRequest;
-        header.data.set_icmp6_id(FIdentifier);
-        header.data.set_icmp6_seq(wSeqNo);
-        header.WriteStruct(FBufIcmp, index);
-    }
     FSendStamp = FClock.TickCount();
-    WriteUInt32(FBufIcmp, index, FSendStamp);
-    // The payload fills the room after the stamp and never lengthens the request.
-    const std::string bytes = Latin1FromUtf8(APayload);
-    std::copy_n(bytes.begin(), std::min(bytes.size(), length - payloadAt), FBufIcmp.begin() + static_cast<std::ptrdiff_t>(payloadAt));
-    FBufReceive.assign(length + (v4 ? ReceiveRoomIPv4 : ReceiveRoomIPv6), 0);
+    const TNetIPVersion version = IPVersion();
+    ComposeEchoRequest({version, FIdentifier, wSeqNo, FSendStamp, FPacketSize, APayload}, FBufIcmp);
+    FBufReceive.assign(FBufIcmp.size() + (version == Net_IPv4 ? ReceiveRoomIPv4 : ReceiveRoomIPv6), 0);
 }
 
 void TNetCustomIcmpClient::Send(const TNetBytes& ABuffer)

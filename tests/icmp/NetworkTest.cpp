@@ -91,9 +91,9 @@ protected:
         Link(*Router, "10.200.2.1/24", *Quiet, "10.200.2.2/24");
         Client->Ip("route add default via 10.200.1.1");
         Quiet->Ip("route add default via 10.200.2.1");
-        Router->Exec("sysctl -qw net.ipv4.ip_forward=1");
+        Router->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/ip_forward'");
         Router->Ip("route add unreachable 10.200.3.0/24");
-        Quiet->Exec("sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
+        Quiet->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
     }
 
     static void Link(const TNetNamespace& A, const std::string& AddressA, const TNetNamespace& B,
