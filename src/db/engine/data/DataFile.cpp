@@ -1,0 +1,237 @@
+// Creating, opening and closing the data file; its header and definitions.
+
+#include "db/engine/data/DataFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "db/engine/core/DataEngine.h"
+#include "db/engine/data/DataErrors.h"
+#include "db/engine/data/DataTypes.h"
+#include "db/engine/data/FieldValidation.h"
+
+namespace cairn {
+
+TDataFile::TDataFile(TDataEngine& engine, TBufferedFileOwner* dataTable)
+    : TBufferedFile(engine, dataTable),
+      FRecordIDField(MakeRecordIDField()),
+      FRecordHashField(MakeRecordHashField()),
+      FNow(LocalNow)
+{
+}
+
+TDataFile::~TDataFile()
+{
+    // The passwords are secrets: leave nothing of them in freed memory.
+    for (std::string& password : FPasswords) std::fill(password.begin(), password.end(), '\0');
+}
+
+void TDataFile::RaiseTableError(std::uint16_t code) const
+{
+    DataEngine().RaiseError(code, TableErrorNames(TableName()));
+}
+
+void TDataFile::TransferAt(std::int64_t offset, std::span<std::uint8_t> bytes, bool write)
+{
+    TFileSectionLock section(*this);
+    Seek(0, offset);
+    if (write) Write(bytes.data(), bytes.size());
+    else Read(bytes.data(), bytes.size());
+}
+
+void TDataFile::CreateFile()
+{
+    TBufferedFile::CreateFile();
+    FHeader = TDataHeader{};
+    FHeader.VersionNum = CurrentVersionNum;
+    FHeader.FileSignature = DataEngine().FSignatureDigest;
+    FHeader.NextEndingRecord = 1;
+    FHeader.IsDirty = true;
+    FFields.clear();
+    FFieldsAreDirty = false;
+}
+
+void TDataFile::OpenFile()
+{
+    TBufferedFile::OpenFile();
+    try {
+        FHeader = TDataHeader{};
+        FFields.clear();
+        ReadHeader();
+        if (FHeader.VersionNum != CurrentVersionNum)
+            RaiseTableError(FHeader.VersionNum < CurrentVersionNum ? CAIRN_OLDVERSION : CAIRN_BADSIGNATURE);
+        CheckSignature();
+        if (FHeader.FieldCount > MaxFieldCount) RaiseTableError(CAIRN_HEADERCORRUPT);
+        if (FHeader.Encrypted) CheckPassword();
+        ReadFieldDefinitions();
+        InitializeBuffers();
+    } catch (...) {
+        TBufferedFile::CloseFile();
+        throw;
+    }
+}
+
+void TDataFile::CloseFile()
+{
+    TBufferedFile::CloseFile();
+    FFields.clear();
+}
+
+void TDataFile::CheckSignature() const
+{
+    if (FHeader.FileSignature != DataEngine().FSignatureDigest &&
+        FHeader.FileSignature != Md5(std::string_view(DefaultEngineSignature)))
+        RaiseTableError(CAIRN_BADSIGNATURE);
+}
+
+void TDataFile::AddPassword(std::string password)
+{
+    FPasswords.push_back(std::move(password));
+}
+
+void TDataFile::SetPassword(std::string_view password)
+{
+    FCipher = std::make_unique<TTableCipher>(password);
+}
+
+void TDataFile::CheckPassword()
+{
+    for (const std::string& password : FPasswords) {
+        auto cipher = std::make_unique<TTableCipher>(password);
+        if (cipher->MatchesDigest(FHeader.Digest)) {
+            FCipher = std::move(cipher);
+            return;
+        }
+    }
+    std::string offered;
+    while (FPasswordRequest && FPasswordRequest(offered)) {
+        auto cipher = std::make_unique<TTableCipher>(offered);
+        const bool matches = cipher->MatchesDigest(FHeader.Digest);
+        FPasswords.push_back(std::exchange(offered, {}));
+        if (matches) {
+            FCipher = std::move(cipher);
+            return;
+        }
+    }
+    RaiseTableError(CAIRN_NOTSUFFTABLERIGHTS);
+}
+
+void TDataFile::UpdateHeader(std::int32_t localeID, std::uint16_t userMajorVersion, std::int32_t lastAutoIncID,
+                             std::int32_t blobBlockSize, std::int32_t indexPageSize, std::string_view description,
+                             const TMd5Digest& digest, bool encrypted, std::uint16_t userMinorVersion)
+{
+    FHeader.LocaleID = localeID;
+    FHeader.UserMajorVersion = userMajorVersion;
+    FHeader.LastAutoIncID = lastAutoIncID;
+    FHeader.BlobBlockSize = blobBlockSize;
+    FHeader.IndexPageSize = indexPageSize;
+    FHeader.Description = std::string(description.substr(0, DescriptionCapacity));
+    FHeader.Digest = digest;
+    FHeader.Encrypted = encrypted;
+    FHeader.UserMinorVersion = userMinorVersion;
+    FHeader.IsDirty = true;
+}
+
+void TDataFile::SetFieldDefinitions(const std::vector<TFieldDefinition>& fields)
+{
+    if (fields.size() > MaxFieldCount) RaiseTableError(CAIRN_FLDLIMIT);
+    std::uint16_t blobFields = 0;
+    std::uint32_t running = FirstFieldOffset;
+    for (const TFieldDefinition& field : fields) {
+        if (field.DataType == TypeBlob) {
+            if (blobFields == MaxBlobFieldCount) RaiseTableError(CAIRN_BLOBLIMIT);
+            ++blobFields;
+        }
+        if (!field.ExpressionField) running += field.DataSize + 1u;
+    }
+    const std::uint32_t recordLength = RoundedRecordLength(running);
+    if (recordLength > MaxRecordLength) RaiseTableError(CAIRN_RECTOOBIG);
+    FFields = fields;
+    FHeader.FieldCount = static_cast<std::uint16_t>(fields.size());
+    FHeader.BlobFieldCount = blobFields;
+    FHeader.RecordLength = static_cast<std::uint16_t>(recordLength);
+    FHeader.IsDirty = true;
+    FFieldsAreDirty = true;
+}
+
+void TDataFile::ReadHeader()
+{
+    std::array<std::uint8_t, DataHeaderSize> bytes{};
+    TransferAt(0, bytes, false);
+    FHeader = DecodeDataHeader(bytes);
+    FHeader.IsDirty = false;
+}
+
+bool TDataFile::WriteHeader(bool force)
+{
+    if (!force && !FHeader.IsDirty) return false;
+    ++FHeader.UpdateStamp;
+    FHeader.LastUpdated = FNow() - DateDelta;
+    FHeader.IsDirty = true;
+    std::array<std::uint8_t, DataHeaderSize> bytes{};
+    EncodeDataHeader(FHeader, bytes);
+    TransferAt(0, bytes, true);
+    MarkWrittenTo();
+    FHeader.IsDirty = false;
+    return true;
+}
+
+void TDataFile::UpdateHeaderStamp()
+{
+    ++FHeader.UpdateStamp;
+    FHeader.IsDirty = true;
+    MarkWrittenTo();
+}
+
+bool TDataFile::CheckForChanges()
+{
+    const std::uint32_t stamp = FHeader.UpdateStamp;
+    ReadHeader();
+    return FHeader.UpdateStamp != stamp;
+}
+
+void TDataFile::ClearHeader()
+{
+    TBufferedFile::ClearHeader();
+    FHeader.UpdateStamp = 0;
+    FHeader.NextFreeRecord = 0;
+    FHeader.NextEndingRecord = 1;
+    FHeader.LastRecordID = 0;
+    FHeader.LastAutoIncID = 0;
+    FHeader.RecordCount = 0;
+    FHeader.IsDirty = true;
+}
+
+void TDataFile::ReadFieldDefinitions()
+{
+    std::vector<std::uint8_t> block(FieldDefinitionSize * FHeader.FieldCount);
+    if (!block.empty()) TransferAt(DataHeaderSize, block, false);
+    if (const TTableCipher* cipher = Cipher()) cipher->Decipher(block);
+    FFields.clear();
+    for (std::size_t i = 0; i < FHeader.FieldCount; ++i)
+        FFields.push_back(DecodeFieldDefinition(
+            std::span<const std::uint8_t, FieldDefinitionSize>(block.data() + i * FieldDefinitionSize, FieldDefinitionSize)));
+    FFieldsAreDirty = false;
+}
+
+bool TDataFile::WriteFieldDefinitions()
+{
+    if (!FFieldsAreDirty) return false;
+    std::vector<std::uint8_t> block(FieldDefinitionSize * FFields.size());
+    for (std::size_t i = 0; i < FFields.size(); ++i)
+        EncodeFieldDefinition(FFields[i], std::span<std::uint8_t, FieldDefinitionSize>(
+                                              block.data() + i * FieldDefinitionSize, FieldDefinitionSize));
+    if (const TTableCipher* cipher = Cipher()) cipher->Encipher(block);
+    if (!block.empty()) TransferAt(DataHeaderSize, block, true);
+    FlushIfForced();
+    FFieldsAreDirty = false;
+    return true;
+}
+
+std::int64_t TDataFile::HeaderSize() const
+{
+    return static_cast<std::int64_t>(DataHeaderSize) + static_cast<std::int64_t>(FieldDefinitionSize) * FHeader.FieldCount;
+}
+
+}  // namespace cairn

@@ -1,0 +1,293 @@
+// The data file on disk: creation, opening, header and definitions, slots.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "LogTable.h"
+#include "db/engine/core/DataEngine.h"
+#include "db/engine/data/ByteCoding.h"
+#include "db/engine/data/DataFile.h"
+#include "db/engine/data/FieldValidation.h"
+#include "db/engine/data/RecordLayout.h"
+#include "db/engine/file/FileTestSupport.h"
+
+namespace cairn {
+namespace {
+
+using testing::ErrorCodeOf;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
+
+constexpr TDateTime Noon = 41297.5;  // 2013-01-23 12:00
+
+class DataFileTest : public ::testing::Test {
+protected:
+    // Creates the log table's data file as table creation does and closes it.
+    void CreateLogTable(bool withStatus = false, const char* password = nullptr)
+    {
+        std::vector<TFieldDefinition> fields = test::LogTableFields(withStatus);
+        ValidateFieldDefinitions(Engine, "harrowmark", fields);
+        TDataFile file(Engine, &Table);
+        file.SetFileName(Path);
+        file.SetNowSource([] { return Noon; });
+        file.CreateFile();
+        TMd5Digest digest{};
+        if (password != nullptr) {
+            file.SetPassword(password);
+            digest = file.Cipher() ? file.Cipher()->PasswordDigest() : TTableCipher(password).PasswordDigest();
+        }
+        file.UpdateHeader(0, 1, 0, 512, 4096, "", digest, password != nullptr, 0);
+        file.SetFieldDefinitions(fields);
+        file.WriteHeader(true);
+        file.WriteFieldDefinitions();
+        file.InitializeBuffers();
+        file.CloseFile();
+    }
+
+    void SetUp() override { Table.FExclusive = true; }
+
+    std::unique_ptr<TDataFile> Open(const char* password = nullptr)
+    {
+        auto file = std::make_unique<TDataFile>(Engine, &Table);
+        file->SetFileName(Path);
+        file->SetNowSource([] { return Noon; });
+        if (password != nullptr) file->AddPassword(password);
+        file->OpenFile();
+        return file;
+    }
+
+    // Appends n log rows with identifiers and flushes them.
+    void AppendRows(TDataFile& file, int n)
+    {
+        TRecordFormat format(Engine, "harrowmark", file.FieldDefinitions(), file.RecordLength(), 0);
+        format.SetNowSource([] { return Noon; });
+        for (int i = 0; i < n; ++i) {
+            TBufferRef slot;
+            ASSERT_TRUE(file.AllocateRecordSlot(nullptr, slot));
+            std::vector<std::uint8_t> row(file.RecordLength());
+            format.InitRecord(row);
+            format.SetAutoIncFields(row, file, false);
+            format.SetRecordID(row, file, false);
+            format.PutField(3, row, std::span(reinterpret_cast<const std::uint8_t*>("example"), 7));
+            PutRecordHash(row, format.CalcRecordHash(row));
+            PutRecordNo(row, slot->Number());
+            slot->CopyBuffer(row);
+            format.SetRecordID(row, file, true);
+            format.SetAutoIncFields(row, file, true);
+            file.IncRecordCount();
+        }
+        file.FlushBuffers();
+        file.WriteHeader(false);
+    }
+
+    testing::TTempFolder Folder;
+    std::string Path = Folder.File("harrowmark.dat");
+    TDataEngine Engine;
+    testing::TTestTable Table;
+};
+
+TEST_F(DataFileTest, LogTableLayoutOnDisk)
+{
+    struct Case { bool withStatus; std::size_t size; std::uint16_t length; std::vector<std::uint16_t> offsets; } cases[] = {
+        {false, 5120, 104, {25, 30, 39, 71, 88, 93}},
+        {true, 6656, 128, {25, 30, 39, 71, 88, 93, 98, 110}},
+    };
+    for (const auto& c : cases) {
+        CreateLogTable(c.withStatus);
+        const std::vector<std::uint8_t> bytes = ReadWholeFile(Path);
+        ASSERT_EQ(bytes.size(), c.size);
+        const std::uint8_t* p = bytes.data();
+        EXPECT_EQ(GetU32(p + 0), 1u);  // UpdateStamp after the forced write
+        EXPECT_EQ(p[8], 6);
+        EXPECT_EQ(0, std::memcmp(p + 9, Md5(std::string_view(DefaultEngineSignature)).data(), 16));
+        EXPECT_EQ(GetI32(p + 29), 1);
+        EXPECT_EQ(GetU16(p + 45), c.length);
+        EXPECT_EQ(GetU16(p + 47), c.offsets.size());
+        EXPECT_EQ(GetU16(p + 49), 0);
+        EXPECT_EQ(GetI32(p + 51), 512);
+        EXPECT_EQ(GetI32(p + 59), 4096);
+        EXPECT_EQ(GetDouble(p + 63), -652296.5);
+        EXPECT_EQ(GetU16(p + 193), 1);
+        for (std::size_t i = 0; i < c.offsets.size(); ++i) {
+            EXPECT_EQ(GetU16(p + 512 + 768 * i), i + 1);
+            EXPECT_EQ(GetU16(p + 512 + 768 * i + 172), c.offsets[i]) << i;
+        }
+        EXPECT_EQ(p[512 + 768 + 379], 'C');  // Timestamp's default text
+    }
+}
+
+TEST_F(DataFileTest, OpensAndLooksUpFields)
+{
+    CreateLogTable();
+    auto file = Open();
+    EXPECT_EQ(file->FieldCount(), 6);
+    EXPECT_EQ(file->HeaderSize(), 5120);
+    EXPECT_EQ(file->IOBlocksUsed(), 0);
+    EXPECT_EQ(file->LastUpdated(), Noon);
+    EXPECT_EQ(file->GetFieldDefinitionByName("HOST")->Offset, 39);
+    EXPECT_EQ(file->GetFieldNumber("recordid"), RecordIDFieldNum);
+    EXPECT_EQ(file->GetFieldNumber("RecordHash"), RecordHashFieldNum);
+    EXPECT_EQ(file->GetFieldNumber("nothing"), 0);
+    EXPECT_EQ(file->GetFieldDefinitionByPos(-1)->Offset, 5);
+    EXPECT_EQ(file->GetFieldDefinitionByPos(-2)->DataSize, 16);
+    EXPECT_EQ(file->GetFieldDefinitionByPos(7), nullptr);
+    EXPECT_EQ(file->GetFieldDefinitionByNumber(4)->FieldPos, 4);
+
+    TFieldDefinition renamed = *file->GetFieldDefinitionByPos(3);
+    renamed.FieldName = "Target";
+    renamed.DataType = TypeInteger;  // never changed in place
+    renamed.Default = "localhost";
+    ASSERT_TRUE(file->UpdateFieldDefinitionByPos(3, renamed));
+    EXPECT_TRUE(file->WriteFieldDefinitions());
+    EXPECT_FALSE(file->WriteFieldDefinitions());
+    file->CloseFile();
+    auto again = Open();
+    EXPECT_EQ(again->GetFieldDefinitionByPos(3)->FieldName, "Target");
+    EXPECT_EQ(again->GetFieldDefinitionByPos(3)->DataType, TypeChar);
+    EXPECT_EQ(again->GetFieldDefinitionByPos(3)->Default, "localhost");
+}
+
+TEST_F(DataFileTest, RefusesForeignAndOtherVersions)
+{
+    CreateLogTable();
+    const std::vector<std::uint8_t> good = ReadWholeFile(Path);
+    struct Case { std::size_t offset; std::uint8_t value; std::uint16_t code; } cases[] = {
+        {8, 5, 12035}, {8, 0, 12035}, {8, 7, 12036}, {9, 0x00, 12036}, {48, 0x04, 8961},  // 1030 fields
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bad = good;
+        bad[c.offset] = c.value;
+        WriteWholeFile(Path, bad);
+        EXPECT_EQ(ErrorCodeOf([&] { Open(); }), c.code) << c.offset << " " << int(c.value);
+    }
+    std::remove(Path.c_str());
+    EXPECT_EQ(ErrorCodeOf([&] { Open(); }), 11010);
+}
+
+TEST_F(DataFileTest, RecordsReachTheFileByteForByte)
+{
+    CreateLogTable();
+    auto file = Open();
+    AppendRows(*file, 2);
+    EXPECT_EQ(file->RecordCount(), 2);
+    EXPECT_EQ(file->GetLastRecordID(), 2);
+    EXPECT_EQ(file->GetLastAutoIncID(), 2);
+    file->CloseFile();
+
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(Path);
+    ASSERT_EQ(bytes.size(), 5120u + 2 * 104);
+    EXPECT_EQ(GetU32(bytes.data()), 2u);
+    EXPECT_EQ(GetI32(bytes.data() + 29), 3);
+    const std::uint8_t* slot2 = bytes.data() + 5120 + 104;
+    EXPECT_EQ(slot2[0], 0);
+    EXPECT_EQ(GetI32(slot2 + 5), 2);
+    EXPECT_EQ(slot2[25], 1);
+    EXPECT_EQ(GetI32(slot2 + 26), 2);
+    EXPECT_EQ(GetDouble(slot2 + 31), 63494625600000.0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot2 + 40)), "example");
+    EXPECT_EQ(0, std::memcmp(slot2 + 9, Md5(std::span<const std::uint8_t>(slot2 + 25, 79)).data(), 16));
+}
+
+TEST_F(DataFileTest, FreeChainIsLastInFirstOut)
+{
+    CreateLogTable();
+    auto file = Open();
+    AppendRows(*file, 10);
+    for (const std::int32_t number : {4, 7}) {
+        TBufferRef slot;
+        ASSERT_TRUE(file->ReadRecordSlot(nullptr, number, TBufferedFile::DirectionNone, slot));
+        file->FreeRecordSlot(slot.As<TRecord>());
+    }
+    file->FlushBuffers();
+    file->WriteHeader(false);
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(Path);
+    EXPECT_EQ(GetI32(bytes.data() + 25), 7);
+    EXPECT_EQ(bytes[5120 + 6 * 104], 1);
+    EXPECT_EQ(GetI32(bytes.data() + 5120 + 6 * 104 + 1), 4);
+    EXPECT_EQ(GetI32(bytes.data() + 5120 + 3 * 104 + 1), 0);
+
+    std::vector<std::int32_t> taken;
+    for (int i = 0; i < 3; ++i) {
+        TBufferRef slot;
+        ASSERT_TRUE(file->AllocateRecordSlot(nullptr, slot));
+        taken.push_back(slot->Number());
+        EXPECT_EQ(slot.As<TRecord>().OriginalNumber(), slot->Number());
+        slot.As<TRecord>().SetStatus(RecordActive);
+    }
+    EXPECT_EQ(taken, (std::vector<std::int32_t>{7, 4, 11}));
+    EXPECT_EQ(file->GetNextFreeRecordNumber(), 12);
+    EXPECT_EQ(ErrorCodeOf([&] {
+                  TBufferRef slot;
+                  file->ReadRecordSlot(nullptr, 0, TBufferedFile::DirectionNone, slot);
+              }),
+              8962);
+}
+
+TEST_F(DataFileTest, CountersAndTheRecordLimit)
+{
+    CreateLogTable();
+    auto file = Open();
+    file->SetLastRecordID(2147483647);
+    EXPECT_EQ(file->GetNextRecordID(), 1);
+    EXPECT_TRUE(file->Header().IsDirty);
+    file->WriteHeader(false);
+    file->SetLastRecordID(1);
+    EXPECT_FALSE(file->Header().IsDirty);  // an unchanged value leaves the header clean
+    file->SetLastBlobSignature(2147483647);
+    EXPECT_EQ(file->GetNextBlobSignature(), 1);
+
+    Engine.FMaximumNumRecords = 2;
+    AppendRows(*file, 2);
+    EXPECT_EQ(ErrorCodeOf([&] { AppendRows(*file, 1); }), 9479);
+}
+
+TEST_F(DataFileTest, ClearHeaderEmptiesTheTable)
+{
+    CreateLogTable();
+    auto file = Open();
+    AppendRows(*file, 3);
+    file->ClearHeader();
+    file->WriteHeader(true);
+    EXPECT_EQ(ReadWholeFile(Path).size(), 5120u);
+    EXPECT_EQ(file->Header().UpdateStamp, 1u);
+    EXPECT_EQ(file->GetNextFreeRecordNumber(), 1);
+    EXPECT_EQ(file->GetLastAutoIncID(), 0);
+    EXPECT_EQ(file->RecordCount(), 0);
+}
+
+TEST_F(DataFileTest, ChangesByAnotherOpenAreSeen)
+{
+    CreateLogTable();
+    Table.FExclusive = false;
+        auto reader = Open();
+    auto writer = Open();
+    EXPECT_FALSE(reader->CheckForChanges());
+    writer->UpdateHeaderStamp();
+    writer->WriteHeader(false);
+    EXPECT_TRUE(reader->CheckForChanges());
+    EXPECT_FALSE(reader->Header().IsDirty);
+}
+
+TEST_F(DataFileTest, ByteRangeLocksConflictBetweenOpens)
+{
+    CreateLogTable();
+    Table.FExclusive = false;
+        auto first = Open();
+    auto second = Open();
+    ASSERT_TRUE(first->LockRecord(5));
+    EXPECT_FALSE(second->LockRecord(5));
+    EXPECT_TRUE(second->LockRecord(6));
+    EXPECT_FALSE(second->LockTable());  // the table range covers every record byte
+    EXPECT_TRUE(second->LockSemaphore(1));
+    EXPECT_FALSE(first->LockSemaphore(1));
+    EXPECT_TRUE(first->UnlockRecord(5));
+    EXPECT_TRUE(second->UnlockRecord(6));
+    EXPECT_TRUE(second->LockTable());
+    EXPECT_FALSE(first->LockRecord(1));
+    EXPECT_TRUE(second->UnlockTable());
+    EXPECT_TRUE(second->UnlockSemaphore(1));
+}
+
+}  // namespace
+}  // namespace cairn
