@@ -1,6 +1,7 @@
 // The socket layer over Linux sockets.
 
 #include "platform/Clock.h"
+#include "platform/Process.h"
 #include "platform/net/NetExceptions.h"
 #include "platform/net/SocketLayer.h"
 #include "platform/net/posix/SocketErrorMapping.h"
@@ -226,7 +227,7 @@ public:
         close(Socket);
     }
 
-    std::uint32_t ProcessId() override { return static_cast<std::uint32_t>(getpid()); }
+    std::uint32_t ProcessId() override { return CurrentProcessId(); }
 
 private:
     // One recvmsg(); MSG_TRUNC reveals a datagram that did not fit, which
