@@ -69,7 +69,9 @@ void CheckName(TFieldDefinition& field, std::size_t position, const std::vector<
     for (std::size_t other = 0; other + 1 < position; ++other) {
         if (SameTextNoCase(TrimBlanks(fields[other].FieldName), TrimBlanks(field.FieldName))) {
             if (findings.Found("Invalid field name (duplicate) for field " + field.FieldName + " in table header"))
-                field.FieldName = Cut(number + field.FieldName);
+                // The number goes in front, and an underscore before it: a
+                // name starting with a digit would fail the next check.
+                field.FieldName = Cut("_" + number + field.FieldName);
             break;
         }
     }

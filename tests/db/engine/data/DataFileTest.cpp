@@ -35,7 +35,7 @@ protected:
         TMd5Digest digest{};
         if (password != nullptr) {
             file.SetPassword(password);
-            digest = file.Cipher() ? file.Cipher()->PasswordDigest() : TTableCipher(password).PasswordDigest();
+            digest = TTableCipher(password).PasswordDigest();
         }
         file.UpdateHeader(0, 1, 0, 512, 4096, "", digest, password != nullptr, 0);
         file.SetFieldDefinitions(fields);
