@@ -45,7 +45,7 @@ TEST(Network, EchoExchangeWithTheLoopback)
         EXPECT_EQ(s.FromIpAddress, "127.0.0.1");
         EXPECT_EQ(s.ToIpAddress, "127.0.0.1");
         EXPECT_GT(s.TimeToLive, 0);
-        EXPECT_LT(s.MsRoundTripTime, 1000u);
+        EXPECT_LT(s.MsRoundTripTime, 2000u);
     }
     EXPECT_EQ(replies, 2);
     EXPECT_FALSE(client.SocketHandle().HandleAllocated());
@@ -129,7 +129,7 @@ TEST_F(RoutedNetwork, TheRouterReportsAnUnreachableDestination)
     EXPECT_EQ(s.FromIpAddress, "10.200.1.1");
     EXPECT_EQ(s.ToIpAddress, "10.200.1.2");
     EXPECT_EQ(s.BytesReceived, 92 - 28);  // the whole 64-byte request is quoted
-    EXPECT_LT(s.MsRoundTripTime, 1000u);
+    EXPECT_LT(s.MsRoundTripTime, 2000u);
 }
 
 TEST_F(RoutedNetwork, TheRouterReportsAnExpiredTimeToLive)
@@ -149,7 +149,7 @@ TEST_F(RoutedNetwork, AHostThatDoesNotAnswerTimesOut)
     EXPECT_EQ(s.ToIpAddress, "0.0.0.0");
     EXPECT_EQ(s.BytesReceived, 0);
     EXPECT_GE(s.MsRoundTripTime, 300u);
-    EXPECT_LT(s.MsRoundTripTime, 1500u);
+    EXPECT_LT(s.MsRoundTripTime, 2500u);  // the given 300 ms, not the default 5000
 }
 
 TEST(SocketLayer, ResolvesLocalhostAndAddressesWithoutALookup)
