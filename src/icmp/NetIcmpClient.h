@@ -53,7 +53,7 @@ public:
     const TReplyStatus& Receive(std::int32_t ATimeOut);
 
     using TNetRawClient::Send;
-    // Write the checksum into the buffer, then send it.
+    // Send a copy of the buffer with its checksum written at offset 2.
     void Send(const TNetBytes& ABuffer) override;
     void Send(const std::string& AHost, std::uint16_t APort, const TNetBytes& ABuffer) override;
 
