@@ -1,0 +1,88 @@
+#pragma once
+// One B+-tree of an index file: search, insert and delete of keys with page
+// splits, interior merges and redistribution, empty-leaf release, root growth
+// and collapse, the shared free-page chain and exact subtree key counts.
+//
+// Shape: the root (page type 3 while it is a leaf, else 0) is the store's
+// root entry for the slot, 0 for an empty tree; below it interior pages
+// (type 1) and leaves (type 2), each level chained left to right. Interior
+// entry i holds the first key of child i, the child's page number and (unless
+// NoKeyStatistics) the number of keys in the child's subtree.
+//
+// Errors: 9729 when a key to insert already exists (raised before anything
+// changes), 8965 for every inconsistency met in the pages (bad or empty root,
+// empty page, more than 64 levels, missing neighbour, a key to delete that
+// does not exist, a split that does not fit, a free chain that points into
+// use), 9479 when the file cannot grow. A tree operation that raises 8965 may
+// leave the tree partly changed: the table must then be repaired.
+//
+// Not thread-safe; callers hold the table's write lock while changing a tree.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "db/engine/index/KeyFormat.h"
+#include "db/engine/index/PageStore.h"
+
+namespace cairn {
+
+inline constexpr int MaxTreeLevels = 64;
+
+class TIndexTree {
+public:
+    // IndexName names the index in 9729 ("Primary" for slot 0).
+    TIndexTree(TPageStore& Store, std::size_t Slot, TKeyFormat Format, std::string IndexName);
+
+    const TKeyFormat& Format() const { return FFormat; }
+    void InsertKey(const std::uint8_t* Key, std::uint32_t RecordNumber);
+    void DeleteKey(const std::uint8_t* Key);
+    // Deletes OldKey (which must exist) and inserts NewKey.
+    void UpdateKey(const std::uint8_t* OldKey, const std::uint8_t* NewKey, std::uint32_t RecordNumber);
+    bool KeyExists(const std::uint8_t* Key);
+    // The record slot stored with Key, if the key exists.
+    std::optional<std::uint32_t> FindRecord(const std::uint8_t* Key);
+    // Number of keys before the first key not less than Key (from the counts).
+    std::uint32_t KeyPosition(const std::uint8_t* Key);
+    // Calls Visit for every key in order until it returns false.
+    void Scan(const std::function<bool(const std::uint8_t* Key, std::uint32_t RecordNumber)>& Visit);
+
+    // Page allocation through the shared free chain.
+    TPageRef AllocatePage();
+    void ReleasePage(TPageRef& Page);
+
+private:
+    struct TStep {
+        std::uint32_t Page = 0;
+        int Entry = 0;
+    };
+    struct TPath {
+        TStep Steps[MaxTreeLevels];
+        int Depth = 0;  // interior levels above the leaf
+    };
+    struct TLeafHit {
+        TPageRef Leaf;
+        int Entry = 0;
+        bool Equal = false;
+    };
+
+    [[noreturn]] void Corrupt() const;
+    TPageRef Fetch(std::uint32_t Number) const;
+    TLeafHit Descend(const std::uint8_t* Key, TPath& Path) const;
+    void PropagateFirstKey(const TPath& Path, int Level, const std::uint8_t* Key);
+    void SplitUpwards(TPageRef Page, const TPath& Path, int Level);
+    void SplitPage(TPage& Page, TPage& Right);
+    void LinkAfter(TPageRef& Page, TPageRef& Right);
+    void Unlink(TPageRef& Page);
+    void DeleteEntry(const TPath& Path, int Level);
+    void CollapseRoot(TPageRef Root);
+    void Rebalance(TPageRef Page, const TPath& Path, int Level);
+
+    TPageStore& FStore;
+    std::size_t FSlot;
+    TKeyFormat FFormat;
+    std::string FIndexName;
+};
+
+}  // namespace cairn

@@ -1,0 +1,149 @@
+// Model-based test of the trees: long random sequences of inserts and
+// deletes, mirrored in an ordered map, with the whole tree checked after
+// every operation (structure, counts, links, packed sizes, free chain) and
+// its contents compared with the model.
+
+#include "TreeFixture.h"
+
+#include <map>
+#include <random>
+#include <sstream>
+
+namespace cairn::testing {
+namespace {
+
+struct TModelCase {
+    std::uint32_t PageSize;
+    std::uint8_t Compression;
+    bool Unique;
+    bool Descending;
+    bool NoKeyStatistics;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<TModelCase>& Info)
+{
+    const TModelCase& C = Info.param;
+    std::ostringstream Name;
+    Name << "Page" << C.PageSize << "_Compression" << int(C.Compression) << (C.Unique ? "_Unique" : "_NonUnique")
+         << (C.Descending ? "_Descending" : "_Ascending") << (C.NoKeyStatistics ? "_NoStatistics" : "");
+    return Name.str();
+}
+
+class IndexTreeModel : public ::testing::TestWithParam<TModelCase> {
+protected:
+    // Key sizes chosen so that pages hold about a dozen keys and trees grow
+    // three or four levels deep with a few hundred keys.
+    static constexpr std::uint16_t ValueBytes = 60;
+
+    TKeyFormat Format() const
+    {
+        const TModelCase& C = GetParam();
+        const std::uint16_t Segment = C.PageSize == 1024 ? ValueBytes : 5 * ValueBytes;
+        TKeyFormat F = TKeyFormat::Plain(static_cast<std::uint16_t>(Segment + (C.Unique ? 0 : 4)), C.Unique,
+                                         C.Compression, C.NoKeyStatistics);
+        F.Segments.push_back({Segment, C.Descending, false, false});
+        F.RecomputePlain();
+        return F;
+    }
+
+    // A few letters of a small alphabet (shared prefixes), then a run of
+    // random bytes of random length (so compressed pages still fill), then
+    // zeros (trailing-zero compression). Non-unique keys draw their value
+    // from a small pool and differ by the record identifier suffix.
+    Bytes RandomValue(std::mt19937& Random, std::size_t Segment) const
+    {
+        Bytes Value(Segment, 0);
+        Value[0] = Random() % 8 == 0 ? 0 : 1;
+        std::size_t i = 1;
+        for (const std::size_t Letters = 1 + Random() % 3; i <= Letters; ++i)
+            Value[i] = static_cast<std::uint8_t>('a' + Random() % 3);
+        for (const std::size_t End = i + Segment / 3 + Random() % (Segment / 2); i < End; ++i)
+            Value[i] = static_cast<std::uint8_t>(1 + Random() % 255);
+        return Value;
+    }
+
+    Bytes RandomKey(std::mt19937& Random, const TKeyFormat& F, std::uint32_t Serial)
+    {
+        const std::size_t Segment = F.Segments[0].Length;
+        if (FPool.empty())
+            for (int i = 0; i < 400; ++i) FPool.push_back(RandomValue(Random, Segment));
+        Bytes Key = F.KeyUnique ? RandomValue(Random, Segment) : FPool[Random() % FPool.size()];
+        Key.resize(F.KeySize, 0);
+        if (!F.KeyUnique) EncodeKeyInteger(static_cast<std::int32_t>(Serial), Key.data() + Segment);
+        return Key;
+    }
+
+    std::vector<Bytes> FPool;
+};
+
+TEST_P(IndexTreeModel, RandomInsertsAndDeletesKeepTheTreeExact)
+{
+    const TKeyFormat F = Format();
+    TTreeBench B(GetParam().PageSize, F);
+    auto Less = [&F](const Bytes& A, const Bytes& Z) { return CompareKeys(F, A.data(), Z.data()) < 0; };
+    std::map<Bytes, std::uint32_t, decltype(Less)> Model(Less);
+    std::mt19937 Random(GetParam().PageSize * 31 + GetParam().Compression * 7 + GetParam().Unique);
+    std::uint32_t Serial = 0;
+    int Depth = 0;
+    std::size_t Largest = 0;
+    // Grow, shrink to nothing, grow again: every phase of the tree's life.
+    const int Phases[][2] = {{550, 85}, {650, 20}, {250, 75}};
+    for (const auto& Phase : Phases) {
+        for (int Step = 0; Step < Phase[0]; ++Step) {
+            const bool Insert = Model.empty() || static_cast<int>(Random() % 100) < Phase[1];
+            if (Insert) {
+                const Bytes Key = RandomKey(Random, F, ++Serial);
+                const bool Exists = Model.count(Key) != 0;
+                const std::uint16_t Code = ErrorCodeOf([&] { B.Tree.InsertKey(Key.data(), Serial); });
+                ASSERT_EQ(Code, Exists ? CAIRN_KEYVIOL : 0) << "step " << Step;
+                if (!Exists) Model.emplace(Key, Serial);
+            } else {
+                auto It = Model.begin();
+                std::advance(It, Random() % Model.size());
+                B.Tree.DeleteKey(It->first.data());
+                Model.erase(It);
+            }
+            TTreeReport Report;
+            const std::vector<std::string> Findings = B.Check(&Report);
+            ASSERT_TRUE(Findings.empty()) << "step " << Step << ": " << Findings.front();
+            ASSERT_EQ(Report.KeyCount, Model.size());
+            Depth = std::max(Depth, Report.Levels);
+            Largest = std::max(Largest, Model.size());
+            if (Step % 50 == 0 || Model.size() < 3) {
+                const auto Contents = B.Contents();
+                ASSERT_EQ(Contents.size(), Model.size());
+                auto M = Model.begin();
+                for (const auto& [Key, Number] : Contents) {
+                    ASSERT_EQ(Key, M->first);
+                    ASSERT_EQ(Number, M->second);
+                    ++M;
+                }
+                if (!Model.empty()) {
+                    auto Probe = Model.begin();
+                    std::advance(Probe, Random() % Model.size());
+                    ASSERT_EQ(B.Tree.KeyPosition(Probe->first.data()),
+                              F.NoKeyStatistics ? B.Tree.KeyPosition(Probe->first.data())
+                                                : static_cast<std::uint32_t>(std::distance(Model.begin(), Probe)));
+                }
+            }
+        }
+    }
+    EXPECT_GE(Depth, 3) << "the sequence should grow the tree past two levels; at most " << Largest << " keys, "
+                        << B.Store.PageCount() << " pages";
+}
+
+std::vector<TModelCase> AllCases()
+{
+    std::vector<TModelCase> Cases;
+    for (std::uint32_t PageSize : {1024u, 4096u})
+        for (std::uint8_t Compression = kcNone; Compression <= kcFull; ++Compression)
+            for (bool Unique : {true, false}) Cases.push_back({PageSize, Compression, Unique, !Unique, false});
+    Cases.push_back({1024, kcNone, true, true, true});
+    Cases.push_back({1024, kcFull, false, false, true});
+    return Cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, IndexTreeModel, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
+}  // namespace cairn::testing
