@@ -1,0 +1,51 @@
+#pragma once
+// The points of the live graph: Y values at X = 0, 1, 2, ..., kept for the life
+// of the process, and the selection of what a chart must draw for an X range.
+//
+// A day at one ping per second is 86,400 points, while the axes show only a
+// window of them (0 to 600 by default). Drawing only the window, and reducing a
+// window wider than the plot to the minimum and maximum of each slice, keeps
+// appending and repainting cheap however long the session runs.
+
+#include <cstddef>
+#include <vector>
+
+namespace harrowmark::app {
+
+struct TGraphPoint {
+    double X;
+    double Y;
+};
+
+// The indices [First, Last) of the stored points a chart draws for an X range:
+// every point inside it plus one neighbour on each side, so the line runs on
+// to the plot's edges.
+struct TIndexSpan {
+    std::size_t First = 0;
+    std::size_t Last = 0;
+    std::size_t Size() const { return Last - First; }
+    bool Contains(std::size_t Index) const { return Index >= First && Index < Last; }
+};
+
+class TGraphPoints {
+public:
+    void Append(double Y) { FValues.push_back(Y); }
+    std::size_t Count() const { return FValues.size(); }
+    double At(std::size_t Index) const { return FValues.at(Index); }
+
+    // Span that may grow past Count(): an index below Last is inside the
+    // window even when it has not been appended yet.
+    static TIndexSpan SpanFor(double XMin, double XMax);
+
+    // The points of Span that exist, at most Budget of them (Budget >= 4):
+    // when there are more, each of Budget / 2 equal slices contributes its
+    // lowest and its highest point, in X order, so peaks stay visible.
+    std::vector<TGraphPoint> Select(TIndexSpan Span, std::size_t Budget) const;
+
+private:
+    void AppendSlice(std::vector<TGraphPoint>& Out, std::size_t First, std::size_t Last) const;
+
+    std::vector<double> FValues;
+};
+
+}  // namespace harrowmark::app

@@ -1,0 +1,47 @@
+#pragma once
+// Where the controller writes one row per outcome: the log table "harrowmark".
+// The desktop window and the terminal front-end hand the controller a
+// TLogTable; until a table is open, rows are refused the way a closed table
+// refuses them.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace harrowmark::app {
+
+// An error of the table layer as the application sees it (a closed table, a
+// failed write); the message is the text shown in the error memo.
+class EDatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* ClosedTableText = "Cannot perform this operation on a closed dataset";
+
+// One log row as the program fills it; Id, Timestamp and the record
+// identifier are the table's to fill.
+struct TLogRow {
+    std::string Host;
+    std::string Status;
+    std::string FromIpAddress;
+    std::string ToIpAddress;
+    std::int32_t MsRoundTripTime = 0;
+    std::int32_t BytesReceived = 0;
+};
+
+class TLogTable {
+public:
+    virtual ~TLogTable() = default;
+    // Appends the row or raises an error (EDatabaseError or the table
+    // layer's own) and writes nothing.
+    virtual void AppendRow(const TLogRow& Row) = 0;
+};
+
+// The log table while it is not open: every row is refused.
+class TClosedLogTable final : public TLogTable {
+public:
+    void AppendRow(const TLogRow&) override { throw EDatabaseError(ClosedTableText); }
+};
+
+}  // namespace harrowmark::app

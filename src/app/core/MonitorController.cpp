@@ -1,0 +1,139 @@
+#include "app/core/MonitorController.h"
+
+#include "app/core/OutcomeText.h"
+
+#include <exception>
+
+namespace harrowmark::app {
+
+using icmp::TReplyStatusTypes;
+
+TMonitorController::TMonitorController(const TControllerParts& Parts)
+    : FWindow(Parts.Window), FClient(Parts.Client), FTimer(Parts.Timer), FLocale(Parts.Locale)
+{
+    FTimer.OnTimer = [this] { Timer1Timer(); };
+    FClient.OnReply = [this](TEchoClient& Sender, const icmp::TReplyStatus& Status) {
+        NetIcmpClient1Reply(Sender, Status);
+    };
+    FClient.OnStatus = [this](TEchoClient& Sender, int Status, const std::string& Text) {
+        NetIcmpClient1Status(Sender, Status, Text);
+    };
+}
+
+TMonitorController::~TMonitorController()
+{
+    FTimer.OnTimer = nullptr;
+    FClient.OnReply = nullptr;
+    FClient.OnStatus = nullptr;
+}
+
+void TMonitorController::ShowInitialStatistics()
+{
+    ShowStatistics("0");
+}
+
+void TMonitorController::Button_StartClick()
+{
+    FClient.SetHost(FWindow.HostText());
+    FClient.SetReceiveTimeout(FWindow.IntegerSetting(TIntegerSetting::TimeOut));
+    FClient.SetPacketSize(FWindow.IntegerSetting(TIntegerSetting::PacketSize));
+    // The timer restarts its countdown only for a changed interval, so Start
+    // pressed again with the same interval keeps the running rhythm.
+    FTimer.SetInterval(FWindow.IntegerSetting(TIntegerSetting::Interval));
+    FWindow.SetLabel(TLabel::StartTime, FLocale.NowText());
+    FTimer.SetEnabled(true);
+    const std::string Caption = CaptionPrefix + FClient.Host();
+    FWindow.SetWindowCaption(Caption);
+    FWindow.SetRibbonCaption(Caption);
+    FWindow.SetBusyIndicator(FTimer.Enabled());
+}
+
+void TMonitorController::Button_StopClick()
+{
+    FTimer.SetEnabled(false);
+    FWindow.SetBusyIndicator(FTimer.Enabled());
+}
+
+void TMonitorController::Timer1Timer()
+{
+    if (FExchangeRunning) return;  // skipped, see the header
+    FExchangeRunning = true;
+    struct TExchangeDone {
+        bool& Running;
+        ~TExchangeDone() { Running = false; }
+    } Done{FExchangeRunning};
+
+    ++FStatistics.SentCount;
+    try {
+        FClient.Ping(std::string(), 0);
+    } catch (const std::exception& Error) {
+        ShowExchangeError(Error.what());
+    } catch (...) {
+        ShowExchangeError("Unknown error");
+    }
+}
+
+void TMonitorController::ShowExchangeError(const std::string& Message)
+{
+    const std::string Text = ErrorMemoText(Message);
+    FWindow.AppendErrorMemo(Text);
+    FWindow.SetRibbonCaption(CaptionPrefix + FClient.Host() + ' ' + Text);
+}
+
+void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::TReplyStatus& AReplyStatus)
+{
+    // The time is unsigned in the record and a signed count everywhere the
+    // controller shows or compares it.
+    const auto RoundTrip = static_cast<std::int32_t>(AReplyStatus.MsRoundTripTime);
+    const TOutcomeText Text = OutcomeText(AReplyStatus.ReplyStatusType, RoundTrip);
+    const std::string Host = ASender.Host();
+
+    FWindow.SetWindowCaption(CaptionPrefix + Host + Text.CaptionSuffix);
+    FWindow.SetRibbonCaption(CaptionPrefix + Host + Text.CaptionSuffix);
+    if (FWindow.CheckBoxChecked(TCheckBox::UpdateMemo)) {
+        FWindow.AppendLogMemo(LogMemoLine(Host, Text.StatusWord, AReplyStatus, RoundTrip));
+    }
+    if (FWindow.CheckBoxChecked(TCheckBox::UpdateDB)) {
+        Update_FellstrandDB(Host, Text.StatusWord, AReplyStatus.FromIpAddress, AReplyStatus.ToIpAddress, RoundTrip,
+                            AReplyStatus.BytesReceived);
+    }
+    if (FWindow.CheckBoxChecked(TCheckBox::UpdateGraph)) FWindow.AddGraphPoint(RoundTrip);
+
+    if (AReplyStatus.ReplyStatusType == TReplyStatusTypes::rsEcho) {
+        ++FStatistics.ReceivedCount;
+        if (RoundTrip > FStatistics.MaxRoundTrip) FStatistics.MaxRoundTrip = RoundTrip;
+        if (RoundTrip < FStatistics.MinRoundTrip) FStatistics.MinRoundTrip = RoundTrip;
+    } else {
+        ++FStatistics.LostCount;
+    }
+    Button_UpdateStatsClick();
+}
+
+void TMonitorController::NetIcmpClient1Status(TEchoClient&, int, const std::string& AStatusText)
+{
+    if (FWindow.CheckBoxChecked(TCheckBox::UpdateVerbose)) FWindow.AppendLogMemo(AStatusText);
+}
+
+void TMonitorController::Button_UpdateStatsClick()
+{
+    ShowStatistics(LostPercentText(FStatistics.LostCount, FStatistics.SentCount, FLocale.DecimalSeparator()));
+}
+
+void TMonitorController::ShowStatistics(const std::string& LostPercent)
+{
+    FWindow.SetLabel(TLabel::Sent, std::to_string(FStatistics.SentCount));
+    FWindow.SetLabel(TLabel::Received, std::to_string(FStatistics.ReceivedCount));
+    FWindow.SetLabel(TLabel::Lost, std::to_string(FStatistics.LostCount));
+    FWindow.SetLabel(TLabel::LostPercent, LostPercent);
+    FWindow.SetLabel(TLabel::Min, std::to_string(FStatistics.MinRoundTrip));
+    FWindow.SetLabel(TLabel::Max, std::to_string(FStatistics.MaxRoundTrip));
+}
+
+void TMonitorController::Update_FellstrandDB(const std::string& Host, const std::string& Status,
+                                             const std::string& FromIpAddress, const std::string& ToIpAddress,
+                                             std::int32_t MsRoundTripTime, std::int32_t BytesReceived)
+{
+    FLogTable->AppendRow({Host, Status, FromIpAddress, ToIpAddress, MsRoundTripTime, BytesReceived});
+}
+
+}  // namespace harrowmark::app

@@ -1,0 +1,88 @@
+#pragma once
+// The monitoring controller: the logic behind the main window's Start and
+// Stop, the interval timer's tick and the echo client's events. It owns the
+// statistics, drives the echo client and the timer it is given, and sees the
+// window only through TWindowOperations.
+//
+// Ownership: the window, echo client, timer, locale and log table are the
+// caller's and must outlive the controller; the controller installs itself as
+// the timer's OnTimer and the client's OnReply/OnStatus and removes itself
+// when destroyed.
+//
+// Re-entrancy: a tick runs one blocking exchange, during which the echo
+// client's wait processes window events, so Stop, Start or a further tick may
+// run in the middle of it. A tick that falls due while an exchange is still
+// waiting is skipped: it sends nothing and is not counted, and the next due
+// tick tries again. Queuing it instead would fire it late, off the interval's
+// rhythm, and bunch the requests after a slow reply.
+
+#include "app/core/EchoClient.h"
+#include "app/core/IntervalTimer.h"
+#include "app/core/LogTable.h"
+#include "app/core/UserLocale.h"
+#include "app/core/WindowOperations.h"
+
+#include <cstdint>
+#include <string>
+
+namespace harrowmark::app {
+
+struct TStatistics {
+    std::int32_t SentCount = 0;
+    std::int32_t ReceivedCount = 0;
+    std::int32_t LostCount = 0;
+    std::int32_t MinRoundTrip = 1000;  // while no echo beat 1000 ms, Label_Min shows 1000
+    std::int32_t MaxRoundTrip = 0;
+};
+
+struct TControllerParts {
+    TWindowOperations& Window;
+    TEchoClient& Client;
+    TIntervalTimer& Timer;
+    const TUserLocale& Locale;
+};
+
+class TMonitorController {
+public:
+    explicit TMonitorController(const TControllerParts& Parts);
+    ~TMonitorController();
+    TMonitorController(const TMonitorController&) = delete;
+    TMonitorController& operator=(const TMonitorController&) = delete;
+
+    // The log table rows go to; nullptr (the start) is a closed table.
+    void SetLogTable(TLogTable* Table) { FLogTable = Table ? Table : &FClosedTable; }
+
+    // The statistics labels as the window shows them when created: the
+    // counters, the minimum 1000 and "0" (without a percent sign) as the lost
+    // percentage.
+    void ShowInitialStatistics();
+
+    void Button_StartClick();
+    void Button_StopClick();
+    void Timer1Timer();
+    void NetIcmpClient1Reply(TEchoClient& ASender, const icmp::TReplyStatus& AReplyStatus);
+    void NetIcmpClient1Status(TEchoClient& ASender, int AStatus, const std::string& AStatusText);
+    void Button_UpdateStatsClick();
+    // Appends one row to the log table; raises what the table raises.
+    void Update_FellstrandDB(const std::string& Host, const std::string& Status, const std::string& FromIpAddress,
+                             const std::string& ToIpAddress, std::int32_t MsRoundTripTime,
+                             std::int32_t BytesReceived);
+
+    const TStatistics& Statistics() const { return FStatistics; }
+    bool ExchangeRunning() const { return FExchangeRunning; }
+
+private:
+    void ShowExchangeError(const std::string& Message);
+    void ShowStatistics(const std::string& LostPercent);
+
+    TWindowOperations& FWindow;
+    TEchoClient& FClient;
+    TIntervalTimer& FTimer;
+    const TUserLocale& FLocale;
+    TClosedLogTable FClosedTable;
+    TLogTable* FLogTable = &FClosedTable;
+    TStatistics FStatistics;
+    bool FExchangeRunning = false;
+};
+
+}  // namespace harrowmark::app

@@ -1,0 +1,26 @@
+#include "app/core/NetIcmpEchoClient.h"
+
+namespace harrowmark::app {
+
+TNetIcmpEchoClient::TNetIcmpEchoClient()
+{
+    FClient.SetReceiveTimeout(4000);
+    FClient.SetPacketSize(32);
+    FClient.SetProtocol(1);
+    FClient.SetProtocolIPv6(58);
+    FClient.SetIPVersion(icmp::Net_IPv4);
+    FClient.SetHost(DefaultHost);
+    FClient.OnReply = [this](icmp::TNetCustomIcmpClient&, const icmp::TReplyStatus& Status) {
+        if (OnReply) OnReply(*this, Status);
+    };
+    FClient.OnStatus = [this](icmp::TNetCustomIcmpClient&, int Status, const std::string& Text) {
+        if (OnStatus) OnStatus(*this, Status, Text);
+    };
+}
+
+void TNetIcmpEchoClient::Ping(const std::string& ABuffer, std::uint16_t SequenceID)
+{
+    FClient.Ping(ABuffer, SequenceID);
+}
+
+}  // namespace harrowmark::app

@@ -1,0 +1,55 @@
+#pragma once
+// The operations the monitoring controller needs of a window. The controller
+// sees its front-end only through this table, so the desktop window, the
+// terminal front-end and the tests' fake window are interchangeable.
+//
+// Thread safety: called on the user-interface thread only.
+
+#include <cstdint>
+#include <string>
+
+namespace harrowmark::app {
+
+enum class TLabel {
+    StartTime,    // Label_StartTime
+    Sent,         // Label_Sent
+    Received,     // Label_Received
+    Lost,         // Label_Lost
+    LostPercent,  // Label_LostPercent
+    Min,          // Label_Min
+    Max           // Label_Max
+};
+
+enum class TCheckBox {
+    UpdateGraph,   // CheckBox_UpdateGraph
+    UpdateDB,      // CheckBox_UpdateDB
+    UpdateMemo,    // CheckBox_UpdateMemo
+    UpdateVerbose  // CheckBox_UpdateVerbose
+};
+
+enum class TIntegerSetting {
+    TimeOut,     // Edit_TimeOut, ms
+    PacketSize,  // Edit_PacketSize, bytes
+    Interval     // Edit_Interval, ms
+};
+
+class TWindowOperations {
+public:
+    virtual ~TWindowOperations() = default;
+
+    virtual void SetWindowCaption(const std::string& Text) = 0;
+    virtual void SetRibbonCaption(const std::string& Text) = 0;
+    virtual void AppendLogMemo(const std::string& Line) = 0;
+    virtual void AppendErrorMemo(const std::string& Line) = 0;
+    // Appends a Y value to the graph's only series; the series gives it the
+    // next X position 0, 1, 2, ...
+    virtual void AddGraphPoint(double Y) = 0;
+    virtual void SetLabel(TLabel Label, const std::string& Text) = 0;
+    virtual bool CheckBoxChecked(TCheckBox Box) const = 0;
+    // The box's value by the number-box reading rule (NumberBoxText.h).
+    virtual std::int32_t IntegerSetting(TIntegerSetting Setting) const = 0;
+    virtual std::string HostText() const = 0;
+    virtual void SetBusyIndicator(bool Enabled) = 0;
+};
+
+}  // namespace harrowmark::app

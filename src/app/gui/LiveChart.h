@@ -1,0 +1,55 @@
+#pragma once
+// The live graph: one red line of round-trip times at X = 0, 1, 2, ... on two
+// manual axes (bottom 0 to 600 points, left 0 to 200 ms) that refuse an
+// inconsistent range and never scroll by themselves.
+//
+// Every point is kept (TGraphPoints), but the line series holds only what the
+// bottom axis shows, reduced to a fixed budget when the range is wider than
+// that, so a day of points costs no more to append or repaint than a window.
+
+#include "app/core/AxisRange.h"
+#include "app/core/GraphPoints.h"
+
+#include <QChartView>
+#include <QLineSeries>
+#include <QValueAxis>
+
+namespace harrowmark::app {
+
+class TLiveChart final : public QChartView, public TGraphAxes {
+    Q_OBJECT
+public:
+    // At most this many points go to the series; above it, each slice of the
+    // range contributes its lowest and highest point.
+    static constexpr std::size_t SeriesBudget = 4096;
+
+    explicit TLiveChart(QWidget* Parent = nullptr);
+
+    void AddPoint(double Y);
+    std::size_t PointCount() const { return FPoints.Count(); }
+    // How many points the series currently hands to the chart to draw.
+    qsizetype DrawnCount() const { return FSeries->count(); }
+    QLineSeries* Series1() const { return FSeries; }
+    QValueAxis* Bottom() const { return FBottomAxis; }
+    QValueAxis* Left() const { return FLeftAxis; }
+
+    TAxisRange& BottomAxis() override { return FBottomRange; }
+    TAxisRange& LeftAxis() override { return FLeftRange; }
+    void AxesChanged() override;
+
+private:
+    void RefillSeries();
+    void ScheduleRefill();
+
+    TGraphPoints FPoints;
+    TAxisRange FBottomRange{0, 600};
+    TAxisRange FLeftRange{0, 200};
+    TIndexSpan FSpan;
+    bool FReduced = false;
+    bool FRefillPending = false;
+    QLineSeries* FSeries;
+    QValueAxis* FBottomAxis;
+    QValueAxis* FLeftAxis;
+};
+
+}  // namespace harrowmark::app

@@ -1,0 +1,116 @@
+#include "app/gui/Main.h"
+
+#include "app/core/NetIcmpEchoClient.h"
+#include "app/gui/ErrorReporter.h"
+#include "app/gui/LiveChart.h"
+#include "app/gui/NumberBox.h"
+#include "app/gui/RingProgressBar.h"
+#include "app/gui/ToolBarPager.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+
+#include <stdexcept>
+
+namespace harrowmark::app {
+
+T_Main::T_Main(std::unique_ptr<TEchoClient> Client, QWidget* Parent)
+    : QWidget(Parent), FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TNetIcmpEchoClient>())
+{
+    BuildWindow();
+    FController = std::make_unique<TMonitorController>(TControllerParts{*this, *FNetIcmpClient1, FTimer1, FLocale});
+    ConnectHandlers();
+    RunHandler([this] { FormCreate(); });
+}
+
+T_Main::~T_Main() = default;
+
+void T_Main::FormCreate()
+{
+    FController->ShowInitialStatistics();
+    FToolBarPager1->Pages()->setCurrentIndex(0);
+    FOfficePager1->setCurrentIndex(0);
+}
+
+void T_Main::Button4Click()
+{
+    ApplyAxisRanges(*FChart1, {static_cast<double>(FSpinEdit_Xmin->Value()),
+                               static_cast<double>(FSpinEdit_Xmax->Value()),
+                               static_cast<double>(FSpinEdit_Ymin->Value()),
+                               static_cast<double>(FSpinEdit_Ymax->Value())});
+}
+
+void T_Main::RingProgressBar1DblClick(Qt::KeyboardModifiers Modifiers)
+{
+    // A deliberate error, so the operator can see the error handler at work.
+    if (Modifiers & Qt::ControlModifier) throw std::runtime_error("Error happened");
+}
+
+void T_Main::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    if (FCentred) return;
+    FCentred = true;
+    if (const QScreen* Screen = screen()) {
+        QRect Frame = frameGeometry();
+        Frame.moveCenter(Screen->availableGeometry().center());
+        move(Frame.topLeft());
+    }
+}
+
+void T_Main::SetWindowCaption(const std::string& Text)
+{
+    setWindowTitle(QString::fromStdString(Text));
+}
+
+void T_Main::SetRibbonCaption(const std::string& Text)
+{
+    FToolBarPager1->SetCaption(QString::fromStdString(Text));
+}
+
+void T_Main::AppendLogMemo(const std::string& Line)
+{
+    FMemo1->appendPlainText(QString::fromStdString(Line));
+}
+
+void T_Main::AppendErrorMemo(const std::string& Line)
+{
+    FMemo2->appendPlainText(QString::fromStdString(Line));
+}
+
+void T_Main::AddGraphPoint(double Y)
+{
+    FChart1->AddPoint(Y);
+}
+
+void T_Main::SetLabel(TLabel Label, const std::string& Text)
+{
+    FValueLabels.at(Label)->setText(QString::fromStdString(Text));
+}
+
+bool T_Main::CheckBoxChecked(TCheckBox Box) const
+{
+    return FCheckBoxes.at(Box)->isChecked();
+}
+
+std::int32_t T_Main::IntegerSetting(TIntegerSetting Setting) const
+{
+    return FSettings.at(Setting)->Value();
+}
+
+std::string T_Main::HostText() const
+{
+    return FEdit1->text().toStdString();
+}
+
+void T_Main::SetBusyIndicator(bool Enabled)
+{
+    FRingProgressBar1->setEnabled(Enabled);
+}
+
+}  // namespace harrowmark::app

@@ -1,0 +1,101 @@
+#pragma once
+// T_Main, the program's only window: the ribbon with every monitoring
+// setting, the statistics and the command buttons, and below it the live
+// graph and the two log memos. It owns the echo client, the interval timer,
+// the keep-responsive component and the monitoring controller, and offers the
+// controller the window operations.
+//
+// Controls carry the names the operator's documentation uses as their
+// objectName (Button_Start, Edit_Interval, Label_Sent, Chart1, ...).
+// User-interface thread only.
+
+#include "app/core/EchoClient.h"
+#include "app/core/MonitorController.h"
+#include "app/core/WindowOperations.h"
+#include "app/runtime/QtAntiFreeze.h"
+#include "app/runtime/QtIntervalTimer.h"
+#include "app/runtime/QtUserLocale.h"
+
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSplitter;
+class QTabWidget;
+
+namespace harrowmark::app {
+
+class TLiveChart;
+class TNumberBox;
+class TRingProgressBar;
+class TToolBarPager;
+
+class T_Main final : public QWidget, public TWindowOperations {
+    Q_OBJECT
+public:
+    // Client: the echo client to drive; by default the real one.
+    explicit T_Main(std::unique_ptr<TEchoClient> Client = nullptr, QWidget* Parent = nullptr);
+    ~T_Main() override;
+
+    TMonitorController& Controller() { return *FController; }
+    TQtIntervalTimer& Timer1() { return FTimer1; }
+
+    // Handlers of the window's own events.
+    void FormCreate();
+    void Button4Click();
+    void RingProgressBar1DblClick(Qt::KeyboardModifiers Modifiers);
+
+    // TWindowOperations
+    void SetWindowCaption(const std::string& Text) override;
+    void SetRibbonCaption(const std::string& Text) override;
+    void AppendLogMemo(const std::string& Line) override;
+    void AppendErrorMemo(const std::string& Line) override;
+    void AddGraphPoint(double Y) override;
+    void SetLabel(TLabel Label, const std::string& Text) override;
+    bool CheckBoxChecked(TCheckBox Box) const override;
+    std::int32_t IntegerSetting(TIntegerSetting Setting) const override;
+    std::string HostText() const override;
+    void SetBusyIndicator(bool Enabled) override;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    // Building the window, in MainLayout.cpp.
+    void BuildWindow();
+    QWidget* BuildRibbon();
+    void BuildBasicSettings(QWidget* Page);
+    void BuildAdvancedSettings(QWidget* Page);
+    QWidget* BuildLowerArea();
+    void ConnectHandlers();
+
+    TQtAntiFreeze FNetAntiFreeze1;
+    TQtIntervalTimer FTimer1;
+    std::unique_ptr<TEchoClient> FNetIcmpClient1;
+    TQtUserLocale FLocale;
+    std::unique_ptr<TMonitorController> FController;
+    bool FCentred = false;
+
+    TToolBarPager* FToolBarPager1 = nullptr;
+    QLineEdit* FEdit1 = nullptr;
+    std::map<TLabel, QLabel*> FValueLabels;
+    std::map<TCheckBox, QCheckBox*> FCheckBoxes;
+    std::map<TIntegerSetting, TNumberBox*> FSettings;
+    TNumberBox* FSpinEdit_Xmin = nullptr;
+    TNumberBox* FSpinEdit_Xmax = nullptr;
+    TNumberBox* FSpinEdit_Ymin = nullptr;
+    TNumberBox* FSpinEdit_Ymax = nullptr;
+    TRingProgressBar* FRingProgressBar1 = nullptr;
+    QTabWidget* FOfficePager1 = nullptr;
+    TLiveChart* FChart1 = nullptr;
+    QPlainTextEdit* FMemo1 = nullptr;
+    QPlainTextEdit* FMemo2 = nullptr;
+    QSplitter* FSplitter1 = nullptr;
+};
+
+}  // namespace harrowmark::app

@@ -1,0 +1,42 @@
+#pragma once
+// The command line of harrowmark-term:
+//
+//   harrowmark-term [--interval MS] [--timeout MS] [--size BYTES] [--count N]
+//                   [--no-db] [--no-memo] [--dir FOLDER] HOST
+//
+// Options also take the form --interval=MS. Numbers must be whole numbers in
+// the range the window's boxes offer (interval 1000 to 99999, timeout 0 to
+// 9999, size 1 to 99) and a count of at least 1.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace harrowmark::app {
+
+// A command line that cannot be run; the message says what is wrong.
+class EUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TTermOptions {
+    std::int32_t Interval = 5000;
+    std::int32_t TimeOut = 4000;
+    std::int32_t PacketSize = 32;
+    std::optional<std::int32_t> Count;  // none: until interrupted
+    bool UpdateDB = true;
+    bool UpdateMemo = true;
+    std::string Dir;  // empty: the program's own folder
+    std::string Host;
+    bool Help = false;  // --help: print the usage and run nothing
+};
+
+extern const char* const TermUsage;
+
+// Args are the arguments after the program name. Raises EUsageError.
+TTermOptions ParseTermOptions(const std::vector<std::string>& Args);
+
+}  // namespace harrowmark::app

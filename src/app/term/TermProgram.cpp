@@ -1,0 +1,101 @@
+#include "app/term/TermProgram.h"
+
+#include "app/core/MonitorController.h"
+#include "app/core/NetIcmpEchoClient.h"
+#include "app/runtime/QtAntiFreeze.h"
+#include "app/runtime/QtIntervalTimer.h"
+#include "app/runtime/QtUserLocale.h"
+#include "app/term/TerminalWindow.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <csignal>
+#include <iostream>
+
+namespace harrowmark::app {
+
+namespace {
+
+volatile std::sig_atomic_t StopRequested = 0;
+
+extern "C" void OnStopSignal(int Signal)
+{
+    StopRequested = 1;
+    // A second Ctrl+C ends the program at once, also in a long wait.
+    std::signal(Signal, SIG_DFL);
+}
+
+// Runs the controller until the count is reached or a stop was requested, and
+// only between exchanges: a reply still on its way belongs to the statistics.
+class TTerminalRun {
+public:
+    TTerminalRun(const TTermOptions& Options, TTerminalWindow& Window, TMonitorController& Controller,
+                 TIntervalTimer& Timer)
+        : FOptions(Options), FWindow(Window), FController(Controller)
+    {
+        auto Tick = Timer.OnTimer;
+        Timer.OnTimer = [this, Tick] {
+            Tick();
+            CheckFinished();
+        };
+        QObject::connect(&FSignalPoll, &QTimer::timeout, [this] { CheckFinished(); });
+        FSignalPoll.start(100);
+    }
+
+private:
+    void CheckFinished()
+    {
+        if (FFinished || FController.ExchangeRunning()) return;
+        const bool CountReached = FOptions.Count && FController.Statistics().SentCount >= *FOptions.Count;
+        if (!CountReached && !StopRequested) return;
+        FFinished = true;
+        FController.Button_StopClick();
+        FWindow.PrintStatistics();
+        QCoreApplication::quit();
+    }
+
+    const TTermOptions& FOptions;
+    TTerminalWindow& FWindow;
+    TMonitorController& FController;
+    QTimer FSignalPoll;
+    bool FFinished = false;
+};
+
+int Monitor(int argc, char** argv, const TTermOptions& Options)
+{
+    QCoreApplication Application(argc, argv);
+    TQtAntiFreeze AntiFreeze;
+    TQtIntervalTimer Timer1;
+    TNetIcmpEchoClient NetIcmpClient1;
+    TQtUserLocale Locale;
+    TTerminalWindow Window(Options, std::cout, std::cerr, StandardOutputIsTerminal());
+    TMonitorController Controller({Window, NetIcmpClient1, Timer1, Locale});
+    TTerminalRun Run(Options, Window, Controller, Timer1);
+
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    Controller.ShowInitialStatistics();
+    Controller.Button_StartClick();
+    return QCoreApplication::exec();
+}
+
+}  // namespace
+
+int RunTerminal(int argc, char** argv)
+{
+    TTermOptions Options;
+    try {
+        Options = ParseTermOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    } catch (const EUsageError& Error) {
+        std::cerr << "harrowmark-term: " << Error.what() << '\n' << TermUsage;
+        return 2;
+    }
+    if (Options.Help) {
+        std::cout << TermUsage;
+        return 0;
+    }
+    return Monitor(argc, argv, Options);
+}
+
+}  // namespace harrowmark::app

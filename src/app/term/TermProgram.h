@@ -1,0 +1,11 @@
+#pragma once
+// harrowmark-term: parses the command line, starts monitoring HOST at once
+// and runs until --count requests went out or Ctrl+C (SIGINT) or SIGTERM
+// arrives; then it prints the statistics to standard error. Returns the exit
+// status: 0 after a run, 2 for a bad command line.
+
+namespace harrowmark::app {
+
+int RunTerminal(int argc, char** argv);
+
+}  // namespace harrowmark::app

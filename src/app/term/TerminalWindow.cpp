@@ -1,0 +1,99 @@
+#include "app/term/TerminalWindow.h"
+
+#include <unistd.h>
+
+namespace harrowmark::app {
+
+namespace {
+
+// Captions of the value labels, as the window's statistics group shows them.
+constexpr std::array<const char*, 7> LabelCaptions = {
+    "Start Time : ", "Sent : ", "Received : ", "Lost : ", "Lost  % : ", "Min : ", "Max : ",
+};
+
+constexpr const char* EraseLine = "\r\x1b[K";
+
+}  // namespace
+
+TTerminalWindow::TTerminalWindow(const TTermOptions& Options, std::ostream& Out, std::ostream& Err,
+                                 bool StatusLine)
+    : FOptions(Options), FOut(Out), FErr(Err), FStatusLine(StatusLine)
+{
+}
+
+void TTerminalWindow::SetWindowCaption(const std::string& Text)
+{
+    FCaption = Text;
+    DrawStatusLine();
+}
+
+void TTerminalWindow::AppendLogMemo(const std::string& Line)
+{
+    ClearStatusLine();
+    FOut << Line << '\n';
+    FOut.flush();
+    DrawStatusLine();
+}
+
+void TTerminalWindow::AppendErrorMemo(const std::string& Line)
+{
+    ClearStatusLine();
+    FErr << Line << '\n';
+    FErr.flush();
+    DrawStatusLine();
+}
+
+void TTerminalWindow::SetLabel(TLabel Label, const std::string& Text)
+{
+    FLabels.at(static_cast<std::size_t>(Label)) = Text;
+}
+
+bool TTerminalWindow::CheckBoxChecked(TCheckBox Box) const
+{
+    switch (Box) {
+    case TCheckBox::UpdateDB: return FOptions.UpdateDB;
+    case TCheckBox::UpdateMemo: return FOptions.UpdateMemo;
+    case TCheckBox::UpdateVerbose: return true;
+    case TCheckBox::UpdateGraph: return false;  // no graph on a terminal
+    }
+    return false;
+}
+
+std::int32_t TTerminalWindow::IntegerSetting(TIntegerSetting Setting) const
+{
+    switch (Setting) {
+    case TIntegerSetting::TimeOut: return FOptions.TimeOut;
+    case TIntegerSetting::PacketSize: return FOptions.PacketSize;
+    case TIntegerSetting::Interval: return FOptions.Interval;
+    }
+    return 0;
+}
+
+void TTerminalWindow::PrintStatistics()
+{
+    ClearStatusLine();
+    FStatusLine = false;  // the statistics are the last words
+    for (std::size_t I = 0; I < LabelCaptions.size(); ++I) FErr << LabelCaptions[I] << FLabels[I] << '\n';
+    FErr.flush();
+}
+
+void TTerminalWindow::ClearStatusLine()
+{
+    if (!FStatusLine || FCaption.empty()) return;
+    FOut << EraseLine;
+    FOut.flush();
+}
+
+void TTerminalWindow::DrawStatusLine()
+{
+    if (!FStatusLine || FCaption.empty()) return;
+    FOut << EraseLine << FCaption;
+    FOut.flush();
+}
+
+bool StandardOutputIsTerminal()
+{
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+}  // namespace harrowmark::app

@@ -1,0 +1,52 @@
+#pragma once
+// The window operations on a terminal: log memo lines go to standard output,
+// error memo lines to standard error, and when standard output is a terminal
+// the window caption stays on a status line below the memo lines. Without a
+// terminal, standard output carries only the memo lines, so it can be piped.
+// There is no graph; the labels are kept for the closing statistics.
+
+#include "app/core/WindowOperations.h"
+#include "app/term/TermOptions.h"
+
+#include <array>
+#include <ostream>
+#include <string>
+
+namespace harrowmark::app {
+
+class TTerminalWindow final : public TWindowOperations {
+public:
+    // Out and Err must outlive the window. StatusLine: Out is a terminal.
+    TTerminalWindow(const TTermOptions& Options, std::ostream& Out, std::ostream& Err, bool StatusLine);
+
+    void SetWindowCaption(const std::string& Text) override;
+    void SetRibbonCaption(const std::string&) override {}
+    void AppendLogMemo(const std::string& Line) override;
+    void AppendErrorMemo(const std::string& Line) override;
+    void AddGraphPoint(double) override {}
+    void SetLabel(TLabel Label, const std::string& Text) override;
+    bool CheckBoxChecked(TCheckBox Box) const override;
+    std::int32_t IntegerSetting(TIntegerSetting Setting) const override;
+    std::string HostText() const override { return FOptions.Host; }
+    void SetBusyIndicator(bool) override {}
+
+    // Clears the status line and writes the statistics labels to Err, one
+    // "Caption : value" line each, as the window's statistics group shows them.
+    void PrintStatistics();
+
+private:
+    void ClearStatusLine();
+    void DrawStatusLine();
+
+    TTermOptions FOptions;
+    std::ostream& FOut;
+    std::ostream& FErr;
+    bool FStatusLine;
+    std::string FCaption;
+    std::array<std::string, 7> FLabels;
+};
+
+// Whether standard output is a terminal (and can hold a status line).
+bool StandardOutputIsTerminal();
+
+}  // namespace harrowmark::app

@@ -1,0 +1,281 @@
+#include "ControllerFakes.h"
+
+#include "app/core/MonitorController.h"
+
+#include <gtest/gtest.h>
+
+namespace harrowmark::app::test {
+namespace {
+
+using icmp::TReplyStatusTypes;
+
+class MonitorController : public ::testing::Test {
+protected:
+    // One tick that delivers the given outcome.
+    void Tick(const icmp::TReplyStatus& Status)
+    {
+        Client.Script.push_back({Status, {}, {}});
+        Timer.Fire();
+    }
+    void TickFailing(const std::string& Error)
+    {
+        Client.Script.push_back({{}, Error, {}});
+        Timer.Fire();
+    }
+
+    TFakeWindow Window;
+    TFakeEchoClient Client;
+    TFakeTimer Timer;
+    TFakeLocale Locale;
+    TMonitorController Controller{{Window, Client, Timer, Locale}};
+};
+
+TEST_F(MonitorController, StartAppliesTheSettingsAndRunsTheTimer)
+{
+    Window.Host = "example.test";
+    Window.Settings = {
+        {TIntegerSetting::TimeOut, 1500}, {TIntegerSetting::PacketSize, 64}, {TIntegerSetting::Interval, 2500}};
+    Controller.Button_StartClick();
+
+    EXPECT_EQ(Client.Host(), "example.test");
+    EXPECT_EQ(Client.ReceiveTimeout, 1500);
+    EXPECT_EQ(Client.PacketSize, 64);
+    EXPECT_EQ(Timer.Interval(), 2500);
+    EXPECT_TRUE(Timer.Enabled());
+    EXPECT_TRUE(Window.Busy);
+    EXPECT_EQ(Window.Label(TLabel::StartTime), "14/12/2026 13:00:00");
+    EXPECT_EQ(Window.WindowCaption, "Harrowmark : example.test");
+    EXPECT_EQ(Window.RibbonCaption, "Harrowmark : example.test");
+    EXPECT_EQ(Client.Pings, 0) << "the first tick comes one interval later";
+
+    Controller.Button_StopClick();
+    EXPECT_FALSE(Timer.Enabled());
+    EXPECT_FALSE(Window.Busy);
+}
+
+TEST_F(MonitorController, TickPingsWithAnEmptyPayloadAndTheClientsOwnCounter)
+{
+    Controller.Button_StartClick();
+    Tick(Reply(TReplyStatusTypes::rsEcho, 23));
+    EXPECT_EQ(Client.Pings, 1);
+    EXPECT_EQ(Client.LastBuffer, "");
+    EXPECT_EQ(Client.LastSequenceID, 0);
+}
+
+struct TOutcomeCase {
+    TReplyStatusTypes Type;
+    std::uint32_t RoundTrip;
+    std::int32_t Bytes;
+    const char* From;
+    const char* To;
+    const char* Caption;
+    const char* MemoLine;
+    bool Received;
+};
+
+TEST_F(MonitorController, EveryOutcomeClassGetsItsStatusWordAndCaption)
+{
+    const TOutcomeCase Cases[] = {
+        {TReplyStatusTypes::rsEcho, 23, 32, "192.0.2.7", "198.51.100.4", "Harrowmark : 192.0.2.7 (Echo 23ms)",
+         "192.0.2.7 Echo 192.0.2.7 198.51.100.4  23  32", true},
+        {TReplyStatusTypes::rsTimeOut, 4001, 0, "0.0.0.0", "0.0.0.0", "Harrowmark : 192.0.2.7 (TimeOut)",
+         "192.0.2.7 TimeOut 0.0.0.0 0.0.0.0  4001  0", false},
+        {TReplyStatusTypes::rsError, 5, 8, "203.0.113.1", "198.51.100.4", "Harrowmark : 192.0.2.7 (Error)",
+         "192.0.2.7 Error 203.0.113.1 198.51.100.4  5  8", false},
+        {TReplyStatusTypes::rsErrorUnreachable, 7, 64, "203.0.113.1", "198.51.100.4",
+         "Harrowmark : 192.0.2.7 (Unreachable)", "192.0.2.7 Unreachable 203.0.113.1 198.51.100.4  7  64", false},
+        {TReplyStatusTypes::rsErrorTTLExceeded, 9, 64, "203.0.113.1", "198.51.100.4",
+         "Harrowmark : 192.0.2.7 (TTLExceeded)", "192.0.2.7 TTLExceeded 203.0.113.1 198.51.100.4  9  64", false},
+        {TReplyStatusTypes::rsRedirect, 11, 28, "203.0.113.1", "198.51.100.4", "Harrowmark : 192.0.2.7",
+         "192.0.2.7  203.0.113.1 198.51.100.4  11  28", false},
+    };
+    Controller.Button_StartClick();
+    std::int32_t Sent = 0, Received = 0, Lost = 0;
+    for (const TOutcomeCase& Case : Cases) {
+        SCOPED_TRACE(Case.MemoLine);
+        Tick(Reply(Case.Type, Case.RoundTrip, Case.Bytes, Case.From, Case.To));
+        ++Sent;
+        (Case.Received ? Received : Lost) += 1;
+        EXPECT_EQ(Window.WindowCaption, Case.Caption);
+        EXPECT_EQ(Window.RibbonCaption, Case.Caption);
+        EXPECT_EQ(Window.LogMemo.back(), Case.MemoLine);
+        EXPECT_EQ(Window.Graph.back(), Case.RoundTrip) << "every outcome is a graph point";
+        EXPECT_EQ(Window.Label(TLabel::Sent), std::to_string(Sent));
+        EXPECT_EQ(Window.Label(TLabel::Received), std::to_string(Received));
+        EXPECT_EQ(Window.Label(TLabel::Lost), std::to_string(Lost));
+    }
+    EXPECT_EQ(Window.LogMemo.size(), std::size(Cases));
+    EXPECT_TRUE(Window.ErrorMemo.empty());
+}
+
+TEST_F(MonitorController, StatisticsCountEchoesAndLossesAndKeepTheMinimumAt1000)
+{
+    Controller.ShowInitialStatistics();
+    EXPECT_EQ(Window.Label(TLabel::LostPercent), "0");
+    EXPECT_EQ(Window.Label(TLabel::Min), "1000");
+    EXPECT_EQ(Window.Label(TLabel::Max), "0");
+
+    Locale.Separator = ",";
+    Tick(Reply(TReplyStatusTypes::rsEcho, 1200));
+    EXPECT_EQ(Window.Label(TLabel::LostPercent), "0,00%");
+    EXPECT_EQ(Window.Label(TLabel::Min), "1000") << "no echo beat 1000 ms yet";
+    EXPECT_EQ(Window.Label(TLabel::Max), "1200");
+
+    Locale.Separator = ".";
+    Tick(Reply(TReplyStatusTypes::rsTimeOut, 4000, 0, "0.0.0.0", "0.0.0.0"));
+    Tick(Reply(TReplyStatusTypes::rsEcho, 1500));
+    EXPECT_EQ(Window.Label(TLabel::Sent), "3");
+    EXPECT_EQ(Window.Label(TLabel::Received), "2");
+    EXPECT_EQ(Window.Label(TLabel::Lost), "1");
+    EXPECT_EQ(Window.Label(TLabel::LostPercent), "33.33%");
+    EXPECT_EQ(Window.Label(TLabel::Min), "1000");
+    EXPECT_EQ(Window.Label(TLabel::Max), "1500") << "a timeout's wait is no round trip";
+
+    Tick(Reply(TReplyStatusTypes::rsEcho, 23));
+    EXPECT_EQ(Window.Label(TLabel::Min), "23");
+    EXPECT_EQ(Window.Label(TLabel::Max), "1500");
+    EXPECT_EQ(Window.Label(TLabel::LostPercent), "25.00%");
+}
+
+TEST_F(MonitorController, AFailedExchangeGoesToTheErrorMemoAndTheTimerKeepsRunning)
+{
+    Controller.Button_StartClick();
+    Tick(Reply(TReplyStatusTypes::rsEcho, 23));
+    TickFailing("Socket Error # 11001\r\nHost not found.");
+
+    const std::string Text = "Socket Error # 11001  Host not found.";
+    ASSERT_EQ(Window.ErrorMemo, std::vector<std::string>{Text});
+    EXPECT_EQ(Window.RibbonCaption, "Harrowmark : 192.0.2.7 " + Text);
+    EXPECT_EQ(Window.WindowCaption, "Harrowmark : 192.0.2.7 (Echo 23ms)") << "the window caption keeps its text";
+    EXPECT_EQ(Controller.Statistics().SentCount, 2);
+    EXPECT_EQ(Window.Label(TLabel::Sent), "1") << "labels are not refreshed";
+    EXPECT_EQ(Window.Graph.size(), 1u);
+    EXPECT_TRUE(Timer.Enabled());
+
+    Tick(Reply(TReplyStatusTypes::rsEcho, 25));
+    EXPECT_EQ(Client.Pings, 3) << "the next tick tries again";
+    EXPECT_EQ(Window.Label(TLabel::Sent), "3");
+}
+
+TEST_F(MonitorController, LineBreaksAnywhereInAnErrorBecomeBlanks)
+{
+    TickFailing("a\nb\r\nc\rd\n\r");
+    EXPECT_EQ(Window.ErrorMemo.back(), "a b  c d  ");
+}
+
+TEST_F(MonitorController, AFailingRowWriteStopsReplyHandlingAfterTheMemoLine)
+{
+    Window.Checked[TCheckBox::UpdateDB] = true;  // the log table is not open
+    Controller.ShowInitialStatistics();
+    Controller.Button_StartClick();
+    Tick(Reply(TReplyStatusTypes::rsEcho, 23));
+
+    EXPECT_EQ(Window.WindowCaption, "Harrowmark : 192.0.2.7 (Echo 23ms)");
+    EXPECT_EQ(Window.LogMemo.size(), 1u);
+    EXPECT_EQ(Window.ErrorMemo, std::vector<std::string>{ClosedTableText});
+    EXPECT_EQ(Window.RibbonCaption, std::string("Harrowmark : 192.0.2.7 ") + ClosedTableText);
+    EXPECT_TRUE(Window.Graph.empty());
+    EXPECT_EQ(Controller.Statistics().ReceivedCount, 0);
+    EXPECT_EQ(Controller.Statistics().SentCount, 1);
+    EXPECT_EQ(Window.Label(TLabel::Sent), "0");
+    EXPECT_EQ(Window.Label(TLabel::Min), "1000");
+}
+
+TEST_F(MonitorController, AnOpenLogTableGetsOneRowPerOutcome)
+{
+    TFakeLogTable Table;
+    Controller.SetLogTable(&Table);
+    Window.Checked[TCheckBox::UpdateDB] = true;
+    Controller.Button_StartClick();
+    Tick(Reply(TReplyStatusTypes::rsEcho, 23));
+    Tick(Reply(TReplyStatusTypes::rsErrorUnreachable, 40, 64, "203.0.113.1"));
+
+    ASSERT_EQ(Table.Rows.size(), 2u);
+    const TLogRow& Echo = Table.Rows[0];
+    EXPECT_EQ(Echo.Host, "192.0.2.7");
+    EXPECT_EQ(Echo.Status, "Echo");
+    EXPECT_EQ(Echo.FromIpAddress, "192.0.2.7");
+    EXPECT_EQ(Echo.ToIpAddress, "198.51.100.4");
+    EXPECT_EQ(Echo.MsRoundTripTime, 23);
+    EXPECT_EQ(Echo.BytesReceived, 32);
+    EXPECT_EQ(Table.Rows[1].Status, "Unreachable");
+    EXPECT_TRUE(Window.ErrorMemo.empty());
+
+    Controller.SetLogTable(nullptr);
+    Tick(Reply(TReplyStatusTypes::rsEcho, 23));
+    EXPECT_EQ(Window.ErrorMemo, std::vector<std::string>{ClosedTableText});
+}
+
+TEST_F(MonitorController, UncheckedBoxesLeaveMemoGraphAndTableAlone)
+{
+    TFakeLogTable Table;
+    Controller.SetLogTable(&Table);
+    for (auto& [Box, Checked] : Window.Checked) Checked = false;
+    Tick(Reply(TReplyStatusTypes::rsEcho, 23));
+    Client.OnStatus(Client, 1, "status text");
+
+    EXPECT_TRUE(Window.LogMemo.empty());
+    EXPECT_TRUE(Window.Graph.empty());
+    EXPECT_TRUE(Table.Rows.empty());
+    EXPECT_EQ(Window.Label(TLabel::Received), "1") << "the statistics still count";
+
+    Window.Checked[TCheckBox::UpdateVerbose] = true;
+    Client.OnStatus(Client, 1, "status text");
+    EXPECT_EQ(Window.LogMemo, std::vector<std::string>{"status text"});
+}
+
+TEST_F(MonitorController, ATickDueDuringAWaitStartsNoSecondExchange)
+{
+    Controller.Button_StartClick();
+    Client.Script.push_back({Reply(TReplyStatusTypes::rsEcho, 23), {}, [this] {
+                                 Timer.Fire();  // the nested message pump runs a due tick
+                             }});
+    Timer.Fire();
+
+    EXPECT_EQ(Client.Pings, 1);
+    EXPECT_EQ(Controller.Statistics().SentCount, 1) << "a skipped tick sends nothing";
+    EXPECT_FALSE(Controller.ExchangeRunning());
+    Tick(Reply(TReplyStatusTypes::rsEcho, 24));
+    EXPECT_EQ(Client.Pings, 2) << "the next tick after the exchange runs";
+}
+
+TEST_F(MonitorController, StopDuringAWaitLetsTheExchangeFinish)
+{
+    Controller.Button_StartClick();
+    Client.Script.push_back({Reply(TReplyStatusTypes::rsEcho, 23), {}, [this] { Controller.Button_StopClick(); }});
+    Timer.Fire();
+
+    EXPECT_FALSE(Timer.Enabled());
+    EXPECT_FALSE(Window.Busy);
+    EXPECT_EQ(Window.WindowCaption, "Harrowmark : 192.0.2.7 (Echo 23ms)");
+    EXPECT_EQ(Controller.Statistics().ReceivedCount, 1);
+}
+
+TEST_F(MonitorController, StartWhileRunningKeepsTheCountersAndTakesTheNewSettings)
+{
+    Controller.Button_StartClick();
+    Tick(Reply(TReplyStatusTypes::rsEcho, 23));
+    Window.Host = "198.51.100.9";
+    Window.Settings[TIntegerSetting::Interval] = 1000;
+    Controller.Button_StartClick();
+
+    EXPECT_EQ(Timer.Interval(), 1000);
+    EXPECT_TRUE(Timer.Enabled());
+    EXPECT_TRUE(Window.Busy);
+    EXPECT_EQ(Window.WindowCaption, "Harrowmark : 198.51.100.9");
+    EXPECT_EQ(Controller.Statistics().SentCount, 1) << "Start does not reset the counters";
+    EXPECT_EQ(Controller.Statistics().ReceivedCount, 1);
+}
+
+TEST_F(MonitorController, DestroyingTheControllerUnhooksTheTimerAndClient)
+{
+    {
+        TMonitorController Other{{Window, Client, Timer, Locale}};
+    }
+    EXPECT_FALSE(Timer.OnTimer);
+    EXPECT_FALSE(Client.OnReply);
+    EXPECT_FALSE(Client.OnStatus);
+}
+
+}  // namespace
+}  // namespace harrowmark::app::test

@@ -1,0 +1,232 @@
+// The terminal front-end: its command line, its window operations, the Qt
+// interval timer it shares with the desktop window, and (as root) the
+// harrowmark-term program itself against 127.0.0.1.
+
+#include "app/core/LogTable.h"
+#include "app/runtime/QtIntervalTimer.h"
+#include "app/term/TermOptions.h"
+#include "app/term/TerminalWindow.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace harrowmark::app {
+namespace {
+
+TEST(TermOptions, DefaultsAreTheWindowsAndEveryOptionIsRead)
+{
+    const TTermOptions Defaults = ParseTermOptions({"192.0.2.7"});
+    EXPECT_EQ(Defaults.Host, "192.0.2.7");
+    EXPECT_EQ(Defaults.Interval, 5000);
+    EXPECT_EQ(Defaults.TimeOut, 4000);
+    EXPECT_EQ(Defaults.PacketSize, 32);
+    EXPECT_FALSE(Defaults.Count.has_value());
+    EXPECT_TRUE(Defaults.UpdateDB);
+    EXPECT_TRUE(Defaults.UpdateMemo);
+    EXPECT_EQ(Defaults.Dir, "");
+
+    const TTermOptions All = ParseTermOptions({"--interval", "1000", "--timeout=0", "--size", "99", "--count", "3",
+                                               "--no-db", "--no-memo", "--dir", "/tmp/x y", "host.example"});
+    EXPECT_EQ(All.Interval, 1000);
+    EXPECT_EQ(All.TimeOut, 0);
+    EXPECT_EQ(All.PacketSize, 99);
+    EXPECT_EQ(All.Count, 3);
+    EXPECT_FALSE(All.UpdateDB);
+    EXPECT_FALSE(All.UpdateMemo);
+    EXPECT_EQ(All.Dir, "/tmp/x y");
+    EXPECT_EQ(All.Host, "host.example");
+    EXPECT_TRUE(ParseTermOptions({"--help"}).Help);
+}
+
+TEST(TermOptions, BadCommandLinesAreRefused)
+{
+    const std::vector<std::vector<std::string>> Cases = {
+        {},
+        {"a", "b"},
+        {""},
+        {"--interval", "999", "h"},
+        {"--interval", "100000", "h"},
+        {"--interval", "5s", "h"},
+        {"--timeout", "-1", "h"},
+        {"--size", "0", "h"},
+        {"--size", "100", "h"},
+        {"--count", "0", "h"},
+        {"--count", "99999999999", "h"},
+        {"h", "--count"},
+        {"--dir=", "h"},
+        {"--no-db=1", "h"},
+        {"--verbose", "h"},
+        {"-x", "h"},
+    };
+    for (const auto& Args : Cases) {
+        std::string Joined;
+        for (const auto& Arg : Args) Joined += "[" + Arg + "]";
+        EXPECT_THROW(ParseTermOptions(Args), EUsageError) << Joined;
+    }
+}
+
+TEST(TerminalWindow, WithoutATerminalStandardOutputCarriesOnlyMemoLines)
+{
+    std::ostringstream Out, Err;
+    TTerminalWindow Window(ParseTermOptions({"--no-db", "h"}), Out, Err, false);
+    Window.SetWindowCaption("Harrowmark : h");
+    Window.AppendLogMemo("h Echo 127.0.0.1 127.0.0.1  0  32");
+    Window.AppendErrorMemo("Socket Error # 11001  Host not found.");
+    Window.SetLabel(TLabel::Sent, "2");
+    Window.SetLabel(TLabel::LostPercent, "50.00%");
+    Window.PrintStatistics();
+
+    EXPECT_EQ(Out.str(), "h Echo 127.0.0.1 127.0.0.1  0  32\n");
+    EXPECT_EQ(Err.str(),
+              "Socket Error # 11001  Host not found.\n"
+              "Start Time : \nSent : 2\nReceived : \nLost : \nLost  % : 50.00%\nMin : \nMax : \n");
+    EXPECT_FALSE(Window.CheckBoxChecked(TCheckBox::UpdateDB));
+    EXPECT_TRUE(Window.CheckBoxChecked(TCheckBox::UpdateMemo));
+    EXPECT_FALSE(Window.CheckBoxChecked(TCheckBox::UpdateGraph));
+}
+
+TEST(TerminalWindow, OnATerminalTheCaptionStaysOnAStatusLineBelowTheMemo)
+{
+    std::ostringstream Out, Err;
+    TTerminalWindow Window(ParseTermOptions({"h"}), Out, Err, true);
+    Window.SetWindowCaption("Harrowmark : h");
+    Window.AppendLogMemo("line 1");
+    Window.SetWindowCaption("Harrowmark : h (Echo 1ms)");
+    Window.PrintStatistics();
+    EXPECT_EQ(Out.str(),
+              "\r\x1b[KHarrowmark : h"
+              "\r\x1b[Kline 1\n\r\x1b[KHarrowmark : h"
+              "\r\x1b[KHarrowmark : h (Echo 1ms)"
+              "\r\x1b[K");
+}
+
+QCoreApplication& Application()
+{
+    static int Argc = 1;
+    static char Name[] = "app_tests";
+    static char* Argv[] = {Name, nullptr};
+    static QCoreApplication App(Argc, Argv);
+    return App;
+}
+
+TEST(QtIntervalTimer, KeepsItsRhythmForTheSameIntervalAndRestartsForANewOne)
+{
+    Application();
+    TQtIntervalTimer Timer;
+    Timer.SetInterval(20000);
+    Timer.SetEnabled(true);
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    Timer.SetInterval(20000);
+    Timer.SetEnabled(true);
+    EXPECT_LE(Timer.RemainingTime(), 19800) << "same interval: the countdown goes on";
+    Timer.SetInterval(30000);
+    EXPECT_GT(Timer.RemainingTime(), 29000) << "new interval: one full interval from now";
+    Timer.SetInterval(0);
+    EXPECT_TRUE(Timer.Enabled());
+    EXPECT_EQ(Timer.RemainingTime(), -1) << "an interval of 0 never ticks";
+    Timer.SetInterval(1000);
+    Timer.SetEnabled(false);
+    EXPECT_EQ(Timer.RemainingTime(), -1);
+}
+
+struct TRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+std::string ReadFile(const std::filesystem::path& Path)
+{
+    std::ifstream In(Path);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+// Runs harrowmark-term with stdout and stderr in files (so not a terminal).
+TRun RunTerm(const std::string& Arguments)
+{
+    const auto Dir = std::filesystem::temp_directory_path() /
+                     ("harrowmark-term-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Dir);
+    const std::string Command = std::string("'") + HARROWMARK_TERM_PROGRAM + "' " + Arguments + " >'" +
+                                (Dir / "out").string() + "' 2>'" + (Dir / "err").string() + "' </dev/null";
+    const int Raw = std::system(Command.c_str());
+    TRun Run{WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, ReadFile(Dir / "out"), ReadFile(Dir / "err")};
+    std::filesystem::remove_all(Dir);
+    return Run;
+}
+
+std::vector<std::string> Lines(const std::string& Text)
+{
+    std::vector<std::string> Out;
+    std::istringstream In(Text);
+    for (std::string Line; std::getline(In, Line);) Out.push_back(Line);
+    return Out;
+}
+
+TEST(HarrowmarkTerm, BadOptionsGetTheUsageAndStatus2)
+{
+    const TRun Run = RunTerm("--interval 10 127.0.0.1");
+    EXPECT_EQ(Run.Status, 2);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_NE(Run.Err.find("usage: harrowmark-term"), std::string::npos) << Run.Err;
+}
+
+TEST(HarrowmarkTerm, PingsLoopbackOnceATickWithOneMemoLineEach)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
+    const TRun Run = RunTerm("--interval 1000 --count 3 127.0.0.1");
+    EXPECT_EQ(Run.Status, 0) << Run.Err;
+
+    const auto Memo = Lines(Run.Out);
+    ASSERT_EQ(Memo.size(), 3u) << Run.Out;
+    const std::regex Line(R"(127\.0\.0\.1 Echo 127\.0\.0\.1 127\.0\.0\.1  \d+  32)");
+    for (const auto& Text : Memo) EXPECT_TRUE(std::regex_match(Text, Line)) << Text;
+
+    // The log table is not open yet: each outcome reports that after its
+    // memo line, and the labels are never refreshed.
+    const auto Errors = Lines(Run.Err);
+    ASSERT_GE(Errors.size(), 3u) << Run.Err;
+    for (std::size_t I = 0; I < 3; ++I) EXPECT_EQ(Errors[I], ClosedTableText);
+    EXPECT_NE(Run.Err.find("\nSent : 0\nReceived : 0\n"), std::string::npos) << Run.Err;
+}
+
+TEST(HarrowmarkTerm, WithoutTheTableTheStatisticsCountEveryEcho)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
+    const TRun Run = RunTerm("--interval 1000 --count 2 --size 40 --no-db 127.0.0.1");
+    EXPECT_EQ(Run.Status, 0) << Run.Err;
+    EXPECT_EQ(Lines(Run.Out).size(), 2u) << Run.Out;
+    EXPECT_NE(Run.Out.find("  40\n"), std::string::npos) << Run.Out;
+    const std::regex Statistics("Start Time : .+\nSent : 2\nReceived : 2\nLost : 0\nLost  % : 0.00%\n"
+                                "Min : \\d+\nMax : \\d+\n");
+    EXPECT_TRUE(std::regex_match(Run.Err, Statistics)) << Run.Err;
+}
+
+TEST(HarrowmarkTerm, AnUnresolvableHostIsReportedEveryTickWhileTheTimerRuns)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
+    const TRun Run = RunTerm("--interval 1000 --count 2 --no-db no-such-host.invalid");
+    EXPECT_EQ(Run.Status, 0) << Run.Err;
+    EXPECT_EQ(Run.Out, "");
+    const auto Errors = Lines(Run.Err);
+    ASSERT_GE(Errors.size(), 2u) << Run.Err;
+    EXPECT_EQ(Errors[0], "Socket Error # 11001  Host not found.");
+    EXPECT_EQ(Errors[1], "Socket Error # 11001  Host not found.");
+    EXPECT_NE(Run.Err.find("\nSent : 0\n"), std::string::npos) << "labels are refreshed only by replies";
+}
+
+}  // namespace
+}  // namespace harrowmark::app

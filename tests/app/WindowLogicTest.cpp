@@ -1,0 +1,144 @@
+// The pieces of window logic that need no window: reading number boxes,
+// the axis handler, the graph's point selection and the percentage text.
+
+#include "app/core/AxisRange.h"
+#include "app/core/GraphPoints.h"
+#include "app/core/NumberBoxText.h"
+#include "app/core/OutcomeText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace harrowmark::app {
+namespace {
+
+TEST(NumberBoxText, ReadsTrimmedWholeNumbersEmptyAsZeroAndJunkAsTheMinimum)
+{
+    struct TCase {
+        const char* Text;
+        std::int32_t Expected;
+    };
+    const TCase Cases[] = {
+        {"5000", 5000},      {"  250 ", 250},  {"", 0},          {"   ", 0},
+        {"-40", -40},        {"+7", 7},        {"150000", 150000},  // no clamping to the offered range
+        {"12ab", 1000},      {"1.5", 1000},    {"abc", 1000},     {"--3", 1000},
+        {"+-3", 1000},       {"+", 1000},      {"2147483647", 2147483647},
+        {"2147483648", 1000}, {"-2147483648", -2147483647 - 1}, {"1 2", 1000},
+    };
+    for (const TCase& Case : Cases) {
+        EXPECT_EQ(ReadNumberBoxText(Case.Text, 1000), Case.Expected) << '"' << Case.Text << '"';
+    }
+}
+
+class TAxesModel final : public TGraphAxes {
+public:
+    TAxisRange& BottomAxis() override { return Bottom; }
+    TAxisRange& LeftAxis() override { return Left; }
+    void AxesChanged() override { ++Redraws; }
+    TAxisRange Bottom{0, 600};
+    TAxisRange Left{0, 200};
+    int Redraws = 0;
+};
+
+TEST(AxisRanges, ApplyAllFourValuesInOrderAndStopAtARefusedStep)
+{
+    TAxesModel Axes;
+    try {
+        ApplyAxisRanges(Axes, {700, 1300, 0, 200});
+        FAIL() << "moving 0..600 to 700..1300 in one click must be refused";
+    } catch (const EChartError& Error) {
+        EXPECT_STREQ(Error.what(), "Axis Minimum Value must be <= Maximum");
+    }
+    EXPECT_EQ(Axes.Bottom.Minimum(), 0);
+    EXPECT_EQ(Axes.Bottom.Maximum(), 600);
+    EXPECT_EQ(Axes.Redraws, 1);
+
+    ApplyAxisRanges(Axes, {0, 1300, 10, 300});
+    ApplyAxisRanges(Axes, {700, 1300, 10, 300});
+    EXPECT_EQ(Axes.Bottom.Minimum(), 700);
+    EXPECT_EQ(Axes.Bottom.Maximum(), 1300);
+    EXPECT_EQ(Axes.Left.Minimum(), 10);
+    EXPECT_EQ(Axes.Left.Maximum(), 300);
+
+    // Step 1 goes through, step 2 is refused; the left axis is never reached.
+    try {
+        ApplyAxisRanges(Axes, {800, 750, 0, 50});
+        FAIL();
+    } catch (const EChartError& Error) {
+        EXPECT_STREQ(Error.what(), "Axis Maximum Value must be >= Minimum");
+    }
+    EXPECT_EQ(Axes.Bottom.Minimum(), 800);
+    EXPECT_EQ(Axes.Bottom.Maximum(), 1300);
+    EXPECT_EQ(Axes.Left.Minimum(), 10);
+}
+
+TEST(AxisRanges, AnEmptyMaximumBoxGivesAnEmptyRange)
+{
+    TAxesModel Axes;
+    ApplyAxisRanges(Axes, {0, 600, 0, static_cast<double>(ReadNumberBoxText("", -2147483647))});
+    EXPECT_EQ(Axes.Left.Minimum(), 0);
+    EXPECT_EQ(Axes.Left.Maximum(), 0);
+}
+
+TEST(GraphPoints, SpanCoversTheRangeAndOneNeighbourEachSide)
+{
+    struct TCase {
+        double XMin, XMax;
+        std::size_t First, Last;
+    };
+    const TCase Cases[] = {
+        {0, 600, 0, 602}, {700, 1300, 699, 1302}, {0.5, 9.5, 0, 12}, {-50, -10, 0, 0}, {-5, 3, 0, 5}, {5, 4, 0, 0},
+    };
+    for (const TCase& Case : Cases) {
+        const TIndexSpan Span = TGraphPoints::SpanFor(Case.XMin, Case.XMax);
+        EXPECT_EQ(Span.First, Case.First) << Case.XMin << ".." << Case.XMax;
+        EXPECT_EQ(Span.Last, Case.Last) << Case.XMin << ".." << Case.XMax;
+    }
+}
+
+TEST(GraphPoints, SelectGivesEveryPointWithinBudgetAndPeaksBeyondIt)
+{
+    TGraphPoints Points;
+    for (int I = 0; I < 1000; ++I) Points.Append(I == 517 ? 4000 : (I == 321 ? -1 : 20 + I % 7));
+
+    const auto Window = Points.Select(TGraphPoints::SpanFor(0, 600), 1000);
+    ASSERT_EQ(Window.size(), 602u) << "points beyond the series' end do not exist yet";
+    EXPECT_EQ(Window[517].X, 517);
+    EXPECT_EQ(Window[517].Y, 4000);
+
+    const auto Reduced = Points.Select({0, 1000}, 100);
+    ASSERT_LE(Reduced.size(), 100u);
+    bool SawPeak = false, SawDip = false;
+    for (std::size_t I = 0; I < Reduced.size(); ++I) {
+        if (I > 0) {
+            EXPECT_LT(Reduced[I - 1].X, Reduced[I].X) << "X stays ascending";
+        }
+        EXPECT_EQ(Reduced[I].Y, Points.At(static_cast<std::size_t>(Reduced[I].X)));
+        SawPeak |= Reduced[I].Y == 4000;
+        SawDip |= Reduced[I].Y == -1;
+    }
+    EXPECT_TRUE(SawPeak && SawDip) << "the slices keep the extremes";
+    EXPECT_TRUE(Points.Select({2000, 3000}, 100).empty());
+}
+
+TEST(LostPercentText, RoundsHalvesAwayFromZeroWithTheUsersSeparator)
+{
+    struct TCase {
+        std::int32_t Lost, Sent;
+        const char* Separator;
+        const char* Expected;
+    };
+    const TCase Cases[] = {
+        {1, 3, ".", "33.33%"}, {2, 3, ".", "66.67%"}, {0, 1, ".", "0.00%"},   {1, 1, ",", "100,00%"},
+        {1, 32, ".", "3.13%"}, {1, 8, ".", "12.50%"}, {0, 0, ".", "0.00%"},
+        {2147483647, 2147483647, ".", "100.00%"},
+    };
+    for (const TCase& Case : Cases) {
+        EXPECT_EQ(LostPercentText(Case.Lost, Case.Sent, Case.Separator), Case.Expected)
+            << Case.Lost << "/" << Case.Sent;
+    }
+}
+
+}  // namespace
+}  // namespace harrowmark::app

@@ -1,0 +1,294 @@
+// The desktop window, opened for real on the offscreen platform, driven
+// through its controls with a scripted echo client (and the real one against
+// 127.0.0.1 when running as root).
+
+#include "app/ControllerFakes.h"
+
+#include "app/core/NetIcmpEchoClient.h"
+#include "app/gui/ErrorReporter.h"
+#include "app/gui/LiveChart.h"
+#include "app/gui/Main.h"
+#include "app/gui/NumberBox.h"
+#include "app/gui/RingProgressBar.h"
+#include "app/gui/ToolBarPager.h"
+#include "icmp/NetAntiFreeze.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace harrowmark::app::test {
+namespace {
+
+using icmp::TReplyStatusTypes;
+
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow()
+    {
+        auto Fake = std::make_unique<TFakeEchoClient>();
+        Client = Fake.get();
+        Window = std::make_unique<T_Main>(std::move(Fake));
+        PreviousSink = SetErrorSink([this](const std::string& Message) { Reported.push_back(Message); });
+        Window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    }
+    ~MainWindow() override { SetErrorSink(PreviousSink); }
+
+    template <typename T>
+    T* Control(const char* Name)
+    {
+        T* Found = Window->findChild<T*>(Name);
+        EXPECT_NE(Found, nullptr) << Name;
+        return Found;
+    }
+    QString Text(const char* Label) { return Control<QLabel>(Label)->text(); }
+    void Click(const char* Button) { QTest::mouseClick(Control<QAbstractButton>(Button), Qt::LeftButton); }
+    void SetBox(const char* Name, const QString& Value) { Control<TNumberBox>(Name)->SetText(Value); }
+    TLiveChart* Chart() { return Control<TLiveChart>("Chart1"); }
+
+    TFakeEchoClient* Client = nullptr;
+    std::unique_ptr<T_Main> Window;
+    std::vector<std::string> Reported;
+    TErrorSink PreviousSink;
+};
+
+TEST_F(MainWindow, ShowsEveryControlWithItsTextAndDefault)
+{
+    EXPECT_EQ(Window->windowTitle(), "Harrowmark");
+    EXPECT_EQ(Window->size(), QSize(1016, 661));
+    auto* Ribbon = Control<TToolBarPager>("ToolBarPager1");
+    EXPECT_EQ(Ribbon->Caption(), "Harrowmark");
+    ASSERT_EQ(Ribbon->Pages()->count(), 2);
+    EXPECT_EQ(Ribbon->Pages()->tabText(0), "Basic Settings");
+    EXPECT_EQ(Ribbon->Pages()->tabText(1), "Advanced Settings");
+    EXPECT_EQ(Ribbon->Pages()->currentIndex(), 0);
+    EXPECT_EQ(Ribbon->Page(0)->objectName(), "ToolBarPager_PingSettings");
+    EXPECT_EQ(Ribbon->Page(1)->objectName(), "ToolBarPager_GraphSettings");
+    for (const char* Hint : {"Close", "Minimize", "Maximize"}) {
+        EXPECT_EQ(Control<QWidget>(qPrintable(QString("ToolBarPager1") + Hint))->toolTip(), Hint);
+    }
+
+    const std::pair<const char*, const char*> Buttons[] = {
+        {"Button_Start", "Start"}, {"Button_Stop", "Stop"}, {"Button5", "Y Asis"}, {"Button4", "X Asis"},
+        {"Button_CreateDB", "Create / Empty Database"}, {"Button_UpdateApp", "Check Internet for Updates"},
+        {"GlowButton1", "Export Database to CSV"},
+    };
+    for (const auto& [Name, Caption] : Buttons) EXPECT_EQ(Control<QAbstractButton>(Name)->text(), Caption) << Name;
+
+    struct TBox {
+        const char* Name;
+        std::int32_t Default, Minimum, Maximum;
+    };
+    const TBox Boxes[] = {
+        {"Edit_Interval", 5000, 1000, 99999}, {"Edit_TimeOut", 4000, 0, 9999}, {"Edit_PacketSize", 32, 1, 99},
+        {"SpinEdit_Ymin", 0, INT32_MIN, INT32_MAX}, {"SpinEdit_Ymax", 200, INT32_MIN, INT32_MAX},
+        {"SpinEdit_Xmin", 0, INT32_MIN, INT32_MAX}, {"SpinEdit_Xmax", 600, INT32_MIN, INT32_MAX},
+    };
+    for (const TBox& Box : Boxes) {
+        auto* Number = Control<TNumberBox>(Box.Name);
+        EXPECT_EQ(Number->Value(), Box.Default) << Box.Name;
+        EXPECT_EQ(Number->Minimum(), Box.Minimum) << Box.Name;
+        EXPECT_EQ(Number->Maximum(), Box.Maximum) << Box.Name;
+    }
+    for (const char* Name : {"CheckBox_UpdateGraph", "CheckBox_UpdateDB", "CheckBox_UpdateMemo", "CheckBox_UpdateVerbose"}) {
+        EXPECT_TRUE(Control<QCheckBox>(Name)->isChecked()) << Name;
+    }
+    EXPECT_EQ(Control<QCheckBox>("CheckBox_UpdateDB")->text(), "Update DB");
+    EXPECT_EQ(Control<QLineEdit>("Edit1")->text(), DefaultHost);
+
+    const std::pair<const char*, const char*> Labels[] = {
+        {"Label_Sent", "0"}, {"Label_Received", "0"}, {"Label_Lost", "0"},
+        {"Label_LostPercent", "0"}, {"Label_Min", "1000"}, {"Label_Max", "0"}, {"Label_StartTime", ""},
+    };
+    for (const auto& [Name, Value] : Labels) EXPECT_EQ(Text(Name), Value) << Name;
+
+    auto* Lower = Control<QTabWidget>("OfficePager1");
+    EXPECT_EQ(Lower->tabText(0), "Live Graph");
+    EXPECT_EQ(Lower->tabText(1), "Ping Logs");
+    EXPECT_EQ(Lower->currentIndex(), 0);
+    EXPECT_EQ(Chart()->chart()->title(), "TChart");
+    EXPECT_FALSE(Chart()->chart()->legend()->isVisible());
+    EXPECT_EQ(Chart()->Bottom()->min(), 0);
+    EXPECT_EQ(Chart()->Bottom()->max(), 600);
+    EXPECT_EQ(Chart()->Left()->min(), 0);
+    EXPECT_EQ(Chart()->Left()->max(), 200);
+    EXPECT_EQ(Chart()->Series1()->pen().color(), QColor(Qt::red));
+    Lower->setCurrentIndex(1);
+    QTest::qWait(20);
+    EXPECT_EQ(Control<QSplitter>("Splitter1")->sizes().at(1), 508);
+    EXPECT_EQ(Control<QWidget>("Memo2")->width(), 508);
+
+    auto* Ring = Control<TRingProgressBar>("RingProgressBar1");
+    EXPECT_FALSE(Ring->isEnabled());
+    EXPECT_FALSE(Ring->Animating());
+}
+
+TEST_F(MainWindow, StartAndStopRunTheTimerAndTheBusyRing)
+{
+    Control<QLineEdit>("Edit1")->setText("192.0.2.7");
+    SetBox("Edit_Interval", "2000");
+    SetBox("Edit_TimeOut", " 1500 ");
+    SetBox("Edit_PacketSize", "x");
+    Click("Button_Start");
+
+    EXPECT_TRUE(Window->Timer1().Enabled());
+    EXPECT_EQ(Window->Timer1().Interval(), 2000);
+    EXPECT_EQ(Client->ReceiveTimeout, 1500);
+    EXPECT_EQ(Client->PacketSize, 1) << "a box that reads no number gives its minimum";
+    EXPECT_EQ(Window->windowTitle(), "Harrowmark : 192.0.2.7");
+    EXPECT_EQ(Control<TToolBarPager>("ToolBarPager1")->Caption(), "Harrowmark : 192.0.2.7");
+    EXPECT_FALSE(Text("Label_StartTime").isEmpty());
+    auto* Ring = Control<TRingProgressBar>("RingProgressBar1");
+    EXPECT_TRUE(Ring->isEnabled());
+    const int Phase = Ring->Phase();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Ring->Phase() != Phase; }, 2000)) << "the ring turns";
+
+    Click("Button_Stop");
+    EXPECT_FALSE(Window->Timer1().Enabled());
+    EXPECT_FALSE(Ring->isEnabled());
+    EXPECT_FALSE(Ring->Animating());
+
+    SetBox("Edit_Interval", "");
+    Click("Button_Start");
+    EXPECT_EQ(Window->Timer1().Interval(), 0);
+    EXPECT_TRUE(Ring->isEnabled()) << "the timer is enabled, though it never ticks";
+    EXPECT_EQ(Window->Timer1().RemainingTime(), -1);
+}
+
+TEST_F(MainWindow, OutcomesReachCaptionsMemosGraphAndLabels)
+{
+    Control<QCheckBox>("CheckBox_UpdateDB")->setChecked(false);
+    Control<QLineEdit>("Edit1")->setText("192.0.2.7");
+    Click("Button_Start");
+    Client->Script = {{Reply(TReplyStatusTypes::rsEcho, 23)},
+                      {Reply(TReplyStatusTypes::rsTimeOut, 4000, 0, "0.0.0.0", "0.0.0.0")},
+                      {{}, "Socket Error # 11001\r\nHost not found.", {}}};
+    for (int I = 0; I < 3; ++I) Window->Timer1().OnTimer();
+
+    EXPECT_EQ(Window->windowTitle(), "Harrowmark : 192.0.2.7 (TimeOut)");
+    EXPECT_EQ(Control<TToolBarPager>("ToolBarPager1")->Caption(),
+              "Harrowmark : 192.0.2.7 Socket Error # 11001  Host not found.");
+    EXPECT_EQ(Control<QPlainTextEdit>("Memo1")->toPlainText(),
+              "192.0.2.7 Echo 192.0.2.7 198.51.100.4  23  32\n192.0.2.7 TimeOut 0.0.0.0 0.0.0.0  4000  0");
+    EXPECT_EQ(Control<QPlainTextEdit>("Memo2")->toPlainText(), "Socket Error # 11001  Host not found.");
+    EXPECT_EQ(Chart()->PointCount(), 2u);
+    EXPECT_EQ(Chart()->Series1()->at(1), QPointF(1, 4000));
+    EXPECT_EQ(Text("Label_Sent"), "2");
+    EXPECT_EQ(Text("Label_LostPercent"), "50.00%");
+    EXPECT_EQ(Text("Label_Min"), "23");
+    EXPECT_TRUE(Reported.empty());
+}
+
+TEST_F(MainWindow, AxisButtonsApplyAllFourValuesAndReportARefusal)
+{
+    SetBox("SpinEdit_Xmin", "700");
+    SetBox("SpinEdit_Xmax", "1300");
+    Click("Button4");
+    EXPECT_EQ(Reported, std::vector<std::string>{"Axis Minimum Value must be <= Maximum"});
+    EXPECT_EQ(Chart()->Bottom()->min(), 0);
+    EXPECT_EQ(Chart()->Bottom()->max(), 600);
+
+    SetBox("SpinEdit_Xmin", "0");
+    Click("Button5");
+    SetBox("SpinEdit_Xmin", "700");
+    SetBox("SpinEdit_Ymin", "10");
+    SetBox("SpinEdit_Ymax", "");
+    Click("Button4");
+    ASSERT_EQ(Reported.size(), 2u);
+    EXPECT_EQ(Reported[1], "Axis Maximum Value must be >= Minimum") << "an empty Ymax reads 0, below 10";
+    EXPECT_EQ(Chart()->Bottom()->min(), 700);
+    EXPECT_EQ(Chart()->Bottom()->max(), 1300);
+    EXPECT_EQ(Chart()->Left()->min(), 10) << "the steps before the refused one stay";
+    EXPECT_EQ(Chart()->Left()->max(), 200);
+}
+
+TEST_F(MainWindow, PointsBeyondTheBottomAxisStayInvisibleUntilTheRangeMoves)
+{
+    for (int I = 0; I < 700; ++I) Window->AddGraphPoint(I % 50);
+    EXPECT_EQ(Chart()->PointCount(), 700u);
+    EXPECT_EQ(Chart()->DrawnCount(), 602) << "points 0 to 601 reach the plot's edge";
+    SetBox("SpinEdit_Xmin", "0");
+    SetBox("SpinEdit_Xmax", "1300");
+    Click("Button4");
+    EXPECT_EQ(Chart()->DrawnCount(), 700);
+    EXPECT_EQ(Chart()->Series1()->at(699), QPointF(699, 699 % 50));
+}
+
+TEST_F(MainWindow, CtrlClickOnTheRunningRingRaisesTheTestError)
+{
+    auto* Ring = Control<TRingProgressBar>("RingProgressBar1");
+    QTest::mouseClick(Ring, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(Reported.empty()) << "a stopped ring takes no clicks";
+    Click("Button_Start");
+    QTest::mouseClick(Ring, Qt::LeftButton);
+    EXPECT_TRUE(Reported.empty());
+    QTest::mouseDClick(Ring, Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_FALSE(Reported.empty());
+    EXPECT_EQ(Reported.back(), "Error happened");
+}
+
+TEST_F(MainWindow, TheWindowStaysResponsiveWhileAnExchangeWaits)
+{
+    Click("Button_Start");
+    Client->Script.push_back({Reply(TReplyStatusTypes::rsTimeOut, 4000, 0, "0.0.0.0", "0.0.0.0"), {}, [this] {
+                                  // The wait's idle slice: Stop pressed meanwhile must act.
+                                  QTimer::singleShot(0, Window.get(), [this] { Click("Button_Stop"); });
+                                  icmp::TNetAntiFreeze* AntiFreeze = icmp::TNetAntiFreeze::ForCurrentThread();
+                                  ASSERT_NE(AntiFreeze, nullptr);
+                                  AntiFreeze->AfterSlice(false);
+                                  EXPECT_FALSE(Window->Timer1().Enabled()) << "Stop ran during the wait";
+                              }});
+    Window->Timer1().OnTimer();
+    EXPECT_EQ(Client->Pings, 1);
+    EXPECT_EQ(Window->windowTitle(), QString("Harrowmark : ") + DefaultHost + " (TimeOut)");
+    EXPECT_FALSE(Control<TRingProgressBar>("RingProgressBar1")->isEnabled());
+}
+
+TEST_F(MainWindow, ScreenshotOfAWorkingWindow)
+{
+    Control<QCheckBox>("CheckBox_UpdateDB")->setChecked(false);
+    Click("Button_Start");
+    for (int I = 0; I < 120; ++I) {
+        Client->Script.push_back({Reply(TReplyStatusTypes::rsEcho, 20 + (I * 37) % 90 + (I % 40 == 0 ? 120 : 0))});
+        Window->Timer1().OnTimer();
+    }
+    QTest::qWait(200);
+    ASSERT_TRUE(QDir().mkpath(HARROWMARK_ARTIFACTS));
+    const QString Path = QString(HARROWMARK_ARTIFACTS) + "/main-window.png";
+    ASSERT_TRUE(Window->grab().save(Path)) << Path.toStdString();
+    Control<TToolBarPager>("ToolBarPager1")->Pages()->setCurrentIndex(1);
+    Control<QTabWidget>("OfficePager1")->setCurrentIndex(1);
+    QTest::qWait(50);
+    ASSERT_TRUE(Window->grab().save(QString(HARROWMARK_ARTIFACTS) + "/main-window-advanced.png"));
+}
+
+TEST(MainWindowLoopback, TheRealClientPingsLoopbackFromTheWindow)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
+    T_Main Window;
+    Window.show();
+    Window.findChild<QLineEdit*>("Edit1")->setText("127.0.0.1");
+    Window.findChild<QCheckBox*>("CheckBox_UpdateDB")->setChecked(false);
+    Window.findChild<TNumberBox*>("Edit_Interval")->SetText("1000");
+    QTest::mouseClick(Window.findChild<QAbstractButton*>("Button_Start"), Qt::LeftButton);
+    auto* Memo = Window.findChild<QPlainTextEdit*>("Memo1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Memo->toPlainText().isEmpty(); }, 10000))
+        << Window.findChild<QPlainTextEdit*>("Memo2")->toPlainText().toStdString();
+    EXPECT_TRUE(Memo->toPlainText().startsWith("127.0.0.1 Echo 127.0.0.1 127.0.0.1  ")) << Memo->toPlainText().toStdString();
+    EXPECT_EQ(Window.findChild<QLabel*>("Label_Received")->text(), "1");
+}
+
+}  // namespace
+}  // namespace harrowmark::app::test
