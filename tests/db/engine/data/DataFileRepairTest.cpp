@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "LogTable.h"
+#include "LogTableFile.h"
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/DataFile.h"
@@ -23,32 +24,17 @@ class DataFileRepairTest : public ::testing::Test {
 protected:
     void SetUp() override { Table.FExclusive = true; }
 
+    // The log table with two rows whose Host is "example".
     void Create(const char* password = nullptr)
     {
-        std::vector<TFieldDefinition> fields = test::LogTableFields();
-        ValidateFieldDefinitions(Engine, "harrowmark", fields);
-        TDataFile file(Engine, &Table);
-        file.SetFileName(Path);
-        file.CreateFile();
-        const TMd5Digest digest = password ? TTableCipher(password).PasswordDigest() : TMd5Digest{};
-        if (password) file.SetPassword(password);
-        file.UpdateHeader(0, 1, 0, 512, 4096, "", digest, password != nullptr, 0);
-        file.SetFieldDefinitions(fields);
-        file.WriteHeader(true);
-        file.WriteFieldDefinitions();
-        file.InitializeBuffers();
-        for (int i = 1; i <= 2; ++i) {
-            TBufferRef slot;
-            ASSERT_TRUE(file.AllocateRecordSlot(nullptr, slot));
-            std::vector<std::uint8_t> row(104, 0);
-            PutRecordID(row, i);
-            row[39] = 1;
-            std::memcpy(&row[40], "example", 7);
-            slot->CopyBuffer(row);
-        }
-        file.FlushBuffers();
-        file.WriteHeader(false);
-        file.CloseFile();
+        test::CreateTableFile(Engine, Table, Path, test::LogTableFields(), password);
+        auto file = Open(password ? std::vector<std::string>{password} : std::vector<std::string>{});
+        TRecordFormat format(Engine, "harrowmark", file->FieldDefinitions(), file->RecordLength(), 0);
+        for (int i = 0; i < 2; ++i)
+            test::InsertRow(*file, format, [&](std::vector<std::uint8_t>& row) { format.PutField(3, row, test::Bytes("example")); });
+        file->FlushBuffers();
+        file->WriteHeader(false);
+        file->CloseFile();
     }
 
     std::unique_ptr<TDataFile> Open(const std::vector<std::string>& passwords = {})

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "LogTable.h"
+#include "LogTableFile.h"
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/DataFile.h"
@@ -23,26 +24,9 @@ constexpr TDateTime Noon = 41297.5;  // 2013-01-23 12:00
 
 class DataFileTest : public ::testing::Test {
 protected:
-    // Creates the log table's data file as table creation does and closes it.
-    void CreateLogTable(bool withStatus = false, const char* password = nullptr)
+    void CreateLogTable(bool withStatus = false)
     {
-        std::vector<TFieldDefinition> fields = test::LogTableFields(withStatus);
-        ValidateFieldDefinitions(Engine, "harrowmark", fields);
-        TDataFile file(Engine, &Table);
-        file.SetFileName(Path);
-        file.SetNowSource([] { return Noon; });
-        file.CreateFile();
-        TMd5Digest digest{};
-        if (password != nullptr) {
-            file.SetPassword(password);
-            digest = TTableCipher(password).PasswordDigest();
-        }
-        file.UpdateHeader(0, 1, 0, 512, 4096, "", digest, password != nullptr, 0);
-        file.SetFieldDefinitions(fields);
-        file.WriteHeader(true);
-        file.WriteFieldDefinitions();
-        file.InitializeBuffers();
-        file.CloseFile();
+        test::CreateTableFile(Engine, Table, Path, test::LogTableFields(withStatus));
     }
 
     void SetUp() override { Table.FExclusive = true; }
@@ -57,26 +41,13 @@ protected:
         return file;
     }
 
-    // Appends n log rows with identifiers and flushes them.
+    // Appends n log rows and flushes them.
     void AppendRows(TDataFile& file, int n)
     {
         TRecordFormat format(Engine, "harrowmark", file.FieldDefinitions(), file.RecordLength(), 0);
         format.SetNowSource([] { return Noon; });
-        for (int i = 0; i < n; ++i) {
-            TBufferRef slot;
-            ASSERT_TRUE(file.AllocateRecordSlot(nullptr, slot));
-            std::vector<std::uint8_t> row(file.RecordLength());
-            format.InitRecord(row);
-            format.SetAutoIncFields(row, file, false);
-            format.SetRecordID(row, file, false);
-            format.PutField(3, row, std::span(reinterpret_cast<const std::uint8_t*>("example"), 7));
-            PutRecordHash(row, format.CalcRecordHash(row));
-            PutRecordNo(row, slot->Number());
-            slot->CopyBuffer(row);
-            format.SetRecordID(row, file, true);
-            format.SetAutoIncFields(row, file, true);
-            file.IncRecordCount();
-        }
+        for (int i = 0; i < n; ++i)
+            test::InsertRow(file, format, [&](std::vector<std::uint8_t>& row) { format.PutField(3, row, test::Bytes("example")); });
         file.FlushBuffers();
         file.WriteHeader(false);
     }
