@@ -97,7 +97,7 @@ bool TTestBlockFile::WriteHeader(bool Force)
     }
     FHeaderDirty = false;
     if (FLog != nullptr)
-        FLog->push_back("header");
+        FLog->push_back(FLogName + " header");
     return true;
 }
 
@@ -120,7 +120,7 @@ bool TTestBlockFile::WriteDefinitions()
         return false;
     FDefinitionsDirty = false;
     if (FLog != nullptr)
-        FLog->push_back("definitions");
+        FLog->push_back(FLogName + " definitions");
     return true;
 }
 

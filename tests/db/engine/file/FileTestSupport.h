@@ -104,8 +104,10 @@ public:
     std::int32_t FMaxBuffersSetting = 16;
     std::int32_t FExpand = 4;
     std::int32_t FReadAhead = 1;
-    // Every header and definition write, in order: "header", "definitions".
+    // Every header and definition write, in order: FLogName + " header",
+    // FLogName + " definitions".
     std::vector<std::string>* FLog = nullptr;
+    std::string FLogName;
 };
 
 // An engine whose disk files go through `Faults` (which counts transfers).
