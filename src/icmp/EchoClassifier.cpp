@@ -1,7 +1,7 @@
 #include "icmp/EchoClassifier.h"
 
 #include "icmp/IcmpMessages.h"
-#include "icmp/Latin1.h"
+#include "platform/Latin1Text.h"
 #include "icmp/NetIcmpException.h"
 #include "icmp/NetRawHeaders.h"
 #include "platform/Clock.h"
@@ -122,7 +122,7 @@ bool ClassifyIPv4Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const 
     Status.ReplyStatusType = *type;
     if (icmp.icmp_type == Icmp_EchoReply) {
         const std::size_t data = headerLength + StampOffset;
-        ReplyData = Utf8FromLatin1(std::string(Buffer.begin() + static_cast<std::ptrdiff_t>(std::min(data, BytesRead)),
+        ReplyData = platform::Latin1ToUtf8(std::string(Buffer.begin() + static_cast<std::ptrdiff_t>(std::min(data, BytesRead)),
                                                Buffer.begin() + static_cast<std::ptrdiff_t>(BytesRead)));
     }
     const auto match = MatchIPv4(Buffer, BytesRead, headerLength, icmp, Exchange);
@@ -165,7 +165,7 @@ bool ClassifyIPv6Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const 
     std::optional<TMatch> match;
     if (icmp.icmp6_type == Icmp6_EchoReply) {
         if (icmp.data.icmp6_id() == Exchange.Identifier && BytesRead >= Icmp6StampOffset + 4) {
-            ReplyData = Utf8FromLatin1(std::string(Buffer.begin() + Icmp6StampOffset,
+            ReplyData = platform::Latin1ToUtf8(std::string(Buffer.begin() + Icmp6StampOffset,
                                                    Buffer.begin() + static_cast<std::ptrdiff_t>(BytesRead)));
             match = TMatch{icmp.data.icmp6_seq(),
                            platform::ElapsedTicks(PeekUInt32(Buffer, Icmp6StampOffset), Exchange.Now)};

@@ -1,6 +1,6 @@
 #include "icmp/EchoRequest.h"
 
-#include "icmp/Latin1.h"
+#include "platform/Latin1Text.h"
 #include "icmp/NetRawHeaders.h"
 
 #include <algorithm>
@@ -37,7 +37,7 @@ void ComposeEchoRequest(const TEchoRequest& Request, TNetBytes& VBuffer)
     }
     WriteUInt32(VBuffer, index, Request.Stamp);
     if (!Request.Payload.empty()) {
-        const std::string bytes = Latin1FromUtf8(Request.Payload);
+        const std::string bytes = platform::Utf8ToLatin1(Request.Payload);
         std::copy_n(bytes.begin(), std::min(bytes.size(), length - payloadAt),
                     VBuffer.begin() + static_cast<std::ptrdiff_t>(payloadAt));
     }

@@ -1,5 +1,5 @@
 #include "FakeSockets.h"
-#include "icmp/Latin1.h"
+#include "platform/Latin1Text.h"
 #include "icmp/NetIcmpClient.h"
 #include "icmp/NetStruct.h"
 
@@ -78,7 +78,7 @@ TEST_F(EchoClient, EchoReplyFillsTheRecordAndTheCounterMovesOn)
     EXPECT_EQ(s.MsgType, 0);
     EXPECT_EQ(s.Msg, "Echo");
     // The stamp and the 20 payload bytes, as UTF-8 text.
-    EXPECT_EQ(Latin1FromUtf8(Client.ReplyData()), std::string("\x00\xF0\xFF\xFF", 4) + std::string(20, '\0'));
+    EXPECT_EQ(platform::Utf8ToLatin1(Client.ReplyData()), std::string("\x00\xF0\xFF\xFF", 4) + std::string(20, '\0'));
     EXPECT_EQ(Sockets.Closed, Sockets.Opened);
 
     Client.Ping();

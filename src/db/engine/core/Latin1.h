@@ -3,18 +3,16 @@
 // convert it to and from UTF-8 at the edges (tools, components) and give its
 // case pairs.
 
+#include "platform/Latin1Text.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace cairn {
 
-// Every byte becomes its code point: bytes 0x80..0xFF take two UTF-8 bytes.
-std::string Latin1ToUtf8(std::string_view Latin1);
-
-// Code points up to U+00FF become their byte; any other code point, and any
-// malformed UTF-8 sequence, becomes Replacement.
-std::string Utf8ToLatin1(std::string_view Utf8, char Replacement = '?');
+using harrowmark::platform::Latin1ToUtf8;
+using harrowmark::platform::Utf8ToLatin1;
 
 // The case pairs of ISO-8859-1 letters (a-z, U+00E0..U+00FE except U+00F7);
 // sharp s, y with diaeresis and micro sign have no partner in the set and stay.

@@ -1,0 +1,72 @@
+#include "platform/Latin1Text.h"
+
+#include <cstdint>
+
+namespace harrowmark::platform {
+namespace {
+
+// Length of the UTF-8 sequence that starts with Lead, or 0 when it cannot lead.
+std::size_t SequenceLength(std::uint8_t Lead)
+{
+    if (Lead < 0x80)
+        return 1;
+    if (Lead >= 0xC2 && Lead <= 0xDF)
+        return 2;
+    if (Lead >= 0xE0 && Lead <= 0xEF)
+        return 3;
+    if (Lead >= 0xF0 && Lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+bool IsContinuation(std::uint8_t c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string Latin1ToUtf8(std::string_view Latin1)
+{
+    std::string out;
+    out.reserve(Latin1.size());
+    for (const char ch : Latin1) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string Utf8ToLatin1(std::string_view Utf8, char Replacement)
+{
+    std::string out;
+    out.reserve(Utf8.size());
+    std::size_t i = 0;
+    while (i < Utf8.size()) {
+        const auto lead = static_cast<std::uint8_t>(Utf8[i]);
+        std::size_t length = SequenceLength(lead);
+        bool valid = length != 0 && i + length <= Utf8.size();
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = IsContinuation(static_cast<std::uint8_t>(Utf8[i + k]));
+        if (!valid) {
+            out += Replacement;  // one replacement per bad byte, then resynchronise
+            ++i;
+            continue;
+        }
+        if (length == 1)
+            out += static_cast<char>(lead);
+        else if (length == 2 && lead <= 0xC3)
+            out += static_cast<char>(((lead & 0x1F) << 6) | (static_cast<std::uint8_t>(Utf8[i + 1]) & 0x3F));
+        else
+            out += Replacement;
+        i += length;
+    }
+    return out;
+}
+
+}  // namespace harrowmark::platform
