@@ -1,0 +1,83 @@
+// Blocks of the BLOB file: fetching a block of a chain, taking blocks from the
+// free chain, and giving chains back to it.
+
+#include <algorithm>
+#include <vector>
+
+#include "db/engine/blob/BlobFile.h"
+#include "db/engine/core/ErrorCodes.h"
+
+namespace cairn {
+
+bool TBlobFile::FetchBlock(TBufferCursor* Cursor, std::int32_t Number, TBufferRef& Block)
+{
+    if (Number < 1 || Number > IOBlocksUsed()) BuffersCorrupt();
+    if (!GetBuffer(Cursor, 0, DirectionForward, true, Number, Block)) return false;
+    // Whoever else holds this block is walking a chain that shares it.
+    if (Block->UseCount() > 1) {
+        Block.Release();
+        BuffersCorrupt();
+    }
+    return true;
+}
+
+bool TBlobFile::AllocateBlock(TBufferCursor* Cursor, TBufferRef& Block)
+{
+    const std::int32_t number = GetNextFreeBlockNumber();
+    if (number == FHeader.NextEndingBlock) {
+        if (!GetBuffer(Cursor, 0, DirectionNone, false, number, Block)) return false;
+        Block.As<TBlock>().Initialize(0);
+        Block->SetDirty();
+        return true;
+    }
+    if (!FetchBlock(Cursor, number, Block)) return false;
+    TBlock& block = Block.As<TBlock>();
+    // A block that still heads a value or follows another is not free: taking
+    // it would overwrite a stored value.
+    const std::int32_t next = block.NextNumber();
+    if (block.Signature() != 0 || block.PrevNumber() != 0 || next < 0 || next > IOBlocksUsed()) {
+        Block.Release();
+        BuffersCorrupt();
+    }
+    SetNextFreeBlockNumber(next);
+    block.Initialize(0);
+    block.SetDirty();
+    return true;
+}
+
+void TBlobFile::ReleaseBlock(TBlock& Block)
+{
+    Block.Initialize(0);
+    Block.SetNextNumber(FHeader.NextFreeBlock);
+    Block.SetDirty();
+    SetNextFreeBlockNumber(Block.Number());
+}
+
+bool TBlobFile::ReleaseChain(TBufferCursor* Cursor, std::int32_t First, std::int32_t ExpectedPrev,
+                             std::int32_t HeadSignature)
+{
+    std::vector<std::int32_t> chain;
+    std::vector<bool> seen(static_cast<std::size_t>(std::max(IOBlocksUsed(), 0)) + 1, false);
+    std::int32_t number = First;
+    std::int32_t prev = ExpectedPrev;
+    std::int32_t signature = HeadSignature;
+    while (number >= 1 && number <= IOBlocksUsed() && !seen[static_cast<std::size_t>(number)]) {
+        TBufferRef block;
+        if (!GetBuffer(Cursor, 0, DirectionForward, true, number, block)) return false;
+        const TBlock& b = block.As<TBlock>();
+        if (b.PrevNumber() != prev || b.Signature() != signature) break;
+        seen[static_cast<std::size_t>(number)] = true;
+        chain.push_back(number);
+        prev = number;
+        signature = 0;
+        number = b.NextNumber();
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        TBufferRef block;
+        if (!GetBuffer(Cursor, 0, DirectionNone, false, *it, block)) return false;
+        ReleaseBlock(block.As<TBlock>());
+    }
+    return true;
+}
+
+}  // namespace cairn

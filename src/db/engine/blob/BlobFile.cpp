@@ -1,0 +1,181 @@
+// Creating and opening the BLOB file, its header, and its values for the
+// buffered file layer.
+
+#include "db/engine/blob/BlobFile.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "db/engine/core/DataEngine.h"
+#include "db/engine/data/DataErrors.h"
+#include "db/engine/data/DataHeader.h"
+
+namespace cairn {
+
+TBlobFile::TBlobFile(TDataEngine& DataEngine, TBufferedFileOwner* DataTable, std::int32_t BlobBlockSize)
+    : TBufferedFile(DataEngine, DataTable), FBlobBlockSize(BlobBlockSize)
+{
+}
+
+void TBlobFile::RaiseTableError(std::uint16_t Code) const
+{
+    DataEngine().RaiseError(Code, TableErrorNames(TableName()));
+}
+
+bool TBlobFile::ValidBlockSize() const
+{
+    return FBlobBlockSize >= MinBlobBlockSize && FBlobBlockSize <= MaxBlobBlockSize;
+}
+
+std::uint32_t TBlobFile::BufferSize() const
+{
+    // A block size out of range never gets past CreateFile or OpenFile; until
+    // then no block is read, and no size may underflow.
+    return ValidBlockSize() ? static_cast<std::uint32_t>(FBlobBlockSize) - BlockHeaderSize : 0;
+}
+
+void TBlobFile::CreateFile()
+{
+    if (!ValidBlockSize()) RaiseTableError(CAIRN_BLOBLIMIT);
+    TBufferedFile::CreateFile();
+    FHeader = TBlobHeader{};
+    FHeader.VersionNum = CurrentVersionNum;
+    FHeader.FileSignature = DataEngine().FSignatureDigest;
+    FHeader.NextEndingBlock = 1;
+    FHeader.IsDirty = true;
+}
+
+void TBlobFile::OpenFile()
+{
+    TBufferedFile::OpenFile();
+    try {
+        FHeader = TBlobHeader{};
+        ReadHeader();
+        if (FHeader.VersionNum != CurrentVersionNum)
+            RaiseTableError(FHeader.VersionNum < CurrentVersionNum ? CAIRN_OLDVERSION : CAIRN_BADSIGNATURE);
+        CheckSignature();
+        if (!ValidBlockSize()) RaiseTableError(CAIRN_HEADERCORRUPT);
+        InitializeBuffers();
+    } catch (...) {
+        TBufferedFile::CloseFile();
+        throw;
+    }
+}
+
+void TBlobFile::CheckSignature() const
+{
+    if (FHeader.FileSignature != DataEngine().FSignatureDigest &&
+        FHeader.FileSignature != Md5(std::string_view(DefaultEngineSignature)))
+        RaiseTableError(CAIRN_BADSIGNATURE);
+}
+
+void TBlobFile::TransferHeader(bool Write)
+{
+    std::array<std::uint8_t, BlobHeaderSize> bytes{};
+    if (Write) {
+        EncodeBlobHeader(FHeader, bytes);
+        if (FCipher != nullptr) FCipher->Encipher(bytes);
+    }
+    {
+        TFileSectionLock section(*this);
+        Seek(0, 0);
+        if (Write) TEngineFile::Write(bytes.data(), bytes.size());
+        else TEngineFile::Read(bytes.data(), bytes.size());
+    }
+    if (!Write) {
+        if (FCipher != nullptr) FCipher->Decipher(bytes);
+        FHeader = DecodeBlobHeader(bytes);
+    }
+}
+
+void TBlobFile::ReadHeader()
+{
+    TransferHeader(false);
+    FHeader.IsDirty = false;
+}
+
+bool TBlobFile::WriteHeader(bool Force)
+{
+    if (!Force && !FHeader.IsDirty) return false;
+    ++FHeader.UpdateStamp;
+    FHeader.IsDirty = true;
+    TransferHeader(true);
+    MarkWrittenTo();
+    FHeader.IsDirty = false;
+    return true;
+}
+
+void TBlobFile::UpdateHeaderStamp()
+{
+    ++FHeader.UpdateStamp;
+    FHeader.IsDirty = true;
+    MarkWrittenTo();
+}
+
+bool TBlobFile::CheckForChanges()
+{
+    const std::uint32_t stamp = FHeader.UpdateStamp;
+    ReadHeader();
+    return FHeader.UpdateStamp != stamp;
+}
+
+void TBlobFile::ClearHeader()
+{
+    TBufferedFile::ClearHeader();
+    FHeader.VersionNum = CurrentVersionNum;
+    FHeader.UpdateStamp = 0;
+    FHeader.NextEndingBlock = 1;
+    FHeader.NextFreeBlock = 0;
+    FHeader.IsDirty = true;
+}
+
+std::int32_t TBlobFile::GetNextFreeBlockNumber() const
+{
+    return FHeader.NextFreeBlock != 0 ? FHeader.NextFreeBlock : FHeader.NextEndingBlock;
+}
+
+void TBlobFile::SetNextFreeBlockNumber(std::int32_t Value)
+{
+    if (FHeader.NextFreeBlock == Value) return;
+    FHeader.NextFreeBlock = Value;
+    FHeader.IsDirty = true;
+}
+
+std::unique_ptr<TBuffer> TBlobFile::NewBuffer()
+{
+    return std::make_unique<TBlock>(*this, BufferSize());
+}
+
+void TBlobFile::BuffersCorrupt()
+{
+    RaiseTableError(CAIRN_MEMOCORRUPT);
+}
+
+void TBlobFile::CheckNewBlock()
+{
+    // The block count must stay a positive 32-bit number as well.
+    if (FileSize() > DataEngine().FMaximumFileSize || IOBlocksUsed() >= std::numeric_limits<std::int32_t>::max() - 1)
+        RaiseTableError(CAIRN_TABLEFULL);
+}
+
+void TBlobFile::IncIOBlocksUsed()
+{
+    ++FHeader.NextEndingBlock;
+    FHeader.IsDirty = true;
+}
+
+std::int32_t TBlobFile::GetMaxBuffers()
+{
+    const TDataEngine& engine = DataEngine();
+    return ComputeMaxBuffers(engine.FMaxBlobBufferSize, static_cast<std::int32_t>(engine.FMaxBlobBufferCount));
+}
+
+std::int32_t TBlobFile::GetReadAheadCount(TBufferCursor*, std::uint8_t)
+{
+    // A value's chain is read front to back in one request: the cursor wants
+    // as many blocks as the file allows.
+    return ReadAheadBuffers();
+}
+
+}  // namespace cairn

@@ -1,0 +1,154 @@
+#include "db/engine/blob/BlobValue.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "db/engine/blob/BlobCompression.h"
+#include "db/engine/blob/BlobFile.h"
+#include "db/engine/core/ErrorCodes.h"
+
+namespace cairn {
+
+namespace {
+
+// Copies the stored bytes of the chain from `Block` (the first block, pinned)
+// into `Stored`. False when the cursor must restart.
+bool ReadChain(TBlobFile& File, TBufferCursor* Cursor, TBufferRef& Block, std::vector<std::uint8_t>& Stored)
+{
+    const std::size_t perBlock = File.BufferSize();
+    std::size_t done = 0;
+    // A chain has at most as many links as the file has blocks; more is a loop.
+    std::int32_t links = 0;
+    for (;;) {
+        const TBlock& block = Block.As<TBlock>();
+        const std::size_t wanted = std::min(perBlock, Stored.size() - done);
+        done += block.GetBlockData(0, std::span(Stored).subspan(done, wanted));
+        const std::int32_t next = block.NextNumber();
+        if (done == Stored.size() || next == 0) break;
+        if (++links >= File.IOBlocksUsed()) File.BuffersCorrupt();
+        const std::int32_t prev = block.Number();
+        Block.Release();
+        if (!File.FetchBlock(Cursor, next, Block)) return false;
+        // A block that does not point back, or heads a value, is another
+        // chain's: its bytes are not this value's.
+        const TBlock& reached = Block.As<TBlock>();
+        if (reached.PrevNumber() != prev || reached.Signature() != 0) File.BuffersCorrupt();
+    }
+    if (done < Stored.size()) File.RaiseTableError(CAIRN_ENDOFBLOB);
+    return true;
+}
+
+// The block after `Current` in its old chain when it still follows Current,
+// else a newly allocated one; linked after Current. False: restart.
+bool NextBlockOfValue(TBlobFile& File, TBufferCursor* Cursor, TBlock& Current, TBufferRef& Next)
+{
+    const std::int32_t number = Current.NextNumber();
+    bool continued = false;
+    if (number != 0) {
+        if (!File.FetchBlock(Cursor, number, Next)) return false;
+        const TBlock& candidate = Next.As<TBlock>();
+        // A block that does not point back here, or heads a value, belongs to
+        // another chain: writing into it would damage that value.
+        continued = candidate.PrevNumber() == Current.Number() && candidate.Signature() == 0;
+        if (!continued) Next.Release();
+    }
+    if (!continued && !File.AllocateBlock(Cursor, Next)) return false;
+    TBlock& block = Next.As<TBlock>();
+    block.SetPrevNumber(Current.Number());
+    block.SetSignature(0);
+    block.SetTotalLength(0);
+    Current.SetNextNumber(block.Number());
+    return true;
+}
+
+// Pins the first block to write into: the reference's own when it still
+// carries its signature, else a new one. False: restart.
+bool FirstBlockOfValue(TBlobFile& File, TBufferCursor* Cursor, const TBlobReference& Reference, TBufferRef& Block)
+{
+    if (Reference.FirstBlock != 0) {
+        if (!File.FetchBlock(Cursor, Reference.FirstBlock, Block)) return false;
+        const TBlock& block = Block.As<TBlock>();
+        // Signatures are never 0; a block with signature 0 is free or inside a chain.
+        if (Reference.Signature != 0 && block.Signature() == Reference.Signature && block.PrevNumber() == 0)
+            return true;
+        Block.Release();
+    }
+    return File.AllocateBlock(Cursor, Block);
+}
+
+}  // namespace
+
+TBlobReadStatus ReadBlobValue(TBlobFile& File, TBufferCursor* Cursor, const TBlobReference& Reference,
+                              std::uint8_t Compression, std::vector<std::uint8_t>& Value)
+{
+    Value.clear();
+    if (Reference.FirstBlock == 0) return TBlobReadStatus::Read;
+    TBufferRef block;
+    if (!File.FetchBlock(Cursor, Reference.FirstBlock, block)) return TBlobReadStatus::Restart;
+    const TBlock& first = block.As<TBlock>();
+    if (first.Signature() != Reference.Signature) {
+        block.Release();
+        if (Cursor != nullptr) Cursor->ReadLockTable();
+        return TBlobReadStatus::Stale;
+    }
+    const std::int64_t total = first.TotalLength();
+    if (total < 0) File.BuffersCorrupt();
+    // More than the whole file holds cannot be there; don't allocate it.
+    if (total > static_cast<std::int64_t>(File.IOBlocksUsed()) * File.BufferSize())
+        File.RaiseTableError(CAIRN_ENDOFBLOB);
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(total));
+    if (!ReadChain(File, Cursor, block, stored)) return TBlobReadStatus::Restart;
+    block.Release();
+    Value = Compression > 0 && !stored.empty() ? DecompressBlobValue(File.DataEngine(), stored) : std::move(stored);
+    return TBlobReadStatus::Read;
+}
+
+bool WriteBlobValue(TBlobFile& File, TBufferCursor* Cursor, TBlobReference& Reference,
+                    std::span<const std::uint8_t> Value, std::int32_t Signature, std::uint8_t Compression)
+{
+    std::vector<std::uint8_t> compressed;
+    std::span<const std::uint8_t> stored = Value;
+    if (Compression > 0 && !Value.empty()) {
+        compressed = CompressBlobValue(File.DataEngine(), Value, Compression);
+        stored = compressed;
+    }
+    if (stored.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        File.RaiseTableError(CAIRN_INVALIDBLOBLEN);
+    if (stored.empty() && Reference.FirstBlock == 0) {
+        Reference.Signature = Signature;
+        return true;
+    }
+    TBufferRef block;
+    if (!FirstBlockOfValue(File, Cursor, Reference, block)) return false;
+    TBlock* current = &block.As<TBlock>();
+    const std::int32_t first = current->Number();
+    current->SetSignature(Signature);
+    current->SetTotalLength(static_cast<std::int32_t>(stored.size()));
+    const std::size_t perBlock = File.BufferSize();
+    for (std::size_t done = 0;;) {
+        const std::size_t count = std::min(perBlock, stored.size() - done);
+        current->PutBlockData(0, stored.subspan(done, count));
+        if (count < perBlock) current->TruncateBlockData(static_cast<std::uint32_t>(count));
+        done += count;
+        if (done == stored.size()) break;
+        TBufferRef next;
+        if (!NextBlockOfValue(File, Cursor, *current, next)) return false;
+        block = std::move(next);
+        current = &block.As<TBlock>();
+    }
+    // Whatever followed the new last block is left over from a longer value.
+    const std::int32_t leftover = current->NextNumber();
+    const std::int32_t last = current->Number();
+    current->SetNextNumber(0);
+    block.Release();
+    Reference = {first, Signature};
+    return leftover == 0 || File.ReleaseChain(Cursor, leftover, last, 0);
+}
+
+bool FreeBlobValue(TBlobFile& File, TBufferCursor* Cursor, const TBlobReference& Reference)
+{
+    if (Reference.FirstBlock == 0 || Reference.Signature == 0) return true;
+    return File.ReleaseChain(Cursor, Reference.FirstBlock, 0, Reference.Signature);
+}
+
+}  // namespace cairn

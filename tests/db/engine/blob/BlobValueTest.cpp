@@ -1,0 +1,276 @@
+// Values as chains of blocks: the layout on disk, rewriting, reclaiming
+// blocks, stale references, compression, and damaged chains.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "BlobFixture.h"
+#include "db/engine/blob/BlobCompression.h"
+
+namespace cairn::test {
+namespace {
+
+using testing::ErrorCodeOf;
+
+struct TBlockOnDisk {
+    std::int32_t Prev, Next;
+    std::uint16_t Length;
+    std::int32_t Signature, TotalLength;
+    bool operator==(const TBlockOnDisk&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TBlockOnDisk& b)
+{
+    return out << "{prev " << b.Prev << ", next " << b.Next << ", length " << b.Length << ", signature "
+               << b.Signature << ", total " << b.TotalLength << "}";
+}
+
+class BlobValueTest : public BlobFileTest {
+protected:
+    TBlockOnDisk BlockOnDisk(const std::vector<std::uint8_t>& bytes, std::int32_t number)
+    {
+        const std::uint8_t* p = bytes.data() + BlockOffset(number);
+        return {GetI32(p), GetI32(p + 4), GetU16(p + 8), GetI32(p + 10), GetI32(p + 14)};
+    }
+};
+
+TEST_F(BlobValueTest, ThousandBytesTakeThreeBlocksOf494And494And12)
+{
+    auto file = Create();
+    const std::vector<std::uint8_t> value = Pattern(1000);
+    const TBlobReference reference = Write(*file, value, 77);
+    EXPECT_EQ(reference, (TBlobReference{1, 77}));
+    Flush(*file);
+
+    const std::vector<std::uint8_t> bytes = Bytes();
+    ASSERT_EQ(bytes.size(), 512u + 3 * 512);
+    EXPECT_EQ(GetI32(bytes.data() + 29), 4);  // NextEndingBlock
+    EXPECT_EQ(BlockOnDisk(bytes, 1), (TBlockOnDisk{0, 2, 494, 77, 1000}));
+    EXPECT_EQ(BlockOnDisk(bytes, 2), (TBlockOnDisk{1, 3, 494, 0, 0}));
+    EXPECT_EQ(BlockOnDisk(bytes, 3), (TBlockOnDisk{2, 0, 12, 0, 0}));
+    const auto data = [&](std::int32_t block) { return bytes.begin() + static_cast<std::ptrdiff_t>(BlockOffset(block) + 18); };
+    EXPECT_TRUE(std::equal(value.begin(), value.begin() + 494, data(1)));
+    EXPECT_TRUE(std::equal(value.begin() + 494, value.begin() + 988, data(2)));
+    EXPECT_TRUE(std::equal(value.begin() + 988, value.end(), data(3)));
+    EXPECT_TRUE(std::all_of(data(3) + 12, data(3) + 494, [](std::uint8_t b) { return b == 0; }));
+
+    file->CloseFile();
+    EXPECT_EQ(Read(*Open(), reference), value);
+}
+
+TEST_F(BlobValueTest, ShorterValueKeepsTheFirstBlockAndFreesTheRestForReuse)
+{
+    auto file = Create();
+    TBlobReference first = Write(*file, Pattern(1000), 77);
+    first = Write(*file, Pattern(300, 9), 78, first);
+    EXPECT_EQ(first, (TBlobReference{1, 78}));
+    Flush(*file);
+
+    std::vector<std::uint8_t> bytes = Bytes();
+    EXPECT_EQ(BlockOnDisk(bytes, 1), (TBlockOnDisk{0, 0, 300, 78, 300}));
+    EXPECT_EQ(GetI32(bytes.data() + 25), 2) << "the leftover blocks head the free chain, in chain order";
+    EXPECT_EQ(BlockOnDisk(bytes, 2), (TBlockOnDisk{0, 3, 0, 0, 0}));
+    EXPECT_EQ(BlockOnDisk(bytes, 3), (TBlockOnDisk{0, 0, 0, 0, 0}));
+    EXPECT_EQ(Read(*file, first), Pattern(300, 9));
+
+    // Another record's 1000 bytes take the two free blocks and append one.
+    const TBlobReference second = Write(*file, Pattern(1000, 5), 79);
+    Flush(*file);
+    bytes = Bytes();
+    EXPECT_EQ(second.FirstBlock, 2);
+    EXPECT_EQ(bytes.size(), 512u + 4 * 512);
+    EXPECT_EQ(GetI32(bytes.data() + 25), 0);
+    EXPECT_EQ(BlockOnDisk(bytes, 2), (TBlockOnDisk{0, 3, 494, 79, 1000}));
+    EXPECT_EQ(BlockOnDisk(bytes, 3), (TBlockOnDisk{2, 4, 494, 0, 0}));
+    EXPECT_EQ(BlockOnDisk(bytes, 4), (TBlockOnDisk{3, 0, 12, 0, 0}));
+    EXPECT_EQ(Read(*file, second), Pattern(1000, 5));
+    EXPECT_EQ(Read(*file, first), Pattern(300, 9));
+}
+
+TEST_F(BlobValueTest, LongerValueGrowsTheChainItHas)
+{
+    auto file = Create();
+    TBlobReference reference = Write(*file, Pattern(600), 1);  // blocks 1, 2
+    const TBlobReference other = Write(*file, Pattern(100), 2);  // block 3
+    reference = Write(*file, Pattern(1500, 3), 4, reference);  // 1, 2, then 4 and 5
+    Flush(*file);
+    const std::vector<std::uint8_t> bytes = Bytes();
+    EXPECT_EQ(BlockOnDisk(bytes, 2).Next, 4);
+    EXPECT_EQ(BlockOnDisk(bytes, 4), (TBlockOnDisk{2, 5, 494, 0, 0}));
+    EXPECT_EQ(BlockOnDisk(bytes, 5), (TBlockOnDisk{4, 0, 18, 0, 0}));
+    EXPECT_EQ(Read(*file, reference), Pattern(1500, 3));
+    EXPECT_EQ(Read(*file, other), Pattern(100));
+}
+
+TEST_F(BlobValueTest, EmptyingKeepsTheFirstBlockAndDeletingFreesTheChain)
+{
+    auto file = Create();
+    TBlobReference reference = Write(*file, Pattern(1000), 10);
+    reference = Write(*file, {}, 11, reference);
+    Flush(*file);
+    std::vector<std::uint8_t> bytes = Bytes();
+    EXPECT_EQ(reference, (TBlobReference{1, 11}));
+    EXPECT_EQ(BlockOnDisk(bytes, 1), (TBlockOnDisk{0, 0, 0, 11, 0}));
+    EXPECT_EQ(GetI32(bytes.data() + 25), 2);
+    EXPECT_TRUE(Read(*file, reference).empty());
+
+    EXPECT_EQ(Write(*file, {}, 12), (TBlobReference{0, 12})) << "an empty new value takes no block";
+    EXPECT_EQ(file->IOBlocksUsed(), 3);
+
+    EXPECT_TRUE(FreeBlobValue(*file, &Cursor, reference));
+    Flush(*file);
+    bytes = Bytes();
+    EXPECT_EQ(GetI32(bytes.data() + 25), 1) << "free chain 1 -> 2 -> 3";
+    EXPECT_EQ(BlockOnDisk(bytes, 1), (TBlockOnDisk{0, 2, 0, 0, 0}));
+    EXPECT_EQ(Write(*file, Pattern(1400), 13).FirstBlock, 1);
+    EXPECT_EQ(file->IOBlocksUsed(), 3) << "the freed blocks are used again before the file grows";
+}
+
+TEST_F(BlobValueTest, ChainThatMovedOnIsStaleNotCorrupt)
+{
+    auto file = Create();
+    const TBlobReference old = Write(*file, Pattern(1000), 20);
+    TBlobReference current = Write(*file, Pattern(700), 21, old);
+    ASSERT_EQ(current.FirstBlock, old.FirstBlock);
+
+    std::vector<std::uint8_t> value{1, 2, 3};
+    EXPECT_EQ(ReadBlobValue(*file, &Cursor, old, 0, value), TBlobReadStatus::Stale);
+    EXPECT_TRUE(value.empty());
+    EXPECT_EQ(Cursor.FReadLocks, 1) << "the cursor took the read lock to detect the change";
+
+    // A stale reference neither frees nor overwrites the value now there.
+    EXPECT_TRUE(FreeBlobValue(*file, &Cursor, old));
+    const TBlobReference rewritten = Write(*file, Pattern(50), 22, old);
+    EXPECT_NE(rewritten.FirstBlock, old.FirstBlock);
+    EXPECT_EQ(Read(*file, current), Pattern(700));
+    EXPECT_EQ(Read(*file, rewritten), Pattern(50));
+}
+
+TEST_F(BlobValueTest, CompressedValuesRoundTrip)
+{
+    std::vector<std::uint8_t> text;
+    const std::string line = "Harrowmark : 192.0.2.1 (Echo 23ms)\r\n";
+    while (text.size() < 65536) text.insert(text.end(), line.begin(), line.end());
+    std::vector<std::uint8_t> noise(5000);
+    std::mt19937 random(7);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+
+    auto file = Create();
+    std::int32_t signature = 100;
+    for (std::uint8_t level : {1, 6, 9}) {
+        for (const auto* value : {&text, &noise}) {
+            const TBlobReference reference = Write(*file, *value, ++signature, {}, level);
+            TBufferRef first;
+            ASSERT_TRUE(file->FetchBlock(&Cursor, reference.FirstBlock, first));
+            if (value == &text) {
+                EXPECT_LT(first.As<TBlock>().TotalLength(), 6554) << int(level);
+            }
+            first.Release();
+            EXPECT_EQ(Read(*file, reference, level), *value) << int(level);
+        }
+    }
+    Flush(*file);
+    file->CloseFile();
+    EXPECT_EQ(Read(*Open(), {1, 101}, 1), text) << "after reopening";
+}
+
+TEST_F(BlobValueTest, DamagedCompressedValuesRaiseTheUncompressError)
+{
+    const std::vector<std::uint8_t> value(3000, 'x');
+    const std::vector<std::uint8_t> stored = CompressBlobValue(Engine, value, 6);
+    const auto damaged = [&](auto change) {
+        std::vector<std::uint8_t> copy = stored;
+        change(copy);
+        return ErrorCodeOf([&] { DecompressBlobValue(Engine, copy); });
+    };
+    EXPECT_EQ(damaged([](auto& s) { s.resize(3); }), CAIRN_UNCOMPRESS) << "no room for the length";
+    EXPECT_EQ(damaged([](auto& s) { s.resize(s.size() - 3); }), CAIRN_UNCOMPRESS) << "stream cut";
+    EXPECT_EQ(damaged([](auto& s) { s[6] ^= 0xFF; }), CAIRN_UNCOMPRESS) << "stream garbled";
+    EXPECT_EQ(damaged([](auto& s) { PutU32(s.data(), 2999); }), CAIRN_UNCOMPRESS) << "length too small";
+    EXPECT_EQ(damaged([](auto& s) { PutU32(s.data(), 0xFFFFFFFF); }), CAIRN_UNCOMPRESS) << "absurd length";
+    EXPECT_EQ(ErrorCodeOf([&] { CompressBlobValue(Engine, value, 10); }), CAIRN_COMPRESS);
+}
+
+TEST_F(BlobValueTest, DamagedChainsRaiseTheEngineErrors)
+{
+    struct Case {
+        const char* what;
+        std::int32_t block;
+        std::size_t field;  // in the block header
+        std::int32_t value;
+        std::uint16_t code;
+    };
+    const Case cases[] = {
+        {"next beyond the file", 1, 4, 99, CAIRN_MEMOCORRUPT},
+        {"next below 1", 2, 4, -5, CAIRN_MEMOCORRUPT},
+        {"chain loops back", 2, 4, 1, CAIRN_MEMOCORRUPT},
+        {"chain runs into another value", 2, 4, 4, CAIRN_MEMOCORRUPT},
+        {"negative total length", 1, 14, -1, CAIRN_MEMOCORRUPT},
+        {"chain ends early", 2, 4, 0, CAIRN_ENDOFBLOB},
+        {"total length more than the file holds", 1, 14, 1 << 30, CAIRN_ENDOFBLOB},
+    };
+    for (const Case& c : cases) {
+        {
+            auto file = Create();
+            Write(*file, Pattern(1000), 1);  // blocks 1 to 3
+            Write(*file, Pattern(10), 2);    // block 4
+            Flush(*file);
+        }
+        Patch(c.block, c.field, c.value);
+        auto file = Open();
+        EXPECT_EQ(ErrorCodeOf([&] { Read(*file, {1, 1}); }), c.code) << c.what;
+    }
+}
+
+TEST_F(BlobValueTest, TruncatedFileOrBadFreeChainRaiseWithoutCrashing)
+{
+    {
+        auto file = Create();
+        Write(*file, Pattern(1000), 1);
+        Flush(*file);
+    }
+    std::vector<std::uint8_t> bytes = Bytes();
+    testing::WriteWholeFile(Path, std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 100));
+    Table.FExclusive = false;  // an exclusive table takes a short read for blocks still in flight
+    EXPECT_EQ(ErrorCodeOf([&] { Read(*Open(), {1, 1}); }), CAIRN_READERR) << "last block cut short";
+
+    testing::WriteWholeFile(Path, bytes);
+    Patch(0, 25, 2);  // the free chain leads into the value
+    EXPECT_EQ(ErrorCodeOf([&] { Write(*Open(), Pattern(10), 2); }), CAIRN_MEMOCORRUPT);
+    Patch(0, 25, 40);  // the free chain leaves the file
+    EXPECT_EQ(ErrorCodeOf([&] { Write(*Open(), Pattern(10), 2); }), CAIRN_MEMOCORRUPT);
+    EXPECT_EQ(Read(*Open(), {1, 1}), Pattern(1000)) << "the value is untouched";
+}
+
+TEST_F(BlobValueTest, FullFileRaisesTableFull)
+{
+    Engine.FMaximumFileSize = 512 + 2 * 512;
+    auto file = Create();
+    EXPECT_EQ(ErrorCodeOf([&] { Write(*file, Pattern(2000), 1); }), CAIRN_TABLEFULL);
+}
+
+TEST_F(BlobValueTest, BlockDataBeyondTheBlockRaisesInvalidLength)
+{
+    auto file = Create();
+    TBufferRef ref;
+    ASSERT_TRUE(file->AllocateBlock(&Cursor, ref));
+    TBlock& block = ref.As<TBlock>();
+    std::vector<std::uint8_t> bytes(494, 7);
+    block.PutBlockData(0, bytes);
+    EXPECT_EQ(block.Length(), 494);
+    EXPECT_EQ(block.GetBlockData(490, std::span(bytes).first(4)), 4u);
+    const struct { const char* what; std::function<void()> action; } cases[] = {
+        {"get more than a block", [&] { std::vector<std::uint8_t> t(495); block.GetBlockData(0, t); }},
+        {"get past the end", [&] { block.GetBlockData(490, std::span(bytes).first(5)); }},
+        {"put past the end", [&] { block.PutBlockData(1, bytes); }},
+        {"truncate at the end", [&] { block.TruncateBlockData(494); }},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorCodeOf(c.action), CAIRN_INVALIDBLOBLEN) << c.what;
+    block.TruncateBlockData(100);
+    EXPECT_EQ(block.Length(), 100);
+    EXPECT_EQ(block.GetBlockData(0, bytes), 100u) << "at most Length bytes";
+}
+
+}  // namespace
+}  // namespace cairn::test
