@@ -12,6 +12,7 @@
 #include "db/engine/index/KeyEncoding.h"
 #include "db/engine/index/MemoryPageStore.h"
 #include "db/engine/index/TreeVerifier.h"
+#include "db/engine/file/FileTestSupport.h"
 
 namespace cairn::testing {
 
@@ -56,16 +57,5 @@ struct TTreeBench {
         return Out;
     }
 };
-
-template <class F>
-std::uint16_t ErrorCodeOf(F&& Action)
-{
-    try {
-        Action();
-    } catch (const ECairnEngineError& E) {
-        return E.ErrorCode();
-    }
-    return 0;
-}
 
 }  // namespace cairn::testing
