@@ -61,7 +61,7 @@ void CheckName(TFieldDefinition& field, std::size_t position, const std::vector<
             field.FieldName = "Repaired_Fld" + number;
     } else if (!IsValidNameStart(name.front())) {
         if (findings.Found("Invalid field name (first character) for field " + name + " in table header"))
-            field.FieldName = Cut("_" + name.substr(0, FieldNameCapacity));
+            field.FieldName = Cut(std::string(1, '_').append(name, 0, FieldNameCapacity));
     } else if (name.size() > FieldNameCapacity) {
         if (findings.Found("Invalid field name (too long) for field " + name + " in table header"))
             field.FieldName = Cut(name);
@@ -71,7 +71,7 @@ void CheckName(TFieldDefinition& field, std::size_t position, const std::vector<
             if (findings.Found("Invalid field name (duplicate) for field " + field.FieldName + " in table header"))
                 // The number goes in front, and an underscore before it: a
                 // name starting with a digit would fail the next check.
-                field.FieldName = Cut("_" + number + field.FieldName);
+                field.FieldName = Cut(std::string(1, '_').append(number).append(field.FieldName));
             break;
         }
     }

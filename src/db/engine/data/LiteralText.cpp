@@ -211,10 +211,11 @@ std::string TimeToText(const TTimeParts& time, bool militaryTime)
 {
     int hour = time.Hour;
     if (!militaryTime) hour = hour % 12 == 0 ? 12 : hour % 12;
-    std::string text = TwoDigits(hour) + ":" + TwoDigits(time.Minute);
+    std::string text = TwoDigits(hour);
+    text.append(1, ':').append(TwoDigits(time.Minute));
     if (time.Second != 0) {
-        text += ":" + TwoDigits(time.Second);
-        if (time.Millisecond != 0) text += "." + std::to_string(time.Millisecond);
+        text.append(1, ':').append(TwoDigits(time.Second));
+        if (time.Millisecond != 0) text.append(1, '.').append(std::to_string(time.Millisecond));
     }
     if (!militaryTime) text += time.Hour >= 12 ? " PM" : " AM";
     return text;
