@@ -20,8 +20,10 @@ class TLiveChart final : public QChartView, public TGraphAxes {
     Q_OBJECT
 public:
     // At most this many points go to the series; above it, each slice of the
-    // range contributes its lowest and highest point.
-    static constexpr std::size_t SeriesBudget = 4096;
+    // range contributes its lowest and highest point. Two points per pixel
+    // column of a full-screen plot; redrawing the line costs time in
+    // proportion to this number.
+    static constexpr std::size_t SeriesBudget = 2048;
 
     explicit TLiveChart(QWidget* Parent = nullptr);
 

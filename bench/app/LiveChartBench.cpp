@@ -1,0 +1,118 @@
+// The live graph with a day of points (86,400 at one ping per second):
+// what one more point costs, and what a repaint costs, for the default
+// bottom axis (0 to 600) and for an axis showing the whole day and the next
+// (0 to 172,800, so the appended points stay in view). The "AllInSeries"
+// cases hand every point to the line series, the way a chart without our
+// point selection would, as the yardstick.
+
+#include "app/gui/LiveChart.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+namespace harrowmark::app {
+namespace {
+
+constexpr int DayOfPoints = 86'400;
+constexpr int TwoDays = 2 * DayOfPoints;
+
+QApplication& Application()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int Argc = 1;
+    static char Name[] = "app_bench";
+    static char* Argv[] = {Name, nullptr};
+    static QApplication App(Argc, Argv);
+    return App;
+}
+
+double RoundTrip(int I)
+{
+    return 20 + (I * 37) % 90 + (I % 600 == 0 ? 150 : 0);
+}
+
+// A shown chart holding a day of points with the bottom axis 0..XMax.
+std::unique_ptr<TLiveChart> DayChart(double XMax)
+{
+    Application();
+    auto Chart = std::make_unique<TLiveChart>();
+    Chart->resize(1000, 480);
+    Chart->BottomAxis().SetMaximum(XMax);
+    Chart->AxesChanged();
+    for (int I = 0; I < DayOfPoints; ++I) Chart->AddPoint(RoundTrip(I));
+    QApplication::processEvents();
+    return Chart;
+}
+
+void AppendOneMore(benchmark::State& State)
+{
+    auto Chart = DayChart(static_cast<double>(State.range(0)));
+    int I = DayOfPoints;
+    for (auto _ : State) {
+        Chart->AddPoint(RoundTrip(I++));
+        QApplication::processEvents();  // the next pass of the event loop, as after a tick
+    }
+    State.counters["drawn"] = static_cast<double>(Chart->DrawnCount());
+}
+BENCHMARK(AppendOneMore)->Arg(600)->Arg(TwoDays)->Unit(benchmark::kMicrosecond);
+
+void Repaint(benchmark::State& State)
+{
+    auto Chart = DayChart(static_cast<double>(State.range(0)));
+    QImage Image(Chart->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : State) {
+        QPainter Painter(&Image);
+        Chart->render(&Painter);
+    }
+    State.counters["drawn"] = static_cast<double>(Chart->DrawnCount());
+}
+BENCHMARK(Repaint)->Arg(600)->Arg(TwoDays)->Unit(benchmark::kMillisecond);
+
+void AppendADay(benchmark::State& State)
+{
+    Application();
+    for (auto _ : State) {
+        TLiveChart Chart;
+        for (int I = 0; I < DayOfPoints; ++I) Chart.AddPoint(RoundTrip(I));
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(Chart.DrawnCount());
+    }
+    State.SetItemsProcessed(State.iterations() * DayOfPoints);
+}
+BENCHMARK(AppendADay)->Unit(benchmark::kMillisecond);
+
+// The yardstick: every point in the series, whatever the axis shows.
+void RepaintAllInSeries(benchmark::State& State)
+{
+    auto Chart = DayChart(600);
+    QList<QPointF> Points;
+    for (int I = 0; I < DayOfPoints; ++I) Points.append({double(I), RoundTrip(I)});
+    Chart->Series1()->replace(Points);
+    QImage Image(Chart->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : State) {
+        QPainter Painter(&Image);
+        Chart->render(&Painter);
+    }
+}
+BENCHMARK(RepaintAllInSeries)->Unit(benchmark::kMillisecond);
+
+void AppendOneMoreAllInSeries(benchmark::State& State)
+{
+    auto Chart = DayChart(600);
+    QList<QPointF> Points;
+    for (int I = 0; I < DayOfPoints; ++I) Points.append({double(I), RoundTrip(I)});
+    Chart->Series1()->replace(Points);
+    int I = DayOfPoints;
+    for (auto _ : State) {
+        Chart->Series1()->append(double(I), RoundTrip(I));
+        ++I;
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(AppendOneMoreAllInSeries)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace harrowmark::app
