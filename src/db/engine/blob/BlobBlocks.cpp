@@ -1,7 +1,7 @@
 // Blocks of the BLOB file: fetching a block of a chain, taking blocks from the
 // free chain, and giving chains back to it.
 
-#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "db/engine/blob/BlobFile.h"
@@ -56,17 +56,17 @@ void TBlobFile::ReleaseBlock(TBlock& Block)
 bool TBlobFile::ReleaseChain(TBufferCursor* Cursor, std::int32_t First, std::int32_t ExpectedPrev,
                              std::int32_t HeadSignature)
 {
+    // Each block must point back at the one before it, so the walk cannot
+    // come round to a block it took already; the count bound is a backstop.
     std::vector<std::int32_t> chain;
-    std::vector<bool> seen(static_cast<std::size_t>(std::max(IOBlocksUsed(), 0)) + 1, false);
     std::int32_t number = First;
     std::int32_t prev = ExpectedPrev;
     std::int32_t signature = HeadSignature;
-    while (number >= 1 && number <= IOBlocksUsed() && !seen[static_cast<std::size_t>(number)]) {
+    while (number >= 1 && number <= IOBlocksUsed() && std::cmp_less(chain.size(), IOBlocksUsed())) {
         TBufferRef block;
         if (!GetBuffer(Cursor, 0, DirectionForward, true, number, block)) return false;
         const TBlock& b = block.As<TBlock>();
         if (b.PrevNumber() != prev || b.Signature() != signature) break;
-        seen[static_cast<std::size_t>(number)] = true;
         chain.push_back(number);
         prev = number;
         signature = 0;

@@ -147,6 +147,24 @@ TEST_F(BlobValueTest, ChainThatMovedOnIsStaleNotCorrupt)
     EXPECT_EQ(Read(*file, rewritten), Pattern(50));
 }
 
+TEST_F(BlobValueTest, FreeingADamagedChainStopsAtAnotherValuesBlock)
+{
+    {
+        auto file = Create();
+        Write(*file, Pattern(1000), 1);  // blocks 1 to 3
+        Write(*file, Pattern(10), 2);    // block 4
+        Flush(*file);
+    }
+    Patch(3, 4, 4);  // the first value's last block now leads into the second value
+    auto file = Open();
+    EXPECT_TRUE(FreeBlobValue(*file, &Cursor, {1, 1}));
+    EXPECT_EQ(file->GetHeader().NextFreeBlock, 1);
+    EXPECT_EQ(Read(*file, {4, 2}), Pattern(10));
+    EXPECT_EQ(Write(*file, Pattern(1400), 3).FirstBlock, 1);
+    EXPECT_EQ(file->IOBlocksUsed(), 4) << "blocks 1 to 3 were freed, block 4 was not";
+    EXPECT_EQ(Read(*file, {4, 2}), Pattern(10));
+}
+
 TEST_F(BlobValueTest, CompressedValuesRoundTrip)
 {
     std::vector<std::uint8_t> text;
