@@ -1,7 +1,8 @@
 // Writing and reading 64 KiB BLOB values through the block cache and a file
 // on disk, with and without compression, for two block sizes.
 //
-// Arguments: block size, compression level (0 = none). Write rewrites one
+// Arguments: block size, compression level (0 = none), for reads the file's
+// read-ahead buffers. Write rewrites one
 // record's value in place (the chain is reused) and flushes blocks and header
 // to the file; ReadWarm reads it from the cache; ReadCold drops the cache
 // first, so every block comes from the file.
@@ -96,6 +97,7 @@ void Read(benchmark::State& state, bool cold)
 {
     TBlobFixture fixture(static_cast<std::int32_t>(state.range(0)));
     const auto level = static_cast<std::uint8_t>(state.range(1));
+    fixture.File.SetReadAheadBuffers(static_cast<std::int32_t>(state.range(2)));
     fixture.Write(TextValue(), level);
     std::vector<std::uint8_t> value;
     for (auto _ : state) {
@@ -110,15 +112,25 @@ void Read(benchmark::State& state, bool cold)
 void ReadWarm(benchmark::State& state) { Read(state, false); }
 void ReadCold(benchmark::State& state) { Read(state, true); }
 
-void Arguments(benchmark::internal::Benchmark* bench)
+void WriteArguments(benchmark::internal::Benchmark* bench)
 {
     bench->ArgNames({"block", "level"});
     for (std::int64_t block : {512, 4096})
         for (std::int64_t level : {0, 1, 6}) bench->Args({block, level});
 }
 
-BENCHMARK(Write)->Apply(Arguments);
-BENCHMARK(ReadWarm)->Apply(Arguments);
-BENCHMARK(ReadCold)->Apply(Arguments);
+// Read-ahead 1 is the file's default; 32 lets a chain in consecutive blocks
+// come in with a few reads.
+void ReadArguments(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgNames({"block", "level", "readahead"});
+    for (std::int64_t block : {512, 4096})
+        for (std::int64_t level : {0, 6})
+            for (std::int64_t readAhead : {1, 32}) bench->Args({block, level, readAhead});
+}
+
+BENCHMARK(Write)->Apply(WriteArguments);
+BENCHMARK(ReadWarm)->Apply(ReadArguments);
+BENCHMARK(ReadCold)->Apply(ReadArguments);
 
 }  // namespace

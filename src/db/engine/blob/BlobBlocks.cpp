@@ -9,10 +9,16 @@
 
 namespace cairn {
 
-bool TBlobFile::FetchBlock(TBufferCursor* Cursor, std::int32_t Number, TBufferRef& Block)
+bool TBlobFile::FetchBlock(TBufferCursor* Cursor, std::int32_t Number, TBufferRef& Block, std::int32_t Wanted)
 {
     if (Number < 1 || Number > IOBlocksUsed()) BuffersCorrupt();
-    if (!GetBuffer(Cursor, 0, DirectionForward, true, Number, Block)) return false;
+    // The wish holds for this request only, also when the read raises.
+    struct TWishScope {
+        std::int32_t& Wish;
+        ~TWishScope() { Wish = 1; }
+    } scope{FReadAheadWish};
+    FReadAheadWish = Wanted;
+    if (!GetBuffer(Cursor, 0, DirectionForward, Wanted > 1, Number, Block)) return false;
     // Whoever else holds this block is walking a chain that shares it.
     if (Block->UseCount() > 1) {
         Block.Release();
@@ -64,7 +70,7 @@ bool TBlobFile::ReleaseChain(TBufferCursor* Cursor, std::int32_t First, std::int
     std::int32_t signature = HeadSignature;
     while (number >= 1 && number <= IOBlocksUsed() && std::cmp_less(chain.size(), IOBlocksUsed())) {
         TBufferRef block;
-        if (!GetBuffer(Cursor, 0, DirectionForward, true, number, block)) return false;
+        if (!GetBuffer(Cursor, 0, DirectionForward, false, number, block)) return false;
         const TBlock& b = block.As<TBlock>();
         if (b.PrevNumber() != prev || b.Signature() != signature) break;
         chain.push_back(number);

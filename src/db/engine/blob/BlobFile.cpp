@@ -173,9 +173,7 @@ std::int32_t TBlobFile::GetMaxBuffers()
 
 std::int32_t TBlobFile::GetReadAheadCount(TBufferCursor*, std::uint8_t)
 {
-    // A value's chain is read front to back in one request: the cursor wants
-    // as many blocks as the file allows.
-    return ReadAheadBuffers();
+    return std::max(1, std::min(FReadAheadWish, ReadAheadBuffers()));
 }
 
 }  // namespace cairn

@@ -72,10 +72,12 @@ public:
     std::int32_t GetNextFreeBlockNumber() const;
     void SetNextFreeBlockNumber(std::int32_t Value);
 
-    // Pins block `Number` of a value's chain. Raises 8963 when the number is
-    // not a block of the file or the block is already in use elsewhere;
+    // Pins block `Number` of a value's chain. `Wanted` is how many blocks the
+    // caller expects to read from there on: on a cache miss up to that many
+    // (at most ReadAheadBuffers) are read at once. Raises 8963 when the number
+    // is not a block of the file or the block is already in use elsewhere;
     // false when the cursor must restart (changes by another process).
-    bool FetchBlock(TBufferCursor* Cursor, std::int32_t Number, TBufferRef& Block);
+    bool FetchBlock(TBufferCursor* Cursor, std::int32_t Number, TBufferRef& Block, std::int32_t Wanted = 1);
     // Takes the head of the free chain, or appends a block when the chain is
     // empty, and returns it pinned and zeroed. Raises 8963 when the free chain
     // leads to a block that is not free, 9479 when the file is full; false
@@ -115,6 +117,7 @@ private:
     void ReleaseBlock(TBlock& Block);
 
     std::int32_t FBlobBlockSize;
+    std::int32_t FReadAheadWish = 1;  // of the FetchBlock in progress
     TBlobHeader FHeader;
     const TTableCipher* FCipher = nullptr;
 };

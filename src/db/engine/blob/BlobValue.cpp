@@ -28,7 +28,10 @@ bool ReadChain(TBlobFile& File, TBufferCursor* Cursor, TBufferRef& Block, std::v
         if (++links >= File.IOBlocksUsed()) File.BuffersCorrupt();
         const std::int32_t prev = block.Number();
         Block.Release();
-        if (!File.FetchBlock(Cursor, next, Block)) return false;
+        // Chains written in one go lie in consecutive blocks: read them ahead.
+        const auto ahead = static_cast<std::int32_t>(
+            std::min<std::size_t>((Stored.size() - done + perBlock - 1) / perBlock, File.IOBlocksUsed()));
+        if (!File.FetchBlock(Cursor, next, Block, ahead)) return false;
         // A block that does not point back, or heads a value, is another
         // chain's: its bytes are not this value's.
         const TBlock& reached = Block.As<TBlock>();
@@ -84,6 +87,7 @@ TBlobReadStatus ReadBlobValue(TBlobFile& File, TBufferCursor* Cursor, const TBlo
     Value.clear();
     if (Reference.FirstBlock == 0) return TBlobReadStatus::Read;
     TBufferRef block;
+    // The length is in the first block: read it alone, then the rest ahead.
     if (!File.FetchBlock(Cursor, Reference.FirstBlock, block)) return TBlobReadStatus::Restart;
     const TBlock& first = block.As<TBlock>();
     if (first.Signature() != Reference.Signature) {

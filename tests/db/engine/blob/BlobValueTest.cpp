@@ -165,6 +165,22 @@ TEST_F(BlobValueTest, FreeingADamagedChainStopsAtAnotherValuesBlock)
     EXPECT_EQ(Read(*file, {4, 2}), Pattern(10));
 }
 
+TEST_F(BlobValueTest, ReadAheadTakesTheRestOfAChainInOneRead)
+{
+    auto file = Create();
+    const TBlobReference spread = Write(*file, Pattern(800), 1);  // blocks 1, 2
+    const TBlobReference whole = Write(*file, Pattern(20 * 494), 2);  // blocks 3 to 22
+    const TBlobReference moved = Write(*file, Pattern(1500, 4), 3, spread);  // 1, 2, then 23, 24
+    Flush(*file);
+    file->SetReadAheadBuffers(32);
+    file->FreeBuffers();
+    const std::int64_t before = file->Reads();
+    EXPECT_EQ(Read(*file, whole), Pattern(20 * 494));
+    EXPECT_EQ(file->Reads() - before, 2) << "the first block, then the other nineteen";
+    file->FreeBuffers();
+    EXPECT_EQ(Read(*file, moved), Pattern(1500, 4)) << "a chain with a gap reads right as well";
+}
+
 TEST_F(BlobValueTest, CompressedValuesRoundTrip)
 {
     std::vector<std::uint8_t> text;
