@@ -257,6 +257,17 @@ TEST_F(BlobValueTest, DamagedChainsRaiseTheEngineErrors)
     }
 }
 
+TEST_F(BlobValueTest, BlockHeldByAnotherReaderIsCorruption)
+{
+    auto file = Create();
+    const TBlobReference reference = Write(*file, Pattern(1000), 1);
+    TBufferRef held;
+    ASSERT_TRUE(file->FetchBlock(&Cursor, 2, held));
+    EXPECT_EQ(ErrorCodeOf([&] { Read(*file, reference); }), CAIRN_MEMOCORRUPT);
+    held.Release();
+    EXPECT_EQ(Read(*file, reference), Pattern(1000));
+}
+
 TEST_F(BlobValueTest, TruncatedFileOrBadFreeChainRaiseWithoutCrashing)
 {
     {
