@@ -24,8 +24,10 @@ TRecordFormat::TRecordFormat(TDataEngine& engine, std::string tableName, std::ve
     if (FRecordLength < RecordFieldsOffset) FEngine.RaiseError(CAIRN_HEADERCORRUPT, TableErrorNames(FTableName));
     for (const TFieldDefinition& field : FFields) {
         if (field.ExpressionField) continue;
+        // Typed values are read at their full width, so the stored size must
+        // be the one the type gives.
         if (field.Offset < RecordFieldsOffset || field.Offset + 1u + field.DataSize > FRecordLength ||
-            (field.DataType == TypeBlob && field.DataSize < 8))
+            field.DataSize != DataSizeOf(field.DataType, field.SubType, field.Length))
             FEngine.RaiseError(CAIRN_HEADERCORRUPT, TableErrorNames(FTableName));
         FHasDefaultValues |= !field.Default.empty() && field.DataType != TypeBlob;
         FHasValidityChecks |= field.Required || !field.Minimum.empty() || !field.Maximum.empty();

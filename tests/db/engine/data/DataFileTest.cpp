@@ -211,6 +211,11 @@ TEST_F(DataFileTest, CountersAndTheRecordLimit)
     Engine.FMaximumNumRecords = 2;
     AppendRows(*file, 2);
     EXPECT_EQ(ErrorCodeOf([&] { AppendRows(*file, 1); }), 9479);
+    Engine.FMaximumNumRecords = 100;
+    Engine.FMaximumFileSize = 5120 + 2 * 104 - 1;  // the file is already past it
+    EXPECT_EQ(ErrorCodeOf([&] { AppendRows(*file, 1); }), 9479);
+    Engine.FMaximumFileSize = 5120 + 2 * 104;
+    EXPECT_EQ(ErrorCodeOf([&] { AppendRows(*file, 1); }), 0);
 }
 
 TEST_F(DataFileTest, ClearHeaderEmptiesTheTable)

@@ -271,12 +271,23 @@ TEST(RecordFormat, RefusesDefinitionsOutsideTheRecord)
     TDataEngine engine;
     std::vector<TFieldDefinition> fields = test::LogTableFields();
     ValidateFieldDefinitions(engine, "t", fields);
-    try {
-        TRecordFormat(engine, "t", fields, 96, 0);
-        ADD_FAILURE();
-    } catch (const ECairnEngineError& e) {
-        EXPECT_EQ(e.ErrorCode(), 8961);
-    }
+    auto codeOf = [&](const std::vector<TFieldDefinition>& defs, std::uint16_t length) {
+        try {
+            TRecordFormat(engine, "t", defs, length, 0);
+        } catch (const ECairnEngineError& e) {
+            return e.ErrorCode();
+        }
+        return std::uint16_t{0};
+    };
+    EXPECT_EQ(codeOf(fields, 104), 0);
+    EXPECT_EQ(codeOf(fields, 96), 8961);
+    EXPECT_EQ(codeOf(fields, 24), 8961);
+    std::vector<TFieldDefinition> narrow = fields;
+    narrow[5].DataSize = 1;  // an INTEGER is read as four bytes
+    EXPECT_EQ(codeOf(narrow, 104), 8961);
+    std::vector<TFieldDefinition> early = fields;
+    early[0].Offset = 3;  // inside the slot header
+    EXPECT_EQ(codeOf(early, 104), 8961);
 }
 
 }  // namespace
