@@ -109,6 +109,34 @@ void TEngineFile::RenameFile(const std::string& NewFileName)
     FFileName = NewFileName;
 }
 
+void TEngineFile::CopyToFile(const std::string& FileName)
+{
+    TEngineFile target(FDataEngine);
+    target.SetFileName(FileName);
+    target.SetInMemory(FInMemory);
+    target.CreateFile();
+    TFileSectionLock section(*this);
+    const std::int64_t position = GetPos();
+    Seek(0, 0);
+    target.CopyFrom(*this, GetSize());
+    Seek(0, position);
+    target.CloseFile();
+}
+
+void TEngineFile::CopyFromFile(const std::string& FileName)
+{
+    TEngineFile source(FDataEngine);
+    source.SetFileName(FileName);
+    source.SetInMemory(FInMemory);
+    source.OpenFile();
+    TFileSectionLock section(*this);
+    Seek(0, 0);
+    CopyFrom(source, source.GetSize());
+    Write(nullptr, 0);  // whatever the old content had beyond the copy goes
+    Seek(0, 0);
+    source.CloseFile();
+}
+
 void TEngineFile::CopyTo(TEngineFile& Target, std::int64_t Count)
 {
     Target.CopyFrom(*this, Count);

@@ -41,6 +41,12 @@ public:
     virtual void CreateFile();
     virtual void DeleteFile();
     virtual void RenameFile(const std::string& NewFileName);
+    // Copies the whole file into a new file `FileName` on the same medium
+    // (created, or emptied when it exists and is not in use).
+    virtual void CopyToFile(const std::string& FileName);
+    // Replaces the whole content with that of the file `FileName` on the same
+    // medium; the position ends at the start.
+    virtual void CopyFromFile(const std::string& FileName);
     // Copies `Count` bytes from this file's position to `Target`'s position.
     virtual void CopyTo(TEngineFile& Target, std::int64_t Count);
     // Copies `Count` bytes from `Source`'s position to this file's position.

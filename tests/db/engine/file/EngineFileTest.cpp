@@ -89,6 +89,32 @@ TEST_F(EngineFileTest, LockedRegionsRefuseOtherOpensInThisProcessAndBeyond4GiB)
     EXPECT_TRUE(second->LockRegion(true, 1, far + 3));
 }
 
+TEST_F(EngineFileTest, WholeFilesCopyToAndFromOtherFiles)
+{
+    for (const bool inMemory : {false, true}) {
+        TEngineFile original(FEngine);
+        original.SetInMemory(inMemory);
+        original.SetFileName(FFolder.File("original.dat"));
+        original.CreateFile();
+        std::vector<std::uint8_t> bytes(150000);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 7);
+        original.Write(bytes.data(), bytes.size());
+        original.CopyToFile(FFolder.File("backup.dbk"));
+        EXPECT_EQ(original.GetPos(), 150000);
+
+        original.Seek(0, 0);
+        original.Write(nullptr, 0);
+        original.WriteString("replaced");
+        original.CopyFromFile(FFolder.File("backup.dbk"));
+        EXPECT_EQ(original.GetSize(), 150000);
+        std::vector<std::uint8_t> back(bytes.size());
+        original.Read(back.data(), back.size());
+        EXPECT_EQ(back, bytes) << inMemory;
+    }
+    EXPECT_EQ(ReadWholeFile(FFolder.File("backup.dbk")).size(), 150000u);
+}
+
 TEST_F(EngineFileTest, ClosedFilesRaiseInvalidHandle)
 {
     TEngineFile file(FEngine);
