@@ -6,6 +6,7 @@
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
 #include "app/term/TerminalWindow.h"
+#include "platform/Terminal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -69,7 +70,7 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     TQtIntervalTimer Timer1;
     TNetIcmpEchoClient NetIcmpClient1;
     TQtUserLocale Locale;
-    TTerminalWindow Window(Options, std::cout, std::cerr, StandardOutputIsTerminal());
+    TTerminalWindow Window(Options, std::cout, std::cerr, platform::StandardOutputIsTerminal());
     TMonitorController Controller({Window, NetIcmpClient1, Timer1, Locale});
     TTerminalRun Run(Options, Window, Controller, Timer1);
 

@@ -1,7 +1,5 @@
 #include "app/term/TerminalWindow.h"
 
-#include <unistd.h>
-
 namespace harrowmark::app {
 
 namespace {
@@ -89,11 +87,6 @@ void TTerminalWindow::DrawStatusLine()
     if (!FStatusLine || FCaption.empty()) return;
     FOut << EraseLine << FCaption;
     FOut.flush();
-}
-
-bool StandardOutputIsTerminal()
-{
-    return ::isatty(STDOUT_FILENO) == 1;
 }
 
 }  // namespace harrowmark::app

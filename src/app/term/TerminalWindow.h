@@ -46,7 +46,4 @@ private:
     std::array<std::string, 7> FLabels;
 };
 
-// Whether standard output is a terminal (and can hold a status line).
-bool StandardOutputIsTerminal();
-
 }  // namespace harrowmark::app
