@@ -23,7 +23,6 @@ TBaseFile::TBaseFile(TDataEngine& DataEngine, std::string FileName)
     : FDataEngine(DataEngine), FFileName(std::move(FileName))
 {
     FLocksList.reserve(64);
-    FHandlesList.reserve(64);
 }
 
 TBaseFile::~TBaseFile() = default;
@@ -37,29 +36,21 @@ std::uint16_t TBaseFile::UseCount() const
 std::int32_t TBaseFile::AddHandle()
 {
     std::lock_guard lock(FHandlesSection);
-    FHandlesList.push_back({++FLastHandle, 0});
+    FHandlesList.emplace(++FLastHandle, 0);
     return FLastHandle;
 }
 
 bool TBaseFile::RemoveHandle(std::int32_t Handle)
 {
     std::lock_guard lock(FHandlesSection);
-    const auto it = std::find_if(FHandlesList.begin(), FHandlesList.end(),
-                                 [Handle](const THandleEntry& e) { return e.Handle == Handle; });
-    if (it == FHandlesList.end())
-        return false;
-    FHandlesList.erase(it);
-    return true;
+    return FHandlesList.erase(Handle) == 1;
 }
 
 std::int64_t* TBaseFile::HandlePosition(std::int32_t Handle)
 {
     std::lock_guard lock(FHandlesSection);
-    for (THandleEntry& entry : FHandlesList) {
-        if (entry.Handle == Handle)
-            return &entry.Position;
-    }
-    return nullptr;
+    const auto it = FHandlesList.find(Handle);
+    return it != FHandlesList.end() ? &it->second : nullptr;
 }
 
 std::int32_t TBaseFile::Close(std::int32_t Handle)

@@ -17,13 +17,15 @@
 // ranges; an unlock must name the exact start of a held range. Disk files
 // also take the operating system's lock, so other processes are refused too.
 //
-// Thread safety: the lock list is guarded by the lock section; callers that
-// need a seek and a transfer to stay together hold the file section
-// (LockFileSection/UnlockFileSection, recursive). The handle list is guarded
-// internally.
+// Thread safety: the lock list is guarded by the lock section, the handle
+// list by a section of its own. Callers that need a seek and a transfer to
+// stay together hold the file section (LockFileSection/UnlockFileSection,
+// recursive); transfers on a memory file must always be made under it when
+// several threads use the file, as they share one image.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -80,10 +82,6 @@ public:
     TDataEngine& DataEngine() const { return FDataEngine; }
 
 protected:
-    struct THandleEntry {
-        std::int32_t Handle;
-        std::int64_t Position;
-    };
     struct TLockEntry {
         std::uint64_t Offset;
         std::uint64_t Length;
@@ -93,7 +91,8 @@ protected:
     std::int32_t AddHandle();
     // Removes a handle; false when it is not open.
     bool RemoveHandle(std::int32_t Handle);
-    // The position of an open handle, or null.
+    // The position of an open handle, or null. It stays valid while the
+    // handle is open, whatever other handles come and go.
     std::int64_t* HandlePosition(std::int32_t Handle);
     void SetFileName(std::string Name) { FFileName = std::move(Name); }
 
@@ -114,7 +113,7 @@ protected:
     std::int64_t FFileSize = 0;
     std::vector<TLockEntry> FLocksList;
     mutable std::mutex FHandlesSection;
-    std::vector<THandleEntry> FHandlesList;
+    std::map<std::int32_t, std::int64_t> FHandlesList;  // handle -> position
     std::int32_t FLastHandle = 0;
 };
 

@@ -6,7 +6,9 @@
 #include "db/engine/core/ErrorCodes.h"
 #include "db/engine/file/EngineFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 namespace cairn::testing {
 namespace {
@@ -113,6 +115,45 @@ TEST_F(EngineFileTest, WholeFilesCopyToAndFromOtherFiles)
         EXPECT_EQ(back, bytes) << inMemory;
     }
     EXPECT_EQ(ReadWholeFile(FFolder.File("backup.dbk")).size(), 150000u);
+}
+
+TEST_F(EngineFileTest, OpensOnSeveralThreadsKeepTheirOwnPositions)
+{
+    for (const bool inMemory : {false, true}) {
+        const std::string name = FFolder.File("threads.dat");
+        TEngineFile creator(FEngine);
+        creator.SetInMemory(inMemory);
+        creator.SetFileName(name);
+        creator.CreateFile();
+        std::vector<std::thread> threads;
+        std::atomic<int> mismatches{0};
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                TEngineFile file(FEngine);
+                file.SetInMemory(inMemory);
+                file.SetFileName(name);
+                file.OpenFile();
+                std::vector<std::uint8_t> out(100, static_cast<std::uint8_t>(t + 1));
+                std::vector<std::uint8_t> in(100);
+                for (int i = 0; i < 200; ++i) {
+                    TEngineFile passer(FEngine);  // handles come and go meanwhile
+                    passer.SetInMemory(inMemory);
+                    passer.SetFileName(name);
+                    passer.OpenFile();
+                    TFileSectionLock section(file);
+                    file.Seek(0, t * 100);
+                    file.Write(out.data(), out.size());
+                    file.Seek(0, t * 100);
+                    file.Read(in.data(), in.size());
+                    mismatches += in != out;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(creator.GetSize(), 400);
+    }
 }
 
 TEST_F(EngineFileTest, ClosedFilesRaiseInvalidHandle)
