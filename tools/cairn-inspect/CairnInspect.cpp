@@ -28,6 +28,9 @@ struct TSectionEntry {
 const TSectionEntry Sections[] = {
     {WriteDataHeaderSection, false},
     {WriteFieldsSection, false},
+    {WriteIndexHeaderSection, false},
+    {WriteIndexesSection, false},
+    {WriteBlobHeaderSection, false},
     {WriteRecordsSection, true},
 };
 

@@ -64,7 +64,7 @@ void WriteDataHeaderSection(TJsonWriter& json, TInspectTable& table)
     IntegerField(json, "LocaleID", h.LocaleID);
     IntegerField(json, "UserMajorVersion", h.UserMajorVersion);
     IntegerField(json, "UserMinorVersion", h.UserMinorVersion);
-    BooleanField(json, "IsDirty", h.IsDirty);
+    BooleanField(json, "IsDirty", table.DataFile.IsDirtyOnDisk());
     HexField(json, "EmptySpace2", h.EmptySpace2);
     json.EndObject();
 }

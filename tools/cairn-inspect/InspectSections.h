@@ -34,6 +34,14 @@ void WriteFieldsSection(TJsonWriter& json, TInspectTable& table);
 // "records": every slot in file order (left out with --no-records).
 void WriteRecordsSection(TJsonWriter& json, TInspectTable& table);
 
+// "index_header": every field of the index header by name.
+void WriteIndexHeaderSection(TJsonWriter& json, TInspectTable& table);
+// "indexes": slots 0 to IndexCount and 31, every definition field by name,
+// with the levels and keys of each tree that is not empty.
+void WriteIndexesSection(TJsonWriter& json, TInspectTable& table);
+// "blob_header": every field of the BLOB header, for tables with BLOB fields.
+void WriteBlobHeaderSection(TJsonWriter& json, TInspectTable& table);
+
 // One field's value area as JSON: null, number, string, Boolean or hex.
 void WriteFieldValue(TJsonWriter& json, const TFieldDefinition& field, const std::uint8_t* indicator);
 

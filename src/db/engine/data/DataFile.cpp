@@ -160,6 +160,7 @@ void TDataFile::ReadHeader()
     std::array<std::uint8_t, DataHeaderSize> bytes{};
     TransferAt(0, bytes, false);
     FHeader = DecodeDataHeader(bytes);
+    FIsDirtyOnDisk = FHeader.IsDirty;
     FHeader.IsDirty = false;
 }
 

@@ -84,6 +84,9 @@ public:
     bool WriteFieldDefinitions();
     bool WriteDefinitions() override { return WriteFieldDefinitions(); }
     const TDataHeader& Header() const { return FHeader; }
+    // The IsDirty byte as the last ReadHeader found it on disk (the working
+    // copy's flag is cleared on reading).
+    bool IsDirtyOnDisk() const { return FIsDirtyOnDisk; }
     const std::vector<TFieldDefinition>& FieldDefinitions() const { return FFields; }
 
     // --- field lookups (nullptr when there is none) ---
@@ -171,6 +174,7 @@ private:
 
     TDataHeader FHeader;
     bool FFieldsAreDirty = false;
+    bool FIsDirtyOnDisk = false;
     std::vector<TFieldDefinition> FFields;
     TFieldDefinition FRecordIDField;
     TFieldDefinition FRecordHashField;

@@ -88,7 +88,7 @@ TEST_F(InspectToolTest, PrintsHeaderFieldsAndRecords)
     for (const char* expected : {
              "\"data_header\": {", "\"UpdateStamp\": 2,", "\"RecordCount\": 2,", "\"NextFreeRecord\": 2,", "\"NextEndingRecord\": 4,",
              "\"RecordLength\": 104,", "\"LastUpdated\": \"2013-01-23 12:00:00.000\",",
-             "\"Description\": \"log \\\"table\\\"\",", "\"Encrypted\": false,",
+             "\"Description\": \"log \\\"table\\\"\",", "\"Encrypted\": false,", "\"IsDirty\": true,",
              "\"Digest\": \"00000000000000000000000000000000\",", "\"fields\": [", "\"FieldName\": \"Timestamp\",",
              "\"Default\": \"CURRENT_TIMESTAMP\",", "\"Offset\": 93,", "\"records\": [", "\"slot\": 2,",
              "\"status\": 1,", "\"RecordID\": 3,", "\"Id\": 3,", "\"Timestamp\": \"2013-01-23 12:00:00.000\",",
