@@ -41,6 +41,14 @@ void TIndexFile::SetFieldDefinitions(std::vector<TFieldDefinition> Fields, const
     RebuildKeyFormats();
 }
 
+void TIndexFile::SetTable(const TDataFile& DataFile)
+{
+    SetPageSize(static_cast<std::uint32_t>(DataFile.IndexPageSize()));
+    SetCipher(DataFile.Cipher());
+    const std::int32_t Locale = DataFile.LocaleID();
+    SetFieldDefinitions(DataFile.FieldDefinitions(), Locale == AnsiLocaleID ? nullptr : &DataEngine().GetLocaleCharMap(Locale));
+}
+
 void TIndexFile::RebuildKeyFormats()
 {
     for (std::size_t Slot = 0; Slot < IndexSlotCount; ++Slot)
@@ -60,10 +68,18 @@ std::string TIndexFile::IndexDisplayName(std::size_t Slot) const
 
 TIndexTree TIndexFile::Tree(std::size_t Slot) { return TIndexTree(*this, Slot, FFormats.at(Slot), IndexDisplayName(Slot)); }
 
+TKeyBuilder TIndexFile::KeyBuilder(std::size_t Slot) const { return KeyBuilderFor(FDefinitions.at(Slot), FFields, FLocale); }
+
 // --- file and header ---------------------------------------------------------------
+
+namespace {
+constexpr std::uint32_t MinPageSize = 1024;
+constexpr std::uint32_t MaxPageSize = 16384;
+}  // namespace
 
 void TIndexFile::CreateFile()
 {
+    if (FPageSize < MinPageSize || FPageSize > MaxPageSize) RaiseNamed(CAIRN_INDEXLIMIT, {});
     TBufferedFile::CreateFile();
     FHeader = TIndexHeader{};
     FHeader.VersionNum = IndexFormatVersion;
@@ -77,6 +93,8 @@ void TIndexFile::CreateFile()
 
 void TIndexFile::OpenFile()
 {
+    // The page size comes from the data header: a damaged one must not size the pages.
+    if (FPageSize < MinPageSize || FPageSize > MaxPageSize) RaiseNamed(CAIRN_HEADERCORRUPT, {});
     TBufferedFile::OpenFile();
     try {
         FHeader = TIndexHeader{};

@@ -27,12 +27,14 @@
 #include <string>
 #include <vector>
 
+#include "db/engine/data/DataFile.h"
 #include "db/engine/data/FieldDefinition.h"
 #include "db/engine/data/TableCipher.h"
 #include "db/engine/file/BufferedFile.h"
 #include "db/engine/index/IndexDefinition.h"
 #include "db/engine/index/IndexHeader.h"
 #include "db/engine/index/IndexTree.h"
+#include "db/engine/index/KeyBuilder.h"
 #include "db/engine/index/PageStore.h"
 
 namespace cairn {
@@ -55,6 +57,9 @@ public:
     // The table's fields and locale (null: locale 0), from which the key
     // formats of the slots are derived; call again after definitions change.
     void SetFieldDefinitions(std::vector<TFieldDefinition> Fields, const TLocaleCharMap* Locale = nullptr);
+    // Page size, cipher, fields and locale from the table's open data file
+    // (which must outlive this file).
+    void SetTable(const TDataFile& DataFile);
 
     // --- file and header ---
     void CreateFile() override;
@@ -99,6 +104,8 @@ public:
     void SetNextFreePageNumber(std::uint32_t Number);
     const TKeyFormat& KeyFormat(std::int32_t Slot) const;
     TIndexTree Tree(std::size_t Slot);
+    // The builder of the keys of a slot from record buffers (GetKeyValues).
+    TKeyBuilder KeyBuilder(std::size_t Slot) const;
 
     // --- the page store ---
     TPageRef FetchPage(std::uint32_t Number, const TKeyFormat& Format) override;

@@ -1,0 +1,48 @@
+// The BLOB file's part of the table check, for tables with BLOB fields.
+
+#include <filesystem>
+
+#include "TableCheck.h"
+#include "db/engine/blob/BlobCheck.h"
+#include "db/engine/blob/BlobFile.h"
+#include "db/engine/data/RecordLayout.h"
+
+namespace cairn::check {
+
+void CheckBlobFile(TDataEngine& Engine, TDataFile& DataFile, const std::string& Path, const TTableRecords& Records,
+                   TFindings& Findings)
+{
+    if (DataFile.BlobFieldCount() == 0) return;
+    if (!std::filesystem::exists(Path)) {
+        Findings.push_back("BLOB file " + Path + " is missing");
+        return;
+    }
+    TBlobFile File(Engine, DataFile.DataTable(), DataFile.BlobBlockSize());
+    File.SetCipher(DataFile.Cipher());
+    File.SetFileName(Path);
+    try {
+        File.OpenFile();
+    } catch (const std::exception& E) {
+        Findings.push_back(std::string("BLOB file cannot be opened: ") + E.what());
+        return;
+    }
+    File.RepairHeader(true, [&Findings](const std::string& Message) { Findings.push_back(Message); });
+    std::vector<TBlobFieldReference> References;
+    bool Complete = true;
+    for (std::size_t i = 0; i < Records.Slots.size(); ++i) {
+        const auto& Record = Records.Slots[i];
+        if (Record.empty()) Complete = false;
+        if (Record.empty() || GetRecordStatus(Record) != RecordActive) continue;
+        const auto Found = CollectBlobReferences(DataFile.FieldDefinitions(), Record, static_cast<std::int32_t>(i + 1));
+        References.insert(References.end(), Found.begin(), Found.end());
+    }
+    try {
+        const std::vector<std::string> Chains = cairn::CheckBlobFile(File, References, Complete);
+        Findings.insert(Findings.end(), Chains.begin(), Chains.end());
+    } catch (const std::exception& E) {
+        Findings.push_back(std::string("BLOB chains cannot be checked: ") + E.what());
+    }
+    File.CloseFile();
+}
+
+}  // namespace cairn::check

@@ -1,0 +1,95 @@
+// cairn-check FOLDER/TABLE [--password TEXT]
+//
+// The engine's integrity check of one table: the header checks of the data,
+// index and BLOB files, then every structure (the free-record chain, every
+// index tree and the free-page chain, every active record's keys, the BLOB
+// chains, the record hashes). Prints one line per finding. Exit status 0
+// when nothing was found, 1 when something was, 2 when the table cannot be
+// opened (the reason on standard error) or the usage is wrong. It only reads.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "TableCheck.h"
+
+namespace cairn::check {
+
+namespace {
+
+class TCheckOwner final : public TBufferedFileOwner {
+public:
+    explicit TCheckOwner(std::string Name) : FName(std::move(Name)) {}
+    std::string TableName() const override { return FName; }
+    std::string ProperDataDirectoryName() const override { return {}; }
+    bool Exclusive() const override { return false; }
+    bool ReadOnly() const override { return true; }
+    bool InTransaction() const override { return false; }
+    bool WrittenTo() const override { return false; }
+    void SetWrittenTo() override {}
+    bool ForceBufferFlush() const override { return false; }
+    bool StrictChangeDetection() const override { return true; }
+
+private:
+    std::string FName;
+};
+
+constexpr const char* Usage = "usage: cairn-check FOLDER/TABLE [--password TEXT]\n";
+
+int Check(const std::string& TablePath, const std::string* Password)
+{
+    TDataEngine Engine;
+    Engine.Initialize();
+    const std::size_t Slash = TablePath.find_last_of('/');
+    TCheckOwner Owner(TablePath.substr(Slash == std::string::npos ? 0 : Slash + 1));
+    TDataFile DataFile(Engine, &Owner);
+    DataFile.SetFileName(TablePath + Engine.FDataExtension);
+    if (Password) DataFile.AddPassword(*Password);
+    try {
+        DataFile.OpenFile();
+    } catch (const std::exception& E) {
+        std::cerr << E.what() << '\n';
+        return 2;
+    }
+    TFindings Findings;
+    const TTableRecords Records = ReadRecords(DataFile, Findings);
+    CheckDataFile(Engine, DataFile, Records, Findings);
+    CheckIndexFile(Engine, DataFile, TablePath + Engine.FIndexExtension, Records, Findings);
+    CheckBlobFile(Engine, DataFile, TablePath + Engine.FBlobExtension, Records, Findings);
+    DataFile.CloseFile();
+    for (const std::string& Finding : Findings) std::cout << Finding << '\n';
+    return Findings.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+}  // namespace cairn::check
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> Args(argv + 1, argv + argc);
+    std::string TablePath, Password;
+    bool HasPassword = false;
+    for (std::size_t i = 0; i < Args.size(); ++i) {
+        if (Args[i] == "--password" && i + 1 < Args.size()) {
+            Password = Args[++i];
+            HasPassword = true;
+        } else if (!Args[i].empty() && Args[i][0] != '-' && TablePath.empty()) {
+            TablePath = Args[i];
+        } else {
+            std::cerr << cairn::check::Usage;
+            return 2;
+        }
+    }
+    if (TablePath.empty()) {
+        std::cerr << cairn::check::Usage;
+        return 2;
+    }
+    if (TablePath.size() > 4 && TablePath.compare(TablePath.size() - 4, 4, ".dat") == 0) TablePath.resize(TablePath.size() - 4);
+    try {
+        return cairn::check::Check(TablePath, HasPassword ? &Password : nullptr);
+    } catch (const std::exception& E) {
+        std::cerr << E.what() << '\n';
+        return 2;
+    }
+}
