@@ -59,6 +59,25 @@ bool IsValidNameStart(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (code >= 128 && code <= 254);
 }
 
+void ValidateTableSettings(TDataEngine& engine, const std::string& tableName, TTableSettings& settings)
+{
+    const auto roundUp = [](std::int32_t size) {
+        return size < 0 ? size : static_cast<std::int32_t>((static_cast<std::int64_t>(size) + 7) / 8 * 8);
+    };
+    settings.IndexPageSize = roundUp(settings.IndexPageSize);
+    settings.BlobBlockSize = roundUp(settings.BlobBlockSize);
+    const auto raise = [&](std::uint16_t code) { engine.RaiseError(code, TableErrorNames(tableName)); };
+    if (settings.Encrypted) {
+        const std::size_t length = TrimBlanks(settings.Password).size();
+        if (length < 1 || length > 128) raise(CAIRN_INVALIDPASSWORD);
+    }
+    if (settings.LocaleID != 0 && !engine.IsValidLocale(settings.LocaleID)) raise(CAIRN_CANNOTLOADLDDRV);
+    if (settings.FieldCount < 1 || settings.FieldCount > MaxFieldCount) raise(CAIRN_FLDLIMIT);
+    if (settings.IndexPageSize < 1024 || settings.IndexPageSize > 16384 || settings.IndexCount > 30)
+        raise(CAIRN_INDEXLIMIT);
+    if (settings.BlobBlockSize < 64 || settings.BlobBlockSize > 65536) raise(CAIRN_BLOBLIMIT);
+}
+
 void ValidateFieldDefinitions(TDataEngine& engine, const std::string& tableName, std::vector<TFieldDefinition>& fields)
 {
     const TFieldChecker checker{engine, tableName};

@@ -24,6 +24,24 @@ constexpr std::uint32_t RoundedRecordLength(std::uint32_t runningLength)
     return (runningLength + 7u) & ~7u;
 }
 
+// The table-wide settings of a new or restructured table.
+struct TTableSettings {
+    std::int32_t LocaleID = 0;
+    std::int32_t IndexPageSize = 4096;
+    std::int32_t BlobBlockSize = 512;
+    bool Encrypted = false;
+    std::string Password;  // a secret: never logged
+    std::size_t FieldCount = 0;
+    std::size_t IndexCount = 0;  // secondary indexes
+};
+
+// Rounds the index page size and the BLOB block size up to a multiple of 8
+// (stored back), then checks, in this order: an enciphered table's password,
+// trimmed, has 1 to 128 characters (10015); the locale is 0 or installed
+// (15878); 1 to 1024 fields (9492); pages of 1024 to 16384 bytes and at most
+// 30 secondary indexes (9487); BLOB blocks of 64 to 65536 bytes (9498).
+void ValidateTableSettings(TDataEngine& engine, const std::string& tableName, TTableSettings& settings);
+
 // Checks each definition in order and fixes its place in the record:
 //  - the name is trimmed of blanks and stored back; it must not be empty,
 //    RecordID or RecordHash, must start with a valid character, have at most

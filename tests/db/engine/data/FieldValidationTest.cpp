@@ -132,3 +132,48 @@ TEST(FieldValidation, RecordLengthLimit)
 
 }  // namespace
 }  // namespace cairn
+
+namespace cairn {
+namespace {
+
+TEST(TableSettingsValidation, LimitsInOrder)
+{
+    TDataEngine engine;
+    auto code = [&](TTableSettings settings) {
+        try {
+            ValidateTableSettings(engine, "t", settings);
+        } catch (const ECairnEngineError& e) {
+            return e.ErrorCode();
+        }
+        return std::uint16_t{0};
+    };
+    const TTableSettings good{0, 4096, 512, false, "", 6, 0};
+    EXPECT_EQ(code(good), 0);
+    struct Case { void (*change)(TTableSettings&); std::uint16_t code; } cases[] = {
+        {[](TTableSettings& s) { s.Encrypted = true; s.Password = "  "; }, 10015},
+        {[](TTableSettings& s) { s.Encrypted = true; s.Password = std::string(129, 'x'); }, 10015},
+        {[](TTableSettings& s) { s.Encrypted = true; s.Password = std::string(128, 'x'); }, 0},
+        {[](TTableSettings& s) { s.LocaleID = 424242; }, 15878},
+        {[](TTableSettings& s) { s.FieldCount = 0; }, 9492},
+        {[](TTableSettings& s) { s.FieldCount = 1025; }, 9492},
+        {[](TTableSettings& s) { s.IndexPageSize = 1017; }, 0},  // rounds up to 1024
+        {[](TTableSettings& s) { s.IndexPageSize = 16385; }, 9487},
+        {[](TTableSettings& s) { s.IndexCount = 31; }, 9487},
+        {[](TTableSettings& s) { s.BlobBlockSize = 57; }, 0},  // rounds up to 64
+        {[](TTableSettings& s) { s.BlobBlockSize = 56; }, 9498},
+        {[](TTableSettings& s) { s.BlobBlockSize = 65537; }, 9498},
+        {[](TTableSettings& s) { s.Encrypted = true; s.FieldCount = 0; }, 10015},  // the password is checked first
+    };
+    for (const auto& c : cases) {
+        TTableSettings settings = good;
+        c.change(settings);
+        EXPECT_EQ(code(settings), c.code);
+    }
+    TTableSettings rounded = good;
+    rounded.IndexPageSize = 4090;
+    ValidateTableSettings(engine, "t", rounded);
+    EXPECT_EQ(rounded.IndexPageSize, 4096);
+}
+
+}  // namespace
+}  // namespace cairn
