@@ -79,17 +79,18 @@ int Inspect(const TInspectOptions& options)
     if (options.HasPassword) dataFile.AddPassword(options.Password);
     dataFile.OpenFile();
 
-    // Everything goes to a buffer first, so a failure halfway prints no
-    // half-written object.
-    std::ostringstream out;
-    TJsonWriter json(out);
+    // A layout the records cannot be read with is refused before anything is
+    // printed; the output is then streamed, as a log table can be large.
+    if (!options.NoRecords)
+        TRecordFormat(engine, name, dataFile.FieldDefinitions(), dataFile.RecordLength(), dataFile.LocaleID());
+    TJsonWriter json(std::cout);
     TInspectTable table{engine, dataFile, options};
     json.BeginObject();
     for (const TSectionEntry& section : Sections)
         if (!(section.IsRecords && options.NoRecords)) section.Write(json, table);
     json.EndObject();
+    std::cout.flush();
     dataFile.CloseFile();
-    std::cout << out.str();
     return 0;
 }
 
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
 {
     using namespace cairn;
     using namespace cairn::inspect;
+    std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0] == "--version") {
         TDataEngine engine;
