@@ -114,6 +114,12 @@ void TIndexFile::OpenFile()
     }
 }
 
+void TIndexFile::CloseFile()
+{
+    FPinned.clear();
+    TBufferedFile::CloseFile();
+}
+
 void TIndexFile::ReadHeader()
 {
     std::array<std::uint8_t, IndexHeaderSize> Bytes{};

@@ -66,6 +66,8 @@ public:
     // Raises 12035 (earlier format), 12036 (unknown version, foreign
     // signature), 8961 (IndexCount above 30).
     void OpenFile() override;
+    // Drops the pins of pages still held (callers flush first).
+    void CloseFile() override;
     void ReadHeader() override;
     bool WriteHeader(bool Force) override;
     void UpdateHeaderStamp() override;
@@ -86,6 +88,10 @@ public:
     // Slot 31 with the given text fields (character or MEMO: else 12292).
     void SetFullTextIndex(const std::vector<std::uint16_t>& TextFields);
     void DeleteIndex(std::size_t Slot, bool Adjust);
+    // For an index file that was missing and made anew: slot 0 the automatic
+    // primary index, no secondary indexes, slot 31 an empty full-text
+    // definition, every tree empty; the cursor then rebuilds the primary tree.
+    void RedefineAsAutomatic();
     const TIndexDefinition& GetIndexDefinition(std::size_t Slot) const { return FDefinitions.at(Slot); }
     void SetIndexDefinition(std::size_t Slot, const TIndexDefinition& Definition);
     void UpdateIndexDefinition(std::size_t Slot, const TIndexDefinition& Definition);
@@ -105,6 +111,7 @@ public:
     const TKeyFormat& KeyFormat(std::int32_t Slot) const;
     TIndexTree Tree(std::size_t Slot);
     // The builder of the keys of a slot from record buffers (GetKeyValues).
+    // KeyPosition of its tree needs key statistics (NoKeyStatistics off).
     TKeyBuilder KeyBuilder(std::size_t Slot) const;
 
     // --- the page store ---

@@ -118,6 +118,17 @@ void TIndexFile::DeleteIndex(std::size_t Slot, bool Adjust)
     MarkDefinitionsChanged();
 }
 
+void TIndexFile::RedefineAsAutomatic()
+{
+    FDefinitions = {};
+    FDefinitions[0] = MakeAutoPrimaryIndex();
+    FDefinitions[FullTextSlot] = MakeFullTextDefinition();
+    FHeader.IndexCount = 0;
+    FHeader.RootPages = {};
+    FHeader.DataRootPages = {};
+    MarkDefinitionsChanged();
+}
+
 void TIndexFile::SetIndexDefinition(std::size_t Slot, const TIndexDefinition& Definition)
 {
     FDefinitions.at(Slot) = Definition;

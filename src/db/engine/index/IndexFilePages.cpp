@@ -21,7 +21,7 @@ std::unique_ptr<TBuffer> TIndexFile::NewBuffer() { return std::make_unique<TPage
 
 void TIndexFile::CheckNewBlock()
 {
-    if (FileSize() + IOBlockSize() > DataEngine().FMaximumFileSize) RaiseNamed(CAIRN_TABLEFULL, {});
+    if (FileSize() > DataEngine().FMaximumFileSize) RaiseNamed(CAIRN_TABLEFULL, {});
 }
 
 void TIndexFile::IncIOBlocksUsed()

@@ -218,6 +218,14 @@ TEST_F(IndexFileTest, DeleteIndexShiftsFollowingSlotsOrRestoresTheAutomaticPrima
     EXPECT_EQ(File->IndexCount(), 2);
     EXPECT_EQ(File->GetIndexDefinition(2).IndexName, "C");
     EXPECT_EQ(File->GetIndexDefinition(31).IndexName, "Sys Text");
+
+    File->RedefineAsAutomatic();
+    File = Reopen(std::move(File));
+    EXPECT_EQ(File->IndexCount(), 0);
+    EXPECT_TRUE(File->AutoPrimaryIndex());
+    EXPECT_EQ(File->GetRootPageNumber(2), 0u);
+    EXPECT_EQ(File->GetIndexDefinition(31).KeyFieldCount, 0);
+    EXPECT_EQ(ErrorCodeOf([&] { File->CheckHeader(); }), 0);
 }
 
 TEST_F(IndexFileTest, ForeignAndDamagedHeadersAreRefusedOnOpen)

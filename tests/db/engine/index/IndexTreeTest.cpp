@@ -117,6 +117,10 @@ TEST(IndexTree, DuplicateKeyRaises9729BeforeAnyChange)
     }
     for (std::uint32_t n = 1; n <= B.Store.PageCount(); ++n) EXPECT_EQ(B.Store.Image(n), Before[n - 1]) << n;
     EXPECT_EQ(ErrorCodeOf([&] { B.Tree.UpdateKey(BigKey(3).data(), BigKey(4).data(), 3); }), CAIRN_KEYVIOL);
+    B.Tree.UpdateKey(BigKey(3).data(), BigKey(1000).data(), 77);
+    EXPECT_FALSE(B.Tree.KeyExists(BigKey(3).data()));
+    EXPECT_EQ(B.Tree.FindRecord(BigKey(1000).data()), 77u);
+    EXPECT_TRUE(B.Check().empty());
     EXPECT_EQ(ErrorCodeOf([&] { B.Tree.UpdateKey(BigKey(300).data(), BigKey(301).data(), 3); }), CAIRN_INDEXCORRUPT);
 }
 
