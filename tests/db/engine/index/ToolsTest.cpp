@@ -12,6 +12,7 @@
 #include "db/engine/data/LogTableFile.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/file/FileTestSupport.h"
+#include "db/engine/blob/BlobFile.h"
 #include "db/engine/index/IndexFile.h"
 
 #if defined(CAIRN_CHECK_PATH) && defined(CAIRN_INSPECT_PATH)
@@ -178,6 +179,43 @@ TEST_F(ToolsTest, UnopenableTableExitsWith2)
     Bytes[8] = 9;
     WriteWholeFile(Base + ".dat", Bytes);
     EXPECT_EQ(Check().Status, 2);
+}
+
+TEST_F(ToolsTest, TableWithABlobFieldShowsItsBlobHeaderAndChecksClean)
+{
+    const std::string Other = Folder.File("pictures");
+    std::vector<TFieldDefinition> Fields = test::LogTableFields();
+    Fields.push_back(test::MakeField(7, "Picture", TypeBlob));
+    test::CreateTableFile(Engine, Table, Other + ".dat", Fields);
+    TDataFile Data(Engine, &Table);
+    Data.SetFileName(Other + ".dat");
+    Data.OpenFile();
+    TIndexFile Index(Engine, &Table);
+    Index.SetTable(Data);
+    Index.SetFileName(Other + ".idx");
+    Index.CreateFile();
+    Index.AddPrimaryIndex(TIndexDefinition{});
+    Index.SetFullTextIndex({});
+    Index.WriteHeader(true);
+    Index.WriteIndexDefinitions(true);
+    Index.CloseFile();
+    TBlobFile Blob(Engine, &Table, Data.BlobBlockSize());
+    Blob.SetFileName(Other + ".blb");
+    Blob.CreateFile();
+    Blob.WriteHeader(true);
+    Blob.CloseFile();
+    Data.CloseFile();
+
+    const TRun Inspect = RunTool(CAIRN_INSPECT_PATH, Other);
+    ASSERT_EQ(Inspect.Status, 0) << Inspect.Out;
+    for (const char* Expected : {"\"blob_header\": {", "\"NextEndingBlock\": \"1\"", "\"VersionNum\": \"6\""})
+        EXPECT_NE(Inspect.Out.find(Expected), std::string::npos) << Expected << "\n" << Inspect.Out;
+    const TRun Clean = RunTool(CAIRN_CHECK_PATH, Other);
+    EXPECT_EQ(Clean.Status, 0) << Clean.Out.substr(0, 2000);
+    std::remove((Other + ".blb").c_str());
+    const TRun Missing = RunTool(CAIRN_CHECK_PATH, Other);
+    EXPECT_EQ(Missing.Status, 1);
+    EXPECT_NE(Missing.Out.find("BLOB file"), std::string::npos) << Missing.Out;
 }
 
 }  // namespace
