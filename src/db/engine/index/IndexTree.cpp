@@ -117,6 +117,44 @@ std::uint32_t TIndexTree::KeyPosition(const std::uint8_t* Key)
     return Position;
 }
 
+std::optional<TTreeEntry> TIndexTree::EntryAt(std::uint32_t Position)
+{
+    std::uint32_t Number = FStore.RootPage(FSlot);
+    for (int Level = 0; Number != 0; ++Level) {
+        TPageRef Page = Fetch(Number);
+        if (Page->NumberOfKeys() == 0 || Level > MaxTreeLevels) Corrupt();
+        if (Page->IsLeaf()) {
+            if (Position >= static_cast<std::uint32_t>(Page->NumberOfKeys())) return std::nullopt;
+            const int Entry = static_cast<int>(Position) + 1;
+            const std::uint8_t* Key = Page->GetKey(Entry);
+            return TTreeEntry{std::vector<std::uint8_t>(Key, Key + FFormat.KeySize), Page->GetRecordNumber(Entry)};
+        }
+        Number = 0;
+        for (int Entry = 1; Entry <= Page->NumberOfKeys(); ++Entry) {
+            const std::uint32_t Count = Page->GetLowerKeyCount(Entry);
+            if (Position < Count) {
+                Number = Page->GetRecordNumber(Entry);
+                break;
+            }
+            Position -= Count;
+        }
+    }
+    return std::nullopt;
+}
+
+std::uint32_t TIndexTree::KeyCount()
+{
+    const std::uint32_t Root = FStore.RootPage(FSlot);
+    if (Root == 0) return 0;
+    if (!FFormat.NoKeyStatistics) return Fetch(Root)->TotalLowerKeyCount();
+    std::uint32_t Count = 0;
+    Scan([&Count](const std::uint8_t*, std::uint32_t) {
+        ++Count;
+        return true;
+    });
+    return Count;
+}
+
 void TIndexTree::Scan(const std::function<bool(const std::uint8_t*, std::uint32_t)>& Visit)
 {
     std::uint32_t Number = FStore.RootPage(FSlot);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/engine/index/KeyFormat.h"
 #include "db/engine/index/PageStore.h"
@@ -29,6 +30,11 @@
 namespace cairn {
 
 inline constexpr int MaxTreeLevels = 64;
+
+struct TTreeEntry {
+    std::vector<std::uint8_t> Key;
+    std::uint32_t RecordNumber = 0;
+};
 
 class TIndexTree {
 public:
@@ -45,6 +51,12 @@ public:
     std::optional<std::uint32_t> FindRecord(const std::uint8_t* Key);
     // Number of keys before the first key not less than Key (from the counts).
     std::uint32_t KeyPosition(const std::uint8_t* Key);
+    // The key at a 0-based position in key order, found through the subtree
+    // counts (the cursor's record positions); none beyond the last key.
+    // Needs key statistics.
+    std::optional<TTreeEntry> EntryAt(std::uint32_t Position);
+    // Number of keys: the root's total with key statistics, else counted.
+    std::uint32_t KeyCount();
     // Calls Visit for every key in order until it returns false.
     void Scan(const std::function<bool(const std::uint8_t* Key, std::uint32_t RecordNumber)>& Visit);
 

@@ -118,12 +118,16 @@ TEST_P(IndexTreeModel, RandomInsertsAndDeletesKeepTheTreeExact)
                     ASSERT_EQ(Number, M->second);
                     ++M;
                 }
-                if (!Model.empty()) {
-                    auto Probe = Model.begin();
-                    std::advance(Probe, Random() % Model.size());
-                    ASSERT_EQ(B.Tree.KeyPosition(Probe->first.data()),
-                              F.NoKeyStatistics ? B.Tree.KeyPosition(Probe->first.data())
-                                                : static_cast<std::uint32_t>(std::distance(Model.begin(), Probe)));
+                ASSERT_EQ(B.Tree.KeyCount(), Model.size());
+                if (!Model.empty() && !F.NoKeyStatistics) {
+                    const std::size_t Position = Random() % Model.size();
+                    auto Probe = std::next(Model.begin(), static_cast<std::ptrdiff_t>(Position));
+                    ASSERT_EQ(B.Tree.KeyPosition(Probe->first.data()), Position);
+                    const std::optional<TTreeEntry> Entry = B.Tree.EntryAt(static_cast<std::uint32_t>(Position));
+                    ASSERT_TRUE(Entry.has_value());
+                    ASSERT_EQ(Entry->Key, Probe->first);
+                    ASSERT_EQ(Entry->RecordNumber, Probe->second);
+                    ASSERT_FALSE(B.Tree.EntryAt(static_cast<std::uint32_t>(Model.size())).has_value());
                 }
             }
         }
