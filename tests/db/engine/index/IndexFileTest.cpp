@@ -156,6 +156,35 @@ TEST_F(IndexFileTest, RandomInsertsAndDeletesSurviveFlushesAndReopening)
     }
 }
 
+TEST_F(IndexFileTest, EncipheredFileReadsBackOnlyWithItsCipher)
+{
+    TTableCipher Cipher("s3cret");
+    auto File = NewFile();
+    File->SetCipher(&Cipher);
+    File->CreateFile();
+    File->AddPrimaryIndex(TIndexDefinition{});
+    File->WriteHeader(true);
+    File->WriteIndexDefinitions(true);
+    File->InitializeBuffers();
+    TIndexTree Tree = File->Tree(0);
+    for (int Id = 1; Id <= 600; ++Id) Tree.InsertKey(RecordKey(Id).data(), Id);
+    File->FlushBuffers();
+    File->WriteHeader(false);
+    File->CloseFile();
+
+    const std::vector<std::uint8_t> Bytes = ReadWholeFile(Path);
+    EXPECT_NE(Bytes[8], 6);                            // header enciphered
+    EXPECT_NE(GetU16(&Bytes[512 + 61]), 5);            // definitions enciphered
+    auto Plain = NewFile();
+    EXPECT_NE(ErrorCodeOf([&] { Plain->OpenFile(); }), 0);
+    File = NewFile();
+    File->SetCipher(&Cipher);
+    File->OpenFile();
+    const TTreeReport Report = VerifyTree(*File, 0, File->KeyFormat(0), "Primary");
+    EXPECT_TRUE(Report.Findings.empty());
+    EXPECT_EQ(Report.KeyCount, 600u);
+}
+
 TEST_F(IndexFileTest, DefinitionErrors)
 {
     auto File = Create();
