@@ -52,22 +52,13 @@ void TBlobFile::OpenFile()
     try {
         FHeader = TBlobHeader{};
         ReadHeader();
-        if (FHeader.VersionNum != CurrentVersionNum)
-            RaiseTableError(FHeader.VersionNum < CurrentVersionNum ? CAIRN_OLDVERSION : CAIRN_BADSIGNATURE);
-        CheckSignature();
+        CheckTableFilePrefix(FHeader, *this);
         if (!ValidBlockSize()) RaiseTableError(CAIRN_HEADERCORRUPT);
         InitializeBuffers();
     } catch (...) {
         TBufferedFile::CloseFile();
         throw;
     }
-}
-
-void TBlobFile::CheckSignature() const
-{
-    if (FHeader.FileSignature != DataEngine().FSignatureDigest &&
-        FHeader.FileSignature != Md5(std::string_view(DefaultEngineSignature)))
-        RaiseTableError(CAIRN_BADSIGNATURE);
 }
 
 void TBlobFile::TransferHeader(bool Write)

@@ -112,7 +112,6 @@ public:
 
 private:
     bool ValidBlockSize() const;
-    void CheckSignature() const;
     void TransferHeader(bool Write);
     void ReleaseBlock(TBlock& Block);
 

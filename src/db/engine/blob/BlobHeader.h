@@ -11,24 +11,21 @@
 //    29     4   NextEndingBlock  number the next appended block gets, 1 when empty
 //    33     1   IsDirty          written as it was; readers clear it
 //    34   478   EmptySpace       reserved, zero
-// Integers are little-endian two's complement.
+// Integers are little-endian two's complement. The first four fields are the
+// prefix every table file shares (TableFilePrefix.h).
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "db/engine/core/Md5.h"
+#include "db/engine/data/TableFilePrefix.h"
 
 namespace cairn {
 
 inline constexpr std::size_t BlobHeaderSize = 512;
 
-struct TBlobHeader {
-    std::uint32_t UpdateStamp = 0;
-    std::uint32_t EmptySpace1 = 0;
-    std::uint8_t VersionNum = 0;
-    TMd5Digest FileSignature{};
+struct TBlobHeader : TTableFilePrefix {
     std::int32_t NextFreeBlock = 0;
     std::int32_t NextEndingBlock = 0;
     bool IsDirty = false;

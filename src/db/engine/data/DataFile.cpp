@@ -59,9 +59,7 @@ void TDataFile::OpenFile()
         FHeader = TDataHeader{};
         FFields.clear();
         ReadHeader();
-        if (FHeader.VersionNum != CurrentVersionNum)
-            RaiseTableError(FHeader.VersionNum < CurrentVersionNum ? CAIRN_OLDVERSION : CAIRN_BADSIGNATURE);
-        CheckSignature();
+        CheckTableFilePrefix(FHeader, *this);
         if (FHeader.FieldCount > MaxFieldCount) RaiseTableError(CAIRN_HEADERCORRUPT);
         if (FHeader.Encrypted) CheckPassword();
         ReadFieldDefinitions();
@@ -76,13 +74,6 @@ void TDataFile::CloseFile()
 {
     TBufferedFile::CloseFile();
     FFields.clear();
-}
-
-void TDataFile::CheckSignature() const
-{
-    if (FHeader.FileSignature != DataEngine().FSignatureDigest &&
-        FHeader.FileSignature != Md5(std::string_view(DefaultEngineSignature)))
-        RaiseTableError(CAIRN_BADSIGNATURE);
 }
 
 void TDataFile::AddPassword(std::string password)

@@ -168,7 +168,6 @@ public:
 private:
     void SetCounter(std::int32_t& counter, std::int32_t value);
     [[noreturn]] void RaiseTableError(std::uint16_t code) const;
-    void CheckSignature() const;
     void CheckPassword();
     void TransferAt(std::int64_t offset, std::span<std::uint8_t> bytes, bool write);
 

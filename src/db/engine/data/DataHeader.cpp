@@ -9,10 +9,7 @@ namespace cairn {
 void EncodeDataHeader(const TDataHeader& h, std::span<std::uint8_t, DataHeaderSize> out)
 {
     std::uint8_t* p = out.data();
-    PutU32(p + 0, h.UpdateStamp);
-    PutU32(p + 4, h.EmptySpace1);
-    p[8] = h.VersionNum;
-    std::copy(h.FileSignature.begin(), h.FileSignature.end(), p + 9);
+    EncodeTableFilePrefix(h, out.first<TableFilePrefixSize>());
     PutI32(p + 25, h.NextFreeRecord);
     PutI32(p + 29, h.NextEndingRecord);
     PutI32(p + 33, h.LastRecordID);
@@ -39,10 +36,7 @@ TDataHeader DecodeDataHeader(std::span<const std::uint8_t, DataHeaderSize> in)
 {
     const std::uint8_t* p = in.data();
     TDataHeader h;
-    h.UpdateStamp = GetU32(p + 0);
-    h.EmptySpace1 = GetU32(p + 4);
-    h.VersionNum = p[8];
-    std::copy(p + 9, p + 25, h.FileSignature.begin());
+    static_cast<TTableFilePrefix&>(h) = DecodeTableFilePrefix(in.first<TableFilePrefixSize>());
     h.NextFreeRecord = GetI32(p + 25);
     h.NextEndingRecord = GetI32(p + 29);
     h.LastRecordID = GetI32(p + 33);

@@ -26,7 +26,8 @@
 //   195     2   UserMinorVersion   application-defined (unsigned)
 //   197     1   IsDirty            written as it was; readers clear it
 //   198   314   EmptySpace2        reserved, zero
-// Integers are little-endian two's complement; the double is IEEE 754.
+// Integers are little-endian two's complement; the double is IEEE 754. The
+// first four fields are the prefix every table file shares (TableFilePrefix.h).
 
 #include <array>
 #include <cstddef>
@@ -35,20 +36,16 @@
 #include <string>
 
 #include "db/engine/core/Md5.h"
+#include "db/engine/data/TableFilePrefix.h"
 
 namespace cairn {
 
 inline constexpr std::size_t DataHeaderSize = 512;
 inline constexpr std::size_t DescriptionCapacity = 100;
-inline constexpr std::uint8_t CurrentVersionNum = 6;
 // Day count from 0001-01-01 (day 1) to 1899-12-30, the origin of date-times.
 inline constexpr std::int32_t DateDelta = 693594;
 
-struct TDataHeader {
-    std::uint32_t UpdateStamp = 0;
-    std::uint32_t EmptySpace1 = 0;
-    std::uint8_t VersionNum = 0;
-    TMd5Digest FileSignature{};
+struct TDataHeader : TTableFilePrefix {
     std::int32_t NextFreeRecord = 0;
     std::int32_t NextEndingRecord = 0;
     std::int32_t LastRecordID = 0;

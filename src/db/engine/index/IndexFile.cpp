@@ -100,11 +100,7 @@ void TIndexFile::OpenFile()
         FHeader = TIndexHeader{};
         FDefinitions = {};
         ReadHeader();
-        if (FHeader.VersionNum != IndexFormatVersion)
-            RaiseNamed(FHeader.VersionNum < IndexFormatVersion ? CAIRN_OLDVERSION : CAIRN_BADSIGNATURE, {});
-        if (FHeader.FileSignature != DataEngine().FSignatureDigest &&
-            FHeader.FileSignature != Md5(std::string_view(DefaultEngineSignature)))
-            RaiseNamed(CAIRN_BADSIGNATURE, {});
+        CheckTableFilePrefix(FHeader, *this);
         if (FHeader.IndexCount > MaxSecondaryIndexes) RaiseNamed(CAIRN_HEADERCORRUPT, {});
         ReadIndexDefinitions();
         InitializeBuffers();

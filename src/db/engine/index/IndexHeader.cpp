@@ -15,9 +15,9 @@ void EncodeIndexHeader(const TIndexHeader& Header, std::span<std::uint8_t, Index
 {
     std::uint8_t* p = Out.data();
     std::fill(Out.begin(), Out.end(), std::uint8_t{0});
-    PutU32(p + 0, Header.UpdateStamp);
-    p[8] = Header.VersionNum;
-    std::copy(Header.FileSignature.begin(), Header.FileSignature.end(), p + 9);
+    TTableFilePrefix Prefix = Header;
+    Prefix.EmptySpace1 = 0;
+    EncodeTableFilePrefix(Prefix, Out.first<TableFilePrefixSize>());
     PutU32(p + 25, Header.NextFreePage);
     PutU32(p + 29, Header.NextEndingPage);
     p[33] = Header.IndexCount;
@@ -32,9 +32,8 @@ TIndexHeader DecodeIndexHeader(std::span<const std::uint8_t, IndexHeaderSize> In
 {
     const std::uint8_t* p = In.data();
     TIndexHeader Header;
-    Header.UpdateStamp = GetU32(p + 0);
-    Header.VersionNum = p[8];
-    std::copy(p + 9, p + 25, Header.FileSignature.begin());
+    static_cast<TTableFilePrefix&>(Header) = DecodeTableFilePrefix(In.first<TableFilePrefixSize>());
+    Header.EmptySpace1 = 0;  // reserved: never kept, never written back
     Header.NextFreePage = GetU32(p + 25);
     Header.NextEndingPage = GetU32(p + 29);
     Header.IndexCount = p[33];

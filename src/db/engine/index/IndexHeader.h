@@ -14,22 +14,22 @@
 //      290    1 IsDirty         written as it was, ignored on read
 //      291  221 EmptySpace2     reserved, zero
 //
-// All integers little-endian.
+// All integers little-endian. The first four fields are the prefix every
+// table file shares (TableFilePrefix.h).
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "db/engine/data/TableFilePrefix.h"
+
 namespace cairn {
 
 inline constexpr std::size_t IndexHeaderSize = 512;
 inline constexpr std::size_t IndexSlotCount = 32;
-inline constexpr std::uint8_t IndexFormatVersion = 6;
+inline constexpr std::uint8_t IndexFormatVersion = CurrentVersionNum;
 
-struct TIndexHeader {
-    std::uint32_t UpdateStamp = 0;
-    std::uint8_t VersionNum = 0;
-    std::array<std::uint8_t, 16> FileSignature{};
+struct TIndexHeader : TTableFilePrefix {
     std::uint32_t NextFreePage = 0;
     std::uint32_t NextEndingPage = 1;
     std::uint8_t IndexCount = 0;
@@ -38,7 +38,8 @@ struct TIndexHeader {
     bool IsDirty = false;
 };
 
-// Writes exactly IndexHeaderSize bytes; reserved areas become zero.
+// Writes exactly IndexHeaderSize bytes; reserved areas, EmptySpace1 among
+// them, become zero.
 void EncodeIndexHeader(const TIndexHeader& Header, std::span<std::uint8_t, IndexHeaderSize> Out);
 // Every bit pattern decodes; range checks belong to CheckHeader. IsDirty is
 // taken as stored so a caller can show it; the index file clears it on read.
