@@ -12,27 +12,11 @@
 #include <vector>
 
 #include "TableCheck.h"
+#include "db/engine/data/ReadOnlyTable.h"
 
 namespace cairn::check {
 
 namespace {
-
-class TCheckOwner final : public TBufferedFileOwner {
-public:
-    explicit TCheckOwner(std::string Name) : FName(std::move(Name)) {}
-    std::string TableName() const override { return FName; }
-    std::string ProperDataDirectoryName() const override { return {}; }
-    bool Exclusive() const override { return false; }
-    bool ReadOnly() const override { return true; }
-    bool InTransaction() const override { return false; }
-    bool WrittenTo() const override { return false; }
-    void SetWrittenTo() override {}
-    bool ForceBufferFlush() const override { return false; }
-    bool StrictChangeDetection() const override { return true; }
-
-private:
-    std::string FName;
-};
 
 constexpr const char* Usage = "usage: cairn-check FOLDER/TABLE [--password TEXT]\n";
 
@@ -40,13 +24,10 @@ int Check(const std::string& TablePath, const std::string* Password)
 {
     TDataEngine Engine;
     Engine.Initialize();
-    const std::size_t Slash = TablePath.find_last_of('/');
-    TCheckOwner Owner(TablePath.substr(Slash == std::string::npos ? 0 : Slash + 1));
-    TDataFile DataFile(Engine, &Owner);
-    DataFile.SetFileName(TablePath + Engine.FDataExtension);
-    if (Password) DataFile.AddPassword(*Password);
+    TReadOnlyTable Table(Engine, TablePath);
+    TDataFile& DataFile = Table.DataFile();
     try {
-        DataFile.OpenFile();
+        Table.Open(Password);
     } catch (const std::exception& E) {
         std::cerr << E.what() << '\n';
         return 2;
@@ -85,9 +66,8 @@ int main(int argc, char** argv)
         std::cerr << cairn::check::Usage;
         return 2;
     }
-    if (TablePath.size() > 4 && TablePath.compare(TablePath.size() - 4, 4, ".dat") == 0) TablePath.resize(TablePath.size() - 4);
     try {
-        return cairn::check::Check(TablePath, HasPassword ? &Password : nullptr);
+        return cairn::check::Check(cairn::TablePathArgument(TablePath), HasPassword ? &Password : nullptr);
     } catch (const std::exception& E) {
         std::cerr << E.what() << '\n';
         return 2;

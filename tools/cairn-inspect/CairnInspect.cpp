@@ -14,6 +14,7 @@
 #include "InspectSections.h"
 #include "db/engine/core/FormatVersion.h"
 #include "db/engine/data/LiteralText.h"
+#include "db/engine/data/ReadOnlyTable.h"
 
 namespace cairn::inspect {
 
@@ -34,25 +35,6 @@ const TSectionEntry Sections[] = {
     {WriteRecordsSection, true},
 };
 
-// The table object as the files see it: read-only, its name for messages.
-class TInspectOwner final : public TBufferedFileOwner {
-public:
-    explicit TInspectOwner(std::string name) : FName(std::move(name)) {}
-    std::string TableName() const override { return FName; }
-    std::string ProperDataDirectoryName() const override { return {}; }
-    bool Exclusive() const override { return false; }
-    bool ReadOnly() const override { return true; }
-    bool InTransaction() const override { return false; }
-    bool WrittenTo() const override { return false; }
-    void SetWrittenTo() override {}
-    bool ForceBufferFlush() const override { return false; }
-    // Nothing else changes the table while it is read, as far as we care.
-    bool StrictChangeDetection() const override { return true; }
-
-private:
-    std::string FName;
-};
-
 constexpr const char* Usage =
     "usage: cairn-inspect [--password TEXT] [--no-records] FOLDER/TABLE\n"
     "       cairn-inspect --version\n";
@@ -69,15 +51,10 @@ int Inspect(const TInspectOptions& options)
 {
     TDataEngine engine;
     engine.Initialize();
-    std::string path = options.TablePath;
-    const std::string& extension = engine.FDataExtension;
-    const std::size_t slash = path.find_last_of('/');
-    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    TInspectOwner owner(name);
-    TDataFile dataFile(engine, &owner);
-    dataFile.SetFileName(path + extension);
-    if (options.HasPassword) dataFile.AddPassword(options.Password);
-    dataFile.OpenFile();
+    TReadOnlyTable readOnlyTable(engine, options.TablePath);
+    readOnlyTable.Open(options.HasPassword ? &options.Password : nullptr);
+    TDataFile& dataFile = readOnlyTable.DataFile();
+    const std::string& name = readOnlyTable.Name();
 
     // A layout the records cannot be read with is refused before anything is
     // printed; the output is then streamed, as a log table can be large.
@@ -129,9 +106,7 @@ int main(int argc, char** argv)
         std::cerr << Usage;
         return 2;
     }
-    // Strip a data extension the user typed, so FOLDER/TABLE.dat works too.
-    if (options.TablePath.size() > 4 && options.TablePath.compare(options.TablePath.size() - 4, 4, ".dat") == 0)
-        options.TablePath.resize(options.TablePath.size() - 4);
+    options.TablePath = TablePathArgument(options.TablePath);
     try {
         return Inspect(options);
     } catch (const std::exception& e) {
