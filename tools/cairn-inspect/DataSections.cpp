@@ -6,44 +6,20 @@
 
 namespace cairn::inspect {
 
-namespace {
-
-template <std::size_t N>
-void HexField(TJsonWriter& json, const char* key, const std::array<std::uint8_t, N>& bytes)
+void WriteTableFilePrefixFields(TJsonWriter& json, const TTableFilePrefix& prefix)
 {
-    json.Key(key);
-    json.Hex(bytes.data(), bytes.size());
+    IntegerField(json, "UpdateStamp", prefix.UpdateStamp);
+    IntegerField(json, "EmptySpace1", prefix.EmptySpace1);
+    IntegerField(json, "VersionNum", prefix.VersionNum);
+    HexField(json, "FileSignature", prefix.FileSignature);
 }
-
-void IntegerField(TJsonWriter& json, const char* key, std::int64_t value)
-{
-    json.Key(key);
-    json.Integer(value);
-}
-
-void StringField(TJsonWriter& json, const char* key, const std::string& value)
-{
-    json.Key(key);
-    json.String(value);
-}
-
-void BooleanField(TJsonWriter& json, const char* key, bool value)
-{
-    json.Key(key);
-    json.Boolean(value);
-}
-
-}  // namespace
 
 void WriteDataHeaderSection(TJsonWriter& json, TInspectTable& table)
 {
     const TDataHeader& h = table.DataFile.Header();
     json.Key("data_header");
     json.BeginObject();
-    IntegerField(json, "UpdateStamp", h.UpdateStamp);
-    IntegerField(json, "EmptySpace1", h.EmptySpace1);
-    IntegerField(json, "VersionNum", h.VersionNum);
-    HexField(json, "FileSignature", h.FileSignature);
+    WriteTableFilePrefixFields(json, h);
     IntegerField(json, "NextFreeRecord", h.NextFreeRecord);
     IntegerField(json, "NextEndingRecord", h.NextEndingRecord);
     IntegerField(json, "LastRecordID", h.LastRecordID);

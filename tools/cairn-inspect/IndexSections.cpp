@@ -14,18 +14,6 @@ namespace cairn::inspect {
 
 namespace {
 
-void IntegerField(TJsonWriter& json, const char* key, std::int64_t value)
-{
-    json.Key(key);
-    json.Integer(value);
-}
-
-void BooleanField(TJsonWriter& json, const char* key, bool value)
-{
-    json.Key(key);
-    json.Boolean(value);
-}
-
 // A table's other files may be missing (a damaged table, or one whose data
 // file alone was copied): their sections are then left out.
 bool Exists(const std::string& path)
@@ -98,11 +86,7 @@ void WriteIndexHeaderSection(TJsonWriter& json, TInspectTable& table)
     const TIndexHeader& h = index.File.GetHeader();
     json.Key("index_header");
     json.BeginObject();
-    IntegerField(json, "UpdateStamp", h.UpdateStamp);
-    IntegerField(json, "EmptySpace1", 0);
-    IntegerField(json, "VersionNum", h.VersionNum);
-    json.Key("FileSignature");
-    json.Hex(h.FileSignature.data(), h.FileSignature.size());
+    WriteTableFilePrefixFields(json, h);  // EmptySpace1 reads as zero: the index file keeps none
     IntegerField(json, "NextFreePage", h.NextFreePage);
     IntegerField(json, "NextEndingPage", h.NextEndingPage);
     IntegerField(json, "IndexCount", h.IndexCount);

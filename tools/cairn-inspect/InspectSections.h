@@ -42,6 +42,10 @@ void WriteIndexesSection(TJsonWriter& json, TInspectTable& table);
 // "blob_header": every field of the BLOB header, for tables with BLOB fields.
 void WriteBlobHeaderSection(TJsonWriter& json, TInspectTable& table);
 
+// UpdateStamp, EmptySpace1, VersionNum and FileSignature: the fields every
+// table file header starts with.
+void WriteTableFilePrefixFields(TJsonWriter& json, const TTableFilePrefix& prefix);
+
 // One field's value area as JSON: null, number, string, Boolean or hex.
 void WriteFieldValue(TJsonWriter& json, const TFieldDefinition& field, const std::uint8_t* indicator);
 

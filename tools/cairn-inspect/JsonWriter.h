@@ -4,8 +4,11 @@
 // Callers nest Begin/End calls correctly; inside an object every value is
 // preceded by Key.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,5 +47,31 @@ private:
     std::vector<bool> FFirst;  // per open level: nothing written yet
     bool FAfterKey = false;
 };
+
+// A key and its value in one call, for the field-by-field sections.
+inline void IntegerField(TJsonWriter& json, const char* key, std::int64_t value)
+{
+    json.Key(key);
+    json.Integer(value);
+}
+
+inline void StringField(TJsonWriter& json, const char* key, const std::string& value)
+{
+    json.Key(key);
+    json.String(value);
+}
+
+inline void BooleanField(TJsonWriter& json, const char* key, bool value)
+{
+    json.Key(key);
+    json.Boolean(value);
+}
+
+template <std::size_t N>
+void HexField(TJsonWriter& json, const char* key, const std::array<std::uint8_t, N>& bytes)
+{
+    json.Key(key);
+    json.Hex(bytes.data(), bytes.size());
+}
 
 }  // namespace cairn::inspect
