@@ -14,7 +14,7 @@
 namespace cairn {
 
 TBlobFile::TBlobFile(TDataEngine& DataEngine, TBufferedFileOwner* DataTable, std::int32_t BlobBlockSize)
-    : TBufferedFile(DataEngine, DataTable), FBlobBlockSize(BlobBlockSize)
+    : TTableFile(DataEngine, DataTable), FBlobBlockSize(BlobBlockSize)
 {
 }
 
@@ -95,20 +95,6 @@ bool TBlobFile::WriteHeader(bool Force)
     MarkWrittenTo();
     FHeader.IsDirty = false;
     return true;
-}
-
-void TBlobFile::UpdateHeaderStamp()
-{
-    ++FHeader.UpdateStamp;
-    FHeader.IsDirty = true;
-    MarkWrittenTo();
-}
-
-bool TBlobFile::CheckForChanges()
-{
-    const std::uint32_t stamp = FHeader.UpdateStamp;
-    ReadHeader();
-    return FHeader.UpdateStamp != stamp;
 }
 
 void TBlobFile::ClearHeader()

@@ -27,6 +27,7 @@
 #include "db/engine/blob/BlobHeader.h"
 #include "db/engine/blob/Block.h"
 #include "db/engine/data/TableCipher.h"
+#include "db/engine/data/TableFile.h"
 #include "db/engine/file/BufferedFile.h"
 
 namespace cairn {
@@ -34,7 +35,7 @@ namespace cairn {
 inline constexpr std::int32_t MinBlobBlockSize = 64;
 inline constexpr std::int32_t MaxBlobBlockSize = 65536;
 
-class TBlobFile : public TBufferedFile {
+class TBlobFile : public TTableFile<TBlobHeader> {
 public:
     using TLog = std::function<void(const std::string& Message)>;
 
@@ -56,8 +57,6 @@ public:
 
     void ReadHeader() override;
     bool WriteHeader(bool Force) override;
-    void UpdateHeaderStamp() override;
-    bool CheckForChanges() override;
     void ClearHeader() override;
     // Raises 8961 when NextEndingBlock is below 1 or NextFreeBlock is neither
     // 0 nor a block of the file.
@@ -106,7 +105,6 @@ public:
     std::uint32_t BufferSize() const override;
     std::int64_t HeaderSize() const override { return BlobHeaderSize; }
     std::int32_t IOBlocksUsed() const override { return FHeader.NextEndingBlock - 1; }
-    std::int32_t LastUpdateStamp() const override { return static_cast<std::int32_t>(FHeader.UpdateStamp); }
     std::int32_t MRUBuffers() const override { return 4; }
     std::int32_t BufferExpand() const override { return 32; }
 
@@ -117,7 +115,6 @@ private:
 
     std::int32_t FBlobBlockSize;
     std::int32_t FReadAheadWish = 1;  // of the FetchBlock in progress
-    TBlobHeader FHeader;
     const TTableCipher* FCipher = nullptr;
 };
 

@@ -14,7 +14,7 @@
 namespace cairn {
 
 TDataFile::TDataFile(TDataEngine& engine, TBufferedFileOwner* dataTable)
-    : TBufferedFile(engine, dataTable),
+    : TTableFile(engine, dataTable),
       FRecordIDField(MakeRecordIDField()),
       FRecordHashField(MakeRecordHashField()),
       FNow(LocalNow)
@@ -167,20 +167,6 @@ bool TDataFile::WriteHeader(bool force)
     MarkWrittenTo();
     FHeader.IsDirty = false;
     return true;
-}
-
-void TDataFile::UpdateHeaderStamp()
-{
-    ++FHeader.UpdateStamp;
-    FHeader.IsDirty = true;
-    MarkWrittenTo();
-}
-
-bool TDataFile::CheckForChanges()
-{
-    const std::uint32_t stamp = FHeader.UpdateStamp;
-    ReadHeader();
-    return FHeader.UpdateStamp != stamp;
 }
 
 void TDataFile::ClearHeader()

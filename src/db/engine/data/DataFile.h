@@ -32,6 +32,7 @@
 #include "db/engine/data/Record.h"
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/data/TableCipher.h"
+#include "db/engine/data/TableFile.h"
 #include "db/engine/file/BufferedFile.h"
 
 namespace cairn {
@@ -42,7 +43,7 @@ public:
     virtual void LogMessage(const std::string& message) = 0;
 };
 
-class TDataFile : public TBufferedFile, public TRecordCounters {
+class TDataFile : public TTableFile<TDataHeader>, public TRecordCounters {
 public:
     // Asked for a password while the known ones do not open the table;
     // returns false when the user gives none.
@@ -73,8 +74,6 @@ public:
     // --- header and definitions ---
     void ReadHeader() override;
     bool WriteHeader(bool force) override;
-    void UpdateHeaderStamp() override;
-    bool CheckForChanges() override;
     void ClearHeader() override;
     void CheckHeader() override;
     bool RepairHeader(TBufferCursor* cursor, bool verifyOnly) override;
@@ -161,7 +160,6 @@ public:
     std::uint32_t BufferSize() const override { return FHeader.RecordLength; }
     std::int64_t HeaderSize() const override;
     std::int32_t IOBlocksUsed() const override { return FHeader.NextEndingRecord - 1; }
-    std::int32_t LastUpdateStamp() const override { return static_cast<std::int32_t>(FHeader.UpdateStamp); }
     std::int32_t MRUBuffers() const override { return 4; }
     std::int32_t BufferExpand() const override { return 64; }
 
@@ -171,7 +169,6 @@ private:
     void CheckPassword();
     void TransferAt(std::int64_t offset, std::span<std::uint8_t> bytes, bool write);
 
-    TDataHeader FHeader;
     bool FFieldsAreDirty = false;
     bool FIsDirtyOnDisk = false;
     std::vector<TFieldDefinition> FFields;

@@ -6,7 +6,7 @@
 
 namespace cairn {
 
-TIndexFile::TIndexFile(TDataEngine& Engine, TBufferedFileOwner* DataTable) : TBufferedFile(Engine, DataTable)
+TIndexFile::TIndexFile(TDataEngine& Engine, TBufferedFileOwner* DataTable) : TTableFile(Engine, DataTable)
 {
     FNoFormat = TKeyFormat::Plain(0, true, kcNone);
 }
@@ -136,20 +136,6 @@ bool TIndexFile::WriteHeader(bool Force)
     MarkWrittenTo();
     FHeader.IsDirty = false;
     return true;
-}
-
-void TIndexFile::UpdateHeaderStamp()
-{
-    ++FHeader.UpdateStamp;
-    FHeader.IsDirty = true;
-    MarkWrittenTo();
-}
-
-bool TIndexFile::CheckForChanges()
-{
-    const std::uint32_t Stamp = FHeader.UpdateStamp;
-    ReadHeader();
-    return FHeader.UpdateStamp != Stamp;
 }
 
 void TIndexFile::ClearHeader()

@@ -30,6 +30,7 @@
 #include "db/engine/data/DataFile.h"
 #include "db/engine/data/FieldDefinition.h"
 #include "db/engine/data/TableCipher.h"
+#include "db/engine/data/TableFile.h"
 #include "db/engine/file/BufferedFile.h"
 #include "db/engine/index/IndexDefinition.h"
 #include "db/engine/index/IndexHeader.h"
@@ -42,7 +43,7 @@ namespace cairn {
 inline constexpr std::int64_t IndexFileHeaderSize = 25088;
 inline constexpr std::size_t IndexDefinitionsSize = IndexSlotCount * IndexDefinitionSize;
 
-class TIndexFile : public TBufferedFile, public TPageStore {
+class TIndexFile : public TTableFile<TIndexHeader>, public TPageStore {
 public:
     using TLog = std::function<void(const std::string&)>;
 
@@ -70,8 +71,6 @@ public:
     void CloseFile() override;
     void ReadHeader() override;
     bool WriteHeader(bool Force) override;
-    void UpdateHeaderStamp() override;
-    bool CheckForChanges() override;
     void ClearHeader() override;
     const TIndexHeader& GetHeader() const { return FHeader; }
     // 8961 for any inconsistency of header and definitions.
@@ -135,7 +134,6 @@ public:
     std::uint32_t BufferSize() const override { return FPageSize - PageHeaderSize; }
     std::int64_t HeaderSize() const override { return IndexFileHeaderSize; }
     std::int32_t IOBlocksUsed() const override { return static_cast<std::int32_t>(FHeader.NextEndingPage) - 1; }
-    std::int32_t LastUpdateStamp() const override { return static_cast<std::int32_t>(FHeader.UpdateStamp); }
     std::int32_t MRUBuffers() const override { return 2; }
     std::int32_t BufferExpand() const override { return 4; }
 
@@ -157,7 +155,6 @@ private:
 
     std::uint32_t FPageSize = 4096;
     const TTableCipher* FCipher = nullptr;
-    TIndexHeader FHeader;
     std::array<TIndexDefinition, IndexSlotCount> FDefinitions{};
     bool FDefinitionsChanged = false;
     std::vector<TFieldDefinition> FFields;
