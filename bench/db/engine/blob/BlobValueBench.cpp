@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "db/engine/BenchTable.h"
 #include "db/engine/blob/BlobFile.h"
 #include "db/engine/blob/BlobValue.h"
 #include "db/engine/core/DataEngine.h"
@@ -21,23 +22,9 @@
 namespace {
 
 using namespace cairn;
+using bench::TBenchTable;
 
 constexpr std::size_t ValueSize = 64 * 1024;
-
-class TBenchTable final : public TBufferedFileOwner {
-public:
-    std::string TableName() const override { return "bench"; }
-    std::string ProperDataDirectoryName() const override { return {}; }
-    bool Exclusive() const override { return true; }
-    bool ReadOnly() const override { return false; }
-    bool InTransaction() const override { return false; }
-    bool WrittenTo() const override { return FWrittenTo; }
-    void SetWrittenTo() override { FWrittenTo = true; }
-    bool ForceBufferFlush() const override { return false; }
-    bool StrictChangeDetection() const override { return true; }
-
-    bool FWrittenTo = false;
-};
 
 // Log-like text: compressible the way memo fields usually are.
 std::vector<std::uint8_t> TextValue()

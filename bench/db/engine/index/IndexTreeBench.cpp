@@ -11,6 +11,7 @@
 #include <random>
 #include <unistd.h>
 
+#include "db/engine/BenchTable.h"
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/index/IndexFile.h"
 #include "db/engine/index/KeyEncoding.h"
@@ -18,21 +19,9 @@
 namespace cairn {
 namespace {
 
-constexpr int KeyCount = 1000000;
+using bench::TBenchTable;
 
-class TBenchTable final : public TBufferedFileOwner {
-public:
-    std::string TableName() const override { return "bench"; }
-    std::string ProperDataDirectoryName() const override { return "bench"; }
-    bool Exclusive() const override { return true; }
-    bool ReadOnly() const override { return false; }
-    bool InTransaction() const override { return false; }
-    bool WrittenTo() const override { return FWrittenTo; }
-    void SetWrittenTo() override { FWrittenTo = true; }
-    bool ForceBufferFlush() const override { return false; }
-    bool StrictChangeDetection() const override { return true; }
-    bool FWrittenTo = false;
-};
+constexpr int KeyCount = 1000000;
 
 struct TBenchIndex {
     TDataEngine Engine;
