@@ -1,0 +1,130 @@
+#pragma once
+// The statement parser: recognises the statement kind from its leading
+// keywords and reads CREATE TABLE, ALTER TABLE, EMPTY TABLE and EXPORT TABLE
+// into the fields below. Every other kind is recognised and numbered, then
+// refused with an execution error (11950) naming it.
+//
+// Parsing reads only the statement text: no table or file is touched, and a
+// failed parse leaves the query to be thrown away.
+
+#include "db/sql/ExpressionParser.h"
+#include "db/sql/ExpressionVerifier.h"
+#include "db/sql/StatementObjects.h"
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cairn {
+
+using TCharSet = std::bitset<256>;
+
+class TDataQuery {
+public:
+    TDataQuery(TDataEngine& Engine, TExpressionParser& Parser, TExpressionVerifier& Verifier)
+        : FEngine(Engine), FParser(Parser), FVerifier(Verifier)
+    {
+    }
+    TDataQuery(const TDataQuery&) = delete;
+    TDataQuery& operator=(const TDataQuery&) = delete;
+
+    // Parses the whole statement from the parser's current token.
+    void ParseQuery();
+
+    std::uint8_t FQueryType = 0;
+    std::string FResultTableName;
+    bool FOnlyIfExists = false;
+    bool FOnlyIfNotExists = false;
+    std::vector<std::unique_ptr<TCreateField>> FCreateFields;
+    std::vector<std::unique_ptr<TCreateIndex>> FCreateIndexes;
+    std::unique_ptr<TCreateIndex> FCreateTextIndex;
+    std::vector<std::string> FStopWords;
+    bool FStopWordsSet = false;
+    TCharSet FSpaceChars;
+    bool FSpaceCharsSet = false;
+    TCharSet FIncludeChars;
+    bool FIncludeCharsSet = false;
+    std::string FDescription;
+    bool FDescriptionSet = false;
+    std::int32_t FIndexPageSize = 4096;
+    bool FIndexPageSizeSet = false;
+    std::int32_t FBlobBlockSize = 512;
+    bool FBlobBlockSizeSet = false;
+    std::int32_t FLocaleID = 0;
+    bool FLocaleIDSet = false;
+    bool FEncrypted = false;
+    std::string FEncryptionPassword;
+    bool FEncryptedSet = false;
+    std::uint16_t FUserMajorVersion = 1;
+    bool FUserMajorVersionSet = false;
+    std::uint16_t FUserMinorVersion = 0;
+    bool FUserMinorVersionSet = false;
+    std::int32_t FLastAutoInc = -1;  // -1 keeps the table's counter
+    bool FNoBackups = false;
+    bool FStructureAltered = false;
+    bool FResultExclusive = false;
+    std::string FResultFile;
+    char FDelimiter = ',';
+    bool FHeaders = false;
+    std::optional<std::vector<std::string>> FFields;  // none: every column
+    std::string FDateFormat = "yyyy-mm-dd";
+    std::string FTimeFormat = "hh:mm:ss.zzz ampm";
+    char FDecSeparator = '.';
+    std::string FStatementText;
+    std::uint32_t FRowsAffected = 0;
+    double FExecutionTime = 0;
+
+private:
+    // Dispatch.
+    std::uint8_t ParseLeadingKeywords();
+    [[noreturn]] void RefuseStatement() const;
+
+    // Clauses every statement shares.
+    bool ParseIfExists();
+    bool ParseIfNotExists();
+    std::string ParseTableName();
+    void ParseEndOfStatement();
+    std::string ParseTokenValue();
+    std::string ParseStringLiteral(std::string_view Expected);
+    // An integer token as a 32-bit number; beyond that range the conversion
+    // error "'<text>' is not a valid integer value".
+    std::int32_t ParseInteger();
+    // An integer token from 0 to Max, for fields narrower than 32 bits.
+    std::int32_t ParseBoundedInteger(std::int32_t Max);
+
+    // Columns and indexes.
+    std::unique_ptr<TExpToken> ParseColumnName();
+    void ParseColumnDefinition(TCreateField& Field, bool TypeRequired);
+    void ParseColumnType(TCreateField& Field, TExpToken& TypeToken, bool TypeRequired);
+    void ParseColumnOptions(TCreateField& Field);
+    std::string ParseLiteralText(std::string_view Expected);
+    bool AtPrimaryKeyClause() const;
+    std::unique_ptr<TCreateIndex> ParsePrimaryKeyClause();
+    void ParseIndexColumns(TCreateIndex& Index, bool AllowEmpty);
+    void AddIndex(std::unique_ptr<TCreateIndex> Index);
+
+    // The statements.
+    void ParseCreateTable();
+    void ParseAlterTable();
+    void ParseAlterItem();
+    void ParseAlterRedefine(TCreateField& Field);
+    void ParseEmptyTable();
+    void ParseExportTable();
+    void ParseExportOptions();
+    char ParseCharacterConstant();
+
+    // Options of the whole table.
+    void ParseTableOptions(bool AllowNoBackup);
+    void ParseTextIndexOption();
+    void ParseLocaleOption();
+    void ParseUserVersion();
+
+    TDataEngine& FEngine;
+    TExpressionParser& FParser;
+    TExpressionVerifier& FVerifier;
+};
+
+}  // namespace cairn

@@ -1,0 +1,47 @@
+#pragma once
+// One prepared SQL statement: the lexer, the verifier and the statement
+// parser for it, and what the caller reads back (the statement code, the
+// table it names). The caller holds it as a handle.
+//
+// Preparing parses only; the statement is carried out by the layers that open
+// tables, from the parsed query (DataQuery()).
+
+#include "db/engine/core/SafeObject.h"
+#include "db/sql/DataQuery.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace cairn {
+
+class TQueryStatement : public TSafeObject {
+public:
+    // DatabaseName is the name errors show for the database the statement runs in.
+    TQueryStatement(TDataEngine& Engine, std::string DatabaseName);
+
+    // Parses SQLText (8-bit text) that starts at SQLLineOffset, SQLColumnOffset
+    // of its script. Raises the parse error (11949) with its position, or the
+    // execution error (11950) for a statement kind this engine does not run.
+    void PrepareStatement(std::string_view SQLText, std::uint32_t SQLLineOffset, std::uint32_t SQLColumnOffset);
+
+    const TDataQuery& DataQuery() const { return *FDataQuery; }
+
+    std::uint8_t FStatementType = 0;
+    std::uint32_t FParametersCount = 0;
+    bool FWantLiveResult = false;
+    std::int32_t FMaxNumOfRows = -1;
+    std::string FTableName;
+    std::uint32_t FRowsAffected = 0;
+    double FExecutionTime = 0;
+
+private:
+    TDataEngine& FEngine;
+    std::string FDatabaseName;
+    TExpressionParser FExpressionParser;
+    TExpressionVerifier FExpressionVerifier;
+    std::unique_ptr<TDataQuery> FDataQuery;
+};
+
+}  // namespace cairn

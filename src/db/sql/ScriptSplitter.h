@@ -1,0 +1,52 @@
+#pragma once
+// Cuts an SQL script into single statements at ';'.
+//
+// The script is 8-bit text; lines end in CR LF, LF or a lone CR, each counted
+// once. Positions are 1-based lines and columns across the whole script, so a
+// statement parsed with its starting position reports errors where the user
+// sees them.
+//
+// A ';' or ':' inside a quoted run ('...', "...", [...]) or a comment neither
+// ends the statement nor marks a parameter. Elsewhere ':' and the parameter
+// name after it (an identifier run, "quoted" or [bracketed]) become '?'. The
+// '?' is followed by blanks (line breaks kept) so that every later character
+// of the statement stays at its original line and column.
+//
+// The blanks and comments after a ';' go with the statement before it, so the
+// next statement starts at its first real character.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cairn {
+
+// Where the splitter stands in a script. A fresh script starts at offset 0,
+// line 1, column 1.
+struct TSQLScanState {
+    std::size_t Offset = 0;       // 0-based byte offset of the next statement
+    std::uint32_t Line = 1;       // its line and column
+    std::uint32_t Column = 1;
+    std::uint32_t LastLine = 1;   // where the statement just extracted starts
+    std::uint32_t LastColumn = 1;
+};
+
+// Returns the statement that starts at State.Offset (without its ';') and
+// advances State past it. When CollectParameters is set, Parameters is
+// cleared and receives the non-empty parameter names in order.
+std::string ExtractNextStatement(std::string_view Script, TSQLScanState& State, bool CollectParameters,
+                                 std::vector<std::string>& Parameters);
+
+struct TScriptStatement {
+    std::string Text;
+    std::uint32_t Line = 1;
+    std::uint32_t Column = 1;
+};
+
+// The statements a run of the script would execute, in order: splitting stops
+// after the statement that reaches the end of the script, or before a
+// statement whose text is empty (two ';' in a row end the script).
+std::vector<TScriptStatement> SplitScript(std::string_view Script);
+
+}  // namespace cairn
