@@ -16,7 +16,7 @@ constexpr std::array<std::string_view, 6> NamedLiterals = {
 
 std::unique_ptr<TExpToken> TDataQuery::ParseColumnName()
 {
-    if (FParser.CheckToken(TokenEnd)) FParser.ErrorExpected("column name");
+    if (!FParser.TokenIsSymbol() && !FParser.CheckToken('(')) FParser.ErrorExpected("column name");
     auto token = FParser.ParseExpression8();
     FVerifier.VerifyColumnName(*token);
     return token;

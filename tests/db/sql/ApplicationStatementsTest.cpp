@@ -1,0 +1,170 @@
+// The four scripts the monitor runs on its log table, as it writes them
+// (lines joined with CR LF), parsed field by field.
+
+#include "SqlTestSupport.h"
+
+#include "db/engine/data/DataTypes.h"
+
+namespace cairn::test {
+namespace {
+
+std::string Lines(std::initializer_list<const char*> Lines)
+{
+    std::string text;
+    for (const char* line : Lines) text.append(line).append("\r\n");
+    return text;
+}
+
+struct TFieldSeen {
+    const char* Name;
+    const char* Literal;
+    std::uint8_t DataType, SubType;
+    std::uint16_t Length;
+};
+
+void ExpectField(const TCreateField& Field, const TFieldSeen& Expected)
+{
+    SCOPED_TRACE(Expected.Name);
+    EXPECT_EQ(Field.FFieldName, Expected.Name);
+    EXPECT_EQ(Field.FExpressionLiteral, Expected.Literal);
+    EXPECT_EQ(Field.FDataType, Expected.DataType);
+    EXPECT_EQ(Field.FSubType, Expected.SubType);
+    EXPECT_EQ(Field.FLength, Expected.Length);
+    EXPECT_EQ(Field.FDecimals, 0);
+    EXPECT_FALSE(Field.FDescriptionSet || Field.FRequiredSet || Field.FCharCaseSet || Field.FCompressionSet ||
+                 Field.FMinimumValueSet || Field.FMaximumValueSet || Field.FRedefineField || Field.FDropField);
+    EXPECT_EQ(Field.FAtPos, 0);
+}
+
+// The table options nobody wrote keep their defaults.
+void ExpectDefaultOptions(const TDataQuery& Query)
+{
+    EXPECT_FALSE(Query.FCreateTextIndex);
+    EXPECT_FALSE(Query.FStopWordsSet || Query.FSpaceCharsSet || Query.FIncludeCharsSet || Query.FDescriptionSet);
+    EXPECT_FALSE(Query.FIndexPageSizeSet || Query.FBlobBlockSizeSet || Query.FEncryptedSet || Query.FEncrypted);
+    EXPECT_EQ(Query.FIndexPageSize, 4096);
+    EXPECT_EQ(Query.FBlobBlockSize, 512);
+    EXPECT_FALSE(Query.FUserMinorVersionSet);
+    EXPECT_EQ(Query.FLastAutoInc, -1);
+    EXPECT_FALSE(Query.FNoBackups || Query.FStructureAltered);
+}
+
+using ApplicationStatements = SqlTest;
+
+TEST_F(ApplicationStatements, EmptyTheLogTable)
+{
+    const auto statement = PrepareOne(FEngine, Lines({R"(EMPTY TABLE IF EXISTS "harrowmark")"}));
+    const TDataQuery& query = statement->DataQuery();
+    EXPECT_EQ(statement->FStatementType, scEmptyTable);
+    EXPECT_EQ(query.FQueryType, 7);
+    EXPECT_EQ(query.FResultTableName, "harrowmark");
+    EXPECT_TRUE(query.FOnlyIfExists);
+    EXPECT_FALSE(query.FOnlyIfNotExists);
+    EXPECT_EQ(query.FStatementText, R"(EMPTY TABLE IF EXISTS "harrowmark")");
+    EXPECT_EQ(statement->FTableName, "harrowmark");
+    EXPECT_EQ(statement->FParametersCount, 0u);
+    EXPECT_TRUE(statement->FWantLiveResult);
+}
+
+TEST_F(ApplicationStatements, CreateTheLogTable)
+{
+    const auto statement = PrepareOne(FEngine, Lines({
+        R"(CREATE TABLE IF NOT EXISTS "harrowmark")",
+        "(",
+        R"(   "Id" AUTOINC,)",
+        R"(   "Timestamp" TIMESTAMP DEFAULT CURRENT_TIMESTAMP,)",
+        R"(   "Host" VARCHAR(30),)",
+        R"(   "FromIpAddress" VARCHAR(15),)",
+        R"(   "MsRoundTripTime" INTEGER,)",
+        R"(   "BytesReceived" INTEGER,)",
+        R"(PRIMARY KEY ("RecordID") COMPRESS NONE)",
+        "LOCALE CODE 0",
+        "USER MAJOR VERSION 1",
+        ")",
+    }));
+    const TDataQuery& query = statement->DataQuery();
+    EXPECT_EQ(statement->FStatementType, scCreateTable);
+    EXPECT_EQ(query.FResultTableName, "harrowmark");
+    EXPECT_TRUE(query.FOnlyIfNotExists);
+    EXPECT_FALSE(query.FOnlyIfExists);
+
+    const TFieldSeen fields[] = {
+        {"Id", R"("Id")", TypeInteger, SubTypeAutoInc, 0},
+        {"Timestamp", R"("Timestamp")", TypeTimestamp, 0, 0},
+        {"Host", R"("Host")", TypeChar, 0, 30},
+        {"FromIpAddress", R"("FromIpAddress")", TypeChar, 0, 15},
+        {"MsRoundTripTime", R"("MsRoundTripTime")", TypeInteger, 0, 0},
+        {"BytesReceived", R"("BytesReceived")", TypeInteger, 0, 0},
+    };
+    ASSERT_EQ(query.FCreateFields.size(), std::size(fields));
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        const TCreateField& field = *query.FCreateFields[i];
+        const bool isTimestamp = i == 1;
+        EXPECT_EQ(field.FDefaultValueSet, isTimestamp) << i;
+        EXPECT_EQ(field.FDefaultValue, isTimestamp ? "CURRENT_TIMESTAMP" : "") << i;
+        EXPECT_FALSE(field.FAddField || field.FOnlyIfExists || field.FOnlyIfNotExists) << i;
+        ExpectField(field, fields[i]);
+    }
+
+    ASSERT_EQ(query.FCreateIndexes.size(), 1u);
+    const TCreateIndex& primary = *query.FCreateIndexes[0];
+    EXPECT_TRUE(primary.FPrimary);
+    EXPECT_EQ(primary.FIndexName, "");
+    EXPECT_EQ(primary.FCompressionLevel, icNone);
+    EXPECT_FALSE(primary.FUnique || primary.FCaseInsensitive || primary.FNoKeyStats || primary.FAddIndex ||
+                 primary.FRedefineIndex || primary.FDropIndex || primary.FTextIndex);
+    EXPECT_EQ(primary.FLine, 9u);
+    EXPECT_EQ(primary.FColumn, 1u);
+    ASSERT_EQ(primary.FFieldsList.size(), 1u);
+    EXPECT_EQ(primary.FFieldsList[0]->FFieldName, "RecordID");
+    EXPECT_FALSE(primary.FFieldsList[0]->FDescending);
+
+    EXPECT_TRUE(query.FLocaleIDSet);
+    EXPECT_EQ(query.FLocaleID, 0);
+    EXPECT_TRUE(query.FUserMajorVersionSet);
+    EXPECT_EQ(query.FUserMajorVersion, 1);
+    ExpectDefaultOptions(query);
+}
+
+TEST_F(ApplicationStatements, AddTheLaterColumns)
+{
+    const auto statement = PrepareOne(FEngine, Lines({
+        R"(ALTER TABLE IF EXISTS "harrowmark")",
+        "ADD IF NOT EXISTS Status VARCHAR(10),",
+        "ADD IF NOT EXISTS ToIPAddress VARCHAR(15);",
+    }));
+    const TDataQuery& query = statement->DataQuery();
+    EXPECT_EQ(statement->FStatementType, scAlterTable);
+    EXPECT_EQ(query.FResultTableName, "harrowmark");
+    EXPECT_TRUE(query.FOnlyIfExists);
+    ASSERT_EQ(query.FCreateFields.size(), 2u);
+    ExpectField(*query.FCreateFields[0], {"Status", "Status", TypeChar, 0, 10});
+    ExpectField(*query.FCreateFields[1], {"ToIPAddress", "ToIPAddress", TypeChar, 0, 15});
+    for (const auto& field : query.FCreateFields) {
+        EXPECT_TRUE(field->FAddField);
+        EXPECT_TRUE(field->FOnlyIfNotExists);
+        EXPECT_FALSE(field->FOnlyIfExists || field->FDefaultValueSet);
+    }
+    EXPECT_TRUE(query.FCreateIndexes.empty());
+    EXPECT_FALSE(query.FLocaleIDSet || query.FUserMajorVersionSet);
+    ExpectDefaultOptions(query);
+}
+
+TEST_F(ApplicationStatements, ExportTheLogTable)
+{
+    const auto statement = PrepareOne(FEngine, Lines({R"(EXPORT TABLE harrowmark TO "harrowmark.csv" WITH HEADERS)"}));
+    const TDataQuery& query = statement->DataQuery();
+    EXPECT_EQ(statement->FStatementType, scExportTable);
+    EXPECT_EQ(query.FResultTableName, "harrowmark");
+    EXPECT_EQ(query.FResultFile, "harrowmark.csv");
+    EXPECT_TRUE(query.FHeaders);
+    EXPECT_FALSE(query.FOnlyIfExists || query.FResultExclusive);
+    EXPECT_EQ(query.FDelimiter, ',');
+    EXPECT_FALSE(query.FFields.has_value());
+    EXPECT_EQ(query.FDateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(query.FTimeFormat, "hh:mm:ss.zzz ampm");
+    EXPECT_EQ(query.FDecSeparator, '.');
+}
+
+}  // namespace
+}  // namespace cairn::test
