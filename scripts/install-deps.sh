@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-charts-dev libgl-dev
   zlib1g-dev nettle-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # clang with its libFuzzer runtime builds the SQL fuzz target
+  clang libclang-rt-14-dev
   iproute2 xvfb xauth
 )
 

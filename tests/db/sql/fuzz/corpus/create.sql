@@ -1,0 +1,12 @@
+CREATE TABLE IF NOT EXISTS "harrowmark"
+(
+   "Id" AUTOINC,
+   "Timestamp" TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+   "Host" VARCHAR(30),
+   "FromIpAddress" VARCHAR(15),
+   "MsRoundTripTime" INTEGER,
+   "BytesReceived" INTEGER,
+PRIMARY KEY ("RecordID") COMPRESS NONE
+LOCALE CODE 0
+USER MAJOR VERSION 1
+)

@@ -1,0 +1,1 @@
+EMPTY TABLE IF EXISTS "harrowmark"

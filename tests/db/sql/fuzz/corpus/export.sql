@@ -1,0 +1,1 @@
+EXPORT TABLE harrowmark TO "harrowmark.csv" WITH HEADERS

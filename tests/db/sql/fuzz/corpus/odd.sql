@@ -1,0 +1,1 @@
+CREATE TABLE t ("Count" INT, x FLOAT(1.5e-3, .5), y BYTES(#9), z INT DEFAULT - 'a' /* open
