@@ -24,9 +24,15 @@ void TQueryStatement::PrepareStatement(std::string_view SQLText, std::uint32_t S
         source->FErrorTableName.clear();
         source->FErrorContext = "SQL statement";
     }
-    FExpressionParser.SetExpression(SQLText, SQLLineOffset, SQLColumnOffset);
-    FExpressionParser.NextToken();
-    FDataQuery->ParseQuery();
+    try {
+        FExpressionParser.SetExpression(SQLText, SQLLineOffset, SQLColumnOffset);
+        FExpressionParser.NextToken();
+        FDataQuery->ParseQuery();
+    } catch (...) {
+        // Nothing of a failed parse stays visible.
+        FDataQuery = std::make_unique<TDataQuery>(FEngine, FExpressionParser, FExpressionVerifier);
+        throw;
+    }
     FStatementType = FDataQuery->FQueryType;
     if (FStatementType != scSelect) {
         FWantLiveResult = true;

@@ -50,9 +50,12 @@ TEST_F(StatementDispatch, KeepsTheStatementTextAndAFreshQueryPerPreparation)
     EXPECT_EQ(statement.FStatementType, scCreateTable);
     EXPECT_EQ(statement.DataQuery().FCreateFields.size(), 1u);
     EXPECT_FALSE(statement.DataQuery().FOnlyIfExists);
-    // A failed preparation leaves no statement kind behind.
-    EXPECT_THROW(statement.PrepareStatement("EMPTY TABLE", 1, 1), ECairnEngineError);
+    // A failed preparation leaves nothing behind, not even the columns it read.
+    EXPECT_THROW(statement.PrepareStatement("CREATE TABLE c (x INT, y)", 1, 1), ECairnEngineError);
     EXPECT_EQ(statement.FStatementType, 0);
+    EXPECT_EQ(statement.FTableName, "");
+    EXPECT_TRUE(statement.DataQuery().FCreateFields.empty());
+    EXPECT_EQ(statement.DataQuery().FResultTableName, "");
     EXPECT_TRUE(TSafeObject::IsValid(&statement));
 }
 

@@ -181,6 +181,18 @@ TEST_F(StatementErrors, PositionsCountFromTheStartOfTheScript)
                                 "SQL statement at line 3, column 12");
 }
 
+TEST_F(StatementErrors, DeepNestingIsRefusedBeforeTheStackRunsOut)
+{
+    const std::string script = "EXPORT TABLE t TO f DELIMITER " + std::string(100000, '(') + "','";
+    const auto error = PrepareError(FEngine, script);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Message(), "Expression nested too deeply in EXPORT TABLE SQL statement");
+    EXPECT_EQ(error->Column(), 232u);
+    const auto signs = PrepareError(FEngine, "EXPORT TABLE t TO f DELIMITER " + std::string(100000, '+') + "1");
+    ASSERT_TRUE(signs);
+    EXPECT_EQ(signs->Message(), "Expression nested too deeply in EXPORT TABLE SQL statement");
+}
+
 TEST_F(StatementErrors, NumbersBeyondThirtyTwoBitsAreConversionErrors)
 {
     for (const char* script : {"CREATE TABLE t (a INT LAST AUTOINC 2147483648)",
