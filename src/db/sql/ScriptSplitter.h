@@ -16,6 +16,7 @@
 // next statement starts at its first real character.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
