@@ -256,7 +256,10 @@ protected:
     }
     void TearDown() override
     {
-        if (!Etc.empty()) std::filesystem::remove_all(Etc);
+        if (Etc.empty()) return;
+        std::filesystem::remove_all(Etc);
+        std::error_code Ignored;
+        std::filesystem::remove(Etc.parent_path(), Ignored);  // only when no other namespace uses it
     }
     TRun Run(const std::string& Arguments) { return RunTerm(Arguments, "ip netns exec " + Net->Name()); }
 };
