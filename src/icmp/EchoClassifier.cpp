@@ -26,18 +26,29 @@ std::uint16_t NetworkWord(const TNetBytes& Buffer, std::size_t Index)
     return static_cast<std::uint16_t>((Buffer[Index] << 8) | Buffer[Index + 1]);
 }
 
+// Whether a quoted echo request starting at Icmp carries our send-time stamp,
+// when the quote reaches that far: a request of ours with the same sequence
+// number but another stamp is an earlier one, and its answer is not ours now.
+bool QuotedStampIsOurs(const TNetBytes& Buffer, std::size_t BytesRead, std::size_t Stamp,
+                       std::uint32_t SendStamp)
+{
+    return BytesRead < Stamp + 4 || PeekUInt32(Buffer, Stamp) == SendStamp;
+}
+
 // The sequence number of our echo request quoted by an IPv4 ICMP message
 // whose quote starts at Quote; none when the quote is not of our request.
 std::optional<std::uint16_t> QuotedIPv4Sequence(const TNetBytes& Buffer, std::size_t BytesRead,
-                                                std::size_t Quote, std::uint16_t Identifier)
+                                                std::size_t Quote, const TEchoExchange& Exchange)
 {
+    const std::uint16_t Identifier = Exchange.Identifier;
     if (BytesRead < Quote + 20) {
         return std::nullopt;
     }
     const std::size_t quotedHeader = static_cast<std::size_t>(Buffer[Quote] & 0x0F) * 4;
     const std::size_t icmp = Quote + quotedHeader;
     if (quotedHeader < 20 || Buffer[Quote + 9] != ProtocolIcmp || BytesRead < icmp + IcmpHeaderLength
-        || Buffer[icmp] != Icmp_EchoRequest || PeekUInt16(Buffer, icmp + 4) != Identifier) {
+        || Buffer[icmp] != Icmp_EchoRequest || PeekUInt16(Buffer, icmp + 4) != Identifier
+        || !QuotedStampIsOurs(Buffer, BytesRead, icmp + StampOffset, Exchange.SendStamp)) {
         return std::nullopt;
     }
     return PeekUInt16(Buffer, icmp + 6);
@@ -45,11 +56,12 @@ std::optional<std::uint16_t> QuotedIPv4Sequence(const TNetBytes& Buffer, std::si
 
 // The same for an ICMPv6 error, whose quote starts with the IPv6 header.
 std::optional<std::uint16_t> QuotedIPv6Sequence(const TNetBytes& Buffer, std::size_t BytesRead,
-                                                std::uint16_t Identifier)
+                                                const TEchoExchange& Exchange)
 {
     const std::size_t icmp = IcmpHeaderLength + Ipv6HeaderLength;
     if (BytesRead < icmp + IcmpHeaderLength || Buffer[IcmpHeaderLength + 6] != ProtocolIcmp6
-        || Buffer[icmp] != Icmp6_EchoRequest || PeekUInt16(Buffer, icmp + 4) != Identifier) {
+        || Buffer[icmp] != Icmp6_EchoRequest || PeekUInt16(Buffer, icmp + 4) != Exchange.Identifier
+        || !QuotedStampIsOurs(Buffer, BytesRead, icmp + Icmp6StampOffset, Exchange.SendStamp)) {
         return std::nullopt;
     }
     return PeekUInt16(Buffer, icmp + 6);
@@ -68,11 +80,13 @@ std::optional<TMatch> MatchIPv4(const TNetBytes& Buffer, std::size_t BytesRead, 
     switch (Icmp.icmp_type) {
     case Icmp_EchoReply: {
         const std::size_t stamp = HeaderLength + StampOffset;
-        if (Icmp.icmp_hun.echo_id() != Exchange.Identifier || BytesRead < stamp + 4) {
+        // The echoed stamp must be the one this request carried: a late
+        // answer to an earlier request with the same number is no answer.
+        if (Icmp.icmp_hun.echo_id() != Exchange.Identifier || BytesRead < stamp + 4
+            || PeekUInt32(Buffer, stamp) != Exchange.SendStamp) {
             return std::nullopt;
         }
-        return TMatch{Icmp.icmp_hun.echo_seq(),
-                      platform::ElapsedTicks(PeekUInt32(Buffer, stamp), Exchange.Now)};
+        return TMatch{Icmp.icmp_hun.echo_seq(), sinceSend};
     }
     case Icmp_EchoRequest:
     case 13:  // timestamp request
@@ -84,7 +98,7 @@ std::optional<TMatch> MatchIPv4(const TNetBytes& Buffer, std::size_t BytesRead, 
         return TMatch{Icmp.icmp_hun.echo_seq(), sinceSend};
     default: {
         const auto sequence =
-            QuotedIPv4Sequence(Buffer, BytesRead, HeaderLength + IcmpHeaderLength, Exchange.Identifier);
+            QuotedIPv4Sequence(Buffer, BytesRead, HeaderLength + IcmpHeaderLength, Exchange);
         if (!sequence) {
             return std::nullopt;
         }
@@ -167,11 +181,12 @@ bool ClassifyIPv6Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const 
         if (icmp.data.icmp6_id() == Exchange.Identifier && BytesRead >= Icmp6StampOffset + 4) {
             ReplyData = platform::Latin1ToUtf8(std::string(Buffer.begin() + Icmp6StampOffset,
                                                    Buffer.begin() + static_cast<std::ptrdiff_t>(BytesRead)));
-            match = TMatch{icmp.data.icmp6_seq(),
-                           platform::ElapsedTicks(PeekUInt32(Buffer, Icmp6StampOffset), Exchange.Now)};
+            if (PeekUInt32(Buffer, Icmp6StampOffset) == Exchange.SendStamp) {
+                match = TMatch{icmp.data.icmp6_seq(), platform::ElapsedTicks(Exchange.SendStamp, Exchange.Now)};
+            }
         }
     } else if (type != rsEcho && type != rsError) {
-        if (const auto sequence = QuotedIPv6Sequence(Buffer, BytesRead, Exchange.Identifier)) {
+        if (const auto sequence = QuotedIPv6Sequence(Buffer, BytesRead, Exchange)) {
             match = TMatch{*sequence, platform::ElapsedTicks(Exchange.SendStamp, Exchange.Now)};
         }
     }

@@ -3,8 +3,10 @@
 // and fills the reply-status record when it does. Pure: no sockets, no clock.
 //
 // A datagram answers the request when it is an echo reply carrying our
-// identifier and sequence number, or an ICMP error (or other message that
-// quotes a datagram) quoting our echo request. Echo requests never answer:
+// identifier, sequence number and send-time stamp, or an ICMP error (or other
+// message that quotes a datagram) quoting our echo request (its stamp too,
+// when the quote reaches it). The stamp tells this request from an earlier
+// one that used the same number. Echo requests never answer:
 // a raw socket also receives the requests this host sends, ours included.
 
 #include "icmp/NetBytes.h"

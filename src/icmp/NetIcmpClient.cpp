@@ -3,6 +3,7 @@
 #include "icmp/Checksum.h"
 #include "icmp/EchoClassifier.h"
 #include "icmp/EchoRequest.h"
+#include "platform/net/NetExceptions.h"
 
 #include <algorithm>
 
@@ -35,13 +36,19 @@ void TNetCustomIcmpClient::InternalPing(const std::string& ABuffer, std::uint16_
         wSeqNo = SequenceID;
     }
     ComposeRequest(ABuffer);
+    // Once composed, the request's number is spent whatever happens next: an
+    // exchange that fails may leave its socket open, and a late answer to it
+    // must never meet a next request with the same number.
+    struct TSpendNumber {
+        std::uint16_t& Counter;
+        ~TSpendNumber() { ++Counter; }  // wraps from 65535 to 0
+    } spend{wSeqNo};
     Send(address, 0, FBufIcmp);
     Receive(ReceiveTimeout());
     SocketHandle().CloseSocket();
     if (OnReply) {
         OnReply(*this, FReplyStatus);
     }
-    ++wSeqNo;  // wraps from 65535 to 0
 }
 
 void TNetCustomIcmpClient::ComposeRequest(const std::string& APayload)
@@ -70,8 +77,7 @@ const TReplyStatus& TNetCustomIcmpClient::Receive(std::int32_t ATimeOut)
     FStartTime = FClock.TickCount();
     std::int32_t wait = ATimeOut;
     for (;;) {
-        const std::size_t got = ReceiveBuffer(FBufReceive, wait);
-        if (ClassifyDatagram(got)) {
+        if (ReceiveAndClassify(wait)) {
             return FReplyStatus;
         }
         const std::uint32_t elapsed = platform::ElapsedTicks(FStartTime, FClock.TickCount());
@@ -81,6 +87,39 @@ const TReplyStatus& TNetCustomIcmpClient::Receive(std::int32_t ATimeOut)
             return FReplyStatus;
         }
         wait = static_cast<std::int32_t>(remaining);
+    }
+}
+
+bool TNetCustomIcmpClient::ReceiveAndClassify(std::int32_t Wait)
+{
+    std::size_t got = 0;
+    try {
+        got = ReceiveBuffer(FBufReceive, Wait);
+    } catch (const platform::ENetMessageTooLong& Error) {
+        // A raw socket receives every process's ICMP traffic: a datagram
+        // that does not fit fails the exchange only when it is the answer.
+        if (TruncatedDatagramAnswers(Error.Filled())) {
+            throw;
+        }
+        return false;
+    }
+    return ClassifyDatagram(got);
+}
+
+bool TNetCustomIcmpClient::TruncatedDatagramAnswers(std::size_t Filled) const
+{
+    // The identifier, type, sequence number, stamp and quoted request all lie
+    // in the first bytes, which arrived; judge them on a scratch record.
+    TReplyStatus scratch;
+    std::string data;
+    const TEchoExchange exchange{FIdentifier, wSeqNo, FSendStamp, FClock.TickCount()};
+    try {
+        if (IPVersion() == Net_IPv4) {
+            return ClassifyIPv4Datagram(FBufReceive, Filled, exchange, scratch, data);
+        }
+        return ClassifyIPv6Datagram(FBufReceive, Filled, PacketInfo(), exchange, scratch, data);
+    } catch (const ENetIcmpException&) {
+        return false;  // a type we do not know or a cut header: not ours
     }
 }
 

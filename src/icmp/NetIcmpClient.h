@@ -7,9 +7,13 @@
 //
 // Synchronous, on the caller's thread, one exchange at a time: while it waits,
 // TNetAntiFreeze may run window handlers, which must not start another
-// exchange on the same client. Errors leave Ping as exceptions (ENetException
-// and its kinds, ENetIcmpException, the record errors of NetStruct.h); the
-// client catches none. The socket layer and clock must outlive the client.
+// exchange on the same client. Every Ping spends one sequence number once
+// its request is composed, whether or not the exchange completes. A datagram
+// too long for the receive buffer fails the exchange (socket error 10040) only
+// when its first bytes show it is the answer; others are strays. Errors leave
+// Ping as exceptions (ENetException and its kinds, ENetIcmpException, the
+// record errors of NetStruct.h). The socket layer and clock must outlive the
+// client.
 
 #include "icmp/NetIcmpException.h"
 #include "icmp/NetRawBase.h"
@@ -74,6 +78,8 @@ private:
     std::string FReplyData;
 
     void ComposeRequest(const std::string& APayload);
+    bool ReceiveAndClassify(std::int32_t Wait);
+    bool TruncatedDatagramAnswers(std::size_t Filled) const;
     bool ClassifyDatagram(std::size_t BytesRead);
     void PrepareTimeout(std::uint32_t Elapsed);
 };

@@ -163,22 +163,61 @@ TEST_F(MonitorController, LineBreaksAnywhereInAnErrorBecomeBlanks)
     EXPECT_EQ(Window.ErrorMemo.back(), "a b  c d  ");
 }
 
-TEST_F(MonitorController, AFailingRowWriteStopsReplyHandlingAfterTheMemoLine)
+TEST_F(MonitorController, AFailingRowWriteIsReportedAndTheOutcomeStillCounts)
 {
     Window.Checked[TCheckBox::UpdateDB] = true;  // the log table is not open
     Controller.ShowInitialStatistics();
     Controller.Button_StartClick();
     Tick(Reply(TReplyStatusTypes::rsEcho, 23));
+    Tick(Reply(TReplyStatusTypes::rsTimeOut, 4000, 0, "0.0.0.0", "0.0.0.0"));
 
-    EXPECT_EQ(Window.WindowCaption, "Harrowmark : 192.0.2.7 (Echo 23ms)");
-    EXPECT_EQ(Window.LogMemo.size(), 1u);
-    EXPECT_EQ(Window.ErrorMemo, std::vector<std::string>{ClosedTableText});
+    EXPECT_EQ(Window.WindowCaption, "Harrowmark : 192.0.2.7 (TimeOut)");
+    EXPECT_EQ(Window.LogMemo.size(), 2u);
+    EXPECT_EQ(Window.ErrorMemo, (std::vector<std::string>{ClosedTableText, ClosedTableText}));
     EXPECT_EQ(Window.RibbonCaption, std::string("Harrowmark : 192.0.2.7 ") + ClosedTableText);
-    EXPECT_TRUE(Window.Graph.empty());
-    EXPECT_EQ(Controller.Statistics().ReceivedCount, 0);
-    EXPECT_EQ(Controller.Statistics().SentCount, 1);
-    EXPECT_EQ(Window.Label(TLabel::Sent), "0");
-    EXPECT_EQ(Window.Label(TLabel::Min), "1000");
+    EXPECT_EQ(Window.Graph, (std::vector<double>{23, 4000}));
+    const std::pair<TLabel, const char*> Labels[] = {{TLabel::Sent, "2"},         {TLabel::Received, "1"},
+                                                     {TLabel::Lost, "1"},         {TLabel::LostPercent, "50.00%"},
+                                                     {TLabel::Min, "23"},         {TLabel::Max, "23"}};
+    for (const auto& [Label, Text] : Labels) EXPECT_EQ(Window.Label(Label), Text);
+}
+
+TEST_F(MonitorController, StartRefusesANegativeTimeoutAndChangesNothing)
+{
+    Controller.Button_StartClick();
+    Window.Host = "198.51.100.9";
+    for (const std::int32_t TimeOut : {-1, -2147483647 - 1}) {
+        Window.Settings[TIntegerSetting::TimeOut] = TimeOut;
+        try {
+            Controller.Button_StartClick();
+            ADD_FAILURE() << TimeOut << " accepted";
+        } catch (const ESettingRefused& Error) {
+            EXPECT_EQ(Error.what(), "Timeout must be 0 msecs or more, not " + std::to_string(TimeOut));
+        }
+        EXPECT_EQ(Client.Host(), "192.0.2.7");
+        EXPECT_EQ(Client.ReceiveTimeout, 4000);
+    }
+    Window.Settings[TIntegerSetting::TimeOut] = 0;
+    Controller.Button_StartClick();
+    EXPECT_EQ(Client.ReceiveTimeout, 0) << "0 waits for nothing but what is already there";
+}
+
+TEST_F(MonitorController, AnOutcomeBelongsToTheHostItsRequestWentTo)
+{
+    Controller.Button_StartClick();
+    Client.Script.push_back({Reply(TReplyStatusTypes::rsTimeOut, 3015, 0, "0.0.0.0", "0.0.0.0"), {}, [this] {
+                                 Window.Host = "127.0.0.1";
+                                 Controller.Button_StartClick();  // pressed during the wait
+                             }});
+    Client.Script.push_back({{}, "Socket Error # 10013\r\nAccess denied.", [this] {
+                                 Window.Host = "198.51.100.9";
+                                 Controller.Button_StartClick();
+                             }});
+    Timer.Fire();
+    EXPECT_EQ(Window.LogMemo.back(), "192.0.2.7 TimeOut 0.0.0.0 0.0.0.0  3015  0");
+    EXPECT_EQ(Window.WindowCaption, "Harrowmark : 192.0.2.7 (TimeOut)");
+    Timer.Fire();
+    EXPECT_EQ(Window.RibbonCaption, "Harrowmark : 127.0.0.1 Socket Error # 10013  Access denied.");
 }
 
 TEST_F(MonitorController, AnOpenLogTableGetsOneRowPerOutcome)

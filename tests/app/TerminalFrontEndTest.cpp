@@ -2,6 +2,7 @@
 // interval timer it shares with the desktop window, and (as root) the
 // harrowmark-term program itself against 127.0.0.1.
 
+#include "icmp/NetNamespace.h"
 #include "app/core/LogTable.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/term/TermOptions.h"
@@ -47,6 +48,9 @@ TEST(TermOptions, DefaultsAreTheWindowsAndEveryOptionIsRead)
     EXPECT_EQ(All.Dir, "/tmp/x y");
     EXPECT_EQ(All.Host, "host.example");
     EXPECT_TRUE(ParseTermOptions({"--help"}).Help);
+    EXPECT_EQ(Defaults.Family, TAddressFamily::Any);
+    EXPECT_EQ(ParseTermOptions({"-4", "h"}).Family, TAddressFamily::IPv4);
+    EXPECT_EQ(ParseTermOptions({"h", "-6", "-6"}).Family, TAddressFamily::IPv6);
 }
 
 TEST(TermOptions, BadCommandLinesAreRefused)
@@ -68,6 +72,7 @@ TEST(TermOptions, BadCommandLinesAreRefused)
         {"--no-db=1", "h"},
         {"--verbose", "h"},
         {"-x", "h"},
+        {"-4", "-6", "h"},
     };
     for (const auto& Args : Cases) {
         std::string Joined;
@@ -154,13 +159,14 @@ std::string ReadFile(const std::filesystem::path& Path)
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
-// Runs harrowmark-term with stdout and stderr in files (so not a terminal).
-TRun RunTerm(const std::string& Arguments)
+// Runs harrowmark-term with stdout and stderr in files (so not a terminal),
+// after Prefix (a command that runs it in a namespace).
+TRun RunTerm(const std::string& Arguments, const std::string& Prefix = {})
 {
     const auto Dir = std::filesystem::temp_directory_path() /
                      ("harrowmark-term-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(Dir);
-    const std::string Command = std::string("'") + HARROWMARK_TERM_PROGRAM + "' " + Arguments + " >'" +
+    const std::string Command = Prefix + " '" + HARROWMARK_TERM_PROGRAM + "' " + Arguments + " >'" +
                                 (Dir / "out").string() + "' 2>'" + (Dir / "err").string() + "' </dev/null";
     const int Raw = std::system(Command.c_str());
     TRun Run{WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, ReadFile(Dir / "out"), ReadFile(Dir / "err")};
@@ -196,11 +202,12 @@ TEST(HarrowmarkTerm, PingsLoopbackOnceATickWithOneMemoLineEach)
     for (const auto& Text : Memo) EXPECT_TRUE(std::regex_match(Text, Line)) << Text;
 
     // The log table is not open yet: each outcome reports that after its
-    // memo line, and the labels are never refreshed.
+    // memo line, and still counts.
     const auto Errors = Lines(Run.Err);
     ASSERT_GE(Errors.size(), 3u) << Run.Err;
     for (std::size_t I = 0; I < 3; ++I) EXPECT_EQ(Errors[I], ClosedTableText);
-    EXPECT_NE(Run.Err.find("\nSent : 0\nReceived : 0\n"), std::string::npos) << Run.Err;
+    EXPECT_NE(Run.Err.find("\nSent : 3\nReceived : 3\nLost : 0\nLost  % : 0.00%\n"), std::string::npos)
+        << Run.Err;
 }
 
 TEST(HarrowmarkTerm, WithoutTheTableTheStatisticsCountEveryEcho)
@@ -219,13 +226,81 @@ TEST(HarrowmarkTerm, AnUnresolvableHostIsReportedEveryTickWhileTheTimerRuns)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
     const TRun Run = RunTerm("--interval 1000 --count 2 --no-db no-such-host.invalid");
-    EXPECT_EQ(Run.Status, 0) << Run.Err;
+    EXPECT_EQ(Run.Status, 2) << "no exchange ever completed\n" << Run.Err;
     EXPECT_EQ(Run.Out, "");
     const auto Errors = Lines(Run.Err);
     ASSERT_GE(Errors.size(), 2u) << Run.Err;
     EXPECT_EQ(Errors[0], "Socket Error # 11001  Host not found.");
     EXPECT_EQ(Errors[1], "Socket Error # 11001  Host not found.");
     EXPECT_NE(Run.Err.find("\nSent : 0\n"), std::string::npos) << "labels are refreshed only by replies";
+}
+
+// A namespace of its own for one run of harrowmark-term, with the host names
+// its lookups see; the loopback answers echo requests unless Silent.
+class TermInNamespace : public ::testing::Test {
+protected:
+    std::unique_ptr<icmp::testing::TNetNamespace> Net;
+    std::filesystem::path Etc;
+
+    void SetUp() override
+    {
+        if (const std::string Why = icmp::testing::NamespacesUnavailable(); !Why.empty()) GTEST_SKIP() << Why;
+        Net = std::make_unique<icmp::testing::TNetNamespace>("term");
+        // "ip netns exec" shows these files as /etc/hosts and /etc/resolv.conf.
+        Etc = std::filesystem::path("/etc/netns") / Net->Name();
+        std::filesystem::create_directories(Etc);
+        // The resolver would give ::1 to IPv4 lookups as 127.0.0.1, so the
+        // IPv6-only name gets an address of its own.
+        std::ofstream(Etc / "hosts") << "127.0.0.1 localhost\n::1 localhost\nfd00::7 sixonly.test\n";
+        std::ofstream(Etc / "resolv.conf") << "nameserver 127.0.0.1\n";
+    }
+    void TearDown() override
+    {
+        if (Etc.empty()) return;
+        std::filesystem::remove_all(Etc);
+        std::error_code Ignored;
+        std::filesystem::remove(Etc.parent_path(), Ignored);  // only when no other namespace uses it
+    }
+    TRun Run(const std::string& Arguments) { return RunTerm(Arguments, "ip netns exec " + Net->Name()); }
+};
+
+TEST_F(TermInNamespace, TheExitStatusTellsWhetherAnyEchoCameBack)
+{
+    const TRun Answered = Run("--interval 1000 --timeout 300 --count 2 --no-db 127.0.0.1");
+    EXPECT_EQ(Answered.Status, 0) << Answered.Err;
+
+    Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
+    const TRun Silent = Run("--interval 1000 --timeout 300 --count 2 --no-db 127.0.0.1");
+    EXPECT_EQ(Silent.Status, 1) << Silent.Err;
+    EXPECT_NE(Silent.Err.find("\nSent : 2\nReceived : 0\nLost : 2\n"), std::string::npos) << Silent.Err;
+}
+
+TEST_F(TermInNamespace, IPv6HostsArePingedOverIPv6)
+{
+    if (std::system(("ip -n " + Net->Name() + " -6 addr show dev lo | grep -q '::1'").c_str()) != 0) {
+        GTEST_SKIP() << "IPv6 is disabled on this machine";
+    }
+    Net->Ip("-6 addr add fd00::7/128 dev lo nodad");
+    struct TCase {
+        const char* Arguments;
+        const char* MemoStart;
+    };
+    const TCase Cases[] = {
+        {"::1", "::1 Echo ::1 ::1  "},
+        {"sixonly.test", "sixonly.test Echo fd00::7 fd00::7  "},
+        {"-6 localhost", "localhost Echo ::1 ::1  "},
+        {"-4 localhost", "localhost Echo 127.0.0.1 127.0.0.1  "},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Arguments);
+        const TRun Result = Run(std::string("--interval 1000 --count 1 --no-db ") + Case.Arguments);
+        EXPECT_EQ(Result.Status, 0) << Result.Err;
+        EXPECT_EQ(Result.Out.rfind(Case.MemoStart, 0), 0u) << Result.Out;
+    }
+    const TRun Refused = Run("--interval 1000 --count 1 --no-db -4 ::1");
+    EXPECT_EQ(Refused.Status, 2) << "an IPv6 address has no IPv4 address\n" << Refused.Err;
+    EXPECT_NE(Refused.Err.find("Socket Error # 11001  Host not found."), std::string::npos) << Refused.Err;
+    EXPECT_EQ(RunTerm("-4 -6 ::1").Status, 2);
 }
 
 }  // namespace

@@ -240,12 +240,29 @@ TEST_F(EchoClient, MalformedOrUnknownDatagramsFailTheExchange)
         }
     }
     EXPECT_TRUE(Replies.empty());
-    EXPECT_EQ(Client.SequenceNumber(), 3489);  // a failed exchange does not count
+    EXPECT_EQ(Client.SequenceNumber(), 3489 + 4);  // a failed exchange spends its number too
 }
 
-TEST_F(EchoClient, AnOversizeDatagramFailsWithMessageTooLongAndLeavesTheSocketOpen)
+TEST_F(EchoClient, OnlyAnOversizeAnswerFailsWithMessageTooLong)
 {
-    Answer([](const TNetBytes&) { return craft::Ipv4(Target, Us, 57, TNetBytes(300, 0)); });
+    Sockets.Responder = [](const TNetBytes& Request) {
+        TNetBytes foreign = craft::EchoReply(Request);
+        foreign[4] ^= 0xFF;  // another process's identifier
+        foreign.resize(400, 0);
+        return std::vector<TArrival>{{3, craft::Ipv4(Target, Us, 57, foreign), {}},
+                                     {4, craft::Ipv4(Target, Us, 57, TNetBytes(300, 0)), {}},
+                                     {9, ReplyFromTarget(Request), {}}};
+    };
+    Client.Ping();
+    ASSERT_EQ(Replies.size(), 1u);
+    EXPECT_EQ(Replies[0].ReplyStatusType, rsEcho) << "strays too long for the buffer do not end the wait";
+    EXPECT_EQ(Replies[0].MsRoundTripTime, 9u);
+
+    Answer([](const TNetBytes& Request) {
+        TNetBytes padded = craft::EchoReply(Request);
+        padded.resize(400, 0);
+        return craft::Ipv4(Target, Us, 57, padded);
+    });
     try {
         Client.Ping();
         FAIL() << "no error";
@@ -253,11 +270,30 @@ TEST_F(EchoClient, AnOversizeDatagramFailsWithMessageTooLongAndLeavesTheSocketOp
         EXPECT_EQ(e.LastError(), 10040);
         EXPECT_STREQ(e.what(), "Socket Error # 10040\r\nMessage too long.");
     }
-    EXPECT_EQ(Sockets.Closed, 0);
+    EXPECT_EQ(Sockets.Closed, 1);  // the failed exchange left its socket open
     Answer(ReplyFromTarget);
     Client.Ping();
-    EXPECT_EQ(Sockets.Opened, 1);  // the next exchange used the socket left open
-    EXPECT_EQ(Replies.at(0).SequenceId, 3489);
+    EXPECT_EQ(Sockets.Opened, 2);  // the next exchange used the socket left open
+    EXPECT_EQ(Replies.at(1).SequenceId, 3491) << "the failed exchange spent 3490";
+}
+
+TEST_F(EchoClient, AnAnswerCarryingAnotherStampIsNotTheReply)
+{
+    // A late answer to an earlier request with the same number (reused by
+    // SequenceID, or after the counter wrapped) carries that request's stamp.
+    Sockets.Responder = [](const TNetBytes& Request) {
+        TNetBytes earlier = craft::EchoReply(Request);
+        earlier[20] ^= 0x01;
+        TNetBytes earlierQuoted = Request;
+        earlierQuoted[20] ^= 0x01;
+        return std::vector<TArrival>{{2, craft::Ipv4(Target, Us, 57, earlier), {}},
+                                     {3, RouterError(3, 1, earlierQuoted), {}},
+                                     {7, ReplyFromTarget(Request), {}}};
+    };
+    Client.Ping("", 7);
+    ASSERT_EQ(Replies.size(), 1u);
+    EXPECT_EQ(Replies[0].ReplyStatusType, rsEcho);
+    EXPECT_EQ(Replies[0].MsRoundTripTime, 7u);
 }
 
 TEST_F(EchoClient, SequenceIdSetsTheCounterWhichWrapsAfter65535)
@@ -291,7 +327,7 @@ TEST_F(EchoClient, PayloadIsSentAsLatin1AndNeverLengthensTheRequest)
     EXPECT_EQ(Replies.at(2).ReplyStatusType, rsEcho);
 }
 
-TEST_F(EchoClient, FailuresBeforeOrAfterTheWaitLeaveTheCounter)
+TEST_F(EchoClient, OnlyAFailureBeforeTheRequestLeavesTheCounter)
 {
     Client.SetHost("no-such-host.invalid");
     try {
@@ -302,15 +338,21 @@ TEST_F(EchoClient, FailuresBeforeOrAfterTheWaitLeaveTheCounter)
     }
     EXPECT_TRUE(Sockets.Sent.empty());
 
+    EXPECT_EQ(Client.SequenceNumber(), 3489) << "no request was composed";
+
     Client.SetHost(Target);
     Client.OnReply = [](TNetCustomIcmpClient&, const TReplyStatus&) { throw std::runtime_error("handler"); };
     EXPECT_THROW(Client.Ping(), std::runtime_error);
-    EXPECT_EQ(Client.SequenceNumber(), 3489);
+    EXPECT_EQ(Client.SequenceNumber(), 3490) << "the request went out: its number is spent";
 }
 
 TEST_F(EchoClient, IPVersionCannotChangeWhileTheSocketIsOpen)
 {
-    Answer([](const TNetBytes&) { return TNetBytes(400, 0); });
+    Answer([](const TNetBytes& Request) {
+        TNetBytes padded = craft::EchoReply(Request);
+        padded.resize(400, 0);
+        return craft::Ipv4(Target, Us, 57, padded);
+    });
     EXPECT_THROW(Client.Ping(), ENetSocketError);  // leaves the socket open
     try {
         Client.SetIPVersion(Net_IPv6);

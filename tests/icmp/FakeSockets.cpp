@@ -49,7 +49,8 @@ std::size_t TFakeSocketLayer::ReceiveFrom(Handle, std::span<std::uint8_t> Buffer
     TQueued next = std::move(FQueue.front());
     FQueue.pop_front();
     if (next.Bytes.size() > Buffer.size()) {
-        platform::RaiseSocketError(platform::NetErrorMessageTooLong);
+        std::copy_n(next.Bytes.begin(), Buffer.size(), Buffer.begin());
+        throw platform::ENetMessageTooLong(Buffer.size());
     }
     std::copy(next.Bytes.begin(), next.Bytes.end(), Buffer.begin());
     Info = next.Info;

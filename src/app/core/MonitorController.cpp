@@ -8,6 +8,11 @@ namespace harrowmark::app {
 
 using icmp::TReplyStatusTypes;
 
+std::string TimeOutRefusedText(std::int32_t TimeOut)
+{
+    return "Timeout must be 0 msecs or more, not " + std::to_string(TimeOut);
+}
+
 TMonitorController::TMonitorController(const TControllerParts& Parts)
     : FWindow(Parts.Window), FClient(Parts.Client), FTimer(Parts.Timer), FLocale(Parts.Locale)
 {
@@ -34,8 +39,13 @@ void TMonitorController::ShowInitialStatistics()
 
 void TMonitorController::Button_StartClick()
 {
+    // A negative timeout would wait for a silent host without end, and the
+    // one exchange the client runs at a time would then block every later
+    // tick. Refused before anything changes.
+    const std::int32_t TimeOut = FWindow.IntegerSetting(TIntegerSetting::TimeOut);
+    if (TimeOut < 0) throw ESettingRefused(TimeOutRefusedText(TimeOut));
     FClient.SetHost(FWindow.HostText());
-    FClient.SetReceiveTimeout(FWindow.IntegerSetting(TIntegerSetting::TimeOut));
+    FClient.SetReceiveTimeout(TimeOut);
     FClient.SetPacketSize(FWindow.IntegerSetting(TIntegerSetting::PacketSize));
     // The timer restarts its countdown only for a changed interval, so Start
     // pressed again with the same interval keeps the running rhythm.
@@ -64,6 +74,9 @@ void TMonitorController::Timer1Timer()
     } Done{FExchangeRunning};
 
     ++FStatistics.SentCount;
+    // Start pressed during the wait may give the client another host; this
+    // exchange's outcome belongs to the host its request went to.
+    FExchangeHost = FClient.Host();
     try {
         FClient.Ping(std::string(), 0);
     } catch (const std::exception& Error) {
@@ -77,7 +90,7 @@ void TMonitorController::ShowExchangeError(const std::string& Message)
 {
     const std::string Text = ErrorMemoText(Message);
     FWindow.AppendErrorMemo(Text);
-    FWindow.SetRibbonCaption(CaptionPrefix + FClient.Host() + ' ' + Text);
+    FWindow.SetRibbonCaption(CaptionPrefix + FExchangeHost + ' ' + Text);
 }
 
 void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::TReplyStatus& AReplyStatus)
@@ -86,16 +99,23 @@ void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::T
     // controller shows or compares it.
     const auto RoundTrip = static_cast<std::int32_t>(AReplyStatus.MsRoundTripTime);
     const TOutcomeText Text = OutcomeText(AReplyStatus.ReplyStatusType, RoundTrip);
-    const std::string Host = ASender.Host();
+    const std::string Host = FExchangeRunning ? FExchangeHost : ASender.Host();
 
     FWindow.SetWindowCaption(CaptionPrefix + Host + Text.CaptionSuffix);
     FWindow.SetRibbonCaption(CaptionPrefix + Host + Text.CaptionSuffix);
     if (FWindow.CheckBoxChecked(TCheckBox::UpdateMemo)) {
         FWindow.AppendLogMemo(LogMemoLine(Host, Text.StatusWord, AReplyStatus, RoundTrip));
     }
+    // A row that cannot be written is reported by the tick, but the outcome
+    // still counts: the statistics tell what went out and came back.
+    std::exception_ptr RowError;
     if (FWindow.CheckBoxChecked(TCheckBox::UpdateDB)) {
-        Update_FellstrandDB(Host, Text.StatusWord, AReplyStatus.FromIpAddress, AReplyStatus.ToIpAddress, RoundTrip,
-                            AReplyStatus.BytesReceived);
+        try {
+            Update_FellstrandDB(Host, Text.StatusWord, AReplyStatus.FromIpAddress, AReplyStatus.ToIpAddress,
+                                RoundTrip, AReplyStatus.BytesReceived);
+        } catch (...) {
+            RowError = std::current_exception();
+        }
     }
     if (FWindow.CheckBoxChecked(TCheckBox::UpdateGraph)) FWindow.AddGraphPoint(RoundTrip);
 
@@ -107,6 +127,7 @@ void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::T
         ++FStatistics.LostCount;
     }
     Button_UpdateStatsClick();
+    if (RowError) std::rethrow_exception(RowError);
 }
 
 void TMonitorController::NetIcmpClient1Status(TEchoClient&, int, const std::string& AStatusText)

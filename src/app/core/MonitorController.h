@@ -15,6 +15,11 @@
 // waiting is skipped: it sends nothing and is not counted, and the next due
 // tick tries again. Queuing it instead would fire it late, off the interval's
 // rhythm, and bunch the requests after a slow reply.
+//
+// Start refuses a negative timeout (ESettingRefused) and changes nothing
+// then. Each outcome is shown and logged under the host the exchange's
+// request went to, also when Start gave the client another host meanwhile.
+// The counters and labels take every outcome, also when its log row fails.
 
 #include "app/core/EchoClient.h"
 #include "app/core/IntervalTimer.h"
@@ -23,9 +28,19 @@
 #include "app/core/WindowOperations.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace harrowmark::app {
+
+// A setting Start refuses; the message is the text the operator sees.
+class ESettingRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The refusal of a negative timeout.
+std::string TimeOutRefusedText(std::int32_t TimeOut);
 
 struct TStatistics {
     std::int32_t SentCount = 0;
@@ -83,6 +98,7 @@ private:
     TLogTable* FLogTable = &FClosedTable;
     TStatistics FStatistics;
     bool FExchangeRunning = false;
+    std::string FExchangeHost;  // the host of the exchange under way
 };
 
 }  // namespace harrowmark::app

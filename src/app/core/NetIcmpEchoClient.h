@@ -1,8 +1,11 @@
 #pragma once
 // TEchoClient on the real echo client, with the settings the main window
-// gives it: timeout 4000 ms, payload 32 bytes, IPv4, protocols 1 and 58.
+// gives it: timeout 4000 ms, payload 32 bytes, protocols 1 and 58. Before each
+// exchange it picks the IP version for the host (HostFamily.h): IPv4 unless
+// the host is IPv6 only or IPv6 was chosen.
 
 #include "app/core/EchoClient.h"
+#include "app/core/HostFamily.h"
 #include "icmp/NetIcmpClient.h"
 
 namespace harrowmark::app {
@@ -19,11 +22,13 @@ public:
     void SetReceiveTimeout(std::int32_t Milliseconds) override { FClient.SetReceiveTimeout(Milliseconds); }
     void SetPacketSize(std::int32_t Bytes) override { FClient.SetPacketSize(Bytes); }
     void Ping(const std::string& ABuffer, std::uint16_t SequenceID) override;
+    void SetAddressFamily(TAddressFamily Family) { FFamily = Family; }
 
     icmp::TNetIcmpClient& Client() { return FClient; }
 
 private:
     icmp::TNetIcmpClient FClient;
+    TAddressFamily FFamily = TAddressFamily::Any;
 };
 
 }  // namespace harrowmark::app

@@ -20,7 +20,7 @@ std::string_view Trimmed(std::string_view Text)
 
 }  // namespace
 
-std::int32_t ReadNumberBoxText(std::string_view Text, std::int32_t Minimum)
+std::optional<std::int32_t> ParseNumberBoxText(std::string_view Text)
 {
     Text = Trimmed(Text);
     if (Text.empty()) return 0;
@@ -28,8 +28,13 @@ std::int32_t ReadNumberBoxText(std::string_view Text, std::int32_t Minimum)
     if (Text.front() == '+' && Text.size() > 1 && Text[1] != '-') Text.remove_prefix(1);
     std::int32_t Value = 0;
     const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    if (Error != std::errc{} || End != Text.data() + Text.size()) return Minimum;
+    if (Error != std::errc{} || End != Text.data() + Text.size()) return std::nullopt;
     return Value;
+}
+
+std::int32_t ReadNumberBoxText(std::string_view Text, std::int32_t Minimum)
+{
+    return ParseNumberBoxText(Text).value_or(Minimum);
 }
 
 }  // namespace harrowmark::app

@@ -5,10 +5,15 @@
 // without clamping to the range the box offers.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace harrowmark::app {
 
 std::int32_t ReadNumberBoxText(std::string_view Text, std::int32_t Minimum);
+
+// The same reading without the fallback: none when the text is no 32-bit
+// whole number. The axis boxes have no useful minimum to fall back to.
+std::optional<std::int32_t> ParseNumberBoxText(std::string_view Text);
 
 }  // namespace harrowmark::app

@@ -1,6 +1,7 @@
 #include "app/gui/Main.h"
 
 #include "app/core/NetIcmpEchoClient.h"
+#include "app/gui/ElidedLabel.h"
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/LiveChart.h"
 #include "app/gui/NumberBox.h"
@@ -37,12 +38,28 @@ void T_Main::FormCreate()
     FOfficePager1->setCurrentIndex(0);
 }
 
+namespace {
+
+// An axis box's value. Text that is no whole number is refused rather than
+// read as the box's minimum, the smallest integer, which would flatten the line.
+double AxisValue(const TNumberBox& Box, const char* What)
+{
+    const std::optional<std::int32_t> Value = Box.WholeNumber();
+    if (!Value) {
+        throw EChartError(std::string(What) + " '" + Box.text().trimmed().toStdString() +
+                          "' is not a whole number");
+    }
+    return *Value;
+}
+
+}  // namespace
+
 void T_Main::Button4Click()
 {
-    ApplyAxisRanges(*FChart1, {static_cast<double>(FSpinEdit_Xmin->Value()),
-                               static_cast<double>(FSpinEdit_Xmax->Value()),
-                               static_cast<double>(FSpinEdit_Ymin->Value()),
-                               static_cast<double>(FSpinEdit_Ymax->Value())});
+    // All four are read before any is applied, so a refused box changes nothing.
+    const TAxisSettings Settings{AxisValue(*FSpinEdit_Xmin, "X minimum"), AxisValue(*FSpinEdit_Xmax, "X maximum"),
+                                 AxisValue(*FSpinEdit_Ymin, "Y minimum"), AxisValue(*FSpinEdit_Ymax, "Y maximum")};
+    ApplyAxisRanges(*FChart1, Settings);
 }
 
 void T_Main::RingProgressBar1DblClick(Qt::KeyboardModifiers Modifiers)
@@ -90,7 +107,7 @@ void T_Main::AddGraphPoint(double Y)
 
 void T_Main::SetLabel(TLabel Label, const std::string& Text)
 {
-    FValueLabels.at(Label)->setText(QString::fromStdString(Text));
+    FValueLabels.at(Label)->SetFullText(QString::fromStdString(Text));
 }
 
 bool T_Main::CheckBoxChecked(TCheckBox Box) const

@@ -30,6 +30,7 @@ class QTabWidget;
 
 namespace harrowmark::app {
 
+class TElidedLabel;
 class TLiveChart;
 class TNumberBox;
 class TRingProgressBar;
@@ -83,7 +84,7 @@ private:
 
     TToolBarPager* FToolBarPager1 = nullptr;
     QLineEdit* FEdit1 = nullptr;
-    std::map<TLabel, QLabel*> FValueLabels;
+    std::map<TLabel, TElidedLabel*> FValueLabels;
     std::map<TCheckBox, QCheckBox*> FCheckBoxes;
     std::map<TIntegerSetting, TNumberBox*> FSettings;
     TNumberBox* FSpinEdit_Xmin = nullptr;

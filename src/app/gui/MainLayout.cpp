@@ -3,6 +3,7 @@
 // handlers.
 
 #include "app/core/NetIcmpEchoClient.h"
+#include "app/gui/ElidedLabel.h"
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/LiveChart.h"
 #include "app/gui/Main.h"
@@ -12,6 +13,7 @@
 #include "app/gui/ToolBarPager.h"
 
 #include <QBoxLayout>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <limits>
 
 namespace harrowmark::app {
@@ -111,7 +114,10 @@ void T_Main::BuildBasicSettings(QWidget* Page)
     Host->addWidget(Named<QPushButton>("Button_Start", "Start"), 1, 0);
     Host->addWidget(Named<QPushButton>("Button_Stop", "Stop"), 1, 1);
     Host->addWidget(BoldLabel("Start Time : "), 2, 0);
-    FValueLabels[TLabel::StartTime] = Named<QLabel>("Label_StartTime");
+    // Room for a wide date and time from the start, so the first Start moves nothing.
+    const QString WideTime = TQtUserLocale::DateTimeText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)));
+    FValueLabels[TLabel::StartTime] =
+        Named<TElidedLabel>("Label_StartTime", fontMetrics().horizontalAdvance(WideTime) + 4);
     Host->addWidget(FValueLabels[TLabel::StartTime], 2, 1);
     Host->setColumnStretch(0, 1);
     Host->setColumnStretch(1, 1);
@@ -130,8 +136,9 @@ void T_Main::BuildBasicSettings(QWidget* Page)
     for (int I = 0; I < 6; ++I) {
         const int Row = I % 3, Column = I / 3 * 2;
         Statistics->addWidget(BoldLabel(Statistic[I].Caption), Row, Column);
-        FValueLabels[Statistic[I].Label] = Named<QLabel>(Statistic[I].Name);
-        FValueLabels[Statistic[I].Label]->setMinimumWidth(50);
+        // Room for any counter, so growing values move nothing.
+        FValueLabels[Statistic[I].Label] =
+            Named<TElidedLabel>(Statistic[I].Name, std::max(50, fontMetrics().horizontalAdvance("-2147483648") + 4));
         Statistics->addWidget(FValueLabels[Statistic[I].Label], Row, Column + 1);
     }
 

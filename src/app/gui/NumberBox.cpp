@@ -21,6 +21,11 @@ std::int32_t TNumberBox::Value() const
     return ReadNumberBoxText(lineEdit()->text().toStdString(), FMinimum);
 }
 
+std::optional<std::int32_t> TNumberBox::WholeNumber() const
+{
+    return ParseNumberBoxText(lineEdit()->text().toStdString());
+}
+
 void TNumberBox::SetText(const QString& Text)
 {
     lineEdit()->setText(Text);

@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 
 #include <cstdint>
+#include <optional>
 
 namespace harrowmark::app {
 
@@ -15,6 +16,8 @@ public:
     TNumberBox(std::int32_t Minimum, std::int32_t Maximum, std::int32_t Value, QWidget* Parent = nullptr);
 
     std::int32_t Value() const;
+    // The text as a whole number; none when it is no whole number.
+    std::optional<std::int32_t> WholeNumber() const;
     std::int32_t Minimum() const { return FMinimum; }
     std::int32_t Maximum() const { return FMaximum; }
     void SetText(const QString& Text);

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace harrowmark::app {
@@ -15,7 +16,7 @@ const char* const CreditHtml = R"(
 <p align="center">A ping monitor for one operator.<br>
 Copyright &copy; 2026 the Harrowmark developers.</p>
 <p align="center"><a href="https://harrowmark.example/">harrowmark.example</a></p>
-<p align="center"><img src="harrowmark:picture" width="400" height="400"></p>
+<p align="center"><img src="harrowmark:picture" width="%1" height="%1"></p>
 )";
 
 }  // namespace
@@ -27,10 +28,26 @@ TScrollingCredit::TScrollingCredit(QWidget* Parent) : QTextBrowser(Parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->addResource(QTextDocument::ImageResource, QUrl("harrowmark:picture"), Picture());
-    setHtml(CreditHtml);
+    FitPicture();
     FScroll.setInterval(50);
     connect(&FScroll, &QTimer::timeout, this, &TScrollingCredit::Step);
     FScroll.start();
+}
+
+void TScrollingCredit::resizeEvent(QResizeEvent* Event)
+{
+    QTextBrowser::resizeEvent(Event);
+    FitPicture();
+}
+
+void TScrollingCredit::FitPicture()
+{
+    // The picture is drawn at the box's width, so none of it lies beyond the
+    // right edge, where a credit that only scrolls upwards would never show it.
+    const int Side = std::max(16, viewport()->width() - 2 * static_cast<int>(document()->documentMargin()) - 4);
+    if (Side == FPictureSide) return;
+    FPictureSide = Side;
+    setHtml(QString(CreditHtml).arg(Side));
 }
 
 void TScrollingCredit::Step()

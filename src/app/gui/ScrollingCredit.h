@@ -12,13 +12,18 @@ class TScrollingCredit final : public QTextBrowser {
 public:
     explicit TScrollingCredit(QWidget* Parent = nullptr);
 
-    // The picture shown below the text (400 x 400).
+    // The picture shown below the text (400 x 400, drawn at the box's width).
     static QImage Picture();
 
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
 private:
+    void FitPicture();
     void Step();
 
     QTimer FScroll;
+    int FPictureSide = 0;
 };
 
 }  // namespace harrowmark::app

@@ -30,8 +30,9 @@ void TToolBar::resizeEvent(QResizeEvent* Event)
 }
 
 TToolBarPager::TToolBarPager(QWidget* Parent)
-    : QFrame(Parent), FCaption(new QLabel("Harrowmark", this)), FPages(new QTabWidget(this))
+    : QFrame(Parent), FCaption(new TElidedLabel(0, this)), FPages(new QTabWidget(this))
 {
+    FCaption->SetFullText("Harrowmark");
     setObjectName("ToolBarPager1");
     FCaption->setObjectName("ToolBarPager1Caption");
     FCaption->setStyleSheet("font-weight: bold; color: #1e395b;");

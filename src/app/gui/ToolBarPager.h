@@ -3,6 +3,8 @@
 // buttons, over tabbed pages that hold captioned groups (tool bars) from left
 // to right.
 
+#include "app/gui/ElidedLabel.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QTabWidget>
@@ -35,8 +37,10 @@ class TToolBarPager final : public QFrame {
 public:
     explicit TToolBarPager(QWidget* Parent = nullptr);
 
-    void SetCaption(const QString& Text) { FCaption->setText(Text); }
-    QString Caption() const { return FCaption->text(); }
+    // The caption is cut with an ellipsis where the row is too narrow for
+    // it (the whole text then in its tooltip); it never widens the window.
+    void SetCaption(const QString& Text) { FCaption->SetFullText(Text); }
+    QString Caption() const { return FCaption->FullText(); }
 
     // A new page named Name with the tab Title; groups are added with AddGroup.
     QWidget* AddPage(const QString& Name, const QString& Title);
@@ -47,7 +51,7 @@ public:
     QWidget* Page(int Index) const;
 
 private:
-    QLabel* FCaption;
+    TElidedLabel* FCaption;
     QTabWidget* FPages;
 };
 

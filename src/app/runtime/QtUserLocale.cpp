@@ -7,11 +7,14 @@ namespace harrowmark::app {
 
 std::string TQtUserLocale::NowText() const
 {
+    return DateTimeText(QDateTime::currentDateTime()).toStdString();
+}
+
+QString TQtUserLocale::DateTimeText(const QDateTime& When)
+{
     const QLocale Locale = QLocale::system();
-    const QDateTime Now = QDateTime::currentDateTime();
-    return (Locale.toString(Now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-            Locale.toString(Now.time(), QLocale::LongFormat))
-        .toStdString();
+    return Locale.toString(When.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           Locale.toString(When.time(), QLocale::LongFormat);
 }
 
 std::string TQtUserLocale::DecimalSeparator() const

@@ -6,15 +6,19 @@
 namespace harrowmark::app {
 
 const char* const TermUsage =
-    "usage: harrowmark-term [--interval MS] [--timeout MS] [--size BYTES] [--count N]\n"
-    "                       [--no-db] [--no-memo] [--dir FOLDER] HOST\n"
+    "usage: harrowmark-term [-4|-6] [--interval MS] [--timeout MS] [--size BYTES]\n"
+    "                       [--count N] [--no-db] [--no-memo] [--dir FOLDER] HOST\n"
+    "  -4, -6          ping over IPv4 or IPv6 only (default: IPv6 for a host\n"
+    "                  that has IPv6 addresses only, else IPv4)\n"
     "  --interval MS   time between two echo requests, 1000 to 99999 (default 5000)\n"
     "  --timeout MS    longest wait for a reply, 0 to 9999 (default 4000)\n"
     "  --size BYTES    payload size, 1 to 99 (default 32)\n"
     "  --count N       stop after N requests (default: until Ctrl+C)\n"
     "  --no-db         do not write rows to the log table\n"
     "  --no-memo       do not print a line per outcome\n"
-    "  --dir FOLDER    folder of the log table (default: the program's folder)\n";
+    "  --dir FOLDER    folder of the log table (default: the program's folder)\n"
+    "exit status: 0 when at least one echo reply came back, 1 when none did,\n"
+    "2 for a bad command line or when errors kept every exchange from completing\n";
 
 namespace {
 
@@ -74,6 +78,12 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else if (Name == "--dir") Options.Dir = Value();
         else if (Name == "--no-db") Options.UpdateDB = Flag();
         else if (Name == "--no-memo") Options.UpdateMemo = Flag();
+        else if (Name == "-4" || Name == "-6") {
+            const TAddressFamily Family = Name == "-4" ? TAddressFamily::IPv4 : TAddressFamily::IPv6;
+            if (Options.Family != TAddressFamily::Any && Options.Family != Family)
+                throw EUsageError("-4 and -6 exclude each other");
+            Options.Family = Family;
+        }
         else if (Name == "--help" || Name == "-h") Options.Help = !Flag();
         else if (Name.size() > 1 && Name[0] == '-') throw EUsageError("unknown option " + Name);
         else Hosts.push_back(Name);

@@ -1,12 +1,16 @@
 #pragma once
 // The command line of harrowmark-term:
 //
-//   harrowmark-term [--interval MS] [--timeout MS] [--size BYTES] [--count N]
-//                   [--no-db] [--no-memo] [--dir FOLDER] HOST
+//   harrowmark-term [-4|-6] [--interval MS] [--timeout MS] [--size BYTES]
+//                   [--count N] [--no-db] [--no-memo] [--dir FOLDER] HOST
 //
+// -4 and -6 ping over that IP version only; without them a host that has
+// IPv6 addresses only goes over IPv6.
 // Options also take the form --interval=MS. Numbers must be whole numbers in
 // the range the window's boxes offer (interval 1000 to 99999, timeout 0 to
 // 9999, size 1 to 99) and a count of at least 1.
+
+#include "app/core/HostFamily.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +31,7 @@ struct TTermOptions {
     std::int32_t TimeOut = 4000;
     std::int32_t PacketSize = 32;
     std::optional<std::int32_t> Count;  // none: until interrupted
+    TAddressFamily Family = TAddressFamily::Any;
     bool UpdateDB = true;
     bool UpdateMemo = true;
     std::string Dir;  // empty: the program's own folder

@@ -53,7 +53,18 @@ private:
         FFinished = true;
         FController.Button_StopClick();
         FWindow.PrintStatistics();
-        QCoreApplication::quit();
+        QCoreApplication::exit(ExitStatus());
+    }
+
+    // As the system's ping: 0 when an echo came back, 1 when none did, 2
+    // when errors kept every exchange from completing (an unknown host, no
+    // right to raw sockets).
+    int ExitStatus() const
+    {
+        const TStatistics& Statistics = FController.Statistics();
+        if (Statistics.ReceivedCount > 0) return 0;
+        const bool NoneCompleted = Statistics.LostCount == 0;
+        return NoneCompleted && FWindow.ErrorLines() > 0 ? 2 : 1;
     }
 
     const TTermOptions& FOptions;
@@ -69,6 +80,7 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     TQtAntiFreeze AntiFreeze;
     TQtIntervalTimer Timer1;
     TNetIcmpEchoClient NetIcmpClient1;
+    NetIcmpClient1.SetAddressFamily(Options.Family);
     TQtUserLocale Locale;
     TTerminalWindow Window(Options, std::cout, std::cerr, platform::StandardOutputIsTerminal());
     TMonitorController Controller({Window, NetIcmpClient1, Timer1, Locale});

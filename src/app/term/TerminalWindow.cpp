@@ -35,6 +35,7 @@ void TTerminalWindow::AppendLogMemo(const std::string& Line)
 
 void TTerminalWindow::AppendErrorMemo(const std::string& Line)
 {
+    ++FErrorLines;
     ClearStatusLine();
     FErr << Line << '\n';
     FErr.flush();

@@ -33,6 +33,8 @@ public:
     // Clears the status line and writes the statistics labels to Err, one
     // "Caption : value" line each, as the window's statistics group shows them.
     void PrintStatistics();
+    // Lines written to the error memo so far.
+    int ErrorLines() const { return FErrorLines; }
 
 private:
     void ClearStatusLine();
@@ -44,6 +46,7 @@ private:
     bool FStatusLine;
     std::string FCaption;
     std::array<std::string, 7> FLabels;
+    int FErrorLines = 0;
 };
 
 }  // namespace harrowmark::app

@@ -3,6 +3,7 @@
 // carries a socket error code and reads "Socket Error # <code>" CR LF <text>,
 // the text taken from the table in NetExceptions.cpp (empty for other codes).
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,17 @@ private:
 class ENetNotASocket : public ENetSocketError {
 public:
     ENetNotASocket() : ENetSocketError(10038) {}
+};
+
+// Code 10040 from a receive: the datagram was longer than the buffer offered.
+// The buffer holds its first Filled() bytes, so the caller can tell whose it was.
+class ENetMessageTooLong : public ENetSocketError {
+public:
+    explicit ENetMessageTooLong(std::size_t Filled) : ENetSocketError(10040), FFilled(Filled) {}
+    std::size_t Filled() const noexcept { return FFilled; }
+
+private:
+    std::size_t FFilled;
 };
 
 class ENetPackageSizeTooBig : public ENetException {

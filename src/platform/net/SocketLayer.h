@@ -61,7 +61,8 @@ public:
     virtual bool WaitReadable(Handle Socket, std::int32_t Milliseconds) = 0;
 
     // Reads one datagram into Buffer and returns its length. A datagram longer
-    // than Buffer is consumed and raises socket error 10040.
+    // than Buffer is consumed, its first bytes left in Buffer, and raises
+    // ENetMessageTooLong (socket error 10040).
     virtual std::size_t ReceiveFrom(Handle Socket, std::span<std::uint8_t> Buffer,
                                     PacketInfo& Info) = 0;
 

@@ -3,6 +3,7 @@
 // 127.0.0.1 when running as root).
 
 #include "app/ControllerFakes.h"
+#include "icmp/NetNamespace.h"
 
 #include "app/core/NetIcmpEchoClient.h"
 #include "app/gui/ErrorReporter.h"
@@ -16,11 +17,14 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -272,6 +276,197 @@ TEST_F(MainWindow, ScreenshotOfAWorkingWindow)
     Control<QTabWidget>("OfficePager1")->setCurrentIndex(1);
     QTest::qWait(50);
     ASSERT_TRUE(Window->grab().save(QString(HARROWMARK_ARTIFACTS) + "/main-window-advanced.png"));
+}
+
+// Saves a picture of the window under the artifacts folder.
+void SaveScreenshot(QWidget& Window, const char* Name)
+{
+    ASSERT_TRUE(QDir().mkpath(HARROWMARK_ARTIFACTS));
+    const QString Path = QString(HARROWMARK_ARTIFACTS) + "/" + Name;
+    ASSERT_TRUE(Window.grab().save(Path)) << Path.toStdString();
+}
+
+TEST_F(MainWindow, ALongHostAndAnErrorCaptionNeverWidenTheWindow)
+{
+    const std::string Host = "very-long-host-name-" + std::string(220, 'x') + ".example";
+    ASSERT_EQ(Host.size(), 248u);
+    Control<QLineEdit>("Edit1")->setText(QString::fromStdString(Host));
+    Click("Button_Start");
+    Client->Script.push_back({{}, "Socket Error # 11001\r\nHost not found.", {}});
+    Window->Timer1().OnTimer();
+    QTest::qWait(50);
+
+    const QString Caption = QString::fromStdString("Harrowmark : " + Host + " Socket Error # 11001  Host not found.");
+    auto* Ribbon = Control<TToolBarPager>("ToolBarPager1");
+    EXPECT_EQ(Ribbon->Caption(), Caption);
+    auto* Shown = Control<QLabel>("ToolBarPager1Caption");
+    EXPECT_TRUE(Shown->text().startsWith("Harrowmark : very-long-host-name-xxx")) << Shown->text().toStdString();
+    EXPECT_TRUE(Shown->text().endsWith(QChar(0x2026))) << "cut with an ellipsis";
+    EXPECT_EQ(Shown->toolTip(), Caption);
+    EXPECT_EQ(Window->size(), QSize(1016, 661));
+    EXPECT_LE(Window->minimumSizeHint().width(), 1016) << "the window can be as narrow as before";
+    for (const char* Hint : {"Close", "Minimize", "Maximize"}) {
+        const QWidget* Button = Control<QWidget>(qPrintable(QString("ToolBarPager1") + Hint));
+        EXPECT_LE(Button->mapTo(Window.get(), QPoint(Button->width(), 0)).x(), Window->width()) << Hint;
+    }
+    SaveScreenshot(*Window, "long-host-error-caption.png");
+}
+
+TEST_F(MainWindow, NothingMovesOrGrowsWhenValuesChange)
+{
+    Control<QCheckBox>("CheckBox_UpdateDB")->setChecked(false);
+    const char* Watched[] = {"Edit1", "Button_Start", "Button_Stop", "Label_StartTime", "ToolBar_Host",
+                             "ToolBar_Statistics", "ToolBar_Graph", "Label_Sent", "Label_Max", "Button4"};
+    const auto Geometries = [&] {
+        std::map<std::string, QRect> Found;
+        for (const char* Name : Watched) {
+            const QWidget* Widget = Control<QWidget>(Name);
+            Found[Name] = QRect(Widget->mapTo(Window.get(), QPoint(0, 0)), Widget->size());
+        }
+        return Found;
+    };
+    QTest::qWait(50);
+    const auto Before = Geometries();
+    SaveScreenshot(*Window, "before-first-start.png");
+
+    Click("Button_Start");
+    Client->Script.push_back({Reply(TReplyStatusTypes::rsEcho, 1234)});
+    Window->Timer1().OnTimer();
+    Window->SetLabel(TLabel::Sent, "2147483647");
+    Window->SetLabel(TLabel::Max, "-2147483648");
+    QTest::qWait(50);
+    EXPECT_FALSE(Text("Label_StartTime").isEmpty());
+    for (const char* Name : {"Label_Sent", "Label_Max"}) {
+        const auto* Label = Control<QLabel>(Name);
+        EXPECT_FALSE(Label->text().endsWith(QChar(0x2026))) << Name << ": the widest counter fits uncut";
+        EXPECT_LE(Label->mapTo(Window.get(), QPoint(Label->width(), 0)).x(),
+                  Control<QWidget>("ToolBar_Graph")->mapTo(Window.get(), QPoint(0, 0)).x()) << Name;
+    }
+    const auto After = Geometries();
+    for (const char* Name : Watched) EXPECT_EQ(After.at(Name), Before.at(Name)) << Name;
+    SaveScreenshot(*Window, "after-first-start.png");
+
+    auto* Credit = Control<QTextBrowser>("ScrollingCredit1");
+    EXPECT_LE(Credit->document()->size().width(), Credit->viewport()->width()) << "the picture fits its box";
+    Credit->verticalScrollBar()->setValue(Credit->verticalScrollBar()->maximum());
+    SaveScreenshot(*Credit, "credit-picture.png");
+}
+
+TEST_F(MainWindow, AnAxisBoxThatReadsNoNumberIsRefusedAndChangesNothing)
+{
+    struct TCase {
+        const char* Box;
+        const char* Text;
+        const char* Message;
+    };
+    const TCase Cases[] = {
+        {"SpinEdit_Xmin", "abc", "X minimum 'abc' is not a whole number"},
+        {"SpinEdit_Ymax", " 12x ", "Y maximum '12x' is not a whole number"},
+        {"SpinEdit_Ymin", "99999999999", "Y minimum '99999999999' is not a whole number"},
+    };
+    for (const TCase& Case : Cases) {
+        SetBox("SpinEdit_Xmin", "-50");
+        SetBox("SpinEdit_Xmax", "300");
+        SetBox("SpinEdit_Ymin", "0");
+        SetBox("SpinEdit_Ymax", "100");
+        SetBox(Case.Box, Case.Text);
+        Reported.clear();
+        Click("Button4");
+        EXPECT_EQ(Reported, std::vector<std::string>{Case.Message}) << Case.Box;
+        EXPECT_EQ(Chart()->Bottom()->min(), 0) << Case.Box;
+        EXPECT_EQ(Chart()->Bottom()->max(), 600) << Case.Box;
+        EXPECT_EQ(Chart()->Left()->max(), 200) << Case.Box;
+    }
+    SetBox("SpinEdit_Xmin", "+5");
+    SetBox("SpinEdit_Ymin", "");
+    Click("Button5");
+    EXPECT_EQ(Chart()->Left()->min(), 0) << "an empty box still reads as 0";
+    EXPECT_EQ(Chart()->Bottom()->min(), 5) << "whole numbers still read as before";
+}
+
+TEST_F(MainWindow, AnOutcomeStaysWithItsHostWhenStartIsPressedDuringTheWait)
+{
+    Control<QCheckBox>("CheckBox_UpdateDB")->setChecked(false);
+    Control<QLineEdit>("Edit1")->setText("192.0.2.7");
+    Click("Button_Start");
+    Client->Script.push_back({Reply(TReplyStatusTypes::rsTimeOut, 3015, 0, "0.0.0.0", "0.0.0.0"), {}, [this] {
+                                  Control<QLineEdit>("Edit1")->setText("127.0.0.1");
+                                  Click("Button_Start");
+                              }});
+    Window->Timer1().OnTimer();
+    EXPECT_EQ(Control<QPlainTextEdit>("Memo1")->toPlainText(), "192.0.2.7 TimeOut 0.0.0.0 0.0.0.0  3015  0");
+    EXPECT_EQ(Window->windowTitle(), "Harrowmark : 192.0.2.7 (TimeOut)");
+    EXPECT_EQ(Client->Host(), "127.0.0.1") << "the next exchange goes to the new host";
+}
+
+// The real echo client from the window, inside a namespace of the test's own.
+class MainWindowInNamespace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string Why = icmp::testing::NamespacesUnavailable(); !Why.empty()) GTEST_SKIP() << Why;
+        Net = std::make_unique<icmp::testing::TNetNamespace>("gui");
+        Inside = std::make_unique<icmp::testing::TInsideNamespace>(*Net);
+        Window = std::make_unique<T_Main>();
+        PreviousSink = SetErrorSink([this](const std::string& Message) { Reported.push_back(Message); });
+        Window->findChild<QCheckBox*>("CheckBox_UpdateDB")->setChecked(false);
+        Window->show();
+    }
+    void TearDown() override
+    {
+        if (Window) SetErrorSink(PreviousSink);
+    }
+    void Start(const QString& Host, const QString& TimeOut)
+    {
+        Window->findChild<QLineEdit*>("Edit1")->setText(Host);
+        Window->findChild<TNumberBox*>("Edit_TimeOut")->SetText(TimeOut);
+        QTest::mouseClick(Window->findChild<QAbstractButton*>("Button_Start"), Qt::LeftButton);
+    }
+    QString Memo() { return Window->findChild<QPlainTextEdit*>("Memo1")->toPlainText(); }
+
+    std::unique_ptr<icmp::testing::TNetNamespace> Net;
+    std::unique_ptr<icmp::testing::TInsideNamespace> Inside;
+    std::unique_ptr<T_Main> Window;
+    std::vector<std::string> Reported;
+    TErrorSink PreviousSink;
+};
+
+TEST_F(MainWindowInNamespace, ANegativeTimeoutIsRefusedSoASilentHostCannotHangMonitoring)
+{
+    Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
+    Start("127.0.0.1", "-1");
+    ASSERT_EQ(Reported, std::vector<std::string>{"Timeout must be 0 msecs or more, not -1"});
+    EXPECT_FALSE(Window->Timer1().Enabled());
+    EXPECT_EQ(Window->windowTitle(), "Harrowmark") << "a refused Start changes nothing";
+
+    for (const char* TimeOut : {"0", "300"}) {
+        Start("127.0.0.1", TimeOut);
+        ASSERT_TRUE(Window->Timer1().Enabled());
+        QElapsedTimer Clock;
+        Clock.start();
+        Window->Timer1().OnTimer();
+        EXPECT_LT(Clock.elapsed(), 3000) << TimeOut;
+        EXPECT_FALSE(Window->Controller().ExchangeRunning());
+        EXPECT_TRUE(Memo().endsWith("  0")) << Memo().toStdString();
+    }
+    EXPECT_TRUE(Memo().startsWith("127.0.0.1 TimeOut 0.0.0.0 0.0.0.0  ")) << Memo().toStdString();
+    EXPECT_EQ(Window->findChild<QLabel*>("Label_Lost")->text(), "2");
+}
+
+TEST_F(MainWindowInNamespace, AnIPv6AddressIsPingedOverIPv6)
+{
+    if (std::system(("ip -n " + Net->Name() + " -6 addr show dev lo | grep -q '::1'").c_str()) != 0) {
+        GTEST_SKIP() << "IPv6 is disabled on this machine";
+    }
+    Start("::1", "2000");
+    Window->Timer1().OnTimer();
+    EXPECT_TRUE(Memo().startsWith("::1 Echo ::1 ::1  ")) << Memo().toStdString() << "\n"
+        << Window->findChild<QPlainTextEdit*>("Memo2")->toPlainText().toStdString();
+    Start("127.0.0.1", "2000");
+    Window->Timer1().OnTimer();
+    EXPECT_TRUE(Memo().section('\n', -1).startsWith("127.0.0.1 Echo 127.0.0.1 127.0.0.1  "))
+        << "back to IPv4 with the next host\n" << Memo().toStdString();
+    EXPECT_EQ(Window->findChild<QLabel*>("Label_Received")->text(), "2");
 }
 
 TEST(MainWindowLoopback, TheRealClientPingsLoopbackFromTheWindow)

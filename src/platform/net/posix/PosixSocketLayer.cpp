@@ -255,7 +255,7 @@ private:
             RaiseErrno(errno);
         }
         if (static_cast<std::size_t>(got) > Buffer.size() || (message.msg_flags & MSG_TRUNC) != 0) {
-            RaiseSocketError(NetErrorMessageTooLong);
+            throw ENetMessageTooLong(Buffer.size());
         }
         Info.SourceIP = AddressText(from);
         Info.SourcePort = AddressPort(from);

@@ -1,0 +1,37 @@
+#include "app/gui/ElidedLabel.h"
+
+namespace harrowmark::app {
+
+TElidedLabel::TElidedLabel(int ReservedWidth, QWidget* Parent) : QLabel(Parent)
+{
+    // The layout never sees the text's width: a reserved width is all the
+    // label takes, and without one it takes what the layout can spare.
+    if (ReservedWidth > 0) {
+        setFixedWidth(ReservedWidth);
+    } else {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+}
+
+void TElidedLabel::SetFullText(const QString& Text)
+{
+    FFullText = Text;
+    Elide();
+}
+
+void TElidedLabel::resizeEvent(QResizeEvent* Event)
+{
+    QLabel::resizeEvent(Event);
+    Elide();
+}
+
+void TElidedLabel::Elide()
+{
+    const int Room = contentsRect().width();
+    const QString Shown = fontMetrics().elidedText(FFullText, Qt::ElideRight, Room);
+    setText(Shown);
+    setToolTip(Shown == FFullText ? QString() : FFullText);
+}
+
+}  // namespace harrowmark::app
