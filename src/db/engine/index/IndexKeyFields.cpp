@@ -34,7 +34,7 @@ TResolvedKeyFields ResolveKeyFields(const TIndexDefinition& Definition, const st
             Result.ProblemField = Number;
             return Result;
         }
-        Result.Fields.push_back({Number, Field->DataType, Field->DataSize, Field->Offset, false});
+        Result.Fields.push_back({Number, Field->DataType, Field->DataSize, Field->Offset, false, Field->SubType});
     }
     const auto Stray = std::find_if(End, Definition.KeyFields.end(), [](std::uint16_t n) { return n != 0; });
     if (Stray != Definition.KeyFields.end()) {
