@@ -98,6 +98,14 @@ private:
             if (FRepair) D.RemoveIndex = true;
             return;
         }
+        // Pages of an unknown packing cannot be read back: only a rebuild helps.
+        if (D.KeyCompressionType > kcFull) {
+            Report("Invalid key compression type of " + std::to_string(D.KeyCompressionType) + " for index " +
+                       Name(Slot),
+                   true, ", error fixed and index removed");
+            if (FRepair) D.RemoveIndex = true;
+            return;
+        }
         if (D.KeySize != Size) {
             Report("Invalid key size of " + std::to_string(D.KeySize) + " for index " + Name(Slot), true);
             if (FRepair) D.KeySize = static_cast<std::uint16_t>(Size);

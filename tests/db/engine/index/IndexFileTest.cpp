@@ -9,6 +9,7 @@
 #include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/index/IndexFile.h"
+#include "db/engine/index/IndexKeyFields.h"
 
 namespace cairn::testing {
 namespace {
@@ -31,7 +32,10 @@ std::vector<TFieldDefinition> Fields()
 {
     return {Field(1, "Id", TypeInteger, 4, 25, SubTypeAutoInc), Field(2, "Timestamp", TypeTimestamp, 8, 30),
             Field(3, "Host", TypeChar, 31, 39), Field(4, "Picture", TypeBlob, 8, 71),
-            Field(5, "Notes", TypeBlob, 8, 80, SubTypeMemo), Field(6, "Wide", TypeChar, 1500, 89)};
+            Field(5, "Notes", TypeBlob, 8, 80, SubTypeMemo), Field(6, "Wide", TypeChar, 1500, 89),
+            // Keys of 1353 and 1354 bytes: three interior entries of 4096-byte
+            // pages (4083 bytes for entries, 8 more per key) hold 1353.
+            Field(7, "AtLimit", TypeChar, 1352, 1590), Field(8, "OverLimit", TypeChar, 1353, 2943)};
 }
 
 TIndexDefinition Secondary(const std::string& Name, std::vector<std::uint16_t> KeyFields, bool Unique = false)
@@ -195,6 +199,8 @@ TEST_F(IndexFileTest, DefinitionErrors)
     };
     TIndexDefinition TooMany = Secondary("Many", {1});
     TooMany.KeyFieldCount = 129;
+    TIndexDefinition Compressed4 = Secondary("Packed", {1});
+    Compressed4.KeyCompressionType = 4;
     const TCase Cases[] = {
         {"leading digit", Secondary("1234567890123456789012345678901", {1}), CAIRN_INVALIDINDEXNAME},
         {"too long", Secondary(std::string(61, 'x'), {1}), CAIRN_INVALIDINDEXNAME},
@@ -203,11 +209,22 @@ TEST_F(IndexFileTest, DefinitionErrors)
         {"hole in the fields", Secondary("ByHole", {1, 0, 2}), CAIRN_INVALIDIDXDESC},
         {"BLOB field", Secondary("ByPicture", {4}), CAIRN_SEARCHCOLREQD},
         {"key too large", Secondary("ByWide", {6}), CAIRN_INVALIDKEY},
+        {"key one byte too large", Secondary("ByOver", {8}, true), CAIRN_INVALIDKEY},
+        {"suffix takes the key over the limit", Secondary("ByLimit", {7}), CAIRN_INVALIDKEY},
+        {"compression type 4", Compressed4, CAIRN_INVALIDKEY},
         {"129 key fields", TooMany, CAIRN_INDEXLIMIT},
     };
     for (const TCase& Case : Cases)
         EXPECT_EQ(ErrorCodeOf([&] { File->AddSecondaryIndex(Case.Definition); }), Case.Code) << Case.Name;
     EXPECT_EQ(File->IndexCount(), 0);
+
+    TIndexDefinition PrimaryCompressed4 = Secondary("", {1});
+    PrimaryCompressed4.KeyCompressionType = 4;
+    EXPECT_EQ(ErrorCodeOf([&] { File->AddPrimaryIndex(PrimaryCompressed4); }), CAIRN_INVALIDKEY);
+    EXPECT_TRUE(File->AutoPrimaryIndex());
+    File->AddSecondaryIndex(Secondary("ByLimit", {7}, true));
+    EXPECT_EQ(File->GetIndexDefinition(1).KeySize, MaximumKeySize(4096));
+    File->DeleteIndex(1, true);
 
     File->AddSecondaryIndex(Secondary("  ByHost ", {3}));
     EXPECT_EQ(File->GetIndexDefinition(1).IndexName, "ByHost");
