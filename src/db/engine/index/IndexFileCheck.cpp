@@ -48,6 +48,7 @@ private:
 
     void CheckPages()
     {
+        if (!ValidPageCount(F.FHeader.NextEndingPage)) Report("Invalid index page count", false);
         if (!PageInRange(F.FHeader.NextFreePage)) Report("Invalid free index page pointer", false);
         for (std::size_t Slot = 0; Slot < IndexSlotCount; ++Slot) {
             if (Slot > F.FHeader.IndexCount && Slot != FullTextSlot) continue;
