@@ -438,6 +438,16 @@ TEST_F(IndexFileTest, FullFileRefusesTheInsertThatNeedsAPageAndChangesNothing)
             ASSERT_EQ(Tree.KeyCount(), Model.size());
         }
         ASSERT_GT(Refused, 0);
+        if (Order == TOrder::Ascending) {
+            // Moving the first key behind the last needs a split of the full
+            // last leaf: the update is refused and the first key stays.
+            const std::int32_t First = *Model.begin(), Behind = *Model.rbegin() + 1;
+            TIndexTree Tree = File->Tree(0);
+            EXPECT_EQ(ErrorCodeOf([&] { Tree.UpdateKey(RecordKey(First).data(), RecordKey(Behind).data(), 1); }),
+                      CAIRN_TABLEFULL);
+            EXPECT_TRUE(Tree.KeyExists(RecordKey(First).data()));
+            EXPECT_FALSE(Tree.KeyExists(RecordKey(Behind).data()));
+        }
         File = Reopen(std::move(File));
         // A page is appended while the file is within the limit.
         EXPECT_EQ(std::filesystem::file_size(Path), static_cast<std::uintmax_t>(Engine.FMaximumFileSize) + PageSize);
