@@ -1,10 +1,12 @@
 // Blocks of the BLOB file: fetching a block of a chain, taking blocks from the
 // free chain, and giving chains back to it.
 
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "db/engine/blob/BlobFile.h"
+#include "db/engine/core/DataEngine.h"
 #include "db/engine/core/ErrorCodes.h"
 
 namespace cairn {
@@ -38,6 +40,15 @@ bool TBlobFile::AllocateBlock(TBufferCursor* Cursor, TBufferRef& Block)
     }
     if (!FetchBlock(Cursor, number, Block)) return false;
     TBlock& block = Block.As<TBlock>();
+    SetNextFreeBlockNumber(NextFreeBlockAfter(Block));
+    block.Initialize(0);
+    block.SetDirty();
+    return true;
+}
+
+std::int32_t TBlobFile::NextFreeBlockAfter(TBufferRef& Block)
+{
+    const TBlock& block = Block.As<TBlock>();
     // A block that still heads a value or follows another is not free: taking
     // it would overwrite a stored value.
     const std::int32_t next = block.NextNumber();
@@ -45,9 +56,28 @@ bool TBlobFile::AllocateBlock(TBufferCursor* Cursor, TBufferRef& Block)
         Block.Release();
         BuffersCorrupt();
     }
-    SetNextFreeBlockNumber(next);
-    block.Initialize(0);
-    block.SetDirty();
+    return next;
+}
+
+bool TBlobFile::CanAppendBlocks(std::int32_t Count) const
+{
+    if (Count <= 0) return true;
+    // The last of them is appended while the file holds the others; the
+    // block count must stay a positive 32-bit number as well.
+    const std::int64_t used = std::int64_t{IOBlocksUsed()} + Count - 1;
+    return HeaderSize() + used * IOBlockSize() <= DataEngine().FMaximumFileSize &&
+           used < std::numeric_limits<std::int32_t>::max() - 1;
+}
+
+bool TBlobFile::EnsureFreeBlocks(TBufferCursor* Cursor, std::int32_t Count)
+{
+    std::int32_t onChain = 0;
+    for (std::int32_t number = FHeader.NextFreeBlock; number != 0 && onChain < Count; ++onChain) {
+        TBufferRef block;
+        if (!FetchBlock(Cursor, number, block)) return false;
+        number = NextFreeBlockAfter(block);
+    }
+    if (!CanAppendBlocks(Count - onChain)) RaiseTableError(CAIRN_TABLEFULL);
     return true;
 }
 

@@ -131,9 +131,7 @@ void TBlobFile::BuffersCorrupt()
 
 void TBlobFile::CheckNewBlock()
 {
-    // The block count must stay a positive 32-bit number as well.
-    if (FileSize() > DataEngine().FMaximumFileSize || IOBlocksUsed() >= std::numeric_limits<std::int32_t>::max() - 1)
-        RaiseTableError(CAIRN_TABLEFULL);
+    if (!CanAppendBlocks(1)) RaiseTableError(CAIRN_TABLEFULL);
 }
 
 void TBlobFile::IncIOBlocksUsed()

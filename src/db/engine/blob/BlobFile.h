@@ -82,6 +82,12 @@ public:
     // leads to a block that is not free, 9479 when the file is full; false
     // when the cursor must restart.
     bool AllocateBlock(TBufferCursor* Cursor, TBufferRef& Block);
+    // Raises 9479 unless Count blocks can be allocated one after the other
+    // (from the free chain, then appended), 8963 when the free chain leads
+    // to a block that is not free; changes nothing. False: restart.
+    bool EnsureFreeBlocks(TBufferCursor* Cursor, std::int32_t Count);
+    // Whether Count blocks can be appended without reaching the file size limit.
+    bool CanAppendBlocks(std::int32_t Count) const;
     // Puts the chain from `First` onto the free chain. `First` must have
     // `ExpectedPrev` as its previous block and `HeadSignature` as its
     // signature, every later block its predecessor and signature 0; the walk
@@ -112,6 +118,9 @@ private:
     bool ValidBlockSize() const;
     void TransferHeader(bool Write);
     void ReleaseBlock(TBlock& Block);
+    // The free chain's next block after the free block held in Block (8963
+    // when it is not free).
+    std::int32_t NextFreeBlockAfter(TBufferRef& Block);
 
     std::int32_t FBlobBlockSize;
     std::int32_t FReadAheadWish = 1;  // of the FetchBlock in progress

@@ -41,6 +41,19 @@ bool ReadChain(TBlobFile& File, TBufferCursor* Cursor, TBufferRef& Block, std::v
     return true;
 }
 
+// A block that does not point back at the one before it, or heads a value,
+// belongs to another chain: writing into it would damage that value.
+bool ContinuesChain(const TBlock& Candidate, std::int32_t Previous)
+{
+    return Candidate.PrevNumber() == Previous && Candidate.Signature() == 0;
+}
+
+// Signatures are never 0; a block with signature 0 is free or inside a chain.
+bool HeadsValue(const TBlock& Block, const TBlobReference& Reference)
+{
+    return Reference.Signature != 0 && Block.Signature() == Reference.Signature && Block.PrevNumber() == 0;
+}
+
 // The block after `Current` in its old chain when it still follows Current,
 // else a newly allocated one; linked after Current. False: restart.
 bool NextBlockOfValue(TBlobFile& File, TBufferCursor* Cursor, TBlock& Current, TBufferRef& Next)
@@ -49,10 +62,7 @@ bool NextBlockOfValue(TBlobFile& File, TBufferCursor* Cursor, TBlock& Current, T
     bool continued = false;
     if (number != 0) {
         if (!File.FetchBlock(Cursor, number, Next)) return false;
-        const TBlock& candidate = Next.As<TBlock>();
-        // A block that does not point back here, or heads a value, belongs to
-        // another chain: writing into it would damage that value.
-        continued = candidate.PrevNumber() == Current.Number() && candidate.Signature() == 0;
+        continued = ContinuesChain(Next.As<TBlock>(), Current.Number());
         if (!continued) Next.Release();
     }
     if (!continued && !File.AllocateBlock(Cursor, Next)) return false;
@@ -70,13 +80,31 @@ bool FirstBlockOfValue(TBlobFile& File, TBufferCursor* Cursor, const TBlobRefere
 {
     if (Reference.FirstBlock != 0) {
         if (!File.FetchBlock(Cursor, Reference.FirstBlock, Block)) return false;
-        const TBlock& block = Block.As<TBlock>();
-        // Signatures are never 0; a block with signature 0 is free or inside a chain.
-        if (Reference.Signature != 0 && block.Signature() == Reference.Signature && block.PrevNumber() == 0)
-            return true;
+        if (HeadsValue(Block.As<TBlock>(), Reference)) return true;
         Block.Release();
     }
     return File.AllocateBlock(Cursor, Block);
+}
+
+// How many of `Blocks` blocks the write can take from the reference's own
+// chain, in the order it writes them. False: restart.
+bool ReusableBlocks(TBlobFile& File, TBufferCursor* Cursor, const TBlobReference& Reference, std::int32_t Blocks,
+                    std::int32_t& Count)
+{
+    Count = 0;
+    if (Reference.FirstBlock == 0) return true;
+    TBufferRef block;
+    if (!File.FetchBlock(Cursor, Reference.FirstBlock, block)) return false;
+    if (!HeadsValue(block.As<TBlock>(), Reference)) return true;
+    for (Count = 1; Count < Blocks; ++Count) {
+        const std::int32_t previous = block->Number();
+        const std::int32_t next = block.As<TBlock>().NextNumber();
+        if (next == 0) break;
+        block.Release();
+        if (!File.FetchBlock(Cursor, next, block)) return false;
+        if (!ContinuesChain(block.As<TBlock>(), previous)) break;
+    }
+    return true;
 }
 
 }  // namespace
@@ -122,13 +150,19 @@ bool WriteBlobValue(TBlobFile& File, TBufferCursor* Cursor, TBlobReference& Refe
         Reference.Signature = Signature;
         return true;
     }
+    // Every block the value needs beyond its own chain is made sure of
+    // before the first byte changes: a full file leaves the old value.
+    const std::size_t perBlock = File.BufferSize();
+    const auto blocks = static_cast<std::int32_t>(std::max<std::size_t>(1, (stored.size() + perBlock - 1) / perBlock));
+    std::int32_t reusable = 0;
+    if (!ReusableBlocks(File, Cursor, Reference, blocks, reusable)) return false;
+    if (!File.EnsureFreeBlocks(Cursor, blocks - reusable)) return false;
     TBufferRef block;
     if (!FirstBlockOfValue(File, Cursor, Reference, block)) return false;
     TBlock* current = &block.As<TBlock>();
     const std::int32_t first = current->Number();
     current->SetSignature(Signature);
     current->SetTotalLength(static_cast<std::int32_t>(stored.size()));
-    const std::size_t perBlock = File.BufferSize();
     for (std::size_t done = 0;;) {
         const std::size_t count = std::min(perBlock, stored.size() - done);
         current->PutBlockData(0, stored.subspan(done, count));

@@ -100,8 +100,6 @@ void TIndexFile::OpenFile()
         FHeader = TIndexHeader{};
         FDefinitions = {};
         ReadHeader();
-        CheckTableFilePrefix(FHeader, *this);
-        if (FHeader.IndexCount > MaxSecondaryIndexes) RaiseNamed(CAIRN_HEADERCORRUPT, {});
         ReadIndexDefinitions();
         InitializeBuffers();
     } catch (...) {
@@ -121,7 +119,14 @@ void TIndexFile::ReadHeader()
     std::array<std::uint8_t, IndexHeaderSize> Bytes{};
     TransferAt(0, Bytes, false);
     if (FCipher) FCipher->Decipher(Bytes);
-    FHeader = DecodeIndexHeader(Bytes);
+    TIndexHeader Header = DecodeIndexHeader(Bytes);
+    CheckTableFilePrefix(Header, *this);
+    // Page numbers, offsets and slot loops rest on these, on every read of
+    // the header (also when another process wrote it) and whether or not
+    // header checks are asked for.
+    if (Header.IndexCount > MaxSecondaryIndexes || !ValidPageCount(Header.NextEndingPage))
+        RaiseNamed(CAIRN_HEADERCORRUPT, {});
+    FHeader = Header;
     FHeader.IsDirty = false;
 }
 

@@ -116,6 +116,7 @@ public:
     // --- the page store ---
     TPageRef FetchPage(std::uint32_t Number, const TKeyFormat& Format) override;
     TPageRef AppendPage(const TKeyFormat& Format) override;
+    bool CanAppendPages(std::uint32_t Count) const override;
     std::uint32_t PageCount() const override { return static_cast<std::uint32_t>(IOBlocksUsed()); }
     std::uint16_t PageBufferSize() const override { return static_cast<std::uint16_t>(BufferSize()); }
     std::uint32_t NextFreePage() const override { return FHeader.NextFreePage; }

@@ -48,6 +48,7 @@ private:
 
     void CheckPages()
     {
+        if (!ValidPageCount(F.FHeader.NextEndingPage)) Report("Invalid index page count", false);
         if (!PageInRange(F.FHeader.NextFreePage)) Report("Invalid free index page pointer", false);
         for (std::size_t Slot = 0; Slot < IndexSlotCount; ++Slot) {
             if (Slot > F.FHeader.IndexCount && Slot != FullTextSlot) continue;
@@ -95,6 +96,14 @@ private:
         if (Count == 0 || Size < 1 || Size > MaximumKeySize(F.FPageSize)) {
             Report("Invalid key size of " + std::to_string(Size) + " for index " + Name(Slot), true,
                    ", error fixed and index removed");
+            if (FRepair) D.RemoveIndex = true;
+            return;
+        }
+        // Pages of an unknown packing cannot be read back: only a rebuild helps.
+        if (D.KeyCompressionType > kcFull) {
+            Report("Invalid key compression type of " + std::to_string(D.KeyCompressionType) + " for index " +
+                       Name(Slot),
+                   true, ", error fixed and index removed");
             if (FRepair) D.RemoveIndex = true;
             return;
         }

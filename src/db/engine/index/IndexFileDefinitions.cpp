@@ -18,9 +18,10 @@ void TIndexFile::MarkDefinitionsChanged()
 }
 
 // Key fields must exist and not be BLOB fields, and give a key size that
-// every page can hold three times. Fills KeyFieldCount and KeySize.
+// every page can hold three times; the pages must be packed in a known way.
 void TIndexFile::ValidateKeyFields(const TIndexDefinition& Definition, const std::string& Name)
 {
+    if (Definition.KeyCompressionType > kcFull) RaiseNamed(CAIRN_INVALIDKEY, Name);
     const TResolvedKeyFields Resolved = ResolveKeyFields(Definition, FFields);
     switch (Resolved.Problem) {
     case TKeyFieldProblem::TooManyFields: RaiseNamed(CAIRN_INDEXLIMIT, {});

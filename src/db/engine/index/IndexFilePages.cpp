@@ -1,6 +1,8 @@
 // The index file as the page store of its trees: pages pinned from the block
 // cache, unpacked for the key format of the tree that asks.
 
+#include <climits>
+
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/index/IndexFile.h"
 #include "db/engine/index/PageBuffer.h"
@@ -19,9 +21,20 @@ bool SameLayout(const TPage& Page, const TKeyFormat& Format)
 
 std::unique_ptr<TBuffer> TIndexFile::NewBuffer() { return std::make_unique<TPageBuffer>(*this); }
 
+bool TIndexFile::CanAppendPages(std::uint32_t Count) const
+{
+    if (Count == 0) return true;
+    if (FHeader.NextEndingPage == 0) return false;
+    // The last of them is appended while the file holds the others, and the
+    // page count after it must stay a valid one.
+    const std::uint64_t Last = std::uint64_t{FHeader.NextEndingPage} + Count - 1;
+    if (Last >= static_cast<std::uint64_t>(INT32_MAX)) return false;
+    return HeaderSize() + static_cast<std::int64_t>(Last - 1) * IOBlockSize() <= DataEngine().FMaximumFileSize;
+}
+
 void TIndexFile::CheckNewBlock()
 {
-    if (FileSize() > DataEngine().FMaximumFileSize) RaiseNamed(CAIRN_TABLEFULL, {});
+    if (!CanAppendPages(1)) RaiseNamed(CAIRN_TABLEFULL, {});
 }
 
 void TIndexFile::IncIOBlocksUsed()

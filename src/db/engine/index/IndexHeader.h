@@ -38,6 +38,13 @@ struct TIndexHeader : TTableFilePrefix {
     bool IsDirty = false;
 };
 
+// NextEndingPage 1 ... INT32_MAX: the page count, one less, is a
+// non-negative 32-bit number.
+inline bool ValidPageCount(std::uint32_t NextEndingPage)
+{
+    return NextEndingPage >= 1 && NextEndingPage <= static_cast<std::uint32_t>(INT32_MAX);
+}
+
 // Writes exactly IndexHeaderSize bytes; reserved areas, EmptySpace1 among
 // them, become zero.
 void EncodeIndexHeader(const TIndexHeader& Header, std::span<std::uint8_t, IndexHeaderSize> Out);

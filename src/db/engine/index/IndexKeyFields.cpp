@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "db/engine/index/PageHeader.h"
+
 namespace cairn {
 
 TResolvedKeyFields ResolveKeyFields(const TIndexDefinition& Definition, const std::vector<TFieldDefinition>& Fields)
@@ -34,7 +36,7 @@ TResolvedKeyFields ResolveKeyFields(const TIndexDefinition& Definition, const st
             Result.ProblemField = Number;
             return Result;
         }
-        Result.Fields.push_back({Number, Field->DataType, Field->DataSize, Field->Offset, false});
+        Result.Fields.push_back({Number, Field->DataType, Field->DataSize, Field->Offset, false, Field->SubType});
     }
     const auto Stray = std::find_if(End, Definition.KeyFields.end(), [](std::uint16_t n) { return n != 0; });
     if (Stray != Definition.KeyFields.end()) {
@@ -46,7 +48,12 @@ TResolvedKeyFields ResolveKeyFields(const TIndexDefinition& Definition, const st
 
 std::uint32_t MaximumKeySize(std::uint32_t PageSize)
 {
-    return std::min<std::uint32_t>(MaxKeySize, PageSize > 13 ? (PageSize - 13) / 3 : 0);
+    // The widest entry is an interior one with its subtree count: the key,
+    // the child page number and the count. Three of those must fit, or
+    // splits leave pages of one entry and the tree grows a level per key.
+    constexpr std::uint32_t EntryOverhead = 8;
+    const std::uint32_t BufferSize = PageSize > PageHeaderSize ? PageSize - PageHeaderSize : 0;
+    return std::min<std::uint32_t>(MaxKeySize, BufferSize / 3 > EntryOverhead ? BufferSize / 3 - EntryOverhead : 0);
 }
 
 TKeyBuilder KeyBuilderFor(const TIndexDefinition& Definition, const std::vector<TFieldDefinition>& Fields,

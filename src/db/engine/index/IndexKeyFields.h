@@ -31,7 +31,9 @@ struct TResolvedKeyFields {
 // 65535 and 65534 are RecordID and RecordHash.
 TResolvedKeyFields ResolveKeyFields(const TIndexDefinition& Definition, const std::vector<TFieldDefinition>& Fields);
 
-// Largest key size for a page size: every page must hold three keys.
+// Largest key size (a non-unique index's record identifier suffix included)
+// for a page size: every page, interior pages with their subtree counts too,
+// must hold three entries. Every check of a key size uses this rule.
 std::uint32_t MaximumKeySize(std::uint32_t PageSize);
 
 // The format the trees of Definition use (Locale null for locale 0).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "db/engine/core/CairnEngineError.h"
 #include "db/engine/core/ErrorCodes.h"
 
 namespace cairn {
@@ -20,17 +21,42 @@ void TIndexTree::Corrupt() const
 
 TPageRef TIndexTree::Fetch(std::uint32_t Number) const { return FStore.FetchPage(Number, FFormat); }
 
+std::uint32_t TIndexTree::NextFreePageAfter(const TPageRef& Page) const
+{
+    const std::uint32_t Next = Page->RightNumber();
+    // A free page has no keys; one that has keys is in use by some tree.
+    if (Page->NumberOfKeys() != 0 || Next > FStore.PageCount() || Next == Page.Number()) Corrupt();
+    return Next;
+}
+
 TPageRef TIndexTree::AllocatePage()
 {
     const std::uint32_t Number = FStore.NextFreePage();
     if (Number == 0) return FStore.AppendPage(FFormat);
     TPageRef Page = Fetch(Number);
-    const std::uint32_t Next = Page->RightNumber();
-    // A free page has no keys; one that has keys is in use by some tree.
-    if (Page->NumberOfKeys() != 0 || Next > FStore.PageCount() || Next == Number) Corrupt();
-    FStore.SetNextFreePage(Next);
+    FStore.SetNextFreePage(NextFreePageAfter(Page));
     Page->Initialize(FFormat, FStore.PageBufferSize());
     return Page;
+}
+
+void TIndexTree::EnsurePagesForSplit(const TPath& Path)
+{
+    // One page for every level that overflows, from the leaf up, and one
+    // for a new root when the root splits too.
+    std::uint32_t Needed = 1;
+    for (int Level = Path.Depth;; --Level) {
+        if (Level == 0) {
+            ++Needed;
+            break;
+        }
+        const TPageRef Parent = Fetch(Path.Steps[Level - 1].Page);
+        if (Parent->NumberOfKeys() < Parent->MaximumKeys()) break;
+        ++Needed;
+    }
+    std::uint32_t Free = 0;
+    for (std::uint32_t Number = FStore.NextFreePage(); Number != 0 && Free < Needed; ++Free)
+        Number = NextFreePageAfter(Fetch(Number));
+    if (!FStore.CanAppendPages(Needed - Free)) FStore.RaiseError(CAIRN_TABLEFULL);
 }
 
 void TIndexTree::ReleasePage(TPageRef& Page)
@@ -82,18 +108,39 @@ void TIndexTree::InsertKey(const std::uint8_t* Key, std::uint32_t RecordNumber)
     TPath Path;
     TLeafHit Hit = Descend(Key, Path);
     if (Hit.Equal) FStore.RaiseError(CAIRN_KEYVIOL, FIndexName);
-    for (int l = 0; l < Path.Depth; ++l) Fetch(Path.Steps[l].Page)->IncLowerKeyCount(Path.Steps[l].Entry);
+    // Whether the leaf overflows shows only with the key in it (packed sizes
+    // vary); the pages a split needs are made sure of before anything else
+    // changes, and the key is taken out again when they cannot be had, so
+    // that a full file leaves the tree as it was.
     const int Entry = Hit.Leaf->InsertKey(Key, RecordNumber, 1, Hit.Entry);
+    const bool Overflowed = Hit.Leaf->PageDataOverflowed();
+    if (Overflowed) {
+        try {
+            EnsurePagesForSplit(Path);
+        } catch (...) {
+            Hit.Leaf->DeleteKey(Entry);
+            throw;
+        }
+    }
+    for (int l = 0; l < Path.Depth; ++l) Fetch(Path.Steps[l].Page)->IncLowerKeyCount(Path.Steps[l].Entry);
     if (Entry == 1) PropagateFirstKey(Path, Path.Depth, Key);
-    if (Hit.Leaf->PageDataOverflowed()) SplitUpwards(std::move(Hit.Leaf), Path, Path.Depth);
+    if (Overflowed) SplitUpwards(std::move(Hit.Leaf), Path, Path.Depth);
 }
 
 void TIndexTree::UpdateKey(const std::uint8_t* OldKey, const std::uint8_t* NewKey, std::uint32_t RecordNumber)
 {
     const bool Same = CompareKeys(FFormat, OldKey, NewKey) == 0;
     if (!Same && KeyExists(NewKey)) FStore.RaiseError(CAIRN_KEYVIOL, FIndexName);
+    const std::optional<std::uint32_t> OldRecord = FindRecord(OldKey);
     DeleteKey(OldKey);
-    InsertKey(NewKey, RecordNumber);
+    try {
+        InsertKey(NewKey, RecordNumber);
+    } catch (const ECairnEngineError& Error) {
+        // A full file: the old key goes back where the delete freed room for it.
+        if (Error.ErrorCode() != CAIRN_TABLEFULL || !OldRecord) throw;
+        InsertKey(OldKey, *OldRecord);
+        throw;
+    }
 }
 
 bool TIndexTree::KeyExists(const std::uint8_t* Key) { return FindRecord(Key).has_value(); }

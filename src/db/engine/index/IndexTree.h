@@ -82,6 +82,11 @@ private:
     [[noreturn]] void Corrupt() const;
     TPageRef Fetch(std::uint32_t Number) const;
     TLeafHit Descend(const std::uint8_t* Key, TPath& Path) const;
+    // The next page on the free chain after Page, which must be free (8965).
+    std::uint32_t NextFreePageAfter(const TPageRef& Page) const;
+    // Raises 9479 unless the free chain and the file can give the pages a
+    // split of the overflowing leaf at the end of Path needs.
+    void EnsurePagesForSplit(const TPath& Path);
     void PropagateFirstKey(const TPath& Path, int Level, const std::uint8_t* Key);
     void SplitUpwards(TPageRef Page, const TPath& Path, int Level);
     void SplitPage(TPage& Page, TPage& Right);

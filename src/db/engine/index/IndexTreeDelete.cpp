@@ -130,7 +130,12 @@ void TIndexTree::Rebalance(TPageRef Page, const TPath& Path, int Level)
         if (Move > 0) Neighbour->MoveTailTo(*Page, Move);
         if (Move < 0) Page->MoveHeadTo(*Neighbour, -Move);
     }
+    // The page may have been left empty, its old first key still in the
+    // parent: both pages' keys are set, and a new first key of the parent
+    // goes up the path.
+    Parent->UpdateKey(LeftPage->GetKey(1), LeftEntry);
     Parent->UpdateKey(RightPage->GetKey(1), LeftEntry + 1);
+    if (LeftEntry == 1) PropagateFirstKey(Path, Level - 1, LeftPage->GetKey(1));
     Parent->SetLowerKeyCount(LeftEntry, LeftPage->TotalLowerKeyCount());
     Parent->SetLowerKeyCount(LeftEntry + 1, RightPage->TotalLowerKeyCount());
 }

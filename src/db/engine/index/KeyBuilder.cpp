@@ -28,7 +28,8 @@ TKeyBuilder::TKeyBuilder(const TIndexDefinition& Definition, std::vector<TKeyFie
                                 Definition.KeyUnique, Definition.KeyCompressionType, Definition.NoKeyStatistics);
     if (Definition.KeyCaseInsensitive) FUpperCase = Locale ? Locale : &AnsiCharMap();
     for (std::size_t i = 0; i < FFields.size(); ++i) {
-        const bool Character = FFields[i].DataType == TypeChar;
+        // The collation works on 8-bit text: wide text sorts by its units.
+        const bool Character = FFields[i].DataType == TypeChar && !FFields[i].WideText();
         FFormat.Segments.push_back({FFields[i].SegmentLength(), Definition.KeyDescendingFields[i], Character, false});
     }
     FFormat.Collation = Locale;
@@ -54,7 +55,8 @@ void TKeyBuilder::GetKeyValues(std::span<const std::uint8_t> Record, std::uint8_
             }
         }
         Out[0] = Present ? 1 : 0;
-        EncodeKeyValue(Field.DataType, Value, Field.DataSize, Out + 1, FUpperCase);
+        if (Field.WideText()) EncodeKeyWideText(Value, Field.DataSize, Out + 1, FUpperCase);
+        else EncodeKeyValue(Field.DataType, Value, Field.DataSize, Out + 1, FUpperCase);
         Out += Field.SegmentLength();
     }
     if (!FFormat.KeyUnique) EncodeKeyInteger(GetI32(Record.data() + RecordIDOffset), Out);

@@ -23,6 +23,9 @@ struct TKeyFieldInfo {
     std::uint16_t DataSize = 0;
     std::uint16_t Offset = 0;  // of the null indicator; of the value for hidden fields
     bool Hidden = false;       // RecordID / RecordHash: no indicator, never null
+    std::uint8_t SubType = 0;
+
+    bool WideText() const { return DataType == TypeChar && SubType == SubTypeWideChar; }
 
     std::uint16_t SegmentLength() const { return static_cast<std::uint16_t>(KeyValueLength(DataType, DataSize) + 1); }
 };

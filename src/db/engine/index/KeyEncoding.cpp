@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "db/engine/data/ByteCoding.h"
@@ -39,9 +40,29 @@ void EncodeKeyInteger(std::int32_t Value, std::uint8_t* Out) { PutSigned(Out, st
 
 void EncodeKeyDouble(double Value, std::uint8_t* Out)
 {
+    // Every NaN sorts as one value after +infinity; left to the rule below a
+    // NaN would take the form of some number and compare equal to it.
+    if (std::isnan(Value)) {
+        PutBigEndian(Out, ~std::uint64_t{0}, 8);
+        return;
+    }
     std::uint64_t Bits = std::bit_cast<std::uint64_t>(Value);
     Bits = Value >= 0 ? Bits | (std::uint64_t{1} << 63) : ~Bits;
     PutBigEndian(Out, Bits, 8);
+}
+
+void EncodeKeyWideText(const std::uint8_t* Value, std::uint16_t DataSize, std::uint8_t* Out,
+                       const TLocaleCharMap* UpperCase)
+{
+    std::memset(Out, 0, DataSize);
+    // Zero bytes are common inside the text (every Latin-1 unit has one), so
+    // only a whole zero unit ends it. Units go big-endian to sort in order.
+    for (std::size_t i = 0; i + 1 < DataSize; i += 2) {
+        std::uint16_t Unit = GetU16(Value + i);
+        if (Unit == 0) break;
+        if (UpperCase && Unit < 256) Unit = UpperCase->UpperCase[Unit];
+        PutBigEndian(Out + i, Unit, 2);
+    }
 }
 
 void EncodeKeyValue(std::uint8_t DataType, const std::uint8_t* Value, std::uint16_t DataSize, std::uint8_t* Out,

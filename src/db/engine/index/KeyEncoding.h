@@ -4,6 +4,7 @@
 // record's little-endian encoding; the forms are big-endian:
 //
 //   character (1)                 zero-terminated text, zero-padded (upper case when asked)
+//   WIDECHAR (1/32)               UTF-16 units up to a zero unit, big-endian, zero-padded
 //   DATE, INTEGER, AUTOINC, TIME  4 bytes, sign bit inverted
 //   SMALLINT (5)                  2 bytes, sign bit inverted
 //   BOOLEAN, WORD (4, 12)         2 bytes
@@ -30,6 +31,11 @@ bool IsIndexableType(std::uint8_t DataType);
 // indexes). A damaged DECIMAL value encodes as zero.
 void EncodeKeyValue(std::uint8_t DataType, const std::uint8_t* Value, std::uint16_t DataSize, std::uint8_t* Out,
                     const TLocaleCharMap* UpperCase = nullptr);
+
+// The form of a WIDECHAR value area (UTF-16LE units, DataSize = 2n + 1).
+// UpperCase maps the units below 256.
+void EncodeKeyWideText(const std::uint8_t* Value, std::uint16_t DataSize, std::uint8_t* Out,
+                       const TLocaleCharMap* UpperCase = nullptr);
 
 // The INTEGER form of a 32-bit value (the record identifier suffix).
 void EncodeKeyInteger(std::int32_t Value, std::uint8_t* Out);

@@ -1,5 +1,7 @@
 #include "db/engine/index/MemoryPageStore.h"
 
+#include "db/engine/index/IndexFile.h"
+
 namespace cairn {
 
 TMemoryPageStore::TMemoryPageStore(TDataEngine& Engine, std::uint32_t PageSize, std::string TableName)
@@ -36,8 +38,15 @@ TPageRef TMemoryPageStore::FetchPage(std::uint32_t Number, const TKeyFormat& For
     return Pin(Number, Format, false);
 }
 
+bool TMemoryPageStore::CanAppendPages(std::uint32_t Count) const
+{
+    const std::int64_t Pages = std::int64_t{PageCount()} + Count;
+    return Count == 0 || static_cast<std::int64_t>(IndexFileHeaderSize) + (Pages - 1) * FPageSize <= FEngine.FMaximumFileSize;
+}
+
 TPageRef TMemoryPageStore::AppendPage(const TKeyFormat& Format)
 {
+    if (!CanAppendPages(1)) RaiseError(CAIRN_TABLEFULL);
     FImages.emplace_back(FPageSize, 0);
     return Pin(PageCount(), Format, true);
 }

@@ -19,7 +19,9 @@ public:
     TMemoryPageStore(TDataEngine& Engine, std::uint32_t PageSize, std::string TableName = "memory");
 
     TPageRef FetchPage(std::uint32_t Number, const TKeyFormat& Format) override;
+    // The engine's file size limit applies as to an index file of these pages.
     TPageRef AppendPage(const TKeyFormat& Format) override;
+    bool CanAppendPages(std::uint32_t Count) const override;
     std::uint32_t PageCount() const override { return static_cast<std::uint32_t>(FImages.size()); }
     std::uint16_t PageBufferSize() const override { return static_cast<std::uint16_t>(FPageSize - PageHeaderSize); }
     std::uint32_t NextFreePage() const override { return FNextFreePage; }

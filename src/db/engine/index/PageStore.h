@@ -49,6 +49,9 @@ public:
     virtual TPageRef FetchPage(std::uint32_t Number, const TKeyFormat& Format) = 0;
     // Appends page PageCount() + 1, zeroed and initialised (9479 at the file size limit).
     virtual TPageRef AppendPage(const TKeyFormat& Format) = 0;
+    // Whether Count pages can be appended one after the other without
+    // reaching the file size limit.
+    virtual bool CanAppendPages(std::uint32_t Count) const = 0;
     virtual std::uint32_t PageCount() const = 0;
     virtual std::uint16_t PageBufferSize() const = 0;  // page size - 13
 

@@ -155,9 +155,23 @@ std::vector<std::string> VerifyFreeChain(TPageStore& Store, const std::set<std::
         if (Page->NumberOfKeys() != 0) Findings.push_back(Where + " holds keys");
         Number = Page->RightNumber();
     }
-    for (std::uint32_t Number = 1; Number <= Store.PageCount(); ++Number)
-        if (UsedPages.count(Number) == 0 && Free.count(Number) == 0)
-            Findings.push_back("Index page " + std::to_string(Number) + " is neither in use nor on the free page chain");
+    // Pages reached by neither walk: the first few by number, then how many
+    // more, so that neither the findings nor the time grow with a page
+    // count the header may have wrong.
+    constexpr std::size_t ListedLimit = 16;
+    std::uint64_t Reached = Free.size();
+    for (std::uint32_t Number : UsedPages)
+        if (Number >= 1 && Number <= Store.PageCount() && Free.count(Number) == 0) ++Reached;
+    const std::uint64_t Unreached = Store.PageCount() - std::min<std::uint64_t>(Reached, Store.PageCount());
+    std::uint64_t Listed = 0;
+    for (std::uint32_t Number = 1; Listed < std::min<std::uint64_t>(Unreached, ListedLimit); ++Number) {
+        if (UsedPages.count(Number) != 0 || Free.count(Number) != 0) continue;
+        Findings.push_back("Index page " + std::to_string(Number) + " is neither in use nor on the free page chain");
+        ++Listed;
+    }
+    if (Unreached > Listed)
+        Findings.push_back(std::to_string(Unreached - Listed) +
+                           " more index pages are neither in use nor on the free page chain");
     return Findings;
 }
 

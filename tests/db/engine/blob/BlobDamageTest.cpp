@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "BlobFixture.h"
+#include "db/engine/blob/BlobCheck.h"
 #include "db/engine/blob/BlobCompression.h"
 
 namespace cairn::test {
@@ -99,6 +101,64 @@ TEST_F(BlobDamageTest, FullFileRaisesTableFull)
     Engine.FMaximumFileSize = 512 + 2 * 512;
     auto file = Create();
     EXPECT_EQ(ErrorCodeOf([&] { Write(*file, Pattern(2000), 1); }), CAIRN_TABLEFULL);
+}
+
+// Writes that need more blocks than the free chain and the file can give:
+// each raises 9479 before a byte changes, so every value reads as before and
+// every block is in a value or on the free chain, also after a flush and a
+// reopen.
+TEST_F(BlobDamageTest, WriteTheFullFileCannotTakeLeavesEveryValueAndBlock)
+{
+    // Blocks are appended while the file is within the limit: 8 in all.
+    Engine.FMaximumFileSize = 512 + 7 * 512;
+    auto file = Create();
+    std::map<std::int32_t, std::pair<TBlobReference, std::vector<std::uint8_t>>> values;
+    values[1] = {Write(*file, Pattern(1000, 1), 1), Pattern(1000, 1)};  // 3 blocks
+    values[2] = {Write(*file, Pattern(900, 2), 2), Pattern(900, 2)};    // 2 blocks
+    values[3] = {Write(*file, Pattern(400, 3), 3), Pattern(400, 3)};    // 1 block
+    Flush(*file);
+    const auto check = [&](TBlobFile& f, const char* when) {
+        std::vector<TBlobFieldReference> references;
+        for (const auto& [record, value] : values) {
+            EXPECT_EQ(Read(f, value.first), value.second) << when << ", record " << record;
+            references.push_back({record, "Data", value.first});
+        }
+        EXPECT_EQ(CheckBlobFile(f, references), std::vector<std::string>{}) << when;
+    };
+    struct TCase {
+        const char* Name;
+        std::int32_t Record;  // 0: a new value
+        std::size_t Size;
+    };
+    const TCase refused[] = {
+        {"rewrite growing past the limit", 1, 6 * DataPerBlock},       // 3 more, 2 to append
+        {"new value past the freed blocks", 0, 5 * DataPerBlock},       // 2 free, 2 to append
+        {"rewrite growing past the freed blocks", 1, 8 * DataPerBlock},  // 5 more
+    };
+    std::int32_t signature = 10;
+    for (const TCase& c : refused) {
+        if (c.Record == 0 && values.count(2) != 0) {
+            // From here on the free chain holds value 2's blocks.
+            ASSERT_TRUE(FreeBlobValue(*file, &Cursor, values[2].first));
+            values.erase(2);
+        }
+        TBlobReference reference = c.Record == 0 ? TBlobReference{} : values[c.Record].first;
+        const std::int32_t used = file->IOBlocksUsed();
+        EXPECT_EQ(ErrorCodeOf([&] { Write(*file, Pattern(c.Size, 9), ++signature, reference); }), CAIRN_TABLEFULL)
+            << c.Name;
+        EXPECT_EQ(file->IOBlocksUsed(), used) << c.Name;
+        check(*file, c.Name);
+        Flush(*file);
+        file = Open();
+        check(*file, c.Name);
+    }
+    // What the free chain and the file can still give is taken.
+    values[1] = {Write(*file, Pattern(6 * DataPerBlock, 4), ++signature, values[1].first), Pattern(6 * DataPerBlock, 4)};
+    values[4] = {Write(*file, Pattern(DataPerBlock, 5), ++signature), Pattern(DataPerBlock, 5)};
+    Flush(*file);
+    file = Open();
+    check(*file, "after filling the file");
+    EXPECT_EQ(file->IOBlocksUsed(), 8);
 }
 
 TEST_F(BlobDamageTest, BlockDataBeyondTheBlockRaisesInvalidLength)

@@ -5,10 +5,13 @@
 #include "TreeFixture.h"
 
 #include <filesystem>
+#include <limits>
+#include <set>
 
 #include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/index/IndexFile.h"
+#include "db/engine/index/IndexKeyFields.h"
 
 namespace cairn::testing {
 namespace {
@@ -31,7 +34,10 @@ std::vector<TFieldDefinition> Fields()
 {
     return {Field(1, "Id", TypeInteger, 4, 25, SubTypeAutoInc), Field(2, "Timestamp", TypeTimestamp, 8, 30),
             Field(3, "Host", TypeChar, 31, 39), Field(4, "Picture", TypeBlob, 8, 71),
-            Field(5, "Notes", TypeBlob, 8, 80, SubTypeMemo), Field(6, "Wide", TypeChar, 1500, 89)};
+            Field(5, "Notes", TypeBlob, 8, 80, SubTypeMemo), Field(6, "Wide", TypeChar, 1500, 89),
+            // Keys of 1353 and 1354 bytes: three interior entries of 4096-byte
+            // pages (4083 bytes for entries, 8 more per key) hold 1353.
+            Field(7, "AtLimit", TypeChar, 1352, 1590), Field(8, "OverLimit", TypeChar, 1353, 2943)};
 }
 
 TIndexDefinition Secondary(const std::string& Name, std::vector<std::uint16_t> KeyFields, bool Unique = false)
@@ -50,12 +56,13 @@ protected:
     TTempFolder Folder;
     TTestTable Table;
     std::string Path = Folder.File("harrowmark.idx");
+    std::uint32_t PageSize = 4096;
 
     std::unique_ptr<TIndexFile> NewFile()
     {
         auto File = std::make_unique<TIndexFile>(Engine, &Table);
         File->SetFileName(Path);
-        File->SetPageSize(4096);
+        File->SetPageSize(PageSize);
         File->SetFieldDefinitions(Fields());
         return File;
     }
@@ -83,6 +90,16 @@ protected:
         File = NewFile();
         File->OpenFile();
         return File;
+    }
+
+    // The bytes of a closed file whose primary tree holds RecordIDs 1 ... 600.
+    std::vector<std::uint8_t> ClosedFileWith600Keys()
+    {
+        auto File = Create();
+        TIndexTree Tree = File->Tree(0);
+        for (int Id = 1; Id <= 600; ++Id) Tree.InsertKey(RecordKey(Id).data(), Id);
+        Reopen(std::move(File))->CloseFile();
+        return ReadWholeFile(Path);
     }
 };
 
@@ -195,6 +212,8 @@ TEST_F(IndexFileTest, DefinitionErrors)
     };
     TIndexDefinition TooMany = Secondary("Many", {1});
     TooMany.KeyFieldCount = 129;
+    TIndexDefinition Compressed4 = Secondary("Packed", {1});
+    Compressed4.KeyCompressionType = 4;
     const TCase Cases[] = {
         {"leading digit", Secondary("1234567890123456789012345678901", {1}), CAIRN_INVALIDINDEXNAME},
         {"too long", Secondary(std::string(61, 'x'), {1}), CAIRN_INVALIDINDEXNAME},
@@ -203,11 +222,22 @@ TEST_F(IndexFileTest, DefinitionErrors)
         {"hole in the fields", Secondary("ByHole", {1, 0, 2}), CAIRN_INVALIDIDXDESC},
         {"BLOB field", Secondary("ByPicture", {4}), CAIRN_SEARCHCOLREQD},
         {"key too large", Secondary("ByWide", {6}), CAIRN_INVALIDKEY},
+        {"key one byte too large", Secondary("ByOver", {8}, true), CAIRN_INVALIDKEY},
+        {"suffix takes the key over the limit", Secondary("ByLimit", {7}), CAIRN_INVALIDKEY},
+        {"compression type 4", Compressed4, CAIRN_INVALIDKEY},
         {"129 key fields", TooMany, CAIRN_INDEXLIMIT},
     };
     for (const TCase& Case : Cases)
         EXPECT_EQ(ErrorCodeOf([&] { File->AddSecondaryIndex(Case.Definition); }), Case.Code) << Case.Name;
     EXPECT_EQ(File->IndexCount(), 0);
+
+    TIndexDefinition PrimaryCompressed4 = Secondary("", {1});
+    PrimaryCompressed4.KeyCompressionType = 4;
+    EXPECT_EQ(ErrorCodeOf([&] { File->AddPrimaryIndex(PrimaryCompressed4); }), CAIRN_INVALIDKEY);
+    EXPECT_TRUE(File->AutoPrimaryIndex());
+    File->AddSecondaryIndex(Secondary("ByLimit", {7}, true));
+    EXPECT_EQ(File->GetIndexDefinition(1).KeySize, MaximumKeySize(4096));
+    File->DeleteIndex(1, true);
 
     File->AddSecondaryIndex(Secondary("  ByHost ", {3}));
     EXPECT_EQ(File->GetIndexDefinition(1).IndexName, "ByHost");
@@ -270,13 +300,14 @@ TEST_F(IndexFileTest, ForeignAndDamagedHeadersAreRefusedOnOpen)
     const TCase Cases[] = {
         {"version 5", 8, 5, CAIRN_OLDVERSION},
         {"version 7", 8, 7, CAIRN_BADSIGNATURE},
-        {"foreign signature", 9, 0x5A, CAIRN_BADSIGNATURE},
+        {"foreign signature", 9, static_cast<std::uint8_t>(Good[9] ^ 0x5A), CAIRN_BADSIGNATURE},
         {"31 secondary indexes", 33, 31, CAIRN_HEADERCORRUPT},
+        {"NextEndingPage 0", 29, 0, CAIRN_HEADERCORRUPT},
+        {"NextEndingPage above 2^31 - 1", 32, 0x80, CAIRN_HEADERCORRUPT},
     };
     for (const TCase& Case : Cases) {
         std::vector<std::uint8_t> Bad = Good;
-        Bad[Case.Offset] ^= Case.Value;
-        if (Case.Offset == 8 || Case.Offset == 33) Bad[Case.Offset] = Case.Value;
+        Bad[Case.Offset] = Case.Value;
         WriteWholeFile(Path, Bad);
         auto File = NewFile();
         EXPECT_EQ(ErrorCodeOf([&] { File->OpenFile(); }), Case.Code) << Case.Name;
@@ -328,18 +359,119 @@ TEST_F(IndexFileTest, CheckHeaderAndRepairReportEachFinding)
     EXPECT_EQ(ErrorCodeOf([&] { File->CheckHeader(); }), 0);
 }
 
-TEST_F(IndexFileTest, DamagedPageOnDiskRaises8965)
+TEST_F(IndexFileTest, HeaderChangedByAnotherWriterIsCheckedBeforeUse)
 {
     auto File = Create();
-    TIndexTree Tree = File->Tree(0);
-    for (int Id = 1; Id <= 600; ++Id) Tree.InsertKey(RecordKey(Id).data(), Id);
-    File = Reopen(std::move(File));
-    File->CloseFile();
+    const std::vector<std::uint8_t> Good = ReadWholeFile(Path);
+    std::vector<std::uint8_t> Bad = Good;
+    Bad[0] ^= 1;  // another stamp
+    Bad[29] = 0;  // NextEndingPage 0
+    WriteWholeFile(Path, Bad);
+    EXPECT_EQ(ErrorCodeOf([&] { File->CheckForChanges(); }), CAIRN_HEADERCORRUPT);
+    EXPECT_EQ(File->PageCount(), 0u);  // the header in use is the last sound one
+}
+
+TEST_F(IndexFileTest, UnknownKeyPackingOnDiskFailsTheHeaderCheck)
+{
+    Create()->CloseFile();
     std::vector<std::uint8_t> Bytes = ReadWholeFile(Path);
+    Bytes[512 + 129] = 4;  // slot 0's KeyCompressionType
+    WriteWholeFile(Path, Bytes);
+    auto File = NewFile();
+    File->OpenFile();
+    EXPECT_EQ(ErrorCodeOf([&] { File->CheckHeader(); }), CAIRN_HEADERCORRUPT);
+    std::vector<std::string> Repaired;
+    EXPECT_FALSE(File->RepairHeader(false, [&](const std::string& M) { Repaired.push_back(M); }));
+    EXPECT_EQ(Repaired, std::vector<std::string>{"Invalid key compression type of 4 for index Primary, error fixed "
+                                                 "and index removed"});
+    EXPECT_TRUE(File->GetIndexDefinition(0).RemoveIndex);
+}
+
+// A page count far beyond the file (the largest the header may hold): the
+// free-page check lists a few unreached pages and counts the rest.
+TEST_F(IndexFileTest, FreeChainCheckStaysSmallWhenThePageCountIsWrong)
+{
+    std::vector<std::uint8_t> Bytes = ClosedFileWith600Keys();
+    PutU32(&Bytes[29], 0x7FFFFFFF);
+    WriteWholeFile(Path, Bytes);
+    auto File = NewFile();
+    File->OpenFile();
+    const TTreeReport Report = VerifyTree(*File, 0, File->KeyFormat(0), "Primary");
+    EXPECT_TRUE(Report.Findings.empty());
+    const std::vector<std::string> Free = VerifyFreeChain(*File, Report.Pages);
+    ASSERT_EQ(Free.size(), 17u);
+    EXPECT_EQ(Free.front(), "Index page 4 is neither in use nor on the free page chain");
+    EXPECT_EQ(Free.back(), std::to_string(0x7FFFFFFEu - 3 - 16) +
+                               " more index pages are neither in use nor on the free page chain");
+}
+
+// Inserting until the file reaches the size limit: each insert that needs a
+// page the file cannot have raises 9479 and leaves the tree exactly as it
+// was, also on disk after a flush and a reopen.
+TEST_F(IndexFileTest, FullFileRefusesTheInsertThatNeedsAPageAndChangesNothing)
+{
+    PageSize = 1024;  // 112 keys a leaf, 77 entries an interior page
+    enum class TOrder { Ascending, Descending, Random };
+    for (TOrder Order : {TOrder::Ascending, TOrder::Descending, TOrder::Random}) {
+        SCOPED_TRACE(static_cast<int>(Order));
+        std::filesystem::remove(Path);
+        Engine.FMaximumFileSize = std::numeric_limits<std::int64_t>::max();
+        auto File = Create();
+        Engine.FMaximumFileSize = IndexFileHeaderSize + 40 * 1024;
+        std::set<std::int32_t> Model;
+        std::mt19937 Random(3);
+        int Refused = 0;
+        for (std::int32_t Step = 1; Step <= 20000 && Refused < 25; ++Step) {
+            const std::int32_t Id = Order == TOrder::Ascending    ? Step
+                                    : Order == TOrder::Descending ? -Step
+                                                                  : static_cast<std::int32_t>(Random() % 1000000);
+            if (Model.count(Id) != 0) continue;
+            TIndexTree Tree = File->Tree(0);
+            const std::uint16_t Code = ErrorCodeOf([&] { Tree.InsertKey(RecordKey(Id).data(), static_cast<std::uint32_t>(Step)); });
+            ASSERT_TRUE(Code == 0 || Code == CAIRN_TABLEFULL) << Code;
+            if (Code == 0) {
+                Model.insert(Id);
+                continue;
+            }
+            ++Refused;
+            ASSERT_FALSE(Tree.KeyExists(RecordKey(Id).data()));
+            ASSERT_EQ(Tree.KeyCount(), Model.size());
+        }
+        ASSERT_GT(Refused, 0);
+        if (Order == TOrder::Ascending) {
+            // Moving the first key behind the last needs a split of the full
+            // last leaf: the update is refused and the first key stays.
+            const std::int32_t First = *Model.begin(), Behind = *Model.rbegin() + 1;
+            TIndexTree Tree = File->Tree(0);
+            EXPECT_EQ(ErrorCodeOf([&] { Tree.UpdateKey(RecordKey(First).data(), RecordKey(Behind).data(), 1); }),
+                      CAIRN_TABLEFULL);
+            EXPECT_TRUE(Tree.KeyExists(RecordKey(First).data()));
+            EXPECT_FALSE(Tree.KeyExists(RecordKey(Behind).data()));
+        }
+        File = Reopen(std::move(File));
+        // A page is appended while the file is within the limit.
+        EXPECT_EQ(std::filesystem::file_size(Path), static_cast<std::uintmax_t>(Engine.FMaximumFileSize) + PageSize);
+        const TTreeReport Report = VerifyTree(*File, 0, File->KeyFormat(0), "Primary");
+        ASSERT_TRUE(Report.Findings.empty()) << Report.Findings.front();
+        EXPECT_TRUE(VerifyFreeChain(*File, Report.Pages).empty());
+        auto M = Model.begin();
+        File->Tree(0).Scan([&](const std::uint8_t* Key, std::uint32_t) {
+            EXPECT_EQ(std::vector<std::uint8_t>(Key, Key + 5), RecordKey(*M));
+            ++M;
+            return true;
+        });
+        EXPECT_EQ(M, Model.end());
+        File->CloseFile();
+    }
+}
+
+TEST_F(IndexFileTest, DamagedPageOnDiskRaises8965)
+{
+    std::vector<std::uint8_t> Bytes = ClosedFileWith600Keys();
     Bytes[25088 + 1] = 0xFF;  // page 1: more keys than fit
     Bytes[25088 + 2] = 0x7F;
     WriteWholeFile(Path, Bytes);
-    File = NewFile();
+    auto File = NewFile();
     File->OpenFile();
     TIndexTree Damaged = File->Tree(0);
     EXPECT_EQ(ErrorCodeOf([&] { Damaged.InsertKey(RecordKey(0).data(), 1); }), CAIRN_INDEXCORRUPT);

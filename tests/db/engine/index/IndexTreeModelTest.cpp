@@ -5,6 +5,10 @@
 
 #include "TreeFixture.h"
 
+#include "db/engine/index/IndexKeyFields.h"
+
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -12,12 +16,16 @@
 namespace cairn::testing {
 namespace {
 
+enum class TOrder { Random, Ascending, Descending };
+
 struct TModelCase {
     std::uint32_t PageSize;
     std::uint8_t Compression;
     bool Unique;
     bool Descending;
     bool NoKeyStatistics;
+    bool LimitKeySize = false;  // the largest key the page size allows: three entries a page
+    TOrder Order = TOrder::Random;
 };
 
 std::string CaseName(const ::testing::TestParamInfo<TModelCase>& Info)
@@ -25,7 +33,9 @@ std::string CaseName(const ::testing::TestParamInfo<TModelCase>& Info)
     const TModelCase& C = Info.param;
     std::ostringstream Name;
     Name << "Page" << C.PageSize << "_Compression" << int(C.Compression) << (C.Unique ? "_Unique" : "_NonUnique")
-         << (C.Descending ? "_Descending" : "_Ascending") << (C.NoKeyStatistics ? "_NoStatistics" : "");
+         << (C.Descending ? "_Descending" : "_Ascending") << (C.NoKeyStatistics ? "_NoStatistics" : "")
+         << (C.LimitKeySize ? "_LimitKey" : "")
+         << (C.Order == TOrder::Ascending ? "_InsertAscending" : C.Order == TOrder::Descending ? "_InsertDescending" : "");
     return Name.str();
 }
 
@@ -38,7 +48,8 @@ protected:
     TKeyFormat Format() const
     {
         const TModelCase& C = GetParam();
-        const std::uint16_t Segment = C.PageSize == 1024 ? ValueBytes : 5 * ValueBytes;
+        std::uint16_t Segment = C.PageSize == 1024 ? ValueBytes : 5 * ValueBytes;
+        if (C.LimitKeySize) Segment = static_cast<std::uint16_t>(MaximumKeySize(C.PageSize) - (C.Unique ? 0 : 4));
         TKeyFormat F = TKeyFormat::Plain(static_cast<std::uint16_t>(Segment + (C.Unique ? 0 : 4)), C.Unique,
                                          C.Compression, C.NoKeyStatistics);
         F.Segments.push_back({Segment, C.Descending, false, false});
@@ -73,6 +84,44 @@ protected:
         return Key;
     }
 
+    using TModel = std::map<Bytes, std::uint32_t, std::function<bool(const Bytes&, const Bytes&)>>;
+
+    TModel NewModel(const TKeyFormat& F) const
+    {
+        return TModel([F](const Bytes& A, const Bytes& Z) { return CompareKeys(F, A.data(), Z.data()) < 0; });
+    }
+
+    // The whole tree against the model; the contents and positions every
+    // 50th step and while the tree is almost empty.
+    void CheckAgainst(TTreeBench& B, const TModel& Model, std::mt19937& Random, int Step, int& Depth)
+    {
+        const TKeyFormat& F = B.Tree.Format();
+        TTreeReport Report;
+        const std::vector<std::string> Findings = B.Check(&Report);
+        ASSERT_TRUE(Findings.empty()) << "step " << Step << ": " << Findings.front();
+        ASSERT_EQ(Report.KeyCount, Model.size());
+        Depth = std::max(Depth, Report.Levels);
+        if (Step % 50 != 0 && Model.size() >= 3) return;
+        const auto Contents = B.Contents();
+        ASSERT_EQ(Contents.size(), Model.size());
+        auto M = Model.begin();
+        for (const auto& [Key, Number] : Contents) {
+            ASSERT_EQ(Key, M->first);
+            ASSERT_EQ(Number, M->second);
+            ++M;
+        }
+        ASSERT_EQ(B.Tree.KeyCount(), Model.size());
+        if (Model.empty() || F.NoKeyStatistics) return;
+        const std::size_t Position = Random() % Model.size();
+        auto Probe = std::next(Model.begin(), static_cast<std::ptrdiff_t>(Position));
+        ASSERT_EQ(B.Tree.KeyPosition(Probe->first.data()), Position);
+        const std::optional<TTreeEntry> Entry = B.Tree.EntryAt(static_cast<std::uint32_t>(Position));
+        ASSERT_TRUE(Entry.has_value());
+        ASSERT_EQ(Entry->Key, Probe->first);
+        ASSERT_EQ(Entry->RecordNumber, Probe->second);
+        ASSERT_FALSE(B.Tree.EntryAt(static_cast<std::uint32_t>(Model.size())).has_value());
+    }
+
     std::vector<Bytes> FPool;
 };
 
@@ -80,8 +129,7 @@ TEST_P(IndexTreeModel, RandomInsertsAndDeletesKeepTheTreeExact)
 {
     const TKeyFormat F = Format();
     TTreeBench B(GetParam().PageSize, F);
-    auto Less = [&F](const Bytes& A, const Bytes& Z) { return CompareKeys(F, A.data(), Z.data()) < 0; };
-    std::map<Bytes, std::uint32_t, decltype(Less)> Model(Less);
+    TModel Model = NewModel(F);
     std::mt19937 Random(GetParam().PageSize * 31 + GetParam().Compression * 7 + GetParam().Unique);
     std::uint32_t Serial = 0;
     int Depth = 0;
@@ -103,37 +151,42 @@ TEST_P(IndexTreeModel, RandomInsertsAndDeletesKeepTheTreeExact)
                 B.Tree.DeleteKey(It->first.data());
                 Model.erase(It);
             }
-            TTreeReport Report;
-            const std::vector<std::string> Findings = B.Check(&Report);
-            ASSERT_TRUE(Findings.empty()) << "step " << Step << ": " << Findings.front();
-            ASSERT_EQ(Report.KeyCount, Model.size());
-            Depth = std::max(Depth, Report.Levels);
+            ASSERT_NO_FATAL_FAILURE(CheckAgainst(B, Model, Random, Step, Depth));
             Largest = std::max(Largest, Model.size());
-            if (Step % 50 == 0 || Model.size() < 3) {
-                const auto Contents = B.Contents();
-                ASSERT_EQ(Contents.size(), Model.size());
-                auto M = Model.begin();
-                for (const auto& [Key, Number] : Contents) {
-                    ASSERT_EQ(Key, M->first);
-                    ASSERT_EQ(Number, M->second);
-                    ++M;
-                }
-                ASSERT_EQ(B.Tree.KeyCount(), Model.size());
-                if (!Model.empty() && !F.NoKeyStatistics) {
-                    const std::size_t Position = Random() % Model.size();
-                    auto Probe = std::next(Model.begin(), static_cast<std::ptrdiff_t>(Position));
-                    ASSERT_EQ(B.Tree.KeyPosition(Probe->first.data()), Position);
-                    const std::optional<TTreeEntry> Entry = B.Tree.EntryAt(static_cast<std::uint32_t>(Position));
-                    ASSERT_TRUE(Entry.has_value());
-                    ASSERT_EQ(Entry->Key, Probe->first);
-                    ASSERT_EQ(Entry->RecordNumber, Probe->second);
-                    ASSERT_FALSE(B.Tree.EntryAt(static_cast<std::uint32_t>(Model.size())).has_value());
-                }
-            }
         }
     }
     EXPECT_GE(Depth, 3) << "the sequence should grow the tree past two levels; at most " << Largest << " keys, "
                         << B.Store.PageCount() << " pages";
+}
+
+// Keys inserted in key order (each goes to the first or the last leaf), then
+// deleted from the other end: the shapes that add levels fastest when pages
+// hold few keys.
+class IndexTreeOrderedModel : public IndexTreeModel {};
+
+TEST_P(IndexTreeOrderedModel, OrderedInsertsAndDeletesKeepTheTreeExact)
+{
+    const TKeyFormat F = Format();
+    TTreeBench B(GetParam().PageSize, F);
+    TModel Model = NewModel(F);
+    std::mt19937 Random(GetParam().PageSize + GetParam().Compression * 3 + GetParam().Unique);
+    TModel Distinct = NewModel(F);
+    for (std::uint32_t Serial = 1; Distinct.size() < 300; ++Serial) Distinct.emplace(RandomKey(Random, F, Serial), Serial);
+    std::vector<std::pair<Bytes, std::uint32_t>> Ordered(Distinct.begin(), Distinct.end());
+    if (GetParam().Order == TOrder::Descending) std::reverse(Ordered.begin(), Ordered.end());
+    int Depth = 0, Step = 0;
+    for (const auto& [Key, Number] : Ordered) {
+        B.Tree.InsertKey(Key.data(), Number);
+        Model.emplace(Key, Number);
+        ASSERT_NO_FATAL_FAILURE(CheckAgainst(B, Model, Random, ++Step, Depth));
+    }
+    EXPECT_LE(Depth, 12) << "300 keys, at least two entries per page after a split";
+    for (auto It = Ordered.rbegin(); It != Ordered.rend(); ++It) {
+        B.Tree.DeleteKey(It->first.data());
+        Model.erase(It->first);
+        ASSERT_NO_FATAL_FAILURE(CheckAgainst(B, Model, Random, ++Step, Depth));
+    }
+    EXPECT_EQ(B.Store.RootPage(0), 0u);
 }
 
 std::vector<TModelCase> AllCases()
@@ -144,10 +197,24 @@ std::vector<TModelCase> AllCases()
             for (bool Unique : {true, false}) Cases.push_back({PageSize, Compression, Unique, !Unique, false});
     Cases.push_back({1024, kcNone, true, true, true});
     Cases.push_back({1024, kcFull, false, false, true});
+    for (std::uint8_t Compression = kcNone; Compression <= kcFull; ++Compression)
+        for (bool Unique : {true, false}) Cases.push_back({1024, Compression, Unique, !Unique, false, true});
+    return Cases;
+}
+
+std::vector<TModelCase> OrderedCases()
+{
+    std::vector<TModelCase> Cases;
+    for (std::uint8_t Compression : {kcNone, kcFull})
+        for (bool Unique : {true, false})
+            for (TOrder Order : {TOrder::Ascending, TOrder::Descending})
+                Cases.push_back({1024, Compression, Unique, false, false, true, Order});
+    Cases.push_back({4096, kcNone, true, false, false, true, TOrder::Descending});
     return Cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, IndexTreeModel, ::testing::ValuesIn(AllCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Trees, IndexTreeOrderedModel, ::testing::ValuesIn(OrderedCases()), CaseName);
 
 }  // namespace
 }  // namespace cairn::testing

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "db/engine/data/ByteCoding.h"
@@ -46,6 +48,10 @@ TEST(KeyEncoding, FormsSortValuesInTheirTrueOrderAsPlainBytes)
         {"BOOLEAN", TypeBoolean, {U16(0), U16(1)}},
         {"LARGEINT", TypeLargeInt, {I64(INT64_MIN), I64(-1), I64(0), I64(1) , I64(INT64_MAX)}},
         {"FLOAT", TypeFloat, {F64(-1e300), F64(-1.5), F64(-0.5), F64(0.0), F64(0.5), F64(1.5), F64(1e300)}},
+        {"FLOAT limits", TypeFloat,
+         {F64(-std::numeric_limits<double>::infinity()), F64(-std::numeric_limits<double>::denorm_min()), F64(0.0),
+          F64(std::numeric_limits<double>::denorm_min()), F64(std::numeric_limits<double>::infinity()),
+          F64(std::numeric_limits<double>::quiet_NaN())}},
         {"TIMESTAMP", TypeTimestamp, {F64(0), F64(63494625600000.0), F64(63494625600001.0)}},
         {"DECIMAL", TypeDecimal, {Dec(-123456), Dec(-1), Dec(0), Dec(1), Dec(99990000)}},
     };
@@ -66,6 +72,46 @@ TEST(KeyEncoding, ExactBytesOfTheIntegerAndFloatForms)
     EXPECT_EQ(Encode(TypeFloat, F64(-0.0)), Encode(TypeFloat, F64(0.0)));
     EXPECT_EQ(Encode(TypeFloat, F64(-0.5)), (Bytes{0x40, 0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(Encode(TypeChar, Bytes{'a', 'b', 0, 'x'}), (Bytes{'a', 'b', 0, 0}));  // bytes after the terminator drop
+}
+
+TEST(KeyEncoding, EveryNaNSortsAsOneValueAfterInfinity)
+{
+    const double NaNs[] = {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::signaling_NaN(), std::bit_cast<double>(0x7FF0000000000001ull)};
+    const Bytes Infinity = Encode(TypeFloat, F64(std::numeric_limits<double>::infinity()));
+    for (double NaN : NaNs) {
+        EXPECT_EQ(Encode(TypeFloat, F64(NaN)), Encode(TypeFloat, F64(NaNs[0])));
+        EXPECT_GT(Encode(TypeFloat, F64(NaN)), Infinity);
+    }
+}
+
+// UTF-16LE value area of a WIDECHAR(n) field: 2n + 1 bytes.
+Bytes Wide(std::u16string_view Text, std::size_t Units = 4)
+{
+    Bytes Area(2 * Units + 1, 0);
+    for (std::size_t i = 0; i < Text.size(); ++i) PutU16(Area.data() + 2 * i, Text[i]);
+    return Area;
+}
+
+Bytes EncodeWide(const Bytes& Area, const TLocaleCharMap* UpperCase = nullptr)
+{
+    Bytes Out(Area.size());
+    EncodeKeyWideText(Area.data(), static_cast<std::uint16_t>(Area.size()), Out.data(), UpperCase);
+    return Out;
+}
+
+TEST(KeyEncoding, WideTextKeepsEveryUnitAndSortsByUnit)
+{
+    EXPECT_EQ(EncodeWide(Wide(u"AB")), (Bytes{0, 'A', 0, 'B', 0, 0, 0, 0, 0}));
+    EXPECT_NE(EncodeWide(Wide(u"AB")), EncodeWide(Wide(u"AC")));
+    const std::u16string_view Ascending[] = {u"", u"A", u"AB", u"AB\u00e9", u"A\u0100", u"B"};
+    for (std::size_t i = 1; i < std::size(Ascending); ++i)
+        EXPECT_LT(EncodeWide(Wide(Ascending[i - 1])), EncodeWide(Wide(Ascending[i]))) << i;
+    // A zero unit ends the text; case folding touches only the 8-bit units.
+    Bytes Cut = Wide(u"AB");
+    PutU16(Cut.data() + 6, 'Z');
+    EXPECT_EQ(EncodeWide(Cut), EncodeWide(Wide(u"AB")));
+    EXPECT_EQ(EncodeWide(Wide(u"ab\u00e9\u0161"), &AnsiCharMap()), EncodeWide(Wide(u"AB\u00c9\u0161")));
 }
 
 // A record with: indicator+INTEGER at 25, indicator+VARCHAR(5) at 30.
@@ -139,6 +185,22 @@ TEST(KeyBuilder, NonZeroLocaleComparesTextByCollation)
     EXPECT_LT(CompareKeys(Builder.Format(), Null.data(), B.data()), 0);  // indicator first
     TKeyBuilder Plain(Definition(true), {TextField});
     EXPECT_LT(CompareKeys(Plain.Format(), A.data(), B.data()), 0);
+}
+
+TEST(KeyBuilder, UniqueWideTextIndexTellsKeysApartBeyondTheFirstCharacter)
+{
+    const TKeyFieldInfo WideField{3, TypeChar, 9, 30, false, SubTypeWideChar};
+    TKeyBuilder Builder(Definition(true, true), {WideField});
+    ASSERT_EQ(Builder.Format().KeySize, 10);
+    auto Key = [&Builder](std::u16string_view Text) {
+        Bytes Record(40, 0);
+        Record[30] = 1;
+        const Bytes Area = Wide(Text);
+        std::copy(Area.begin(), Area.end(), Record.begin() + 31);
+        return Builder.GetKeyValues(Record);
+    };
+    EXPECT_LT(CompareKeys(Builder.Format(), Key(u"AB").data(), Key(u"AC").data()), 0);
+    EXPECT_EQ(CompareKeys(Builder.Format(), Key(u"ab").data(), Key(u"AB").data()), 0);
 }
 
 }  // namespace
