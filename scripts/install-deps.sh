@@ -1,20 +1,38 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need.
 # Packages already present are left alone, so a second run needs no network.
+# Nothing is left to apt's recommendations: every package a step needs is
+# named below, so a minimal Debian 12 gets the same set as a full desktop.
 set -euo pipefail
 
-packages=(
+# Compiling and linking the libraries, the tools and both programs.
+build=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-charts-dev libgl-dev
+  ccache              # the top CMakeLists.txt compiles through it when present
+  qt6-base-dev libgl-dev
+  libqt6opengl6-dev   # Qt Charts' CMake package requires Qt OpenGL
+  libxkbcommon-dev    # Qt Gui's CMake package looks for XKB
+  qt6-charts-dev
   zlib1g-dev nettle-dev
+)
+
+# The test suites and the benchmarks.
+test=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  # clang with its libFuzzer runtime builds the SQL fuzz target
-  clang libclang-rt-14-dev
-  iproute2 xvfb xauth
+  clang libclang-rt-14-dev  # clang and its libFuzzer runtime build the SQL fuzz target
+  iproute2            # `ip netns`: the echo tests ping hosts in namespaces they build
+)
+
+# Starting the programs.
+run=(
+  qt6-qpa-plugins     # Qt's platform plugins beyond those in libqt6gui6
+  fonts-dejavu-core   # without a font every caption and label draws empty
+  libcap2-bin         # setcap, to let a user without root open raw sockets
+  xvfb xauth          # xvfb-run: the desktop window on a machine without a screen
 )
 
 missing=()
-for p in "${packages[@]}"; do
+for p in "${build[@]}" "${test[@]}" "${run[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
