@@ -120,49 +120,21 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks)
 void TDataTable::OpenIndexFile()
 {
     FIndexFile->SetTable(*FDataFile);
+    bool missing = false;
     try {
         FIndexFile->OpenFile();
-        // A primary index without key fields was recreated and not yet
-        // rebuilt (perhaps by another process that stopped half-way).
-        FMissingIndex = FIndexFile->GetIndexDefinition(0).KeyFieldCount == 0;
-        return;
     } catch (const ECairnEngineError& e) {
         if ((e.ErrorCode() != CAIRN_OSENOENT && e.ErrorCode() != CAIRN_READERR) || FReadOnly)
             throw;
+        missing = true;
     }
-    RecreateIndexFile();
-}
-
-void TDataTable::RecreateIndexFile()
-{
-    // Under the write lock, and only when it is still missing then: two
-    // processes must never both recreate it.
-    const bool locked = FDataTableLocks != nullptr && !FDataTableLocks->Has(lsWriteLocked);
-    if (locked)
-        FDataTableLocks->WriteLock(true);
-    try {
-        try {
-            FIndexFile->OpenFile();
-        } catch (const ECairnEngineError& e) {
-            if (e.ErrorCode() != CAIRN_OSENOENT && e.ErrorCode() != CAIRN_READERR)
-                throw;
-            FMissingIndex = true;
-            FIndexFile->CreateFile();
-            FIndexFile->WriteHeader(true);
-            FIndexFile->WriteIndexDefinitions(true);
-            FIndexFile->CloseFile();
-            FIndexFile->OpenFile();
-            // The data header's stamp moves too, so other openers re-read.
-            FDataFile->UpdateHeaderStamp();
-            FDataFile->WriteHeader(true);
-        }
-    } catch (...) {
-        if (locked)
-            FDataTableLocks->WriteUnlock(true);
-        throw;
-    }
-    if (locked)
-        FDataTableLocks->WriteUnlock(true);
+    // A primary index without key fields was recreated and not yet rebuilt
+    // (perhaps by a process that stopped half-way).
+    if (!missing && !NeedsPrimaryIndex())
+        return;
+    FMissingIndex = true;
+    if (!FReadOnly)
+        RepairMissingIndex();
 }
 
 void TDataTable::ReadHeaders(bool DoHeaderChecks)

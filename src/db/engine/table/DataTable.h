@@ -128,6 +128,9 @@ public:
     bool IsOpen() const { return FIsOpen; }
     bool MarkedReadOnly() const { return FMarkedReadOnly; }
     bool Temporary() const { return FTemporary; }
+    // The index file was missing or unreadable at open, or its primary index
+    // had no key fields: it was recreated and the automatic primary index
+    // rebuilt from the records (the secondary indexes are gone).
     bool MissingIndex() const { return FMissingIndex; }
     std::uint16_t UseCount() const { return FUseCount; }
     std::uint16_t ClientUseCount() const { return FClientUseCount; }
@@ -146,7 +149,10 @@ private:
     void AssignFiles();
     void MakeBlobFile();
     void OpenIndexFile();
+    bool NeedsPrimaryIndex() const;
+    void RepairMissingIndex();
     void RecreateIndexFile();
+    void RebuildPrimaryIndex();
     void ReadHeaders(bool DoHeaderChecks);
     void CloseFiles();
     void ReleaseLocks();

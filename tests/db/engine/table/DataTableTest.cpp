@@ -2,6 +2,7 @@
 // lock-file entry, the missing index, deleting and renaming.
 #include "TableFixture.h"
 
+#include "db/engine/data/LogTableFile.h"
 #include "db/engine/session/LockFileFormat.h"
 
 namespace cairn::testing {
@@ -98,21 +99,75 @@ TEST_F(TableTest, KeptOpenTablesStayOpenUntilTheFolderCloses)
     EXPECT_FALSE(Exists("log.dat") || Exists("log.idx"));
 }
 
-TEST_F(TableTest, DeletedIndexIsRecreatedEmptyOnOpen)
+// Four rows written the way an insert writes them, the third one freed again.
+void FillLogTable(TDataTable& Table)
 {
-    CreateLogTable();
+    TDataFile& file = Table.DataFile();
+    TDataEngine& engine = Table.DataDirectory().DataEngine();
+    const TRecordFormat format(engine, "log", file.FieldDefinitions(), file.RecordLength(), 0);
+    for (int i = 0; i < 4; ++i)
+        test::InsertRow(file, format, [](std::vector<std::uint8_t>&) {});
+    TBufferRef slot;
+    file.ReadRecordSlot(nullptr, 3, TBufferedFile::DirectionNone, slot);
+    file.FreeRecordSlot(slot.As<TRecord>());
+    file.DecRecordCount();
+    file.SetRecordCount(99);  // the rebuild counts them again
+    Table.UpdateHeaderStamps(true, false, false);
+}
+
+TEST_F(TableTest, DeletedIndexIsRecreatedAndItsPrimaryIndexRebuilt)
+{
+    TDataDirectory& creator = QuickFolder();
+    TDataTable& created = CreateDataTable(creator, "log", false, LogDefinition());
+    FillLogTable(created);
+    CloseDataTable(creator, created, false);
     std::filesystem::remove(FFolder.File("log.idx"));
-    TDataDirectory& directory = QuickFolder();
-    TDataTable& table = OpenDataTable(directory, "log");
+
+    TDataTable& table = OpenDataTable(QuickFolder(), "log");
     EXPECT_TRUE(table.MissingIndex());
-    EXPECT_TRUE(Exists("log.idx"));
     EXPECT_EQ(table.DataTableLocks()->LockStates(), 0);
-    // A second session finds it there, still to be rebuilt, and does not
-    // make it again.
-    const std::vector<std::uint8_t> recreated = ReadWholeFile(FFolder.File("log.idx"));
+    EXPECT_EQ(table.DataFile().RecordCount(), 3);
+    EXPECT_TRUE(table.IndexFile().AutoPrimaryIndex());
+    std::vector<std::uint32_t> records;
+    table.IndexFile().Tree(0).Scan([&](const std::uint8_t*, std::uint32_t Record) {
+        records.push_back(Record);
+        return true;
+    });
+    EXPECT_EQ(records, (std::vector<std::uint32_t>{1, 2, 4}));
+
+    // A second session finds it whole and leaves it alone.
+    const std::vector<std::uint8_t> rebuilt = ReadWholeFile(FFolder.File("log.idx"));
     TDataTable& other = OpenDataTable(QuickFolder(), "log");
-    EXPECT_TRUE(other.MissingIndex());
-    EXPECT_EQ(ReadWholeFile(FFolder.File("log.idx")), recreated);
+    EXPECT_FALSE(other.MissingIndex());
+    EXPECT_EQ(ReadWholeFile(FFolder.File("log.idx")), rebuilt);
+}
+
+TEST_F(TableTest, TwoProcessesOpeningATableWithoutIndexRebuildItOnce)
+{
+    TDataDirectory& creator = QuickFolder();
+    TDataTable& created = CreateDataTable(creator, "log", false, LogDefinition());
+    FillLogTable(created);
+    CloseDataTable(creator, created, false);
+    for (int round = 0; round < 5; ++round) {
+        std::filesystem::remove(FFolder.File("log.idx"));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TDataEngine engine;
+            engine.Initialize();
+            TDataSession& session = engine.StartDataSession<TDataSession>(engine);
+            OpenDataTable(session.OpenDataDirectory("db", FFolder.Path(), false), "log");
+            ::_exit(0);
+        }
+        TDataSession& session = QuickSession();
+        TDataTable& table = OpenDataTable(OpenFolder(session), "log");
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        table.ReadLockTable();
+        EXPECT_EQ(table.IndexFile().Tree(0).KeyCount(), 3u) << round;
+        EXPECT_EQ(table.DataFile().RecordCount(), 3) << round;
+        FEngine.CloseDataSession(session);
+    }
 }
 
 TEST_F(TableTest, ReadOnlyFolderRefusesChangesButOpensTables)
@@ -151,6 +206,27 @@ TEST_F(TableTest, DeleteAndRenameRefuseATableInUse)
     EXPECT_FALSE(Exists("log.dat"));
     RenameDataTable(directory, "log", directory, "renamed", false);  // no such table: nothing to rename
     EXPECT_EQ(ErrorCodeOf([&] { OpenDataTable(directory, "renamed"); }), CAIRN_OSENOENT);
+}
+
+TEST_F(TableTest, EmptyingCutsTheFilesBackAndOthersNoticeIt)
+{
+    TDataDirectory& creator = QuickFolder();
+    TDataTable& created = CreateDataTable(creator, "log", false, LogDefinition());
+    FillLogTable(created);
+    CloseDataTable(creator, created, false);
+    const auto emptySize = std::filesystem::file_size(FFolder.File("log.idx"));
+    std::filesystem::remove(FFolder.File("log.idx"));
+    TDataTable& reader = OpenDataTable(QuickFolder(), "log");  // rebuilds the index
+    ASSERT_GT(std::filesystem::file_size(FFolder.File("log.idx")), emptySize);
+    TDataTable& writer = OpenDataTable(QuickFolder(), "log");
+    writer.WriteLockTable();
+    writer.EmptyTable();
+    writer.WriteUnlockTable();
+    EXPECT_EQ(std::filesystem::file_size(FFolder.File("log.idx")), emptySize);
+    EXPECT_EQ(writer.DataFile().IOBlocksUsed(), 0);
+    EXPECT_TRUE(reader.ReadLockTable());
+    EXPECT_EQ(reader.DataFile().RecordCount(), 0);
+    EXPECT_EQ(reader.DataFile().IOBlocksUsed(), 0);
 }
 
 }  // namespace
