@@ -3,6 +3,7 @@
 
 #include "db/engine/session/LockFileFormat.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace cairn::testing {
@@ -66,6 +67,38 @@ TEST_F(SessionTest, NewLockFileListsTheDataFilesInListingOrder)
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(locks.Table(i).TableName(), expected[i]);
         EXPECT_EQ(locks.Table(i).TableID(), static_cast<std::int32_t>(i + 1));
+    }
+}
+
+TEST_F(SessionTest, ProcessesCreatingTheLockFileAtOnceShareOneList)
+{
+    for (const char* name : {"a.dat", "b.dat", "c.dat"})
+        Touch(name);
+    for (int round = 0; round < 10; ++round) {
+        std::filesystem::remove(LockFile());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TDataEngine engine;
+            engine.Initialize();
+            TDataSession& session = engine.StartDataSession<TDataSession>(engine);
+            TDataDirectoryLocks& locks = session.OpenDataDirectory("db", FFolder.Path(), false).Locks();
+            ::_exit(locks.AddDataTable("child").TableID() == 4 || locks.FindDataTable("parent") == 3 ? 0 : 1);
+        }
+        TDataSession& session = NewSession();
+        TDataDirectoryLocks& locks = OpenFolder(session).Locks();
+        EXPECT_FALSE(locks.ReadOnly());
+        const std::int32_t id = locks.AddDataTable("parent").TableID();
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << round;
+        EXPECT_TRUE(id == 4 || id == 5) << round;
+        const std::vector<std::uint8_t> bytes = ReadWholeFile(LockFile());
+        ASSERT_GE(bytes.size(), 8u);
+        const auto names = DecodeLockFileEntries({bytes.begin() + 8, bytes.end()});
+        ASSERT_TRUE(names) << round;
+        EXPECT_EQ(names->size(), 5u) << round;
+        EXPECT_EQ(DecodeLockFileInt(bytes.data() + 4), static_cast<std::int32_t>(bytes.size() - 4));
+        FEngine.CloseDataSession(session);
     }
 }
 
