@@ -208,6 +208,22 @@ TEST_F(TableTest, DeleteAndRenameRefuseATableInUse)
     EXPECT_EQ(ErrorCodeOf([&] { OpenDataTable(directory, "renamed"); }), CAIRN_OSENOENT);
 }
 
+TEST_F(TableTest, TheMemoryDirectoryKeepsItsTablesOffTheDisk)
+{
+    TDataSession& session = QuickSession();
+    TDataDirectory& memory = session.OpenDataDirectory("MEMORY", FFolder.Path(), false);
+    EXPECT_TRUE(memory.InMemory());
+    EXPECT_TRUE(memory.Locks().LockFree());
+    TDataTable& created = CreateDataTable(memory, "scratch", false, LogDefinition());
+    CloseDataTable(memory, created, false);
+    EXPECT_TRUE(memory.DataTableExists("scratch", false, false));
+    TDataTable& table = OpenDataTable(memory, "scratch");
+    EXPECT_EQ(table.DataTableLocks()->TableID(), 0);  // nothing to share it with
+    EXPECT_FALSE(Exists("scratch.dat") || Exists("cairn.lck"));
+    // The same folder on disk is another directory.
+    EXPECT_FALSE(OpenFolder(session).DataTableExists("scratch", false, false));
+}
+
 TEST_F(TableTest, EmptyingCutsTheFilesBackAndOthersNoticeIt)
 {
     TDataDirectory& creator = QuickFolder();
