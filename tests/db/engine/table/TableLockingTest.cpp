@@ -122,6 +122,40 @@ TEST_F(TableLockingTest, ClosingReleasesEveryLock)
     EXPECT_NO_THROW(FSecond->WriteLockTable());
 }
 
+TEST_F(TableLockingTest, TransactionsHoldBackWritesAndUnlocks)
+{
+    FFirst->StartTransaction();
+    FFirst->WriteLockTable();
+    FFirst->LockRecord(2);
+    FFirst->UnlockRecord(2);
+    FFirst->DataFile().IncRecordCount();
+    FFirst->UpdateHeaderStamps(true, false, false);
+    FFirst->FlushBuffers(false, true, false, false, false);
+    FFirst->WriteUnlockTable();
+    // Nothing reached the disk, and the record stays locked to others.
+    EXPECT_FALSE(FSecond->ReadLockTable());
+    EXPECT_EQ(FSecond->DataFile().RecordCount(), 0);
+    FSecond->ReadUnlockTable();
+    EXPECT_EQ(ErrorCodeOf([&] { FSecond->LockRecord(2); }), CAIRN_RECLOCKFAILED);
+    FFirst->RollbackTransaction();
+    EXPECT_EQ(FFirst->DataFile().RecordCount(), 0);
+    EXPECT_FALSE(FSecond->LockRecord(2));
+    FSecond->UnlockRecord(2);
+    FSecond->ReadUnlockTable();  // taken by the record lock
+
+    FFirst->StartTransaction();
+    FFirst->WriteLockTable();
+    FFirst->LockRecord(3);
+    FFirst->DataFile().IncRecordCount();
+    FFirst->UpdateHeaderStamps(true, false, false);
+    FFirst->UnlockRecord(3);
+    FFirst->CommitTransaction(false, true);
+    FFirst->WriteUnlockTable();
+    EXPECT_TRUE(FSecond->ReadLockTable());
+    EXPECT_EQ(FSecond->DataFile().RecordCount(), 1);
+    EXPECT_FALSE(FSecond->LockRecord(3));
+}
+
 TEST_F(TableLockingTest, AWriterInAnotherProcessKeepsUsWaitingAndItsChangeIsSeen)
 {
     int toChild[2];
