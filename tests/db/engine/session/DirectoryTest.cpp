@@ -5,6 +5,7 @@
 #include "db/engine/session/LockFileFormat.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 
 namespace cairn::testing {
@@ -115,6 +116,22 @@ TEST_F(SessionTest, AReadOnlyLockFileStillLocks)
     // A table the file does not list cannot be added: it is used unlisted.
     EXPECT_EQ(directory.Locks().AddDataTable("unknown").TableID(), 0);
     EXPECT_EQ(ReadWholeFile(LockFile()), EncodeLockFile(2, {"log"}));
+}
+
+TEST_F(SessionTest, TheLockFileIsNotInheritedByStartedPrograms)
+{
+    OpenFolder(NewSession());
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (error || target != std::filesystem::path(LockFile()))
+            continue;
+        ++found;
+        const int fd = std::stoi(entry.path().filename().string());
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    }
+    EXPECT_EQ(found, 1);
 }
 
 TEST_F(SessionTest, ProcessesWithDifferentLockLayoutsRefuseEachOther)
