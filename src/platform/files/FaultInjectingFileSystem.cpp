@@ -47,6 +47,16 @@ public:
         return target_->Unlock(offset, length);
     }
 
+    int LockShared(std::uint64_t offset, std::uint64_t length) override
+    {
+        return target_->LockShared(offset, length);
+    }
+
+    int LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held) override
+    {
+        return target_->LockHeldElsewhere(offset, length, held);
+    }
+
 private:
     FaultInjectingFileSystem& owner_;
     std::unique_ptr<File> target_;
@@ -184,6 +194,11 @@ int FaultInjectingFileSystem::Delete(const std::string& path)
 int FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to)
 {
     return target_.Rename(from, to);
+}
+
+int FaultInjectingFileSystem::Link(const std::string& from, const std::string& to)
+{
+    return target_.Link(from, to);
 }
 
 int FaultInjectingFileSystem::ListFolder(const std::string& folder, std::vector<std::string>& names)

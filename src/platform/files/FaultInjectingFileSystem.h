@@ -52,6 +52,7 @@ public:
     int Stat(const std::string& path, FileInfo& info) override;
     int Delete(const std::string& path) override;
     int Rename(const std::string& from, const std::string& to) override;
+    int Link(const std::string& from, const std::string& to) override;
     int ListFolder(const std::string& folder, std::vector<std::string>& names) override;
     std::string TempFolder() override;
     std::string CurrentFolder() override;

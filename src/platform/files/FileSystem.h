@@ -37,6 +37,7 @@ enum class FileShare { None, ReadWrite };
 enum class FileDisposition {
     OpenExisting,   // fail with ENOENT when missing
     CreateAlways,   // create, or empty an existing file
+    CreateNew,      // create; fail with EEXIST when the name exists (also as a link)
 };
 
 struct FileOpenOptions {
@@ -44,6 +45,10 @@ struct FileOpenOptions {
     FileShare Share = FileShare::ReadWrite;
     FileDisposition Disposition = FileDisposition::OpenExisting;
     bool SequentialScan = false;  // hint: the file is mostly read front to back
+    // A file this open creates may be written by every user of the folder
+    // (mode 0666 whatever the process's umask), for files that all users of
+    // a folder share, such as its lock file.
+    bool WritableByAll = false;
 };
 
 struct FileInfo {
@@ -81,6 +86,15 @@ public:
 
     // Releases bytes [offset, offset + length) held through this open.
     virtual int Unlock(std::uint64_t offset, std::uint64_t length) = 0;
+
+    // Takes a shared lock on the range without waiting: other shared locks
+    // coexist with it, exclusive ones (Lock) are refused. Works on a file open
+    // for reading only. Returns 0, EAGAIN or another errno.
+    virtual int LockShared(std::uint64_t offset, std::uint64_t length) = 0;
+
+    // Sets `held` when any byte of the range is locked, shared or exclusive,
+    // through another open. Returns 0 or errno.
+    virtual int LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held) = 0;
 };
 
 class FileSystem {
@@ -97,6 +111,9 @@ public:
 
     virtual int Delete(const std::string& path) = 0;
     virtual int Rename(const std::string& from, const std::string& to) = 0;
+    // Gives the file `from` the second name `to`; EEXIST when `to` exists.
+    // Publishes a fully written file under its final name in one step.
+    virtual int Link(const std::string& from, const std::string& to) = 0;
 
     // Names (not paths) of the entries of `folder`, without "." and "..".
     virtual int ListFolder(const std::string& folder, std::vector<std::string>& names) = 0;

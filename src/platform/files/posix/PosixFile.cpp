@@ -90,16 +90,26 @@ int PosixFile::Flush()
     return ::fdatasync(fd_) == 0 ? 0 : errno;
 }
 
-int PosixFile::SetLock(short type, std::uint64_t offset, std::uint64_t length)
+namespace {
+
+struct flock Region(short type, std::uint64_t offset, std::uint64_t length)
 {
-    if (!ValidRange(offset, length))
-        return EINVAL;
     struct flock region {};
     region.l_type = type;
     region.l_whence = SEEK_SET;
     region.l_start = static_cast<off_t>(offset);
     region.l_len = static_cast<off_t>(length);
     region.l_pid = 0;  // required for open-file-description locks
+    return region;
+}
+
+}  // namespace
+
+int PosixFile::SetLock(short type, std::uint64_t offset, std::uint64_t length)
+{
+    if (!ValidRange(offset, length))
+        return EINVAL;
+    struct flock region = Region(type, offset, length);
     if (::fcntl(fd_, F_OFD_SETLK, &region) == 0)
         return 0;
     return (errno == EACCES || errno == EAGAIN) ? EAGAIN : errno;
@@ -116,6 +126,25 @@ int PosixFile::Lock(std::uint64_t offset, std::uint64_t length)
 int PosixFile::Unlock(std::uint64_t offset, std::uint64_t length)
 {
     return SetLock(F_UNLCK, offset, length);
+}
+
+int PosixFile::LockShared(std::uint64_t offset, std::uint64_t length)
+{
+    return SetLock(F_RDLCK, offset, length);
+}
+
+int PosixFile::LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held)
+{
+    held = false;
+    if (!ValidRange(offset, length))
+        return EINVAL;
+    // Asking about an exclusive lock reports every lock of another open,
+    // shared ones included; this open's own locks never conflict.
+    struct flock region = Region(F_WRLCK, offset, length);
+    if (::fcntl(fd_, F_OFD_GETLK, &region) != 0)
+        return errno;
+    held = region.l_type != F_UNLCK;
+    return 0;
 }
 
 }  // namespace harrowmark::platform

@@ -33,6 +33,8 @@ public:
     int Flush() override;
     int Lock(std::uint64_t offset, std::uint64_t length) override;
     int Unlock(std::uint64_t offset, std::uint64_t length) override;
+    int LockShared(std::uint64_t offset, std::uint64_t length) override;
+    int LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held) override;
 
 private:
     int SetLock(short type, std::uint64_t offset, std::uint64_t length);

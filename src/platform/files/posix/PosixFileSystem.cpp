@@ -27,6 +27,8 @@ int FlagsFor(const FileOpenOptions& options)
     // check below could refuse us, so creation truncates only after it.
     if (options.Disposition == FileDisposition::CreateAlways)
         flags |= O_CREAT;
+    if (options.Disposition == FileDisposition::CreateNew)
+        flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
     return flags;
 }
 
@@ -58,6 +60,10 @@ public:
         error = TakeShareLock(fd, options.Share);
         if (error == 0 && options.Disposition == FileDisposition::CreateAlways)
             error = file->Truncate(0);
+        // The umask would take the other users' write permission away again.
+        if (error == 0 && options.WritableByAll && options.Disposition != FileDisposition::OpenExisting
+            && ::fchmod(fd, 0666) != 0)
+            error = errno;
         if (error != 0)
             return nullptr;
         if (options.SequentialScan)
@@ -95,6 +101,11 @@ public:
         if (::lstat(to.c_str(), &st) == 0)
             return EEXIST;
         return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+
+    int Link(const std::string& from, const std::string& to) override
+    {
+        return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
     }
 
     int ListFolder(const std::string& folder, std::vector<std::string>& names) override

@@ -1,0 +1,67 @@
+#pragma once
+// TDataSession: one session of the engine. It owns the folders opened in it
+// (shared by everything in the session that names the same folder) and holds
+// the session-wide lock and flush settings that the tables and cursors of its
+// folders follow.
+//
+// Ownership: the engine owns the session (TDataEngine::StartDataSession);
+// freeing the session frees its directories. Not thread-safe: two threads
+// that work in parallel use two sessions.
+
+#include "db/engine/core/DataSessionBase.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cairn {
+
+class TDataDirectory;
+class TDataEngine;
+
+class TDataSession : public TDataSessionBase {
+public:
+    explicit TDataSession(TDataEngine& DataEngine);
+    ~TDataSession() override;
+
+    TDataEngine& DataEngine() const { return FDataEngine; }
+
+    std::string FName;
+    std::uint8_t FLockRetries = 15;
+    std::uint16_t FLockWait = 100;  // milliseconds
+    std::uint8_t FLockProtocol = 0;  // 0 pessimistic, 1 optimistic
+    bool FStrictChangeDetection = false;
+    bool FForceBufferFlush = false;
+    std::int32_t FProgress = 20;
+    std::int32_t FSessionLastAutoInc = 0;
+
+    // The private folder, or the current folder when none is set, with a
+    // trailing '/'.
+    std::string PrivateDirectory() const;
+    // Trims blanks and adds the trailing '/'.
+    void SetPrivateDirectory(const std::string& Value);
+
+    // The open directory of that folder (and, with CompareNames, that name)
+    // with its use count raised, or a new one. The name "Memory" (any case)
+    // asks for the in-memory directory.
+    TDataDirectory& OpenDataDirectory(const std::string& DataDirectoryName,
+                                      const std::string& DataDirectoryPath,
+                                      bool KeepSharedTablesOpen, bool NoRemoteCall = true,
+                                      bool CompareNames = false);
+    // Lowers the use count and frees the directory at 0. A directory that is
+    // not open here, or whose count is 0, is ignored.
+    void CloseDataDirectory(TDataDirectory& ExistingDataDirectory, bool NoRemoteCall = true);
+    std::size_t DataDirectoryCount() const { return FDataDirectoryList.size(); }
+
+private:
+    TDataEngine& FDataEngine;
+    std::string FPrivateDirectory;
+    std::vector<std::unique_ptr<TDataDirectory>> FDataDirectoryList;
+};
+
+// The folder path as a directory stores it: blanks (characters below 33)
+// trimmed from both ends, and a trailing '/' unless empty.
+std::string NormalizeDirectoryPath(const std::string& Path);
+
+}  // namespace cairn

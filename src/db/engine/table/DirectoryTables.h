@@ -1,0 +1,40 @@
+#pragma once
+// How a directory hands out, takes back, creates, deletes and renames its
+// shared table objects. These work on the directory's sorted table list (one
+// object per table name, found without regard to case).
+//
+// 11013 ("Access denied to table or backup file") when an exclusive open
+// meets a table in use (or an exclusive object meets any open), when a table
+// in use is to be created, deleted or renamed, and when the folder is
+// read-only. Table names longer than 60 characters are refused (11010 on
+// opening, 11013 on creating), never cut to a name another table may have.
+
+#include "db/engine/table/DataTable.h"
+
+#include <string>
+
+namespace cairn {
+
+struct TTableOpenOptions {
+    bool Exclusive = false;
+    bool Temporary = false;
+    bool ResultSet = false;
+    bool SourceTable = false;
+    bool SystemOpen = false;
+    bool DoHeaderChecks = true;
+    std::string ErrorTableName;  // the name errors show, when not the table's own
+};
+
+TDataTable& OpenDataTable(TDataDirectory& Directory, const std::string& TableName,
+                          const TTableOpenOptions& Options = {});
+// 11010 for an object the directory does not hold.
+void CloseDataTable(TDataDirectory& Directory, TDataTable& Table, bool FreeIfTemporary,
+                    const TTableOpenOptions& Options = {});
+// The new table is open, exclusive, with one user.
+TDataTable& CreateDataTable(TDataDirectory& Directory, const std::string& TableName, bool IsTemporary,
+                            const TTableDefinition& Definition);
+void DeleteDataTable(TDataDirectory& Directory, const std::string& TableName);
+void RenameDataTable(TDataDirectory& Directory, const std::string& TableName, TDataDirectory& NewDirectory,
+                     const std::string& NewTableName, bool BackupExtensions);
+
+}  // namespace cairn

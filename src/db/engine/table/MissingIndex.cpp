@@ -1,0 +1,88 @@
+// TDataTable: recreating a missing index file and rebuilding its primary
+// index from the records.
+//
+// Both happen under the table's write lock, and only when a check made
+// after taking it still finds the index missing: two processes that open the
+// table at once must never both rebuild (the tree would take every record
+// twice). A read-only table is never repaired.
+#include "db/engine/core/DataEngine.h"
+#include "db/engine/data/RecordLayout.h"
+#include "db/engine/table/DataTable.h"
+
+namespace cairn {
+
+bool TDataTable::NeedsPrimaryIndex() const
+{
+    return FIndexFile->GetIndexDefinition(0).KeyFieldCount == 0;
+}
+
+void TDataTable::RepairMissingIndex()
+{
+    const bool locked = FDataTableLocks != nullptr && !FDataTableLocks->Has(lsWriteLocked);
+    if (locked)
+        FDataTableLocks->WriteLock(true);
+    try {
+        if (FIndexFile->IsOpen())
+            FIndexFile->CloseFile();
+        RecreateIndexFile();
+        if (NeedsPrimaryIndex())
+            RebuildPrimaryIndex();
+    } catch (...) {
+        FreeBuffers(false, false, false);
+        if (locked)
+            FDataTableLocks->WriteUnlock(true);
+        throw;
+    }
+    if (locked)
+        FDataTableLocks->WriteUnlock(true);
+}
+
+void TDataTable::RecreateIndexFile()
+{
+    try {
+        FIndexFile->OpenFile();
+        return;
+    } catch (const ECairnEngineError& e) {
+        if (e.ErrorCode() != CAIRN_OSENOENT && e.ErrorCode() != CAIRN_READERR)
+            throw;
+    }
+    FIndexFile->CreateFile();
+    // Slot 31 always holds the full-text definition, even without fields.
+    FIndexFile->SetFullTextIndex({});
+    FIndexFile->WriteHeader(true);
+    FIndexFile->WriteIndexDefinitions(true);
+    FIndexFile->CloseFile();
+    FIndexFile->OpenFile();
+}
+
+void TDataTable::RebuildPrimaryIndex()
+{
+    // The data header is read again under the lock: another writer may have
+    // added records since the file was opened.
+    FDataFile->ReadHeader();
+    FDataFile->FreeBuffers();
+    FIndexFile->AddPrimaryIndex(TIndexDefinition{});
+    TIndexTree tree = FIndexFile->Tree(0);
+    const TKeyBuilder builder = FIndexFile->KeyBuilder(0);
+    std::int32_t count = 0;
+    for (std::int32_t number = 1; number <= FDataFile->IOBlocksUsed(); ++number) {
+        TBufferRef slot;
+        FDataFile->ReadRecordSlot(nullptr, number, TBufferedFile::DirectionForward, slot);
+        const TRecord& record = slot.As<TRecord>();
+        if (record.Status() != RecordActive)
+            continue;
+        tree.InsertKey(builder.GetKeyValues(record.Data()).data(), static_cast<std::uint32_t>(number));
+        ++count;
+    }
+    FDataFile->SetRecordCount(count);
+    UpdateHeaderStamps(true, true, false);
+    // Index pages, definitions and header first; the data header, written
+    // last, tells other processes the table changed.
+    FIndexFile->FlushBuffers();
+    FIndexFile->WriteIndexDefinitions(true);
+    FIndexFile->WriteHeader(true);
+    FDataFile->FlushBuffers();
+    FDataFile->WriteHeader(true);
+}
+
+}  // namespace cairn
