@@ -7,6 +7,7 @@
 #include "LogTable.h"
 #include "LogTableFile.h"
 #include "db/engine/core/DataEngine.h"
+#include "db/engine/core/SignatureDigest.h"
 #include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/DataFile.h"
 #include "db/engine/data/FieldValidation.h"
@@ -71,7 +72,7 @@ TEST_F(DataFileTest, LogTableLayoutOnDisk)
         const std::uint8_t* p = bytes.data();
         EXPECT_EQ(GetU32(p + 0), 1u);  // UpdateStamp after the forced write
         EXPECT_EQ(p[8], 6);
-        EXPECT_EQ(0, std::memcmp(p + 9, Md5(std::string_view(DefaultEngineSignature)).data(), 16));
+        EXPECT_EQ(0, std::memcmp(p + 9, testing::DefaultSignatureDigest.data(), 16));
         EXPECT_EQ(GetI32(p + 29), 1);
         EXPECT_EQ(GetU16(p + 45), c.length);
         EXPECT_EQ(GetU16(p + 47), c.offsets.size());

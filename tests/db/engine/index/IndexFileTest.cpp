@@ -176,7 +176,7 @@ TEST_F(IndexFileTest, EncipheredFileReadsBackOnlyWithItsCipher)
     EXPECT_NE(Bytes[8], 6);                            // header enciphered
     EXPECT_NE(GetU16(&Bytes[512 + 61]), 5);            // definitions enciphered
     auto Plain = NewFile();
-    EXPECT_NE(ErrorCodeOf([&] { Plain->OpenFile(); }), 0);
+    EXPECT_EQ(ErrorCodeOf([&] { Plain->OpenFile(); }), CAIRN_BADSIGNATURE);
     File = NewFile();
     File->SetCipher(&Cipher);
     File->OpenFile();

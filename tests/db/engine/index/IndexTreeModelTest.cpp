@@ -5,6 +5,7 @@
 
 #include "TreeFixture.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <sstream>
@@ -76,12 +77,34 @@ protected:
     std::vector<Bytes> FPool;
 };
 
+// The model's own order, written apart from the engine's comparison so that
+// an ordering fault in the engine shows: each segment compares as unsigned
+// bytes, reversed when descending; the bytes after the last segment ascend.
+struct TModelOrder {
+    const TKeyFormat* F;
+
+    bool operator()(const Bytes& A, const Bytes& Z) const
+    {
+        std::size_t Start = 0;
+        for (const TKeySegment& Segment : F->Segments) {
+            const auto First = [Start](const Bytes& K) { return K.begin() + static_cast<std::ptrdiff_t>(Start); };
+            const auto Span = static_cast<std::ptrdiff_t>(Segment.Length);
+            if (!std::equal(First(A), First(A) + Span, First(Z))) {
+                const bool Before = std::lexicographical_compare(First(A), First(A) + Span, First(Z), First(Z) + Span);
+                return Segment.Descending ? !Before : Before;
+            }
+            Start += Segment.Length;
+        }
+        return std::lexicographical_compare(A.begin() + static_cast<std::ptrdiff_t>(Start), A.end(),
+                                            Z.begin() + static_cast<std::ptrdiff_t>(Start), Z.end());
+    }
+};
+
 TEST_P(IndexTreeModel, RandomInsertsAndDeletesKeepTheTreeExact)
 {
     const TKeyFormat F = Format();
     TTreeBench B(GetParam().PageSize, F);
-    auto Less = [&F](const Bytes& A, const Bytes& Z) { return CompareKeys(F, A.data(), Z.data()) < 0; };
-    std::map<Bytes, std::uint32_t, decltype(Less)> Model(Less);
+    std::map<Bytes, std::uint32_t, TModelOrder> Model(TModelOrder{&F});
     std::mt19937 Random(GetParam().PageSize * 31 + GetParam().Compression * 7 + GetParam().Unique);
     std::uint32_t Serial = 0;
     int Depth = 0;
