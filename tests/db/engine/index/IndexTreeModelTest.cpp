@@ -87,13 +87,14 @@ struct TModelOrder {
     {
         std::size_t Start = 0;
         for (const TKeySegment& Segment : F->Segments) {
+            const std::size_t Length = std::min<std::size_t>(Segment.Length, A.size() - Start);
             const auto First = [Start](const Bytes& K) { return K.begin() + static_cast<std::ptrdiff_t>(Start); };
-            const auto Span = static_cast<std::ptrdiff_t>(Segment.Length);
+            const auto Span = static_cast<std::ptrdiff_t>(Length);
             if (!std::equal(First(A), First(A) + Span, First(Z))) {
                 const bool Before = std::lexicographical_compare(First(A), First(A) + Span, First(Z), First(Z) + Span);
                 return Segment.Descending ? !Before : Before;
             }
-            Start += Segment.Length;
+            Start += Length;
         }
         return std::lexicographical_compare(A.begin() + static_cast<std::ptrdiff_t>(Start), A.end(),
                                             Z.begin() + static_cast<std::ptrdiff_t>(Start), Z.end());
