@@ -214,7 +214,10 @@ TRun RunTermUntilSignalled(int Signal)
     ::close(Err);
     ::close(In);
     TRun Run;
-    if (Child < 0) return Run;
+    if (Child < 0) {
+        std::filesystem::remove_all(Dir);
+        return Run;
+    }
     using namespace std::chrono_literals;
     const auto Started = [&Dir] {
         return std::filesystem::file_size(Dir / "err") > 0 || std::filesystem::file_size(Dir / "out") > 0;
