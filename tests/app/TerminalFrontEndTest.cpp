@@ -13,8 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <unistd.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -182,6 +188,87 @@ std::vector<std::string> Lines(const std::string& Text)
     return Out;
 }
 
+// Starts harrowmark-term on 127.0.0.1 with stdout and stderr in files, waits
+// for its first tick, sends it Signal and collects what it wrote. Run as root,
+// the program is started as an unprivileged user: every tick is then refused
+// before anything is sent, so the test needs neither root nor a network.
+TRun RunTermUntilSignalled(int Signal)
+{
+    const auto Dir = std::filesystem::temp_directory_path() /
+                     ("harrowmark-term-signal-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Dir);
+    std::vector<std::string> Args = {HARROWMARK_TERM_PROGRAM, "--interval", "1000", "--no-db", "127.0.0.1"};
+    std::vector<char*> Argv;
+    for (auto& Arg : Args) Argv.push_back(Arg.data());
+    Argv.push_back(nullptr);
+    const int Out = ::open((Dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int Err = ::open((Dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int In = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool Root = ::geteuid() == 0;
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        ::dup2(In, 0);
+        ::dup2(Out, 1);
+        ::dup2(Err, 2);
+        if (Root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+        ::execv(Argv[0], Argv.data());
+        ::_exit(127);
+    }
+    ::close(Out);
+    ::close(Err);
+    ::close(In);
+    TRun Run;
+    if (Child < 0) {
+        std::filesystem::remove_all(Dir);
+        return Run;
+    }
+    using namespace std::chrono_literals;
+    const auto Started = [&Dir] {
+        return std::filesystem::file_size(Dir / "err") > 0 || std::filesystem::file_size(Dir / "out") > 0;
+    };
+    for (auto Deadline = std::chrono::steady_clock::now() + 20s; !Started() && std::chrono::steady_clock::now() < Deadline;)
+        std::this_thread::sleep_for(20ms);
+    ::kill(Child, Signal);
+    int Status = 0;
+    pid_t Done = 0;
+    for (auto Deadline = std::chrono::steady_clock::now() + 20s;
+         (Done = ::waitpid(Child, &Status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < Deadline;)
+        std::this_thread::sleep_for(20ms);
+    if (Done == 0) {
+        ::kill(Child, SIGKILL);
+        ::waitpid(Child, &Status, 0);
+    } else if (Done == Child && WIFEXITED(Status)) {
+        Run.Status = WEXITSTATUS(Status);
+    }
+    Run.Out = ReadFile(Dir / "out");
+    Run.Err = ReadFile(Dir / "err");
+    std::filesystem::remove_all(Dir);
+    return Run;
+}
+
+TEST(HarrowmarkTerm, HelpPrintsTheUsageAndMonitorsNothing)
+{
+    const TRun Run = RunTerm("--help 127.0.0.1");
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_EQ(Run.Out, TermUsage);
+    EXPECT_EQ(Run.Err, "");
+}
+
+TEST(HarrowmarkTerm, InterruptAndTerminateStopItWithItsStatistics)
+{
+    for (const int Signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(Signal);
+        const TRun Run = RunTermUntilSignalled(Signal);
+        EXPECT_EQ(Run.Status, 0) << Run.Err;
+        EXPECT_EQ(Run.Out, "");
+        const std::regex Expected("(Socket Error # 10013  Access denied\\.\n)+Start Time : .+\n"
+                                  "Sent : 0\nReceived : 0\nLost : 0\n.*",
+                                  std::regex::extended);
+        EXPECT_TRUE(std::regex_match(Run.Err, Expected)) << Run.Err;
+    }
+}
+
 TEST(HarrowmarkTerm, BadOptionsGetTheUsageAndStatus2)
 {
     const TRun Run = RunTerm("--interval 10 127.0.0.1");
@@ -225,7 +312,9 @@ TEST(HarrowmarkTerm, WithoutTheTableTheStatisticsCountEveryEcho)
 TEST(HarrowmarkTerm, AnUnresolvableHostIsReportedEveryTickWhileTheTimerRuns)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
-    const TRun Run = RunTerm("--interval 1000 --count 2 --no-db no-such-host.invalid");
+    // In a network namespace of its own no name server can be reached, so
+    // every lookup fails at once without asking the machine's resolver.
+    const TRun Run = RunTerm("--interval 1000 --count 2 --no-db no-such-host.invalid", "unshare --net");
     EXPECT_EQ(Run.Status, 2) << "no exchange ever completed\n" << Run.Err;
     EXPECT_EQ(Run.Out, "");
     const auto Errors = Lines(Run.Err);

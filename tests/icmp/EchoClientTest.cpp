@@ -64,6 +64,9 @@ TEST_F(EchoClient, EchoReplyFillsTheRecordAndTheCounterMovesOn)
     EXPECT_EQ(request[6], 0xA1);  // 3489
     EXPECT_EQ(request[7], 0x0D);
     EXPECT_EQ(PeekUInt32(request, 20), 0xFFFFF000u);  // the send-time stamp
+    // The checksum of these 44 bytes, worked out apart from the client.
+    EXPECT_EQ(request[2], 0x21);
+    EXPECT_EQ(request[3], 0xF0);
     EXPECT_EQ(Sockets.SentTo[0], Target);
 
     ASSERT_EQ(Replies.size(), 1u);
@@ -315,6 +318,8 @@ TEST_F(EchoClient, PayloadIsSentAsLatin1AndNeverLengthensTheRequest)
     Client.Ping("AB\xC3\xA9\xE2\x82\xAC");  // A, B, e acute, euro sign
     const TNetBytes& request = Sockets.Sent.at(0);
     EXPECT_EQ(TNetBytes(request.begin() + 24, request.begin() + 29), (TNetBytes{'A', 'B', 0xE9, '?', 0}));
+    EXPECT_EQ(request[2], 0xF7) << "the checksum covers the payload";
+    EXPECT_EQ(request[3], 0x6D);
 
     Client.Ping(std::string(100, 'x'));
     EXPECT_EQ(Sockets.Sent.at(1).size(), 44u);

@@ -164,13 +164,11 @@ TEST(SocketLayer, ResolvesLocalhostAndAddressesWithoutALookup)
 
 TEST(SocketLayer, ANameThatDoesNotResolveIsHostNotFound)
 {
-    // Inside an empty namespace the lookup fails at once instead of waiting for a name server.
-    std::unique_ptr<TNetNamespace> net;
-    std::unique_ptr<TInsideNamespace> inside;
-    if (NamespacesUnavailable().empty()) {
-        net = std::make_unique<TNetNamespace>("dns");
-        inside = std::make_unique<TInsideNamespace>(*net);
-    }
+    // Inside an empty namespace no name server can be reached: the lookup
+    // fails at once, and the machine's resolver is never asked.
+    SKIP_WITHOUT_NAMESPACES();
+    TNetNamespace net("dns");
+    TInsideNamespace inside(net);
     for (const auto version : {Net_IPv4, Net_IPv6}) {
         try {
             platform::SystemSocketLayer().ResolveHost("no-such-host.invalid", version);

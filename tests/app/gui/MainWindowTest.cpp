@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -130,9 +131,11 @@ TEST_F(MainWindow, ShowsEveryControlWithItsTextAndDefault)
     EXPECT_EQ(Chart()->Left()->max(), 200);
     EXPECT_EQ(Chart()->Series1()->pen().color(), QColor(Qt::red));
     Lower->setCurrentIndex(1);
-    QTest::qWait(20);
-    EXPECT_EQ(Control<QSplitter>("Splitter1")->sizes().at(1), 508);
-    EXPECT_EQ(Control<QWidget>("Memo2")->width(), 508);
+    auto* Splitter = Control<QSplitter>("Splitter1");
+    auto* ErrorMemo = Control<QWidget>("Memo2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ErrorMemo->isVisible() && ErrorMemo->width() == Splitter->sizes().at(1); }));
+    EXPECT_EQ(Splitter->sizes().at(1), 508) << "the error memo starts 508 pixels wide";
+    EXPECT_EQ(Splitter->sizes().at(0) + Splitter->handleWidth() + 508, Splitter->width()) << "the log memo takes the rest";
 
     auto* Ring = Control<TRingProgressBar>("RingProgressBar1");
     EXPECT_FALSE(Ring->isEnabled());
@@ -268,14 +271,33 @@ TEST_F(MainWindow, ScreenshotOfAWorkingWindow)
         Client->Script.push_back({Reply(TReplyStatusTypes::rsEcho, 20 + (I * 37) % 90 + (I % 40 == 0 ? 120 : 0))});
         Window->Timer1().OnTimer();
     }
-    QTest::qWait(200);
+    EXPECT_EQ(Text("Label_Sent"), "120");
+    EXPECT_EQ(Text("Label_Received"), "120");
+    EXPECT_EQ(Chart()->PointCount(), 120u);
     ASSERT_TRUE(QDir().mkpath(HARROWMARK_ARTIFACTS));
     const QString Path = QString(HARROWMARK_ARTIFACTS) + "/main-window.png";
-    ASSERT_TRUE(Window->grab().save(Path)) << Path.toStdString();
+    const QImage Shot = Window->grab().toImage();
+    ASSERT_TRUE(Shot.save(Path)) << Path.toStdString();
+    EXPECT_EQ(Shot.size(), Window->size());
+    // The red series is drawn inside the chart, and nowhere else is red.
+    const QRect ChartArea(Chart()->mapTo(Window.get(), QPoint(0, 0)), Chart()->size());
+    const auto RedPixels = [](const QImage& Image, const QRect& Area) {
+        int Count = 0;
+        for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+            for (int X = Area.left(); X <= Area.right(); ++X) Count += Image.pixelColor(X, Y) == QColor(Qt::red);
+        return Count;
+    };
+    EXPECT_GT(RedPixels(Shot, ChartArea), 120);
+    EXPECT_EQ(RedPixels(Shot, Shot.rect()), RedPixels(Shot, ChartArea));
+
     Control<TToolBarPager>("ToolBarPager1")->Pages()->setCurrentIndex(1);
     Control<QTabWidget>("OfficePager1")->setCurrentIndex(1);
-    QTest::qWait(50);
-    ASSERT_TRUE(Window->grab().save(QString(HARROWMARK_ARTIFACTS) + "/main-window-advanced.png"));
+    auto* Memo = Control<QPlainTextEdit>("Memo1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Memo->isVisible(); }));
+    EXPECT_EQ(Memo->blockCount(), 120);
+    const QImage Advanced = Window->grab().toImage();
+    ASSERT_TRUE(Advanced.save(QString(HARROWMARK_ARTIFACTS) + "/main-window-advanced.png"));
+    EXPECT_EQ(RedPixels(Advanced, Advanced.rect()), 0) << "the graph page is hidden behind the logs";
 }
 
 // Saves a picture of the window under the artifacts folder.

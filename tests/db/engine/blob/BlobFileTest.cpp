@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "BlobFixture.h"
+#include "db/engine/core/SignatureDigest.h"
 #include "db/engine/blob/BlobInspect.h"
 #include "db/engine/data/TableCipher.h"
 
@@ -23,7 +24,7 @@ TEST_F(BlobFileTest, NewFileIsItsHeaderAndReopensWithIt)
     EXPECT_EQ(GetU32(p + 0), 1u);  // UpdateStamp after the forced write
     EXPECT_EQ(GetU32(p + 4), 0u);
     EXPECT_EQ(p[8], 6);
-    EXPECT_EQ(0, std::memcmp(p + 9, Engine.FSignatureDigest.data(), 16));
+    EXPECT_EQ(0, std::memcmp(p + 9, testing::DefaultSignatureDigest.data(), 16));
     EXPECT_EQ(GetI32(p + 25), 0);  // NextFreeBlock
     EXPECT_EQ(GetI32(p + 29), 1);  // NextEndingBlock
     EXPECT_EQ(p[33], 1);           // IsDirty as it was when written
@@ -77,7 +78,7 @@ TEST_F(BlobFileTest, AcceptsTheDefaultSignatureUnderAnotherEngineSignature)
 {
     Create()->CloseFile();
     Engine.SetSignature("OtherTable");
-    EXPECT_NO_THROW(Open());
+    EXPECT_EQ(Open()->GetHeader().NextEndingBlock, 1);
 }
 
 TEST_F(BlobFileTest, ClearHeaderLeavesAnEmptyFile)
@@ -106,7 +107,9 @@ TEST_F(BlobFileTest, CheckHeaderRaisesForAFreeChainHeadOutsideTheFile)
         EXPECT_EQ(ErrorCodeOf([&] { Open()->CheckHeader(); }), CAIRN_HEADERCORRUPT) << head;
     }
     Patch(0, 25, 3);
-    EXPECT_NO_THROW(Open()->CheckHeader());
+    file = Open();
+    EXPECT_NO_THROW(file->CheckHeader());
+    EXPECT_EQ(file->GetHeader().NextFreeBlock, 3);
 }
 
 TEST_F(BlobFileTest, RepairHeaderReportsThenFixesEachFinding)
@@ -148,14 +151,9 @@ TEST_F(BlobFileTest, RepairHeaderReportsThenFixesEachFinding)
 TEST_F(BlobFileTest, InspectNamesEveryHeaderField)
 {
     auto file = Create();
-    std::string signature;
-    for (std::uint8_t b : Engine.FSignatureDigest) {
-        signature += "0123456789abcdef"[b >> 4];
-        signature += "0123456789abcdef"[b & 15];
-    }
     const std::vector<TInspectField> expected = {
         {"UpdateStamp", "1"},   {"EmptySpace1", "0"},     {"VersionNum", "6"},
-        {"FileSignature", signature}, {"NextFreeBlock", "0"}, {"NextEndingBlock", "1"},
+        {"FileSignature", "fe1b892c7efbf176b1ef072eb969bbae"}, {"NextFreeBlock", "0"}, {"NextEndingBlock", "1"},
         {"IsDirty", "0"},       {"EmptySpace", "478 bytes, all zero"},
     };
     EXPECT_EQ(BlobHeaderFields(file->GetHeader()), expected);
@@ -179,7 +177,7 @@ TEST_F(BlobFileTest, EncipheredFileHidesHeaderAndBlocksAndReadsBack)
 
     EXPECT_EQ(Read(*Open(), reference), value);
     Cipher = nullptr;
-    EXPECT_NE(ErrorCodeOf([&] { Open(); }), 0) << "without the cipher the header is not valid";
+    EXPECT_EQ(ErrorCodeOf([&] { Open(); }), CAIRN_BADSIGNATURE) << "without the cipher the header is not valid";
 }
 
 }  // namespace

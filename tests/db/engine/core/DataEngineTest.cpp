@@ -1,5 +1,7 @@
 #include "db/engine/core/DataEngine.h"
 
+#include "db/engine/core/SignatureDigest.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,7 +41,7 @@ TEST(DataEngine, SignatureIsTenCharactersAndDigestFollowsIt)
 {
     TDataEngine engine;
     EXPECT_EQ(engine.FSignature.size(), 10u);
-    EXPECT_EQ(engine.FSignatureDigest, Md5(std::string_view(DefaultEngineSignature)));
+    EXPECT_EQ(engine.FSignatureDigest, testing::DefaultSignatureDigest);
     engine.SetSignature("OtherSig01");
     EXPECT_EQ(engine.FSignatureDigest, Md5(std::string_view("OtherSig01")));
     engine.FSignature = "Direct0001";  // a plain assignment takes effect at Initialize
@@ -168,7 +170,9 @@ TEST(DataEngine, TriggerHookMayChangeTheNewRecordAndItsErrorsPassThrough)
 {
     TDataEngine engine;
     std::uint8_t record[2] = {1, 2};
-    engine.Trigger(TTriggerType::BeforeInsert, nullptr, nullptr, record, -1, nullptr, nullptr);  // no hook: no-op
+    engine.Trigger(TTriggerType::BeforeInsert, nullptr, nullptr, record, -1, nullptr, nullptr);
+    EXPECT_EQ(record[0], 1) << "without a hook the new record stays as it was";
+    EXPECT_EQ(record[1], 2);
 
     engine.SetTriggerHook([](TTriggerType type, TDataSession*, const std::uint8_t*, std::uint8_t* newRecord,
                              std::int32_t, TDataCursor*, TDataDirectory*) {

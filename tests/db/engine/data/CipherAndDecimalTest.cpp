@@ -45,6 +45,21 @@ TEST(TableCipher, DigestIsThePasswordDigestEnciphered)
     EXPECT_FALSE(TTableCipher("Secret").MatchesDigest(digest));
 }
 
+// Bytes computed once with another Blowfish implementation: the key is the
+// password's MD5 digest, CBC from a zero vector, the tail left plain. Round
+// trips alone would accept any key derivation, vector or block order.
+TEST(TableCipher, KnownAnswers)
+{
+    const TTableCipher cipher("secret");
+    EXPECT_EQ(cipher.PasswordDigest(), (TMd5Digest{0x10, 0x88, 0x7F, 0x89, 0x09, 0x4E, 0x9B, 0x7E, 0x8A, 0x84, 0xDF,
+                                                   0xAD, 0x7C, 0x96, 0xFF, 0x6C}));
+    std::vector<std::uint8_t> unit(21);
+    std::iota(unit.begin(), unit.end(), std::uint8_t{1});
+    cipher.Encipher(unit);
+    EXPECT_EQ(unit, (std::vector<std::uint8_t>{0x30, 0xD2, 0x91, 0xFC, 0xFE, 0x08, 0xD9, 0x8C, 0xB6, 0x48, 0x7E,
+                                               0x80, 0x7A, 0x4D, 0x02, 0x2C, 0x11, 0x12, 0x13, 0x14, 0x15}));
+}
+
 TEST(DecimalCodec, PacksDigitsWithSignAndScale)
 {
     std::array<std::uint8_t, 34> bytes{};

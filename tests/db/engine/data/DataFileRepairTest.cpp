@@ -183,7 +183,9 @@ TEST_F(DataFileRepairTest, EncipheredTableNeedsItsPassword)
     TMd5Digest digest;
     std::copy_n(bytes.begin() + 173, 16, digest.begin());
     EXPECT_EQ(bytes[172], 1);
-    EXPECT_EQ(digest, TTableCipher("s3cret").PasswordDigest());
+    // Computed outside the engine, so tables stay readable across builds.
+    EXPECT_EQ(digest, (TMd5Digest{0xE0, 0xF8, 0x8B, 0xCA, 0xB6, 0xF9, 0x57, 0x6B, 0x3F, 0x67, 0x4B, 0x94, 0x1C, 0x5E,
+                                  0x7C, 0xF1}));
     TTableCipher("s3cret").Decipher(digest);
     EXPECT_EQ(digest, Md5(std::string_view("s3cret")));
     // Neither the definitions nor the slots are readable on disk.

@@ -7,6 +7,7 @@
 #include "LogTable.h"
 #include "LogTableFile.h"
 #include "db/engine/core/DataEngine.h"
+#include "db/engine/core/SignatureDigest.h"
 #include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/DataFile.h"
 #include "db/engine/data/FieldValidation.h"
@@ -71,7 +72,7 @@ TEST_F(DataFileTest, LogTableLayoutOnDisk)
         const std::uint8_t* p = bytes.data();
         EXPECT_EQ(GetU32(p + 0), 1u);  // UpdateStamp after the forced write
         EXPECT_EQ(p[8], 6);
-        EXPECT_EQ(0, std::memcmp(p + 9, Md5(std::string_view(DefaultEngineSignature)).data(), 16));
+        EXPECT_EQ(0, std::memcmp(p + 9, testing::DefaultSignatureDigest.data(), 16));
         EXPECT_EQ(GetI32(p + 29), 1);
         EXPECT_EQ(GetU16(p + 45), c.length);
         EXPECT_EQ(GetU16(p + 47), c.offsets.size());
@@ -216,6 +217,38 @@ TEST_F(DataFileTest, CountersAndTheRecordLimit)
     EXPECT_EQ(ErrorCodeOf([&] { AppendRows(*file, 1); }), 9479);
     Engine.FMaximumFileSize = 5120 + 2 * 104;
     EXPECT_EQ(ErrorCodeOf([&] { AppendRows(*file, 1); }), 0);
+}
+
+// The limits of a table's definitions: 1024 fields, 128 of them BLOBs, and a
+// record of at most 65534 bytes once rounded up to whole 8 bytes. A refused
+// set leaves the definitions as they were.
+TEST_F(DataFileTest, FieldDefinitionsStopAtTheTableLimits)
+{
+    struct Case { const char* what; std::uint16_t fields, blobs, size, code, length; } cases[] = {
+        {"1024 fields", 1024, 0, 1, 0, 2080},  // 25 + 1024 * 2, rounded
+        {"1025 fields", 1025, 0, 1, CAIRN_FLDLIMIT, 0},
+        {"128 BLOB fields", 128, 128, 8, 0, 1184},  // 25 + 128 * 9, rounded
+        {"129 BLOB fields", 129, 129, 8, CAIRN_BLOBLIMIT, 0},
+        {"a record of 65528 bytes", 1, 0, 65502, 0, 65528},
+        {"one byte more rounds to 65536", 1, 0, 65503, CAIRN_RECTOOBIG, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TFieldDefinition> fields;
+        for (std::uint16_t n = 1; n <= c.fields; ++n) {
+            TFieldDefinition field = test::MakeField(n, "f" + std::to_string(n), n <= c.blobs ? TypeBlob : TypeChar);
+            field.DataSize = c.size;
+            fields.push_back(field);
+        }
+        TDataFile file(Engine, &Table);
+        file.SetFieldDefinitions(test::LogTableFields());
+        const std::uint16_t before = file.RecordLength();
+        EXPECT_EQ(ErrorCodeOf([&] { file.SetFieldDefinitions(fields); }), c.code);
+        EXPECT_EQ(file.FieldCount(), c.code == 0 ? c.fields : 6);
+        EXPECT_EQ(file.BlobFieldCount(), c.code == 0 ? c.blobs : 0);
+        EXPECT_EQ(file.RecordLength(), c.code == 0 ? c.length : before);
+        EXPECT_EQ(file.FieldDefinitions().size(), c.code == 0 ? c.fields : 6u);
+    }
 }
 
 TEST_F(DataFileTest, ClearHeaderEmptiesTheTable)

@@ -135,14 +135,7 @@ TEST_F(InspectToolTest, ErrorsAndVersion)
 
     const TRun version = RunInspect("--version");
     ASSERT_EQ(version.Status, 0);
-    TDataEngine engine;
-    std::string digest;
-    for (const std::uint8_t b : engine.FSignatureDigest) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", b);
-        digest += hex;
-    }
-    EXPECT_NE(version.Out.find("\n6\n" + digest + "\n"), std::string::npos) << version.Out;
+    EXPECT_NE(version.Out.find("\n6\nfe1b892c7efbf176b1ef072eb969bbae\n"), std::string::npos) << version.Out;
 }
 
 }  // namespace

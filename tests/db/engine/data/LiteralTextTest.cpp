@@ -74,9 +74,9 @@ TEST(LiteralText, ReadsDatesAndDateTimes)
     EXPECT_THROW(TextToDate("0-1-1"), EConvertError);
 
     const TStoredDateTime both = StoredFromDateTime(TextToDateTime("2013-05-07 14:05:07.123"));
-    EXPECT_EQ(both.DayNumber, DayNumberFromDate({2013, 5, 7}));
-    EXPECT_EQ(both.Ms, MsFromTime({14, 5, 7, 123}));
-    EXPECT_EQ(TextToDateTime("14:05"), MsFromTime({14, 5, 0, 0}) / 86400000.0);
+    EXPECT_EQ(both.DayNumber, 734995);
+    EXPECT_EQ(both.Ms, 50707123);
+    EXPECT_EQ(TextToDateTime("14:05"), 50700000 / 86400000.0);
     EXPECT_EQ(TextToDateTime("1899-12-31"), 1.0);
     try {
         TextToDateTime("2013-05-07 25:00");

@@ -211,7 +211,7 @@ TEST(RecordFormat, DefaultsOfEveryKind)
     EXPECT_STREQ(reinterpret_cast<const char*>(area(10)), "hi");
     EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(area(11))), 38u);
     EXPECT_EQ(area(11)[0], '{');
-    EXPECT_EQ(GetDouble(area(12)), TimeStampFromDateTime(TextToDateTime("2013-05-07 14:05")));
+    EXPECT_EQ(GetDouble(area(12)), 63503618700000.0);  // day 734995, 50,700,000 ms
 }
 
 TEST(RecordFormat, ValidityChecks)
@@ -252,8 +252,14 @@ TEST(RecordFormat, HashCoversFieldsOnlyAndSkipsBlobs)
     TRecordFormat plain = MakeFormat(engine, test::LogTableFields());
     std::vector<std::uint8_t> row(104, 0);
     plain.PutField(3, row, Text("example"));
+    std::vector<std::uint8_t> expectedRow(104, 0);
+    expectedRow[39] = 1;
+    std::memcpy(&expectedRow[40], "example", 7);
+    ASSERT_EQ(row, expectedRow);
+    // MD5 of bytes 25 to 103 of that row, computed outside the engine.
     const TMd5Digest hash = plain.CalcRecordHash(row);
-    EXPECT_EQ(hash, Md5(std::span<const std::uint8_t>(row).subspan(25)));
+    EXPECT_EQ(hash, (TMd5Digest{0x6A, 0x7A, 0x99, 0x93, 0xE0, 0xE6, 0xD6, 0x67, 0x7B, 0x04, 0xE4, 0x9F, 0x55, 0x26,
+                                0x2B, 0x18}));
     PutRecordID(row, 77);  // the slot header is not hashed
     row[0] = 1;
     EXPECT_EQ(plain.CalcRecordHash(row), hash);

@@ -352,7 +352,7 @@ TEST_F(BufferedFileTest, TheCacheLimitFollowsTheEngineLimits)
         std::int32_t MaxCount, Expected;
     };
     const Case cases[] = {
-        {104, 32768, 8192, static_cast<std::int32_t>(32768 / (104 + TBufferedFile::BufferObjectSize))},
+        {104, 32768, 8192, 141},  // 32768 bytes over 104 + 128 of bookkeeping per buffer
         {100000, 32768, 8192, 1},
         {0, 32768, 8192, 8192},
         {16, 1 << 30, 100, 100},

@@ -5,6 +5,7 @@
 #include "TreeFixture.h"
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -193,7 +194,7 @@ TEST_F(IndexFileTest, EncipheredFileReadsBackOnlyWithItsCipher)
     EXPECT_NE(Bytes[8], 6);                            // header enciphered
     EXPECT_NE(GetU16(&Bytes[512 + 61]), 5);            // definitions enciphered
     auto Plain = NewFile();
-    EXPECT_NE(ErrorCodeOf([&] { Plain->OpenFile(); }), 0);
+    EXPECT_EQ(ErrorCodeOf([&] { Plain->OpenFile(); }), CAIRN_BADSIGNATURE);
     File = NewFile();
     File->SetCipher(&Cipher);
     File->OpenFile();
@@ -462,6 +463,113 @@ TEST_F(IndexFileTest, FullFileRefusesTheInsertThatNeedsAPageAndChangesNothing)
         });
         EXPECT_EQ(M, Model.end());
         File->CloseFile();
+    }
+}
+
+// The repairs that drop something: an index whose key cannot be built any
+// more is marked for removal, a non-text field leaves the full-text index,
+// and the primary index is mended in place. Each must touch only the damaged
+// definition; verification alone must change nothing.
+TEST_F(IndexFileTest, DestructiveRepairsTouchOnlyTheDamagedDefinition)
+{
+    using TDefinitions = std::vector<TIndexDefinition>;
+    struct TCase {
+        const char* Name;
+        std::size_t Slot;  // the one definition the repair may change
+        std::function<void(TIndexFile&)> Damage;
+        std::vector<std::string> Verified, Repaired;
+        std::function<void(const TIndexFile&)> Check;
+    };
+    const auto Redefine = [](std::size_t Slot, const std::function<void(TIndexDefinition&)>& Change) {
+        return [Slot, Change](TIndexFile& File) {
+            TIndexDefinition D = File.GetIndexDefinition(Slot);
+            Change(D);
+            File.SetIndexDefinition(Slot, D);
+        };
+    };
+    const TCase Cases[] = {
+        {"secondary keyed on a BLOB only", 2,
+         Redefine(2, [](TIndexDefinition& D) { D.KeyFields[0] = 4; }),
+         {"Invalid field number 4 in index ById", "Invalid key size of 4 for index ById"},
+         {"Invalid field number 4 in index ById, error fixed",
+          "Invalid key size of 4 for index ById, error fixed and index removed"},
+         [](const TIndexFile& File) {
+             EXPECT_TRUE(File.GetIndexDefinition(2).RemoveIndex);
+             EXPECT_EQ(File.GetIndexDefinition(2).KeyFields[0], 0);
+         }},
+        {"full-text index holding a number field", 31,
+         Redefine(31, [](TIndexDefinition& D) { D.KeyFields = {3, 1, 5}; D.KeyFieldCount = 3; }),
+         {"Invalid field type Id in index Sys Text"},
+         {"Invalid field type Id in index Sys Text, error fixed and field removed from index"},
+         [](const TIndexFile& File) {
+             const TIndexDefinition& D = File.GetIndexDefinition(31);
+             EXPECT_EQ(D.KeyFieldCount, 2);
+             EXPECT_EQ((std::vector<std::uint16_t>(D.KeyFields.begin(), D.KeyFields.begin() + 3)),
+                       (std::vector<std::uint16_t>{3, 5, 0}));
+         }},
+        {"full-text definition with a wrong key size", 31,
+         Redefine(31, [](TIndexDefinition& D) { D.KeySize = 12; }),
+         {"Invalid index definition for index Sys Text"},
+         {"Invalid index definition for index Sys Text, error fixed"},
+         [](const TIndexFile& File) {
+             const TIndexDefinition& D = File.GetIndexDefinition(31);
+             EXPECT_EQ(D.KeySize, FullTextKeySize);
+             EXPECT_EQ(D.KeyFieldCount, 2) << "its text fields are kept";
+             EXPECT_EQ(D.KeyFields[1], 5);
+         }},
+        {"named, non-unique primary index", 0,
+         Redefine(0, [](TIndexDefinition& D) { D.IndexName = "Prim"; D.KeyUnique = false; }),
+         {"Invalid primary index definition", "Invalid key size of 32 for index Primary"},
+         {"Invalid primary index definition, error fixed"},
+         [](const TIndexFile& File) {
+             const TIndexDefinition& D = File.GetIndexDefinition(0);
+             EXPECT_EQ(D.IndexName, "");
+             EXPECT_TRUE(D.KeyUnique);
+             EXPECT_EQ(D.KeyFields[0], 3) << "the user's primary key stays";
+         }},
+        {"primary index without key fields", 0,
+         Redefine(0, [](TIndexDefinition& D) { D.KeyFields = {}; D.KeyFieldCount = 0; }),
+         {"Invalid primary index definition", "Invalid key size of 0 for index Primary"},
+         {"Invalid primary index definition, error fixed"},
+         [](const TIndexFile& File) {
+             EXPECT_TRUE(File.AutoPrimaryIndex());
+             EXPECT_FALSE(File.GetIndexDefinition(0).RemoveIndex);
+         }},
+        {"data root beyond the file", 1,
+         [](TIndexFile& File) { File.SetDataRootPageNumber(1, 9); },
+         {"Invalid data root page pointer for index ByHost"},
+         {"Invalid data root page pointer for index ByHost"},
+         [](const TIndexFile& File) { EXPECT_EQ(File.GetDataRootPageNumber(1), 9u) << "reported, not guessed at"; }},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        auto File = Create();
+        File->AddPrimaryIndex(Secondary("", {3}));
+        File->AddSecondaryIndex(Secondary("ByHost", {3}));
+        File->AddSecondaryIndex(Secondary("ById", {1}));
+        File = Reopen(std::move(File));
+        Case.Damage(*File);
+        const auto Snapshot = [&File] {
+            TDefinitions All;
+            for (std::size_t Slot = 0; Slot < IndexSlotCount; ++Slot) All.push_back(File->GetIndexDefinition(Slot));
+            return All;
+        };
+        const TDefinitions Damaged = Snapshot();
+
+        std::vector<std::string> Log;
+        EXPECT_FALSE(File->RepairHeader(true, [&](const std::string& M) { Log.push_back(M); }));
+        EXPECT_EQ(Log, Case.Verified);
+        EXPECT_EQ(Snapshot(), Damaged) << "verifying changes nothing";
+
+        Log.clear();
+        EXPECT_FALSE(File->RepairHeader(false, [&](const std::string& M) { Log.push_back(M); }));
+        EXPECT_EQ(Log, Case.Repaired);
+        Case.Check(*File);
+        const TDefinitions Repaired = Snapshot();
+        for (std::size_t Slot = 0; Slot < IndexSlotCount; ++Slot) {
+            if (Slot == Case.Slot) continue;
+            EXPECT_EQ(Repaired[Slot], Damaged[Slot]) << "slot " << Slot;
+        }
     }
 }
 

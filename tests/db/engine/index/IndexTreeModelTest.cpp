@@ -39,6 +39,30 @@ std::string CaseName(const ::testing::TestParamInfo<TModelCase>& Info)
     return Name.str();
 }
 
+// The model's own order, written apart from the engine's comparison so that
+// an ordering fault in the engine shows: each segment compares as unsigned
+// bytes, reversed when descending; the bytes after the last segment ascend.
+struct TModelOrder {
+    const TKeyFormat* F;
+
+    bool operator()(const Bytes& A, const Bytes& Z) const
+    {
+        std::size_t Start = 0;
+        for (const TKeySegment& Segment : F->Segments) {
+            const std::size_t Length = std::min<std::size_t>(Segment.Length, A.size() - Start);
+            const auto First = [Start](const Bytes& K) { return K.begin() + static_cast<std::ptrdiff_t>(Start); };
+            const auto Span = static_cast<std::ptrdiff_t>(Length);
+            if (!std::equal(First(A), First(A) + Span, First(Z))) {
+                const bool Before = std::lexicographical_compare(First(A), First(A) + Span, First(Z), First(Z) + Span);
+                return Segment.Descending ? !Before : Before;
+            }
+            Start += Length;
+        }
+        return std::lexicographical_compare(A.begin() + static_cast<std::ptrdiff_t>(Start), A.end(),
+                                            Z.begin() + static_cast<std::ptrdiff_t>(Start), Z.end());
+    }
+};
+
 class IndexTreeModel : public ::testing::TestWithParam<TModelCase> {
 protected:
     // Key sizes chosen so that pages hold about a dozen keys and trees grow
@@ -88,7 +112,7 @@ protected:
 
     TModel NewModel(const TKeyFormat& F) const
     {
-        return TModel([F](const Bytes& A, const Bytes& Z) { return CompareKeys(F, A.data(), Z.data()) < 0; });
+        return TModel([F](const Bytes& A, const Bytes& Z) { return TModelOrder{&F}(A, Z); });
     }
 
     // The whole tree against the model; the contents and positions every
