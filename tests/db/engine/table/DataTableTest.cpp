@@ -158,7 +158,9 @@ TEST_F(TableTest, TwoProcessesOpeningATableWithoutIndexRebuildItOnce)
             OpenDataTable(session.OpenDataDirectory("db", FFolder.Path(), false), "log");
             ::_exit(0);
         }
-        TDataSession& session = QuickSession();
+        // The usual lock waits: the other process may hold the write lock for
+        // as long as its rebuild takes on a busy machine.
+        TDataSession& session = NewSession();
         TDataTable& table = OpenDataTable(OpenFolder(session), "log");
         int status = 0;
         ::waitpid(child, &status, 0);
