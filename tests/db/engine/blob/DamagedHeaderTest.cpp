@@ -25,12 +25,8 @@ protected:
     // The log table with a BLOB field: three rows, each with a value.
     void SetUp() override
     {
-        std::vector<TFieldDefinition> fields = test::LogTableFields();
-        fields.push_back(test::MakeField(7, "Picture", TypeBlob));
-        test::CreateTableFile(Engine, Table, Base + ".dat", fields);
         TDataFile data(Engine, &Table);
-        data.SetFileName(Base + ".dat");
-        data.OpenFile();
+        test::CreateAndOpenPicturesTable(Engine, Table, Base, data);
         TBlobFile blob(Engine, &Table, data.BlobBlockSize());
         blob.SetFileName(Base + ".blb");
         blob.CreateFile();
