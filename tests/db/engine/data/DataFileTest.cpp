@@ -309,6 +309,25 @@ TEST_F(DataFileTest, ChangesByAnotherOpenAreSeen)
     EXPECT_FALSE(reader->Header().IsDirty);
 }
 
+TEST_F(DataFileTest, AReReadHeaderCannotChangeTheSlotLayoutOfAnOpenFile)
+{
+    CreateLogTable();
+    auto reader = Open();
+    AppendRows(*reader, 2);
+    for (const auto& [offset, value] : {std::pair{45, 3}, std::pair{47, 7}, std::pair{29, 0}}) {
+        std::vector<std::uint8_t> bytes = ReadWholeFile(Path);
+        const std::vector<std::uint8_t> intact = bytes;
+        if (offset == 29) PutI32(bytes.data() + offset, value);
+        else PutU16(bytes.data() + offset, static_cast<std::uint16_t>(value));
+        WriteWholeFile(Path, bytes);
+        EXPECT_EQ(ErrorCodeOf([&] { reader->CheckForChanges(); }), 8961) << offset;
+        EXPECT_EQ(reader->RecordLength(), 104);
+        EXPECT_EQ(reader->FieldCount(), 6);
+        EXPECT_EQ(reader->IOBlocksUsed(), 2);
+        WriteWholeFile(Path, intact);
+    }
+}
+
 TEST_F(DataFileTest, ByteRangeLocksConflictBetweenOpens)
 {
     CreateLogTable();
