@@ -165,13 +165,14 @@ void Damage(std::vector<std::uint8_t>& Bytes, std::size_t HeaderBytes, const std
     static constexpr std::int32_t Extremes[] = {0, -1, 1, std::numeric_limits<std::int32_t>::min(),
                                                 std::numeric_limits<std::int32_t>::max(), 65535, 65536};
     for (std::size_t damages = pick(1, 4); damages > 0 && Bytes.size() > 8; --damages) {
-        switch (pick(0, 4)) {
+        switch (pick(0, 5)) {
         case 0: {
             const std::size_t at = pick(0, std::min(HeaderBytes, Bytes.size()) - 4);
             PutI32(Bytes.data() + at, Extremes[pick(0, std::size(Extremes) - 1)]);
             break;
         }
-        case 4: {
+        case 4:
+        case 5: {
             const std::size_t at = Fields[pick(0, Fields.size() - 1)];
             if (at + 4 <= Bytes.size()) PutI32(Bytes.data() + at, Extremes[pick(0, std::size(Extremes) - 1)]);
             break;
