@@ -195,7 +195,7 @@ TEST_F(ToolDamageTest, RandomDamageEndsInFindingsOrErrorsWithinBoundedMemory)
         {25, 29, 512, 516, 520, 522, 526},
     };
     std::mt19937 random(20261214);
-    for (int trial = 0; trial < 9; ++trial) {
+    for (int trial = 0; trial < 10; ++trial) {
         const std::size_t file = static_cast<std::size_t>(trial % 3);
         for (std::size_t f = 0; f < 3; ++f) {
             std::vector<std::uint8_t> bytes = Pristine[f];
