@@ -26,7 +26,6 @@ void CheckBlobFile(TDataEngine& Engine, TDataFile& DataFile, const std::string& 
         Findings.push_back(std::string("BLOB file cannot be opened: ") + E.what());
         return;
     }
-    File.RepairHeader(true, [&Findings](const std::string& Message) { Findings.push_back(Message); });
     std::vector<TBlobFieldReference> References;
     bool Complete = true;
     for (std::size_t i = 0; i < Records.Slots.size(); ++i) {
@@ -36,12 +35,9 @@ void CheckBlobFile(TDataEngine& Engine, TDataFile& DataFile, const std::string& 
         const auto Found = CollectBlobReferences(DataFile.FieldDefinitions(), Record, static_cast<std::int32_t>(i + 1));
         References.insert(References.end(), Found.begin(), Found.end());
     }
-    try {
-        const std::vector<std::string> Chains = cairn::CheckBlobFile(File, References, Complete);
-        Findings.insert(Findings.end(), Chains.begin(), Chains.end());
-    } catch (const std::exception& E) {
-        Findings.push_back(std::string("BLOB chains cannot be checked: ") + E.what());
-    }
+    // The header findings come with the chains' ones.
+    const std::vector<std::string> Chains = cairn::CheckBlobFile(File, References, Complete);
+    Findings.insert(Findings.end(), Chains.begin(), Chains.end());
     File.CloseFile();
 }
 

@@ -13,6 +13,7 @@
 
 #include "TableCheck.h"
 #include "db/engine/data/ReadOnlyTable.h"
+#include "platform/Latin1Text.h"
 
 namespace cairn::check {
 
@@ -53,7 +54,8 @@ int main(int argc, char** argv)
     bool HasPassword = false;
     for (std::size_t i = 0; i < Args.size(); ++i) {
         if (Args[i] == "--password" && i + 1 < Args.size()) {
-            Password = Args[++i];
+            // Typed on a UTF-8 terminal; the engine keys with ISO-8859-1.
+            Password = harrowmark::platform::Utf8ToLatin1(Args[++i]);
             HasPassword = true;
         } else if (!Args[i].empty() && Args[i][0] != '-' && TablePath.empty()) {
             TablePath = Args[i];

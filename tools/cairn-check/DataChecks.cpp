@@ -1,6 +1,7 @@
 // The data file's part of the table check: header, free-record chain, record
 // count and record hashes.
 
+#include <algorithm>
 #include <set>
 
 #include "TableCheck.h"
@@ -12,7 +13,10 @@ namespace cairn::check {
 TTableRecords ReadRecords(TDataFile& DataFile, TFindings& Findings)
 {
     TTableRecords Records;
-    const std::int32_t Count = DataFile.IOBlocksUsed();
+    // Slots the header counts beyond the end of the file are a finding of
+    // the header check; a damaged count must not size what is held here.
+    const std::int64_t InFile = (DataFile.GetSize() - DataFile.HeaderSize()) / DataFile.RecordLength();
+    const std::int32_t Count = static_cast<std::int32_t>(std::clamp<std::int64_t>(InFile, 0, DataFile.IOBlocksUsed()));
     Records.Slots.resize(static_cast<std::size_t>(std::max(Count, 0)));
     for (std::int32_t Number = 1; Number <= Count; ++Number) {
         try {

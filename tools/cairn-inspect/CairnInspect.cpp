@@ -15,6 +15,7 @@
 #include "db/engine/core/FormatVersion.h"
 #include "db/engine/data/LiteralText.h"
 #include "db/engine/data/ReadOnlyTable.h"
+#include "platform/Latin1Text.h"
 
 namespace cairn::inspect {
 
@@ -91,7 +92,9 @@ int main(int argc, char** argv)
     TInspectOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--password" && i + 1 < args.size()) {
-            options.Password = args[++i];
+            // Typed on a UTF-8 terminal; the engine keys with ISO-8859-1, the
+            // form every text it prints is converted from.
+            options.Password = harrowmark::platform::Utf8ToLatin1(args[++i]);
             options.HasPassword = true;
         } else if (args[i] == "--no-records") {
             options.NoRecords = true;

@@ -109,6 +109,8 @@ public:
     // for failures other than a missing path.
     virtual int Stat(const std::string& path, FileInfo& info) = 0;
 
+    // Both refuse with EWOULDBLOCK while any open holds the file, in this
+    // process or another one (the share rule covers the name too).
     virtual int Delete(const std::string& path) = 0;
     virtual int Rename(const std::string& from, const std::string& to) = 0;
     // Gives the file `from` the second name `to`; EEXIST when `to` exists.

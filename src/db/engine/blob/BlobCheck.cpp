@@ -156,10 +156,15 @@ std::vector<std::string> CheckBlobFile(TBlobFile& File, const std::vector<TBlobF
 {
     std::vector<std::string> findings;
     File.RepairHeader(true, [&findings](const std::string& Message) { findings.push_back(Message); });
-    TBlobWalker walker(File, findings);
-    walker.WalkFreeChain();
-    for (const TBlobFieldReference& reference : References) walker.WalkValue(reference);
-    if (ReferencesComplete) walker.ReportUnreached();
+    // A chain that cannot be read is one more finding; the header's stay.
+    try {
+        TBlobWalker walker(File, findings);
+        walker.WalkFreeChain();
+        for (const TBlobFieldReference& reference : References) walker.WalkValue(reference);
+        if (ReferencesComplete) walker.ReportUnreached();
+    } catch (const std::exception& e) {
+        findings.push_back(std::string("BLOB chains cannot be checked: ") + e.what());
+    }
     return findings;
 }
 

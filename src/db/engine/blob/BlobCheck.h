@@ -52,6 +52,8 @@ std::vector<TBlobFieldReference> CollectBlobReferences(const std::vector<TFieldD
 // Checks `File` (open) against the references of every active record. With
 // `ReferencesComplete`, blocks reached neither from a record nor from the
 // free chain are reported as well. Returns the findings; empty when none.
+// A chain that cannot be read ends the walk with the finding
+// "BLOB chains cannot be checked: " and the error's text.
 std::vector<std::string> CheckBlobFile(TBlobFile& File, const std::vector<TBlobFieldReference>& References,
                                        bool ReferencesComplete = true);
 

@@ -53,7 +53,9 @@ void TBlobFile::OpenFile()
         FHeader = TBlobHeader{};
         ReadHeader();
         CheckTableFilePrefix(FHeader, *this);
-        if (!ValidBlockSize()) RaiseTableError(CAIRN_HEADERCORRUPT);
+        // Block numbers and offsets are computed from these whether or not
+        // the header is checked.
+        if (!ValidBlockSize() || FHeader.NextEndingBlock < 1) RaiseTableError(CAIRN_HEADERCORRUPT);
         InitializeBuffers();
     } catch (...) {
         TBufferedFile::CloseFile();

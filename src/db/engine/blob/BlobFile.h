@@ -52,7 +52,8 @@ public:
     // outside 64 ... 65536.
     void CreateFile() override;
     // Raises 12035 (earlier format), 12036 (unknown version or foreign
-    // signature), 8961 (block size outside 64 ... 65536).
+    // signature), 8961 (block size outside 64 ... 65536, NextEndingBlock
+    // below 1).
     void OpenFile() override;
 
     void ReadHeader() override;

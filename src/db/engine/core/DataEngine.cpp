@@ -8,7 +8,7 @@
 namespace cairn {
 
 TDataEngine::TDataEngine()
-    : TLockLayout(ComputeLockLayout(FLargeFileSupport, FMaximumNumRecords)),
+    : TLockLayout(ComputeLockLayout(LargeFileSupport(), FMaximumNumRecords)),
       FSignatureDigest(Md5(FSignature))
 {
 }
@@ -35,7 +35,7 @@ void TDataEngine::Initialize(const std::string& LockFileName)
         FRandom.seed(device() ^ static_cast<std::uint32_t>(now));
     }
     FSignatureDigest = Md5(FSignature);
-    static_cast<TLockLayout&>(*this) = ComputeLockLayout(FLargeFileSupport, FMaximumNumRecords);
+    static_cast<TLockLayout&>(*this) = ComputeLockLayout(LargeFileSupport(), FMaximumNumRecords);
     FInitialized = true;
 }
 

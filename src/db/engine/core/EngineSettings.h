@@ -46,11 +46,10 @@ struct TEngineSettings {
     std::uint16_t FWriteLockRetries = 32768;
     std::uint16_t FTransLockRetries = 32768;
 
-    // Use SetLargeFileSupport to switch, so the two maxima follow.
-    bool FLargeFileSupport = false;
     std::int64_t FMaximumFileSize = DefaultMaximumFileSize;
     std::int64_t FMaximumNumRecords = DefaultMaximumNumRecords;
 
+    bool LargeFileSupport() const { return FLargeFileSupport; }
     // Sets the flag and the two maxima to the defaults that go with it.
     void SetLargeFileSupport(bool Value)
     {
@@ -58,6 +57,11 @@ struct TEngineSettings {
         FMaximumFileSize = Value ? LargeMaximumFileSize : DefaultMaximumFileSize;
         FMaximumNumRecords = Value ? LargeMaximumNumRecords : DefaultMaximumNumRecords;
     }
+
+private:
+    // Only SetLargeFileSupport changes it: the small layout's maxima under the
+    // large lock layout would let records reach the lock regions' bytes.
+    bool FLargeFileSupport = false;
 };
 
 }  // namespace cairn

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/data/DataErrors.h"
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/FieldValidation.h"
+#include "db/engine/data/RecordLayout.h"
 
 namespace cairn {
 
@@ -24,7 +26,7 @@ TDataFile::TDataFile(TDataEngine& engine, TBufferedFileOwner* dataTable)
 TDataFile::~TDataFile()
 {
     // The passwords are secrets: leave nothing of them in freed memory.
-    for (std::string& password : FPasswords) std::fill(password.begin(), password.end(), '\0');
+    for (std::string& password : FPasswords) explicit_bzero(password.data(), password.size());
 }
 
 void TDataFile::RaiseTableError(std::uint16_t code) const
@@ -60,10 +62,15 @@ void TDataFile::OpenFile()
         FFields.clear();
         ReadHeader();
         CheckTableFilePrefix(FHeader, *this);
-        if (FHeader.FieldCount > MaxFieldCount) RaiseTableError(CAIRN_HEADERCORRUPT);
+        // What slot numbers, offsets and slot images are computed from is
+        // checked on every open, whether or not the header checks are asked.
+        if (FHeader.FieldCount > MaxFieldCount || FHeader.RecordLength < RecordFieldsOffset ||
+            FHeader.NextEndingRecord < 1)
+            RaiseTableError(CAIRN_HEADERCORRUPT);
         if (FHeader.Encrypted) CheckPassword();
         ReadFieldDefinitions();
         InitializeBuffers();
+        FLayoutFixed = true;
     } catch (...) {
         TBufferedFile::CloseFile();
         throw;
@@ -72,6 +79,7 @@ void TDataFile::OpenFile()
 
 void TDataFile::CloseFile()
 {
+    FLayoutFixed = false;
     TBufferedFile::CloseFile();
     FFields.clear();
 }
@@ -84,6 +92,13 @@ void TDataFile::AddPassword(std::string password)
 void TDataFile::SetPassword(std::string_view password)
 {
     FCipher = std::make_unique<TTableCipher>(password);
+}
+
+const TTableCipher* TDataFile::Cipher() const
+{
+    if (!FHeader.Encrypted) return nullptr;
+    if (!FCipher) RaiseTableError(CAIRN_NOTSUFFTABLERIGHTS);
+    return FCipher.get();
 }
 
 void TDataFile::CheckPassword()
@@ -108,10 +123,24 @@ void TDataFile::CheckPassword()
     RaiseTableError(CAIRN_NOTSUFFTABLERIGHTS);
 }
 
+void TDataFile::IncRecordCount()
+{
+    // A damaged count must not overflow; the table check reports it.
+    if (FHeader.RecordCount == std::numeric_limits<std::int32_t>::max()) RaiseTableError(CAIRN_HEADERCORRUPT);
+    SetRecordCount(FHeader.RecordCount + 1);
+}
+
+void TDataFile::DecRecordCount()
+{
+    if (FHeader.RecordCount == std::numeric_limits<std::int32_t>::min()) RaiseTableError(CAIRN_HEADERCORRUPT);
+    SetRecordCount(FHeader.RecordCount - 1);
+}
+
 void TDataFile::UpdateHeader(std::int32_t localeID, std::uint16_t userMajorVersion, std::int32_t lastAutoIncID,
                              std::int32_t blobBlockSize, std::int32_t indexPageSize, std::string_view description,
                              const TMd5Digest& digest, bool encrypted, std::uint16_t userMinorVersion)
 {
+    if (encrypted && !FCipher) RaiseTableError(CAIRN_NOTSUFFTABLERIGHTS);
     FHeader.LocaleID = localeID;
     FHeader.UserMajorVersion = userMajorVersion;
     FHeader.LastAutoIncID = lastAutoIncID;
@@ -150,7 +179,14 @@ void TDataFile::ReadHeader()
 {
     std::array<std::uint8_t, DataHeaderSize> bytes{};
     TransferAt(0, bytes, false);
-    FHeader = DecodeDataHeader(bytes);
+    TDataHeader header = DecodeDataHeader(bytes);
+    // Once open, the slot layout is fixed: a later header (another writer's)
+    // that changes it or breaks the slot arithmetic is damage, and the
+    // working copy stays as it was.
+    if (FLayoutFixed && (header.RecordLength != FHeader.RecordLength || header.FieldCount != FHeader.FieldCount ||
+                         header.NextEndingRecord < 1))
+        RaiseTableError(CAIRN_HEADERCORRUPT);
+    FHeader = std::move(header);
     FIsDirtyOnDisk = FHeader.IsDirty;
     FHeader.IsDirty = false;
 }

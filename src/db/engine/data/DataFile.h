@@ -55,16 +55,20 @@ public:
     // --- creating and opening ---
     void CreateFile() override;
     // Raises 12035 (earlier format), 12036 (unknown version or foreign
-    // signature), 8961 (more than 1024 fields), 10498 (no password fits).
+    // signature), 8961 (more than 1024 fields, a RecordLength below 25 or a
+    // NextEndingRecord below 1), 10498 (no password fits).
     void OpenFile() override;
     void CloseFile() override;
     void AddPassword(std::string password);
     void SetPasswordRequest(TPasswordRequest request) { FPasswordRequest = std::move(request); }
     // Enciphers with this password from now on (a new enciphered table).
     void SetPassword(std::string_view password);
-    const TTableCipher* Cipher() const { return FHeader.Encrypted ? FCipher.get() : nullptr; }
+    // Null for a plain table. A table flagged as enciphered without a key
+    // raises 10498: its units must never be read or written as plain text.
+    const TTableCipher* Cipher() const;
     void SetNowSource(TRecordFormat::TNowSource now) { FNow = std::move(now); }
 
+    // Raises 10498 when `encrypted` is asked without a key (SetPassword).
     void UpdateHeader(std::int32_t localeID, std::uint16_t userMajorVersion, std::int32_t lastAutoIncID,
                       std::int32_t blobBlockSize, std::int32_t indexPageSize, std::string_view description,
                       const TMd5Digest& digest, bool encrypted, std::uint16_t userMinorVersion);
@@ -115,8 +119,9 @@ public:
     std::uint16_t RecordLength() const { return FHeader.RecordLength; }
     std::int32_t RecordCount() const { return FHeader.RecordCount; }
     void SetRecordCount(std::int32_t value) { SetCounter(FHeader.RecordCount, value); }
-    void IncRecordCount() { SetRecordCount(FHeader.RecordCount + 1); }
-    void DecRecordCount() { SetRecordCount(FHeader.RecordCount - 1); }
+    // Raise 8961 instead of overflowing a damaged count.
+    void IncRecordCount();
+    void DecRecordCount();
     std::int32_t GetLastRecordID() override { return FHeader.LastRecordID; }
     void SetLastRecordID(std::int32_t value) override { SetCounter(FHeader.LastRecordID, value); }
     std::int32_t GetNextRecordID();
@@ -171,6 +176,7 @@ private:
 
     bool FFieldsAreDirty = false;
     bool FIsDirtyOnDisk = false;
+    bool FLayoutFixed = false;  // open: RecordLength and FieldCount cannot change
     std::vector<TFieldDefinition> FFields;
     TFieldDefinition FRecordIDField;
     TFieldDefinition FRecordHashField;

@@ -89,11 +89,16 @@ std::int32_t TDataFile::GetNextFreeRecordNumber() const
 bool TDataFile::AllocateRecordSlot(TBufferCursor* cursor, TBufferRef& slot)
 {
     const std::int32_t number = GetNextFreeRecordNumber();
+    const bool reused = FHeader.NextFreeRecord != 0;
+    // A chain head beyond the file would append a slot before failing.
+    if (reused && (number < 1 || number > IOBlocksUsed())) BuffersCorrupt();
     if (!GetBuffer(cursor, 0, DirectionNone, false, number, slot)) return false;
     TRecord& record = slot.As<TRecord>();
     const std::int32_t next = record.NextFreeNumber();
-    // A damaged chain must not send later inserts outside the file.
-    if (next < 0 || next > IOBlocksUsed() || next == number) {
+    // A chain that leads to a live record (a crash between writing the slots
+    // and the header leaves one) must not hand it out to be overwritten, and
+    // a damaged chain must not send later inserts outside the file.
+    if ((reused && record.Status() != RecordFree) || next < 0 || next > IOBlocksUsed() || next == number) {
         slot.Release();
         BuffersCorrupt();
     }

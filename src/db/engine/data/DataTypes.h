@@ -88,6 +88,14 @@ constexpr std::uint16_t DataSizeOf(std::uint8_t type, std::uint8_t subType, std:
     }
 }
 
+// The stored size a definition claims is the one its type gives, and the
+// declared length stays in range (CHAR(65535) would wrap the 16-bit size).
+constexpr bool StoredSizeFits(std::uint8_t type, std::uint8_t subType, std::uint16_t length, std::uint16_t dataSize)
+{
+    if (HasDeclaredLength(type) && length > MaxDeclaredLength(subType)) return false;
+    return dataSize == DataSizeOf(type, subType, length);
+}
+
 constexpr bool IsAutoInc(std::uint8_t type, std::uint8_t subType)
 {
     return type == TypeInteger && subType == SubTypeAutoInc;

@@ -85,9 +85,11 @@ TStoredDateTime StoredFromDateTime(TDateTime value)
     const double fraction = std::fabs(value - whole);
     auto day = static_cast<std::int64_t>(whole) + DateDelta;
     auto ms = static_cast<std::int64_t>(std::llround(fraction * MsPerDay));
+    // The fraction is the time of day on both sides of the origin, so a time
+    // rounded up to midnight is always the start of the following day.
     if (ms >= MsPerDay) {
         ms -= MsPerDay;
-        day += value < 0 ? -1 : 1;
+        ++day;
     }
     return {static_cast<std::int32_t>(day), static_cast<std::int32_t>(ms)};
 }

@@ -19,11 +19,18 @@ namespace {
     throw EConvertError("'" + std::string(text) + "' is not a valid " + what);
 }
 
+// Drops one leading '+'; false when another sign follows it ("+-5", "++5").
+bool StripPlus(std::string_view& text)
+{
+    if (text.empty() || text.front() != '+') return true;
+    text.remove_prefix(1);
+    return text.empty() || (text.front() != '+' && text.front() != '-');
+}
+
 std::optional<std::int64_t> ParseInteger(std::string_view text)
 {
     text = TrimBlanks(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return std::nullopt;
+    if (!StripPlus(text) || text.empty()) return std::nullopt;
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -95,8 +102,7 @@ std::optional<TDateParts> ParseDate(std::string_view text)
 std::optional<std::string_view> NumberBody(std::string_view text)
 {
     text = TrimBlanks(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
+    if (!StripPlus(text) || text.empty()) return std::nullopt;
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;

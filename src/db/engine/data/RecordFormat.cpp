@@ -27,7 +27,7 @@ TRecordFormat::TRecordFormat(TDataEngine& engine, std::string tableName, std::ve
         // Typed values are read at their full width, so the stored size must
         // be the one the type gives.
         if (field.Offset < RecordFieldsOffset || field.Offset + 1u + field.DataSize > FRecordLength ||
-            field.DataSize != DataSizeOf(field.DataType, field.SubType, field.Length))
+            !StoredSizeFits(field.DataType, field.SubType, field.Length, field.DataSize))
             FEngine.RaiseError(CAIRN_HEADERCORRUPT, TableErrorNames(FTableName));
         FHasDefaultValues |= !field.Default.empty() && field.DataType != TypeBlob;
         FHasValidityChecks |= field.Required || !field.Minimum.empty() || !field.Maximum.empty();

@@ -37,8 +37,10 @@ TTableCipher::TTableCipher(std::string_view password) : FKey(Md5(password))
 
 TTableCipher::~TTableCipher()
 {
-    std::memset(static_cast<void*>(&FContext), 0, sizeof FContext);
-    FKey.fill(0);
+    // Plain stores into an object about to die are dead to the optimiser and
+    // vanish; this wipe is kept.
+    explicit_bzero(&FContext, sizeof FContext);
+    explicit_bzero(FKey.data(), FKey.size());
 }
 
 void TTableCipher::Encipher(std::span<std::uint8_t> unit) const

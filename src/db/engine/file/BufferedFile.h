@@ -26,6 +26,10 @@
 //  6. FlushBuffers writes each run of consecutive queued blocks with one
 //     write; the queue is empty afterwards, except that blocks a failed write
 //     did not reach stay dirty and queued, so a later flush retries them.
+//  7. A read-ahead run never puts an image older than the file into the
+//     cache: a block that a flush (making room during the run) wrote after
+//     the read is left as it is when cached, and not cached from the run when
+//     its buffer was recycled meanwhile.
 //
 // A block is obtained pinned (TBufferRef) and released when the pin goes.
 // Not thread-safe: the cache belongs to one shared table object and is used
@@ -154,6 +158,7 @@ private:
     void FillRun(std::int32_t DefinitionPos, std::int32_t First, std::int32_t Count,
                  std::int32_t Number, TBufferRef& Wanted);
     bool ShortReadTolerated() const;
+    bool WrittenDuringRead(std::int32_t Number) const;
     TBuffer& ObtainBuffer(std::int32_t DefinitionPos, std::int32_t Number);
     TBuffer* LeastRecentlyUsedFree() const;
     TBuffer* FindVictim();
@@ -170,6 +175,9 @@ private:
     std::vector<std::uint8_t> FReadBuffer;
     std::int64_t FReadSize = 0;
     std::int64_t FReadFilePos = -1;
+    // Blocks inside the window of the read in progress that a flush wrote
+    // after the read: their image in FReadBuffer is stale.
+    std::vector<std::int32_t> FWrittenDuringRead;
     std::vector<std::uint8_t> FWriteBuffer;
     TBuffer* FFirstBuffer = nullptr;
     TBuffer* FLastBuffer = nullptr;

@@ -77,6 +77,11 @@ bool TBufferedFile::ChangedByOthers(TBufferCursor* Cursor)
     return Cursor->ReadLockTable();
 }
 
+bool TBufferedFile::WrittenDuringRead(std::int32_t Number) const
+{
+    return std::find(FWrittenDuringRead.begin(), FWrittenDuringRead.end(), Number) != FWrittenDuringRead.end();
+}
+
 bool TBufferedFile::ShortReadTolerated() const
 {
     // Blocks this process created may not have reached the disk yet.
@@ -137,10 +142,12 @@ TBufferRef TBufferedFile::ReadRun(TBufferCursor* Cursor, std::int32_t Definition
     } catch (...) {
         FReadFilePos = -1;
         FReadSize = 0;
+        FWrittenDuringRead.clear();
         throw;
     }
     FReadFilePos = -1;
     FReadSize = 0;
+    FWrittenDuringRead.clear();
     if (!wanted || wanted->FNumber != Number)
         BuffersCorrupt();
     return wanted;
@@ -155,6 +162,12 @@ void TBufferedFile::FillRun(std::int32_t DefinitionPos, std::int32_t First, std:
         const std::span<const std::uint8_t> image(FReadBuffer.data() + static_cast<std::size_t>(i) * blockSize,
                                                   blockSize);
         TBuffer* buffer = FindBuffer(number);
+        if (buffer == nullptr && number != Number && WrittenDuringRead(number)) {
+            // Making room flushed this block after the read and then recycled
+            // its buffer: the image read is older than the file. (The wanted
+            // block was not cached when the read began, so it was not written.)
+            continue;
+        }
         if (buffer == nullptr) {
             buffer = &ObtainBuffer(DefinitionPos, number);
             buffer->Read(image);

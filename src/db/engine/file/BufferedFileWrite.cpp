@@ -93,8 +93,11 @@ void TBufferedFile::WriteRun(const std::vector<TBuffer*>& Run)
         buffer.FIsDirty = false;
         buffer.FWriteFlag = false;
         const std::int64_t offset = BlockOffset(buffer.FNumber);
-        if (FReadFilePos >= 0 && offset >= FReadFilePos && offset < readEnd)
+        if (FReadFilePos >= 0 && offset >= FReadFilePos && offset < readEnd) {
             buffer.FReadFlag = true;
+            // The flag goes with the buffer if it is recycled; the number stays.
+            FWrittenDuringRead.push_back(buffer.FNumber);
+        }
     }
     {
         TFileSectionLock section(*this);

@@ -106,7 +106,7 @@ bool TDataDirectoryLocks::OpenAttempt()
 
 void TDataDirectoryLocks::CheckLayout()
 {
-    const bool large = DataEngine().FLargeFileSupport;
+    const bool large = DataEngine().LargeFileSupport();
     const std::uint64_t own = large ? LargeLayoutMarker : SmallLayoutMarker;
     const std::uint64_t other = large ? SmallLayoutMarker : LargeLayoutMarker;
     bool held = false;

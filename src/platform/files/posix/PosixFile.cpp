@@ -115,12 +115,37 @@ int PosixFile::SetLock(short type, std::uint64_t offset, std::uint64_t length)
     return (errno == EACCES || errno == EAGAIN) ? EAGAIN : errno;
 }
 
+bool PosixFile::HeldElsewhere(std::uint64_t offset, std::uint64_t length)
+{
+    struct flock region {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = static_cast<off_t>(offset);
+    region.l_len = static_cast<off_t>(length);
+    region.l_pid = 0;
+    return ::fcntl(fd_, F_OFD_GETLK, &region) != 0 || region.l_type != F_UNLCK;
+}
+
 int PosixFile::Lock(std::uint64_t offset, std::uint64_t length)
 {
-    // A write lock needs a descriptor open for writing; a read-only open can
-    // only take a read lock, which still conflicts with every writable open's
-    // lock on the same bytes.
-    return SetLock(writable_ ? F_WRLCK : F_RDLCK, offset, length);
+    if (writable_)
+        return SetLock(F_WRLCK, offset, length);
+    // A descriptor open only for reading can take only a read lock, and two
+    // read locks do not exclude each other. So a read-only open takes its
+    // read lock and then refuses if any other open holds any lock on the
+    // range: of two racing read-only opens at least one gives way, never
+    // neither. Checking first keeps a refused attempt from releasing bytes
+    // this open held already.
+    if (!ValidRange(offset, length))
+        return EINVAL;
+    if (HeldElsewhere(offset, length))
+        return EAGAIN;
+    if (const int error = SetLock(F_RDLCK, offset, length); error != 0)
+        return error;
+    if (!HeldElsewhere(offset, length))
+        return 0;
+    SetLock(F_UNLCK, offset, length);
+    return EAGAIN;
 }
 
 int PosixFile::Unlock(std::uint64_t offset, std::uint64_t length)

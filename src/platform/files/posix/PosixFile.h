@@ -12,7 +12,12 @@
 // in one process would silently share them, and closing any descriptor of the
 // file would drop them all. Open-file-description locks belong to the open,
 // so two opens of one file conflict inside one process as they do between
-// processes, and closing one open leaves the other's locks alone.
+// processes, and closing one open leaves the other's locks alone. The engine
+// uses every lock as an exclusive one, also through read-only opens (see Lock).
+//
+// Deleting or renaming takes the share lock exclusively for the change, so a
+// file another open holds keeps its name; an open checks after taking its
+// share lock that the path still names the file it opened.
 
 #include "platform/files/FileSystem.h"
 
@@ -38,6 +43,8 @@ public:
 
 private:
     int SetLock(short type, std::uint64_t offset, std::uint64_t length);
+    // Whether another open (of any process) holds a lock on part of the range.
+    bool HeldElsewhere(std::uint64_t offset, std::uint64_t length);
 
     int fd_;
     bool writable_;

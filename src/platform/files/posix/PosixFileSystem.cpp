@@ -45,30 +45,65 @@ int TakeShareLock(int fd, FileShare share)
     return 0;
 }
 
+// Whether `fd` is still the file the path names: a delete or rename by
+// another process between our open and our share lock leaves us a file
+// nobody else can find.
+bool StillNamed(int fd, const std::string& path)
+{
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
+}
+
+// Runs `change` (a delete or rename of `path`) while holding the file's
+// share lock exclusively: refused with EWOULDBLOCK while any open holds the
+// file, in this process or another one.
+template <class TChange>
+int WhileNobodyHoldsIt(const std::string& path, TChange change)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = TakeShareLock(fd, FileShare::None);
+    if (error == 0)
+        error = change();
+    ::close(fd);
+    return error;
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
     std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
                                int& error) override
     {
-        const int fd = ::open(path.c_str(), FlagsFor(options), 0666);
-        if (fd < 0) {
-            error = errno;
-            return nullptr;
+        // A few rounds: each lost race means the path changed under us.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const int fd = ::open(path.c_str(), FlagsFor(options), 0666);
+            if (fd < 0) {
+                error = errno;
+                return nullptr;
+            }
+            const bool writable = options.Access == FileAccess::ReadWrite;
+            auto file = std::make_unique<PosixFile>(fd, writable);
+            error = TakeShareLock(fd, options.Share);
+            if (error != 0)
+                return nullptr;
+            if (!StillNamed(fd, path))
+                continue;
+            if (options.Disposition == FileDisposition::CreateAlways)
+                error = file->Truncate(0);
+            // The umask would take the other users' write permission away again.
+            if (error == 0 && options.WritableByAll && options.Disposition != FileDisposition::OpenExisting
+                && ::fchmod(fd, 0666) != 0)
+                error = errno;
+            if (error != 0)
+                return nullptr;
+            if (options.SequentialScan)
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+            return file;
         }
-        const bool writable = options.Access == FileAccess::ReadWrite;
-        auto file = std::make_unique<PosixFile>(fd, writable);
-        error = TakeShareLock(fd, options.Share);
-        if (error == 0 && options.Disposition == FileDisposition::CreateAlways)
-            error = file->Truncate(0);
-        // The umask would take the other users' write permission away again.
-        if (error == 0 && options.WritableByAll && options.Disposition != FileDisposition::OpenExisting
-            && ::fchmod(fd, 0666) != 0)
-            error = errno;
-        if (error != 0)
-            return nullptr;
-        if (options.SequentialScan)
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        return file;
+        error = ENOENT;
+        return nullptr;
     }
 
     int Stat(const std::string& path, FileInfo& info) override
@@ -86,10 +121,16 @@ public:
 
     int Delete(const std::string& path) override
     {
-        return ::unlink(path.c_str()) == 0 ? 0 : errno;
+        return WhileNobodyHoldsIt(path, [&path] { return ::unlink(path.c_str()) == 0 ? 0 : errno; });
     }
 
     int Rename(const std::string& from, const std::string& to) override
+    {
+        return WhileNobodyHoldsIt(from, [&from, &to] { return Move(from, to); });
+    }
+
+private:
+    static int Move(const std::string& from, const std::string& to)
     {
         // Like a move on a desktop system: never replace an existing file.
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -103,6 +144,7 @@ public:
         return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
     }
 
+public:
     int Link(const std::string& from, const std::string& to) override
     {
         return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;

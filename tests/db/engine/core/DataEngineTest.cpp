@@ -31,7 +31,7 @@ TEST(DataEngine, DefaultSettings)
         EXPECT_EQ(wait, 3u);
     for (const std::uint16_t retries : {e.FReadLockRetries, e.FWriteLockRetries, e.FTransLockRetries})
         EXPECT_EQ(retries, 32768u);
-    EXPECT_FALSE(e.FLargeFileSupport);
+    EXPECT_FALSE(e.LargeFileSupport());
     EXPECT_EQ(e.FMaximumFileSize, 4'000'000'000);
     EXPECT_EQ(e.FMaximumNumRecords, 200'000'000);
     EXPECT_FALSE(e.Initialized());

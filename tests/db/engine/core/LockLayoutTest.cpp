@@ -53,6 +53,23 @@ TEST(LockLayout, LargeFileSupportMovesEverythingBelow2To63)
     EXPECT_EQ(engine.FMaximumFileSize, 128'000'000'000);
 }
 
+// Switching the layout without its maxima must not compile.
+template <class TSettings>
+concept FlagAssignable = requires(TSettings Settings) { Settings.FLargeFileSupport = true; };
+static_assert(!FlagAssignable<TEngineSettings>);
+
+TEST(LockLayout, SwitchingBackRestoresTheSmallMaxima)
+{
+    TDataEngine engine;
+    engine.SetLargeFileSupport(true);
+    engine.SetLargeFileSupport(false);
+    engine.Initialize();
+    EXPECT_FALSE(engine.LargeFileSupport());
+    EXPECT_EQ(engine.FMaximumFileSize, 4'000'000'000);
+    EXPECT_EQ(engine.FRecordLockRange, 200'000'000);
+    EXPECT_EQ(engine.FRecordLockByte, 4294967295);
+}
+
 TEST(LockLayout, InitializeFollowsAChangedRecordLimit)
 {
     TDataEngine engine;

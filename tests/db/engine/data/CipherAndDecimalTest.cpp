@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <new>
 #include <numeric>
 
 #include "db/engine/data/DecimalCodec.h"
@@ -31,6 +34,15 @@ TEST(TableCipher, UnitsRestartChainingAndLeaveTheTailPlain)
     std::vector<std::uint8_t> tiny{1, 2, 3};
     cipher.Encipher(tiny);
     EXPECT_EQ(tiny, (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(TableCipher, DestructionLeavesNoKeyMaterialBehind)
+{
+    alignas(TTableCipher) std::array<std::uint8_t, sizeof(TTableCipher)> storage{};
+    auto* cipher = new (storage.data()) TTableCipher("secret");
+    ASSERT_NE(std::count(storage.begin(), storage.end(), 0), static_cast<std::ptrdiff_t>(storage.size()));
+    cipher->~TTableCipher();
+    EXPECT_EQ(std::count(storage.begin(), storage.end(), 0), static_cast<std::ptrdiff_t>(storage.size()));
 }
 
 TEST(TableCipher, DigestIsThePasswordDigestEnciphered)

@@ -196,6 +196,70 @@ TEST_F(DataFileTest, FreeChainIsLastInFirstOut)
               8962);
 }
 
+TEST_F(DataFileTest, FreeChainLeadingToALiveRecordIsCorruption)
+{
+    // A flush writes slots before the header, so a crash between the two can
+    // leave the header's chain (or a slot's link) pointing at a live record.
+    struct Case { const char* name; std::int32_t head; std::int32_t freed; std::int32_t link; } cases[] = {
+        {"header names a live slot", 3, 0, 0},
+        {"freed slot links to a live slot", 5, 5, 2},
+    };
+    for (const auto& c : cases) {
+        CreateLogTable();
+        auto file = Open();
+        AppendRows(*file, 6);
+        file->CloseFile();
+        std::vector<std::uint8_t> bytes = ReadWholeFile(Path);
+        PutI32(bytes.data() + 25, c.head);
+        if (c.freed != 0) {
+            const std::size_t slot = 5120 + static_cast<std::size_t>(c.freed - 1) * 104;
+            bytes[slot] = RecordFree;
+            PutI32(bytes.data() + slot + 1, c.link);
+        }
+        WriteWholeFile(Path, bytes);
+        file = Open();
+        if (c.freed != 0) {
+            TBufferRef first;
+            ASSERT_TRUE(file->AllocateRecordSlot(nullptr, first)) << c.name;
+            EXPECT_EQ(first->Number(), c.freed) << c.name;
+        }
+        const std::int32_t headBefore = file->GetNextFreeRecordNumber();
+        EXPECT_EQ(ErrorCodeOf([&] {
+                      TBufferRef slot;
+                      file->AllocateRecordSlot(nullptr, slot);
+                  }),
+                  8962)
+            << c.name;
+        EXPECT_EQ(file->GetNextFreeRecordNumber(), headBefore) << c.name;
+        TBufferRef live;
+        ASSERT_TRUE(file->ReadRecordSlot(nullptr, c.freed != 0 ? c.link : c.head, TBufferedFile::DirectionNone, live));
+        EXPECT_EQ(live.As<TRecord>().Status(), RecordActive) << c.name;
+        live.Release();
+        file->CloseFile();
+    }
+}
+
+TEST_F(DataFileTest, EncipheredFlagWithoutAKeyIsRefused)
+{
+    TDataFile file(Engine, &Table);
+    file.SetFileName(Path);
+    file.CreateFile();
+    EXPECT_EQ(ErrorCodeOf([&] { file.UpdateHeader(0, 1, 0, 512, 4096, "", TMd5Digest{}, true, 0); }), 10498);
+    EXPECT_FALSE(file.Encrypted());
+    file.SetFieldDefinitions(test::LogTableFields());
+    file.WriteHeader(true);
+    file.WriteFieldDefinitions();
+    file.CloseFile();
+    // A header that says enciphered while no key was ever given: nothing is
+    // read or written as plain text.
+    std::vector<std::uint8_t> bytes = ReadWholeFile(Path);
+    bytes[172] = 1;
+    WriteWholeFile(Path, bytes);
+    TDataFile reader(Engine, &Table);
+    reader.SetFileName(Path);
+    EXPECT_EQ(ErrorCodeOf([&] { reader.OpenFile(); }), 10498);
+}
+
 TEST_F(DataFileTest, CountersAndTheRecordLimit)
 {
     CreateLogTable();
@@ -276,6 +340,25 @@ TEST_F(DataFileTest, ChangesByAnotherOpenAreSeen)
     writer->WriteHeader(false);
     EXPECT_TRUE(reader->CheckForChanges());
     EXPECT_FALSE(reader->Header().IsDirty);
+}
+
+TEST_F(DataFileTest, AReReadHeaderCannotChangeTheSlotLayoutOfAnOpenFile)
+{
+    CreateLogTable();
+    auto reader = Open();
+    AppendRows(*reader, 2);
+    for (const auto& [offset, value] : {std::pair{45, 3}, std::pair{47, 7}, std::pair{29, 0}}) {
+        std::vector<std::uint8_t> bytes = ReadWholeFile(Path);
+        const std::vector<std::uint8_t> intact = bytes;
+        if (offset == 29) PutI32(bytes.data() + offset, value);
+        else PutU16(bytes.data() + offset, static_cast<std::uint16_t>(value));
+        WriteWholeFile(Path, bytes);
+        EXPECT_EQ(ErrorCodeOf([&] { reader->CheckForChanges(); }), 8961) << offset;
+        EXPECT_EQ(reader->RecordLength(), 104);
+        EXPECT_EQ(reader->FieldCount(), 6);
+        EXPECT_EQ(reader->IOBlocksUsed(), 2);
+        WriteWholeFile(Path, intact);
+    }
 }
 
 TEST_F(DataFileTest, ByteRangeLocksConflictBetweenOpens)

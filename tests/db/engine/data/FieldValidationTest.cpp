@@ -108,6 +108,8 @@ TEST(FieldValidation, DefaultMinimumAndMaximumTexts)
         {TypeInteger, "2147483647", true}, {TypeInteger, "2147483648", false},
         {TypeLargeInt, "-9223372036854775808", true}, {TypeFloat, "1.5e3", true}, {TypeFloat, "x", false},
         {TypeDecimal, "12.3456", true}, {TypeBlob, "x", false}, {TypeBytes, "anything", true},
+        {TypeInteger, "+5", true}, {TypeInteger, "+-5", false}, {TypeFloat, "+-5", false},
+        {TypeDecimal, "+-5", false},
     };
     for (const auto& c : cases) {
         for (std::string TFieldDefinition::*text :

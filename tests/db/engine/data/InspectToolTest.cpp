@@ -121,6 +121,14 @@ TEST_F(InspectToolTest, ReadsEncipheredTablesAndNeverWrites)
     EXPECT_EQ(testing::ReadWholeFile(Folder.File("harrowmark.dat")), before);
 }
 
+TEST_F(InspectToolTest, PasswordTypedInUtf8OpensATableKeyedInLatin1)
+{
+    CreateTable("pa ss\xE9");
+    const TRun run = RunInspect("--no-records --password 'pa ss\xC3\xA9' " + Folder.File("harrowmark"));
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_NE(run.Out.find("\"Encrypted\": true,"), std::string::npos) << run.Out;
+}
+
 TEST_F(InspectToolTest, ErrorsAndVersion)
 {
     const TRun missing = RunInspect(Folder.File("nothing"));

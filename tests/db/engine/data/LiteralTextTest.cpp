@@ -104,6 +104,13 @@ TEST(LiteralText, ReadsBooleansAndNumbers)
     EXPECT_EQ(TextToInteger("-32768"), -32768);
     EXPECT_THROW(TextToInteger("12a"), EConvertError);
     EXPECT_THROW(TextToInteger("99999999999999999999"), EConvertError);
+    EXPECT_EQ(TextToInteger("+5"), 5);
+    EXPECT_EQ(TextToFloat("+.5"), 0.5);
+    for (const char* twoSigns : {"+-5", "++5", "+-0.5", "1e+-2", "+"}) {
+        EXPECT_THROW(TextToInteger(twoSigns), EConvertError) << twoSigns;
+        EXPECT_THROW(TextToFloat(twoSigns), EConvertError) << twoSigns;
+        EXPECT_THROW(TextToCurrency(twoSigns), EConvertError) << twoSigns;
+    }
 }
 
 TEST(LiteralText, WritesFixedForms)

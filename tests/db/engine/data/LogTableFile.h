@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/engine/core/DataEngine.h"
+#include "db/engine/data/LogTable.h"
 #include "db/engine/data/DataFile.h"
 #include "db/engine/data/FieldValidation.h"
 #include "db/engine/data/RecordLayout.h"
@@ -33,6 +34,18 @@ inline void CreateTableFile(TDataEngine& engine, TBufferedFileOwner& table, cons
     file.WriteFieldDefinitions();
     file.InitializeBuffers();
     file.CloseFile();
+}
+
+// Creates the log table with a BLOB column "Picture" (field 7) at
+// `base` + ".dat" and opens its data file into `file`.
+inline void CreateAndOpenPicturesTable(TDataEngine& engine, TBufferedFileOwner& table, const std::string& base,
+                                       TDataFile& file)
+{
+    std::vector<TFieldDefinition> fields = LogTableFields();
+    fields.push_back(MakeField(7, "Picture", TypeBlob));
+    CreateTableFile(engine, table, base + ".dat", fields);
+    file.SetFileName(base + ".dat");
+    file.OpenFile();
 }
 
 inline std::span<const std::uint8_t> Bytes(std::string_view text)

@@ -142,6 +142,31 @@ TEST_F(BufferedFileTest, ReadAheadLeavesDirtyAndPinnedBlocksAlone)
     EXPECT_EQ(FFile.FindBuffer(5)->Data()[0], 5);
 }
 
+TEST_F(BufferedFileTest, ReadAheadThatFlushesToMakeRoomNeverCachesTheOldImage)
+{
+    // An exclusive cache of only dirty blocks: the run over blocks 1 to 4 is
+    // read before making room for block 1 writes 2 and 3, and block 3's
+    // buffer is the one recycled for block 1.
+    struct Case { std::uint8_t Direction; std::int32_t Wanted; } cases[] = {{kForward, 1}, {kBackward, 4}};
+    for (const auto& c : cases) {
+        FTable.FExclusive = true;
+        FFile.FMaxBuffersSetting = 3;
+        FFile.FReadAhead = 4;
+        Populate(8);
+        FFile.InitializeBuffers();
+        Dirty(3, 0x33);
+        Dirty(7, 0x77);
+        Dirty(2, 0x22);
+        Get(c.Wanted, c.Direction, true);
+        for (const std::int32_t number : {2, 3}) {
+            EXPECT_EQ(Get(number)->Data()[0], number * 0x11) << "block " << number;
+            EXPECT_EQ(OnDisk(number), number * 0x11) << "block " << number;
+        }
+        FFile.FlushBuffers();
+        FFile.FreeBuffers();
+    }
+}
+
 TEST_F(BufferedFileTest, ConsecutiveDirtyBlocksAreWrittenWithOneWriteEach)
 {
     struct Case {

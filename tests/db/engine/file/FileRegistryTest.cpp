@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace cairn::testing {
 namespace {
@@ -118,6 +120,43 @@ TEST_F(FileRegistryTest, FilesInUseCannotBeCreatedDeletedOrRenamed)
     EXPECT_TRUE(std::filesystem::exists(FFolder.File("moved.dat")));
     other->DeleteFile();
     EXPECT_FALSE(std::filesystem::exists(FFolder.File("moved.dat")));
+}
+
+TEST_F(FileRegistryTest, AFileAnotherProcessHoldsCannotBeDeletedOrRenamed)
+{
+    for (const auto share : {harrowmark::platform::FileShare::ReadWrite, harrowmark::platform::FileShare::None}) {
+        int ready[2], release[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            harrowmark::platform::FileOpenOptions options;
+            options.Share = share;
+            int error = 0;
+            auto held = harrowmark::platform::SystemFileSystem().Open(FPath, options, error);
+            char byte = held ? 1 : 0;
+            static_cast<void>(::write(ready[1], &byte, 1));
+            static_cast<void>(::read(release[0], &byte, 1));
+            ::_exit(0);
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 1);
+        auto file = Engine(FPath);
+        EXPECT_EQ(ErrorCodeOf([&] { file->DeleteFile(); }), CAIRN_OSEACCES);
+        EXPECT_EQ(ErrorCodeOf([&] { file->RenameFile(FFolder.File("moved.dat")); }), CAIRN_OSEACCES);
+        EXPECT_TRUE(std::filesystem::exists(FPath));
+        EXPECT_FALSE(std::filesystem::exists(FFolder.File("moved.dat")));
+        static_cast<void>(::write(release[1], &byte, 1));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        for (int fd : {ready[0], ready[1], release[0], release[1]})
+            ::close(fd);
+        file->RenameFile(FFolder.File("moved.dat"));
+        Engine(FFolder.File("moved.dat"))->DeleteFile();
+        EXPECT_FALSE(std::filesystem::exists(FFolder.File("moved.dat")));
+        WriteWholeFile(FPath, {1, 2, 3, 4});
+    }
 }
 
 TEST_F(FileRegistryTest, MemoryFilesKeepTheirContentAndIgnoreCase)

@@ -97,6 +97,38 @@ TEST_F(PlatformFilesTest, LocksRefuseAnotherProcessUntilReleased)
     EXPECT_FALSE(RefusedInChildProcess(FPath, kBeyond4GiB, 1));
 }
 
+TEST_F(PlatformFilesTest, LocksThroughReadOnlyOpensExcludeEachOther)
+{
+    platform::FileOpenOptions readOnly;
+    readOnly.Access = platform::FileAccess::Read;
+    int error = 0;
+    auto reader = platform::SystemFileSystem().Open(FPath, readOnly, error);
+    ASSERT_TRUE(reader);
+    const std::uint64_t record = 4294967295u - 200000000u;
+    ASSERT_EQ(reader->Lock(record, 16), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int childError = 0;
+        auto other = platform::SystemFileSystem().Open(FPath, readOnly, childError);
+        const bool refused = other && other->Lock(record + 8, 1) == EAGAIN;
+        const bool besideIsFree = other && other->Lock(record + 16, 1) == 0;
+        ::_exit(refused && besideIsFree ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a second read-only lock was granted";
+    // A refused attempt leaves what this open held: the writable open in
+    // another process is still refused after the reader tried again.
+    auto second = platform::SystemFileSystem().Open(FPath, readOnly, error);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Lock(record, 32), EAGAIN);
+    EXPECT_EQ(reader->Lock(record, 32), 0);
+    EXPECT_EQ(second->Lock(record + 20, 1), EAGAIN);
+    EXPECT_TRUE(RefusedInChildProcess(FPath, record, 1));
+    ASSERT_EQ(reader->Unlock(record, 32), 0);
+    EXPECT_EQ(second->Lock(record, 1), 0);
+}
+
 TEST_F(PlatformFilesTest, ClosingOneOpenKeepsTheLocksOfAnother)
 {
     auto holder = OpenShared();
