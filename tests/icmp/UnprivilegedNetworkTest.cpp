@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <tuple>
 #include <unistd.h>
 
 namespace harrowmark::icmp {
@@ -85,6 +86,62 @@ TEST(UnprivilegedNetwork, LoopbackEchoesOverBothFamiliesAsOverARawSocket)
         }
         EXPECT_EQ(raw.substr(0, 1), "0") << raw;  // an echo
         EXPECT_EQ(AsOrdinaryUser(net, exchanges), raw);
+    }
+}
+
+// A client fd00:1::2, a router fd00:1::1 / fd00:2::1 with no way to
+// fd00:3::/64, and a host fd00:2::2 beyond it.
+TEST(UnprivilegedNetwork, IPv6RouterErrorsReachAnOrdinaryUserAsOverARawSocket)
+{
+    SKIP_UNLESS_ROOT();
+    if (const std::string why = NamespacesUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    TNetNamespace client("dgram6-client"), router("dgram6-router"), far("dgram6-far");
+    if (std::system(("ip -n " + client.Name() + " -6 addr show dev lo | grep -q '::1'").c_str()) != 0) {
+        GTEST_SKIP() << "IPv6 is disabled on this machine";
+    }
+    client.Ip("link add v0 type veth peer name v1 netns " + router.Name());
+    router.Ip("link add v2 type veth peer name v3 netns " + far.Name());
+    for (const auto& [net, device, address] :
+         {std::tuple{&client, "v0", "fd00:1::2/64"}, std::tuple{&router, "v1", "fd00:1::1/64"},
+          std::tuple{&router, "v2", "fd00:2::1/64"}, std::tuple{&far, "v3", "fd00:2::2/64"}}) {
+        net->Ip(std::string("addr add ") + address + " dev " + device + " nodad");
+        net->Ip(std::string("link set ") + device + " up");
+    }
+    client.Ip("-6 route add default via fd00:1::1");
+    far.Ip("-6 route add default via fd00:2::1");
+    router.Ip("-6 route add unreachable fd00:3::/64");
+    router.Exec("sh -c 'echo 1 > /proc/sys/net/ipv6/conf/all/forwarding && echo 0 > /proc/sys/net/ipv6/icmp/ratelimit'");
+    AllowDatagramPings(client, true);  // the same range governs ICMPv6 datagram sockets
+
+    const struct {
+        const char* Name;
+        const char* Host;
+        std::int32_t HopLimit;
+        TReplyStatusTypes Expected;
+    } cases[] = {
+        {"echo from the router", "fd00:1::1", 64, rsEcho},
+        {"a destination the router cannot reach", "fd00:3::5", 64, rsErrorUnreachable},
+        {"a hop limit that runs out at the router", "fd00:2::2", 1, rsErrorTTLExceeded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto exchange = [&c] {
+            TNetIcmpClient pinger;
+            pinger.SetIPVersion(Net_IPv6);
+            pinger.SetHost(c.Host);
+            pinger.SetPacketSize(32);
+            pinger.SetReceiveTimeout(2000);
+            pinger.SetTTL(c.HopLimit);
+            pinger.Ping();
+            return pinger.ReplyStatus();
+        };
+        TReplyStatus raw;
+        {
+            TInsideNamespace inside(client);
+            raw = exchange();
+        }
+        ASSERT_EQ(raw.ReplyStatusType, c.Expected) << Described(raw);
+        EXPECT_EQ(AsOrdinaryUser(client, [&exchange] { return Described(exchange()); }), Described(raw));
     }
 }
 
