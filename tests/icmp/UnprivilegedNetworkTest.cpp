@@ -110,7 +110,8 @@ TEST(UnprivilegedNetwork, IPv6RouterErrorsReachAnOrdinaryUserAsOverARawSocket)
     client.Ip("-6 route add default via fd00:1::1");
     far.Ip("-6 route add default via fd00:2::1");
     router.Ip("-6 route add unreachable fd00:3::/64");
-    router.Exec("sh -c 'echo 1 > /proc/sys/net/ipv6/conf/all/forwarding && echo 0 > /proc/sys/net/ipv6/icmp/ratelimit'");
+    router.Exec("sh -c 'echo 1 > /proc/sys/net/ipv6/conf/all/forwarding'");
+    router.Exec("sh -c 'echo 0 > /proc/sys/net/ipv6/icmp/ratelimit'");
     AllowDatagramPings(client, true);  // the same range governs ICMPv6 datagram sockets
 
     const struct {

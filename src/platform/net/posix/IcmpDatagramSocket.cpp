@@ -190,7 +190,8 @@ TBytes RebuildIPv6(const TIcmpMessage& Message, PacketInfo& Info)
 int OpenIcmpDatagramSocket(IpVersion Version)
 {
     const bool v4 = Version == IpVersion::IPv4;
-    const int fd = socket(v4 ? AF_INET : AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, v4 ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6});
+    const int protocol = v4 ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6};
+    const int fd = socket(v4 ? AF_INET : AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, protocol);
     if (fd < 0) {
         return -1;
     }
