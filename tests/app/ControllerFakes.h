@@ -10,6 +10,7 @@
 #include "app/core/WindowOperations.h"
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -76,6 +77,7 @@ struct TExchange {
     icmp::TReplyStatus Reply;
     std::string Error = {};  // non-empty: Ping raises it instead of replying
     std::function<void()> DuringWait = {};
+    std::exception_ptr Raise = {};  // set: Ping raises it instead of replying
 };
 
 class TFakeEchoClient final : public TEchoClient {
@@ -94,6 +96,7 @@ public:
         TExchange Next = Script.front();
         Script.pop_front();
         if (Next.DuringWait) Next.DuringWait();
+        if (Next.Raise) std::rethrow_exception(Next.Raise);
         if (!Next.Error.empty()) throw std::runtime_error(Next.Error);
         if (OnReply) OnReply(*this, Next.Reply);
     }

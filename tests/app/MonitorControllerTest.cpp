@@ -1,6 +1,7 @@
 #include "ControllerFakes.h"
 
 #include "app/core/MonitorController.h"
+#include "platform/net/NetExceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,17 @@ TEST_F(MonitorController, StartRefusesANegativeTimeoutAndChangesNothing)
     Window.Settings[TIntegerSetting::TimeOut] = 0;
     Controller.Button_StartClick();
     EXPECT_EQ(Client.ReceiveTimeout, 0) << "0 waits for nothing but what is already there";
+}
+
+TEST_F(MonitorController, ARefusedEchoSocketShowsWhatLetsTheProgramPing)
+{
+    Controller.Button_StartClick();
+    Client.Script.push_back({{}, {}, {}, std::make_exception_ptr(platform::ENetAccessDenied())});
+    Timer.Fire();
+    const std::string Text = "Socket Error # 10013  Access denied.";
+    EXPECT_EQ(Window.ErrorMemo, (std::vector<std::string>{Text, platform::ENetAccessDenied::Hint()}));
+    EXPECT_EQ(Window.RibbonCaption, "Harrowmark : 192.0.2.7 " + Text) << "the caption keeps to the error";
+    EXPECT_NE(std::string(platform::ENetAccessDenied::Hint()).find("ping_group_range"), std::string::npos);
 }
 
 TEST_F(MonitorController, AnOutcomeBelongsToTheHostItsRequestWentTo)

@@ -7,6 +7,7 @@
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/term/TermOptions.h"
 #include "app/term/TerminalWindow.h"
+#include "platform/net/NetExceptions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -260,13 +261,28 @@ TEST(HarrowmarkTerm, InterruptAndTerminateStopItWithItsStatistics)
     for (const int Signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(Signal);
         const TRun Run = RunTermUntilSignalled(Signal);
-        EXPECT_EQ(Run.Status, 0) << Run.Err;
+        if (Run.Err.find("10013") == std::string::npos) {
+            // This machine lets every group ping through datagram sockets.
+            EXPECT_EQ(Run.Status, 0) << Run.Err;
+            EXPECT_TRUE(std::regex_search(Run.Err, std::regex("Start Time : .+\nSent : [1-9]"))) << Run.Err;
+            continue;
+        }
+        EXPECT_EQ(Run.Status, 2) << "nothing ever answered: " << Run.Err;
         EXPECT_EQ(Run.Out, "");
-        const std::regex Expected("(Socket Error # 10013  Access denied\\.\n)+Start Time : .+\n"
-                                  "Sent : 0\nReceived : 0\nLost : 0\n.*",
+        const std::regex Expected("(Socket Error # 10013  Access denied\\.\nTo ping without root, [^\n]+\n)+"
+                                  "Start Time : .+\nSent : 0\nReceived : 0\nLost : 0\n.*",
                                   std::regex::extended);
         EXPECT_TRUE(std::regex_match(Run.Err, Expected)) << Run.Err;
     }
+}
+
+// Out holds Count memo lines, each an echo from the loopback with 32 bytes.
+void ExpectLoopbackEchoLines(const std::string& Out, std::size_t Count)
+{
+    const auto Memo = Lines(Out);
+    ASSERT_EQ(Memo.size(), Count) << Out;
+    const std::regex Line(R"(127\.0\.0\.1 Echo 127\.0\.0\.1 127\.0\.0\.1  \d+  32)");
+    for (const auto& Text : Memo) EXPECT_TRUE(std::regex_match(Text, Line)) << Text;
 }
 
 TEST(HarrowmarkTerm, BadOptionsGetTheUsageAndStatus2)
@@ -283,10 +299,7 @@ TEST(HarrowmarkTerm, PingsLoopbackOnceATickWithOneMemoLineEach)
     const TRun Run = RunTerm("--interval 1000 --count 3 127.0.0.1");
     EXPECT_EQ(Run.Status, 0) << Run.Err;
 
-    const auto Memo = Lines(Run.Out);
-    ASSERT_EQ(Memo.size(), 3u) << Run.Out;
-    const std::regex Line(R"(127\.0\.0\.1 Echo 127\.0\.0\.1 127\.0\.0\.1  \d+  32)");
-    for (const auto& Text : Memo) EXPECT_TRUE(std::regex_match(Text, Line)) << Text;
+    ExpectLoopbackEchoLines(Run.Out, 3);
 
     // The log table is not open yet: each outcome reports that after its
     // memo line, and still counts.
@@ -390,6 +403,28 @@ TEST_F(TermInNamespace, IPv6HostsArePingedOverIPv6)
     EXPECT_EQ(Refused.Status, 2) << "an IPv6 address has no IPv4 address\n" << Refused.Err;
     EXPECT_NE(Refused.Err.find("Socket Error # 11001  Host not found."), std::string::npos) << Refused.Err;
     EXPECT_EQ(RunTerm("-4 -6 ::1").Status, 2);
+}
+
+TEST_F(TermInNamespace, AnOrdinaryUserPingsWhereTheSystemAllowsItAndIsToldHowOtherwise)
+{
+    const std::string AsUser = "ip netns exec " + Net->Name() + " setpriv --reuid=65534 --regid=65534 --clear-groups";
+    const auto RunAsUser = [&](const char* GroupRange) {
+        Net->Exec(std::string("sh -c 'echo ") + GroupRange + " > /proc/sys/net/ipv4/ping_group_range'");
+        return RunTerm("--interval 1000 --count 2 --no-db 127.0.0.1", AsUser);
+    };
+
+    const TRun Allowed = RunAsUser("0 2147483647");
+    EXPECT_EQ(Allowed.Status, 0) << Allowed.Err;
+    ExpectLoopbackEchoLines(Allowed.Out, 2);
+    EXPECT_NE(Allowed.Err.find("\nSent : 2\nReceived : 2\nLost : 0\n"), std::string::npos) << Allowed.Err;
+
+    const TRun Denied = RunAsUser("1 0");
+    EXPECT_EQ(Denied.Status, 2) << Denied.Err;
+    EXPECT_EQ(Denied.Out, "");
+    const auto Errors = Lines(Denied.Err);
+    ASSERT_GE(Errors.size(), 2u) << Denied.Err;
+    EXPECT_EQ(Errors[0], "Socket Error # 10013  Access denied.");
+    EXPECT_EQ(Errors[1], platform::ENetAccessDenied::Hint());
 }
 
 }  // namespace

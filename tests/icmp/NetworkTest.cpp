@@ -2,13 +2,14 @@
 // small networks of namespaces that each test builds and removes itself.
 
 #include "NetNamespace.h"
+#include "OrdinaryUser.h"
+#include "RoutedNetwork.h"
 #include "icmp/Checksum.h"
 #include "icmp/NetIcmpClient.h"
 #include "icmp/NetRawHeaders.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace harrowmark::icmp {
@@ -73,51 +74,6 @@ TEST(Network, EchoExchangeOverIPv6Loopback)
     EXPECT_EQ(s.ToIpAddress, "::1");
     EXPECT_GT(s.TimeToLive, 0);
 }
-
-// Three namespaces in a row: the client 10.200.1.2, a router 10.200.1.1 /
-// 10.200.2.1 with no way to 10.200.3.0/24, and a host 10.200.2.2 that
-// ignores echo requests.
-class RoutedNetwork : public ::testing::Test {
-protected:
-    std::unique_ptr<TNetNamespace> Client, Router, Quiet;
-
-    void SetUp() override
-    {
-        SKIP_WITHOUT_NAMESPACES();
-        Client = std::make_unique<TNetNamespace>("client");
-        Router = std::make_unique<TNetNamespace>("router");
-        Quiet = std::make_unique<TNetNamespace>("quiet");
-        Link(*Client, "10.200.1.2/24", *Router, "10.200.1.1/24");
-        Link(*Router, "10.200.2.1/24", *Quiet, "10.200.2.2/24");
-        Client->Ip("route add default via 10.200.1.1");
-        Quiet->Ip("route add default via 10.200.2.1");
-        Router->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/ip_forward'");
-        Router->Ip("route add unreachable 10.200.3.0/24");
-        Quiet->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
-    }
-
-    static void Link(const TNetNamespace& A, const std::string& AddressA, const TNetNamespace& B,
-                     const std::string& AddressB)
-    {
-        A.Ip("link add v0 type veth peer name v1 netns " + B.Name());
-        A.Ip("addr add " + AddressA + " dev v0");
-        A.Ip("link set v0 up");
-        B.Ip("addr add " + AddressB + " dev v1");
-        B.Ip("link set v1 up");
-    }
-
-    TReplyStatus PingFromClient(const std::string& Host, std::int32_t Ttl, std::int32_t Timeout = 2000)
-    {
-        TInsideNamespace inside(*Client);
-        TNetIcmpClient client;
-        client.SetHost(Host);
-        client.SetPacketSize(32);
-        client.SetReceiveTimeout(Timeout);
-        client.SetTTL(Ttl);
-        client.Ping();
-        return client.ReplyStatus();
-    }
-};
 
 TEST_F(RoutedNetwork, TheRouterReportsAnUnreachableDestination)
 {
@@ -214,30 +170,30 @@ TEST(SocketLayer, ADatagramLargerThanTheBufferIsMessageTooLong)
     EXPECT_EQ(raw.PacketInfo().SourceIP, "127.0.0.1");
 }
 
-TEST(SocketLayer, ARawSocketWithoutTheRightIsAccessDenied)
+TEST(SocketLayer, WithoutTheRightToRawOrDatagramSocketsItIsAccessDeniedWithAHint)
 {
-    auto attempt = [] {
+    auto attempt = []() -> std::string {
         try {
             platform::SystemSocketLayer().AllocateRawSocket(Net_IPv4, 1);
-        } catch (const platform::ENetSocketError& e) {
-            return e.LastError() == 10013 && std::string(e.what()) == "Socket Error # 10013\r\nAccess denied." ? 0 : 1;
+        } catch (const platform::ENetAccessDenied& e) {
+            return std::to_string(e.LastError()) + " " + e.what() + " | " + e.Hint();
         }
-        return 2;
+        return "the socket opened";
     };
+    const std::string expected = "10013 Socket Error # 10013\r\nAccess denied. | To ping without root, give the "
+                                 "program the cap_net_raw capability or widen net.ipv4.ping_group_range to "
+                                 "include your group.";
     if (geteuid() != 0) {
-        EXPECT_EQ(attempt(), 0);
+        if (std::system("grep -q '^1[[:space:]]*0$' /proc/sys/net/ipv4/ping_group_range") != 0) {
+            GTEST_SKIP() << "this system lets ordinary users ping";
+        }
+        EXPECT_EQ(attempt(), expected);
         return;
     }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Leaving root drops every capability, CAP_NET_RAW among them.
-        _exit(setgid(65534) == 0 && setuid(65534) == 0 ? attempt() : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another error, 2: the socket opened, 3: could not drop root";
+    SKIP_WITHOUT_NAMESPACES();
+    TNetNamespace net("denied");
+    AllowDatagramPings(net, false);
+    EXPECT_EQ(AsOrdinaryUser(net, attempt), expected);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/core/MonitorController.h"
 
 #include "app/core/OutcomeText.h"
+#include "platform/net/NetExceptions.h"
 
 #include <exception>
 
@@ -79,6 +80,10 @@ void TMonitorController::Timer1Timer()
     FExchangeHost = FClient.Host();
     try {
         FClient.Ping(std::string(), 0);
+    } catch (const platform::ENetAccessDenied& Error) {
+        // The operator can mend this one: say how, below the error.
+        ShowExchangeError(Error.what());
+        FWindow.AppendErrorMemo(Error.Hint());
     } catch (const std::exception& Error) {
         ShowExchangeError(Error.what());
     } catch (...) {

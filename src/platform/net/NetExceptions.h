@@ -10,6 +10,11 @@
 
 namespace harrowmark::platform {
 
+// Socket error codes the system names.
+inline constexpr int NetErrorMessageTooLong = 10040;
+inline constexpr int NetErrorAccessDenied = 10013;
+inline constexpr int NetErrorHostNotFound = 11001;
+
 class ENetException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -41,6 +46,19 @@ private:
     std::size_t FFilled;
 };
 
+// Code 10013 when ICMP may be sent neither over a raw socket nor over an ICMP
+// datagram socket. The message is that of every 10013; Hint() is one line on
+// what lets the program ping, for the operator.
+class ENetAccessDenied : public ENetSocketError {
+public:
+    ENetAccessDenied() : ENetSocketError(NetErrorAccessDenied) {}
+    static const char* Hint() noexcept
+    {
+        return "To ping without root, give the program the cap_net_raw capability"
+               " or widen net.ipv4.ping_group_range to include your group.";
+    }
+};
+
 class ENetPackageSizeTooBig : public ENetException {
 public:
     ENetPackageSizeTooBig() : ENetException("Package Size Too Big.") {}
@@ -55,11 +73,6 @@ class ENetConnClosedGracefully : public ENetException {
 public:
     ENetConnClosedGracefully() : ENetException("Connection Closed Gracefully.") {}
 };
-
-// Socket error codes the system names.
-inline constexpr int NetErrorMessageTooLong = 10040;
-inline constexpr int NetErrorAccessDenied = 10013;
-inline constexpr int NetErrorHostNotFound = 11001;
 
 // The text of a socket error code, empty when the code has none.
 std::string SocketErrorText(int Code);

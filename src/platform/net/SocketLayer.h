@@ -52,6 +52,11 @@ public:
 
     // Opens a raw socket of the family for the IP protocol. IPv4 raw sockets
     // deliver every received datagram with its IPv4 header; IPv6 ones without.
+    // Where raw sockets are refused, an ICMP (ICMPv6) socket falls back to the
+    // system's ICMP datagram socket: it sends echo requests only, receives
+    // only the echo replies and ICMP errors that answer them, and presents
+    // those exactly as the raw socket would, the identifier of the request
+    // included. When that is refused too it raises ENetAccessDenied (10013).
     virtual Handle AllocateRawSocket(IpVersion Version, int Protocol) = 0;
 
     virtual void SetSocketOption(Handle Socket, SocketOption Option, std::int32_t Value) = 0;

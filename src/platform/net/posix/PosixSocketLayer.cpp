@@ -4,12 +4,18 @@
 #include "platform/Process.h"
 #include "platform/net/NetExceptions.h"
 #include "platform/net/SocketLayer.h"
+#include "platform/net/posix/IcmpDatagramSocket.h"
+#include "platform/net/posix/MessageControl.h"
 #include "platform/net/posix/SocketErrorMapping.h"
 
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -28,19 +34,6 @@ namespace {
 int Family(IpVersion Version)
 {
     return Version == IpVersion::IPv4 ? AF_INET : AF_INET6;
-}
-
-std::string AddressText(const sockaddr_storage& Address)
-{
-    char text[INET6_ADDRSTRLEN] = {};
-    if (Address.ss_family == AF_INET) {
-        const auto& v4 = reinterpret_cast<const sockaddr_in&>(Address);
-        inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-    } else if (Address.ss_family == AF_INET6) {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(Address);
-        inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-    }
-    return text;
 }
 
 std::uint16_t AddressPort(const sockaddr_storage& Address)
@@ -107,27 +100,6 @@ int OptionName(SocketOption Option)
     return -1;
 }
 
-void ReadControlData(msghdr& Message, PacketInfo& Info)
-{
-    for (cmsghdr* c = CMSG_FIRSTHDR(&Message); c != nullptr; c = CMSG_NXTHDR(&Message, c)) {
-        if (c->cmsg_level != IPPROTO_IPV6) {
-            continue;
-        }
-        if (c->cmsg_type == IPV6_PKTINFO && c->cmsg_len >= CMSG_LEN(sizeof(in6_pktinfo))) {
-            in6_pktinfo pktinfo{};
-            std::memcpy(&pktinfo, CMSG_DATA(c), sizeof pktinfo);
-            char text[INET6_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET6, &pktinfo.ipi6_addr, text, sizeof text);
-            Info.DestIP = text;
-            Info.DestIF = pktinfo.ipi6_ifindex;
-        } else if (c->cmsg_type == IPV6_HOPLIMIT && c->cmsg_len >= CMSG_LEN(sizeof(int))) {
-            int hops = 0;
-            std::memcpy(&hops, CMSG_DATA(c), sizeof hops);
-            Info.TTL = static_cast<std::uint8_t>(hops);
-        }
-    }
-}
-
 class PosixSocketLayer final : public SocketLayer {
 public:
     std::string ResolveHost(const std::string& Host, IpVersion Version) override
@@ -150,10 +122,21 @@ public:
     Handle AllocateRawSocket(IpVersion Version, int Protocol) override
     {
         const int fd = socket(Family(Version), SOCK_RAW | SOCK_CLOEXEC, Protocol);
-        if (fd < 0) {
-            RaiseErrno(errno);
+        if (fd >= 0) {
+            return fd;
         }
-        return fd;
+        const int refused = errno;
+        const bool icmp = Protocol == (Version == IpVersion::IPv4 ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6});
+        if (!icmp || (refused != EPERM && refused != EACCES)) {
+            RaiseErrno(refused);
+        }
+        const int datagram = OpenIcmpDatagramSocket(Version);
+        if (datagram < 0) {
+            throw ENetAccessDenied();
+        }
+        const std::scoped_lock lock(FLock);
+        FDatagrams[datagram] = TDatagram{Version, {}};
+        return datagram;
     }
 
     void SetSocketOption(Handle Socket, SocketOption Option, std::int32_t Value) override
@@ -188,12 +171,18 @@ public:
 
     std::size_t ReceiveFrom(Handle Socket, std::span<std::uint8_t> Buffer, PacketInfo& Info) override
     {
+        if (const auto datagram = Datagram(Socket)) {
+            return ReceiveIcmpDatagram(Socket, datagram->Version, datagram->Identifier, Buffer, Info);
+        }
         return Receive(Socket, Buffer, false, Info);
     }
 
     std::size_t ReceiveMessage(Handle Socket, std::span<std::uint8_t> Buffer, IpVersion Version,
                                PacketInfo& Info) override
     {
+        if (const auto datagram = Datagram(Socket)) {
+            return ReceiveIcmpDatagram(Socket, datagram->Version, datagram->Identifier, Buffer, Info);
+        }
         return Receive(Socket, Buffer, Version == IpVersion::IPv6, Info);
     }
 
@@ -205,6 +194,7 @@ public:
         if (!ParseAddress(Address, Version, Port, to, length)) {
             RaiseSocketError(SocketErrorFromErrno(EDESTADDRREQ));
         }
+        RememberIdentifier(Socket, Data);
         ssize_t sent = -1;
         do {
             sent = sendto(Socket, Data.data(), Data.size(), 0, reinterpret_cast<sockaddr*>(&to), length);
@@ -223,6 +213,10 @@ public:
 
     void CloseSocket(Handle Socket) override
     {
+        {
+            const std::scoped_lock lock(FLock);
+            FDatagrams.erase(Socket);
+        }
         shutdown(Socket, SHUT_WR);  // raw sockets are not connected: a failure here is expected
         close(Socket);
     }
@@ -230,27 +224,42 @@ public:
     std::uint32_t ProcessId() override { return CurrentProcessId(); }
 
 private:
+    // An ICMP datagram socket opened in place of a refused raw one, and the
+    // identifier of the last request sent on it (the kernel replaces it).
+    struct TDatagram {
+        IpVersion Version;
+        std::array<std::uint8_t, 2> Identifier;
+    };
+    std::mutex FLock;
+    std::unordered_map<Handle, TDatagram> FDatagrams;
+
+    std::optional<TDatagram> Datagram(Handle Socket)
+    {
+        const std::scoped_lock lock(FLock);
+        const auto found = FDatagrams.find(Socket);
+        return found == FDatagrams.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    void RememberIdentifier(Handle Socket, std::span<const std::uint8_t> Request)
+    {
+        const std::scoped_lock lock(FLock);
+        const auto found = FDatagrams.find(Socket);
+        if (found != FDatagrams.end() && Request.size() >= 6) {
+            found->second.Identifier = {Request[4], Request[5]};
+        }
+    }
+
     // One recvmsg(); MSG_TRUNC reveals a datagram that did not fit, which
     // Linux would otherwise cut short without a word.
     static std::size_t Receive(Handle Socket, std::span<std::uint8_t> Buffer, bool WithControl,
                                PacketInfo& Info)
     {
         sockaddr_storage from{};
-        iovec io{Buffer.data(), Buffer.size()};
         alignas(cmsghdr) unsigned char control[256];
         msghdr message{};
-        message.msg_name = &from;
-        message.msg_namelen = sizeof from;
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        if (WithControl) {
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-        }
-        ssize_t got = -1;
-        do {
-            got = recvmsg(Socket, &message, MSG_TRUNC);
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = ReceiveWithControl(Socket, Buffer, from,
+                                               WithControl ? std::span(control) : std::span<unsigned char>(),
+                                               MSG_TRUNC, message);
         if (got < 0) {
             RaiseErrno(errno);
         }
@@ -260,7 +269,7 @@ private:
         Info.SourceIP = AddressText(from);
         Info.SourcePort = AddressPort(from);
         if (WithControl) {
-            ReadControlData(message, Info);
+            ReadIPv6ControlData(message, Info);
         }
         return static_cast<std::size_t>(got);
     }

@@ -1,0 +1,27 @@
+#pragma once
+// What a receive reports beside the bytes: the address texts of socket
+// addresses and the control data of IPv6 datagrams.
+
+#include "platform/net/SocketLayer.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <sys/socket.h>
+
+namespace harrowmark::platform {
+
+// One recvmsg() into Buffer, retried when a signal interrupts it: the sender
+// goes to From, control data to Control (none when it is empty), and Message
+// tells what came. -1 with errno set on failure.
+ssize_t ReceiveWithControl(int Socket, std::span<std::uint8_t> Buffer, sockaddr_storage& From,
+                           std::span<unsigned char> Control, int Flags, msghdr& Message);
+
+// The address of an IPv4 or IPv6 socket address as text; empty for others.
+std::string AddressText(const sockaddr_storage& Address);
+
+// Fills DestIP and DestIF (IPV6_PKTINFO) and TTL (IPV6_HOPLIMIT) from the
+// control data of a received message; other entries are passed over.
+void ReadIPv6ControlData(msghdr& Message, PacketInfo& Info);
+
+}  // namespace harrowmark::platform
