@@ -1,0 +1,62 @@
+#pragma once
+// A folder with the log table and cursors on it; rows are appended with the
+// host name as their mark.
+
+#include "db/engine/cursor/DataCursor.h"
+#include "db/engine/table/TableFixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cairn::testing {
+
+class CursorTest : public TableTest {
+protected:
+    static constexpr std::uint16_t HostField = 3;
+
+    std::unique_ptr<TDataCursor> OpenCursor(TDataDirectory& Directory, const std::string& Name = "log",
+                                            bool ReadOnly = false)
+    {
+        auto cursor = std::make_unique<TDataCursor>(Directory);
+        cursor->SetTableName(Name);
+        cursor->SetReadOnly(ReadOnly);
+        cursor->OpenCursor();
+        return cursor;
+    }
+
+    static std::vector<std::uint8_t> NewRow(TDataCursor& Cursor, const std::string& Host)
+    {
+        std::vector<std::uint8_t> row(Cursor.RecordSize());
+        Cursor.InitRecord(row);
+        Cursor.RecordFormat().PutField(HostField, row, {reinterpret_cast<const std::uint8_t*>(Host.data()), Host.size()});
+        return row;
+    }
+
+    static void Append(TDataCursor& Cursor, const std::string& Host)
+    {
+        std::vector<std::uint8_t> row = NewRow(Cursor, Host);
+        Cursor.AppendRecord(row);
+    }
+
+    static std::string HostOf(const TDataCursor& Cursor, std::span<const std::uint8_t> Row)
+    {
+        std::vector<std::uint8_t> value(30);
+        if (Cursor.RecordFormat().GetField(HostField, Row, value))
+            return {};
+        return {value.begin(), std::find(value.begin(), value.end(), 0)};
+    }
+
+    // Every row in primary-index order, by host.
+    static std::vector<std::string> Scan(TDataCursor& Cursor)
+    {
+        std::vector<std::string> hosts;
+        std::vector<std::uint8_t> row(Cursor.RecordSize());
+        Cursor.SetToBegin();
+        while (Cursor.GetNextRecord(row) == 0)
+            hosts.push_back(HostOf(Cursor, row));
+        return hosts;
+    }
+};
+
+}  // namespace cairn::testing
