@@ -15,12 +15,14 @@
 //
 // Not thread-safe: a cursor belongs to one session and one thread at a time.
 
+#include "db/engine/core/EngineHooks.h"
 #include "db/engine/core/SafeObject.h"
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/file/BufferedFileOwner.h"
 #include "db/engine/table/DirectoryTables.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,8 +34,9 @@ namespace cairn {
 inline constexpr std::uint8_t IndexPosNone = 128;
 inline constexpr std::uint16_t ReadOK = 0;
 
-// Retry answers of the error hook taken per insert before the error passes on.
-inline constexpr int MaxInsertRetries = 16;
+// Retry answers of the error hook taken per insert, change or deletion
+// before the error passes on.
+inline constexpr int MaxChangeRetries = 16;
 
 class TDataCursor : public TSafeObject, public TBufferCursor {
 public:
@@ -120,7 +123,15 @@ public:
 
 private:
     class TReadFrame;
-    struct TInsertLocks;
+    // What an insert, change or deletion does inside the common frame.
+    struct TChangeSteps {
+        TTriggerType Before = TTriggerType::BeforeInsert;
+        TErrorType ErrorType = TErrorType::Insert;
+        std::function<std::int32_t()> PickSlot;            // the slot to lock, under the write lock
+        std::function<void(std::int32_t Slot)> Check;      // raises before anything is written
+        std::function<void(std::int32_t Slot)> Write;
+        TTriggerType After() const { return static_cast<TTriggerType>(static_cast<int>(Before) + 1); }
+    };
 
     void CopyFieldDefinitions();
     void SetActiveIndex(std::uint8_t Pos);
@@ -136,8 +147,8 @@ private:
     void ClearPosition();
     std::uint16_t Deliver(std::span<std::uint8_t> Record, std::uint16_t GapCode);
     void CheckUnchanged(std::span<const std::uint8_t> Record);
-    void InsertAttempt(std::span<std::uint8_t> Record, bool SetRecordHash, bool SkipKeyChecks, bool SkipAutoInc,
-                       bool CopyRecordNo, bool RefreshFilter);
+    void RunChange(const TChangeSteps& Steps, std::span<std::uint8_t> Record, bool RefreshFilter);
+    void ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter);
     void BuildScratch(std::span<const std::uint8_t> Record, bool SetRecordHash,
                       bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo);
     void WriteScratch(std::span<std::uint8_t> Record, std::int32_t Number);

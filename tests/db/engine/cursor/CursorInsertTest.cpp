@@ -212,7 +212,7 @@ TEST_F(CursorInsertTest, ErrorHookAnswersAreObeyedAndRetriesCapped)
         Response = answer;
     });
     EXPECT_EQ(ErrorCodeOf([&] { Append(*cursor, "a"); }), CAIRN_KEYVIOL);
-    EXPECT_EQ(calls, MaxInsertRetries + 1);
+    EXPECT_EQ(calls, MaxChangeRetries + 1);
     answer = TErrorResponse::Abort;
     calls = 0;
     EXPECT_EQ(ErrorCodeOf([&] { Append(*cursor, "a"); }), 0);
