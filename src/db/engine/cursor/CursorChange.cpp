@@ -90,7 +90,11 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
         }
         number = Steps.PickSlot();
         FLastRecordNumber = number;
-        LockRecord(number);
+        // An edit locked by GetCurrentRecord(LockIt) ends here: its lock is
+        // this attempt's to release.
+        if (number != FEditLocked)
+            LockRecord(number);
+        FEditLocked = 0;
         recordLocked = FExclusive || FMarkedReadOnly ? 0 : number;
         Steps.Check(number);
         writing = true;
@@ -113,6 +117,7 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
             FCurrentKey = GetKeyValues(FIndexPos, FCurrentRecord);
             FBOF = FEOF = false;
             RepositionCurrentRecord();
+            FCurrentRecordGone = false;
         }
     });
     if (recordLocked != 0)

@@ -49,12 +49,8 @@ void TDataCursor::BuildScratch(std::span<const std::uint8_t> Record, bool SetRec
         if (!index.GetIndexDefinition(slot).KeyUnique)
             continue;
         SetActiveIndex(static_cast<std::uint8_t>(slot));
-        if (index.Tree(slot).KeyExists(GetKeyValues(slot, FScratchRecord).data())) {
-            TErrorNames names;
-            names.TableName = ProperTableName();
-            names.IndexName = index.IndexDisplayName(slot);
-            FDataDirectory.DataEngine().RaiseError(CAIRN_KEYVIOL, names);
-        }
+        if (index.Tree(slot).KeyExists(GetKeyValues(slot, FScratchRecord).data()))
+            RaiseDuplicate(slot);
     }
 }
 

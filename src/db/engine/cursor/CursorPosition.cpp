@@ -73,6 +73,7 @@ void TDataCursor::ResetBounds()
 void TDataCursor::ClearPosition()
 {
     FBOF = FEOF = true;
+    FCurrentRecordGone = false;
     FSequenceNumber = 0;
     FBeginSequenceNumber = FEndSequenceNumber = 0;
     FCurRecordNumber = 0;
@@ -82,6 +83,7 @@ void TDataCursor::ClearPosition()
 
 void TDataCursor::LoadSequence()
 {
+    FCurrentRecordGone = false;
     const std::optional<TTreeEntry> entry = ActiveTree().EntryAt(static_cast<std::uint32_t>(FSequenceNumber - 1));
     if (!entry)
         CheckError(CAIRN_INDEXCORRUPT);
@@ -157,17 +159,20 @@ void TDataCursor::RepositionCurrentRecord()
     }
     const bool beforeFirst = FBOF;
     const bool afterLast = FEOF;
-    const std::int32_t position = static_cast<std::int32_t>(ActiveTree().KeyPosition(FCurrentKey.data()));
+    const std::vector<std::uint8_t> key = FCurrentKey;
+    const std::int32_t position = static_cast<std::int32_t>(ActiveTree().KeyPosition(key.data()));
     FBOF = FEOF = false;
     if (position >= FEndSequenceNumber) {
         // The key was the last and is gone: stand after the end.
         FSequenceNumber = FEndSequenceNumber;
         LoadSequence();
         FEOF = true;
+        FCurrentRecordGone = !beforeFirst && !afterLast;
         return;
     }
     FSequenceNumber = position + 1;
     LoadSequence();
+    FCurrentRecordGone = !beforeFirst && !afterLast && FCurrentKey != key;
     FBOF = beforeFirst;
     FEOF = afterLast;
 }
@@ -196,6 +201,7 @@ std::uint16_t TDataCursor::Deliver(std::span<std::uint8_t> Record, std::uint16_t
         return FBOF && FEOF ? CAIRN_NOCURRREC : GapCode;
     }
     std::copy_n(FCurrentRecord.begin(), size, Record.begin());
+    FCurrentRecordGone = false;  // the caller holds the record now standing here
     return ReadOK;
 }
 
@@ -241,9 +247,13 @@ std::uint16_t TDataCursor::GetCurrentRecord(std::span<std::uint8_t> Record, bool
 void TDataCursor::CheckUnchanged(std::span<const std::uint8_t> Record)
 {
     const std::int32_t locked = FCurRecordNumber;
-    const bool pessimistic = FDataDirectory.DataSession().FLockProtocol == 0;
-    if (pessimistic)
+    const bool pessimistic = FDataDirectory.DataSession().FLockProtocol == 0 && !FExclusive && !FMarkedReadOnly;
+    if (FEditLocked != 0 && FEditLocked != locked)
+        CancelRecord();
+    if (pessimistic && FEditLocked != locked) {
         LockRecord(locked);
+        FEditLocked = locked;
+    }
     const bool sameSlot = !FBOF && !FEOF && FCurRecordNumber == locked;
     const bool sameHash = Record.size() >= RecordFieldsOffset
         && std::equal(Record.begin() + RecordHashOffset, Record.begin() + RecordFieldsOffset,
@@ -254,7 +264,7 @@ void TDataCursor::CheckUnchanged(std::span<const std::uint8_t> Record)
         return;
     }
     if (pessimistic)
-        UnlockRecord(locked);
+        CancelRecord();
     CheckError(CAIRN_KEYORRECDELETED);
 }
 

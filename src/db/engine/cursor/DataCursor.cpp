@@ -153,6 +153,8 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary)
 {
     if (!FIsOpen)
         return;
+    // Record locks belong to the table object and go when it closes its files.
+    FEditLocked = 0;
     FCurrentRecord.clear();
     FLastRecord.clear();
     FScratchRecord.clear();

@@ -98,6 +98,15 @@ public:
     void AppendRecord(std::span<std::uint8_t> Record, bool RefreshFilter = true, bool SetRecordHash = true,
                       bool SkipKeyChecks = false, bool SkipAutoInc = false, bool CopyRecordNo = false);
 
+    // --- changing and deleting the current record --------------------------------
+    // Record holds the new image, read with GetCurrentRecord (its record hash
+    // tells whether the record changed since): 8708 when it did, 8709 when
+    // there is no current record. An edit locked by GetCurrentRecord(LockIt)
+    // ends with these, or with CancelRecord.
+    void ModifyRecord(std::span<std::uint8_t> Record, bool RefreshFilter = true);
+    void DeleteRecord(std::span<std::uint8_t> Record, bool RefreshFilter = true);
+    void CancelRecord();
+
     // --- locks, change detection, flushing ------------------------------------------
     bool ReadLockTable() override;
     void ReadUnlockTable();
@@ -152,6 +161,12 @@ private:
     void BuildScratch(std::span<const std::uint8_t> Record, bool SetRecordHash,
                       bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo);
     void WriteScratch(std::span<std::uint8_t> Record, std::int32_t Number);
+    std::int32_t CurrentSlotToChange();
+    TBufferRef SlotUnchangedSince(std::span<const std::uint8_t> Record, std::int32_t Number);
+    void BuildChangedImage(std::span<const std::uint8_t> Record, std::int32_t Number);
+    void WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t Number);
+    void WriteDeletion(std::int32_t Number);
+    [[noreturn]] void RaiseDuplicate(std::size_t Slot) const;
     void RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, std::int32_t Number);
 
     TDataDirectory& FDataDirectory;
@@ -169,6 +184,8 @@ private:
     std::vector<std::uint8_t> FLastRecord;
     std::vector<std::uint8_t> FScratchRecord;
     std::int32_t FLastRecordNumber = 0;
+    std::int32_t FEditLocked = 0;
+    bool FCurrentRecordGone = false;  // the last refresh did not find the current key  // slot locked by GetCurrentRecord(LockIt)
     std::vector<std::uint8_t> FCurrentKey;
     std::int32_t FSequenceNumber = 0;
     std::int32_t FCurRecordNumber = 0;

@@ -25,6 +25,23 @@ protected:
         return cursor;
     }
 
+    // An index "ByHost" on the Host field.
+    static TIndexDefinition HostIndex(bool Unique)
+    {
+        TIndexDefinition byHost;
+        byHost.IndexName = "ByHost";
+        byHost.KeyUnique = Unique;
+        byHost.KeyFieldCount = 1;
+        byHost.KeyFields[0] = HostField;
+        return byHost;
+    }
+
+    void CreateTable(const TTableDefinition& Definition)
+    {
+        TDataDirectory& directory = QuickFolder();
+        CloseDataTable(directory, CreateDataTable(directory, "log", false, Definition), false);
+    }
+
     static std::vector<std::uint8_t> NewRow(TDataCursor& Cursor, const std::string& Host)
     {
         std::vector<std::uint8_t> row(Cursor.RecordSize());

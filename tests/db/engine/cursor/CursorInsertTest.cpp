@@ -55,14 +55,8 @@ protected:
         definition.Fields[2].Required = true;
         definition.Fields[4].Minimum = "0";
         definition.Fields[4].Maximum = "1000";
-        TIndexDefinition byHost;
-        byHost.IndexName = "ByHost";
-        byHost.KeyUnique = true;
-        byHost.KeyFieldCount = 1;
-        byHost.KeyFields[0] = HostField;
-        definition.SecondaryIndexes.push_back(byHost);
-        TDataDirectory& directory = QuickFolder();
-        CloseDataTable(directory, CreateDataTable(directory, "log", false, definition), false);
+        definition.SecondaryIndexes.push_back(HostIndex(true));
+        CreateTable(definition);
     }
 
     std::vector<std::uint8_t> Files() const
@@ -102,8 +96,7 @@ TEST_F(CursorInsertTest, TableWithoutAutoIncrementFieldsGetsRecordIdentifiers)
 {
     TTableDefinition definition = LogDefinition();
     definition.Fields[0].SubType = 0;  // a plain integer Id
-    TDataDirectory& directory = QuickFolder();
-    CloseDataTable(directory, CreateDataTable(directory, "log", false, definition), false);
+    CreateTable(definition);
     auto cursor = OpenCursor(QuickFolder());
     for (const char* host : {"a", "b", "c"})
         Append(*cursor, host);
@@ -172,11 +165,9 @@ TEST_F(CursorInsertTest, DuplicateInTheTablesOwnPrimaryIndexNamesPrimary)
 {
     TTableDefinition definition = LogDefinition();
     definition.HasPrimaryIndex = true;
-    definition.PrimaryIndex.KeyUnique = true;
-    definition.PrimaryIndex.KeyFieldCount = 1;
-    definition.PrimaryIndex.KeyFields[0] = HostField;
-    TDataDirectory& directory = QuickFolder();
-    CloseDataTable(directory, CreateDataTable(directory, "log", false, definition), false);
+    definition.PrimaryIndex = HostIndex(true);
+    definition.PrimaryIndex.IndexName.clear();
+    CreateTable(definition);
     auto cursor = OpenCursor(QuickFolder());
     Append(*cursor, "b");
     Append(*cursor, "a");
