@@ -3,9 +3,12 @@
 // host name as their mark.
 
 #include "db/engine/cursor/DataCursor.h"
+#include "db/engine/index/TreeVerifier.h"
 #include "db/engine/table/TableFixture.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,31 @@ protected:
         if (Cursor.RecordFormat().GetField(HostField, Row, value))
             return {};
         return {value.begin(), std::find(value.begin(), value.end(), 0)};
+    }
+
+    // Every tree sound and holding exactly the key of each active record,
+    // and every index page either in a tree or on the free chain.
+    static void ExpectIndexesConsistent(TDataCursor& Cursor)
+    {
+        TIndexFile& index = Cursor.DataTable()->IndexFile();
+        TDataFile& data = Cursor.DataTable()->DataFile();
+        std::set<std::uint32_t> used;
+        for (std::size_t slot = 0; slot <= index.IndexCount(); ++slot) {
+            const TTreeReport report = VerifyTree(index, slot, index.KeyFormat(static_cast<std::int32_t>(slot)),
+                                                  index.IndexDisplayName(slot));
+            EXPECT_EQ(report.Findings, std::vector<std::string>{}) << "index " << slot;
+            EXPECT_EQ(static_cast<std::int32_t>(report.KeyCount), data.RecordCount()) << "index " << slot;
+            used.insert(report.Pages.begin(), report.Pages.end());
+            index.Tree(slot).Scan([&](const std::uint8_t* Key, std::uint32_t Number) {
+                TBufferRef record;
+                data.ReadRecordSlot(nullptr, static_cast<std::int32_t>(Number), TBufferedFile::DirectionNone, record);
+                const std::vector<std::uint8_t> expected = Cursor.GetKeyValues(slot, record->Data());
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), Key)) << "slot " << Number;
+                EXPECT_EQ(record.As<TRecord>().Status(), 0) << "slot " << Number;
+                return true;
+            });
+        }
+        EXPECT_EQ(VerifyFreeChain(index, used), std::vector<std::string>{});
     }
 
     // Every row in primary-index order, by host.

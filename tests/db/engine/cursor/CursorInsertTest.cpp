@@ -159,6 +159,7 @@ TEST_F(CursorInsertTest, InsertWhoseFlushFailsLeavesNothingVisible)
     EXPECT_EQ(NumberOf(row), 2);
     EXPECT_EQ(cursor->DataTable()->DataFile().Header().LastRecordID, 2);
     EXPECT_EQ(Scan(*other), (std::vector<std::string>{"a", "c"}));
+    ExpectIndexesConsistent(*other);
 }
 
 TEST_F(CursorInsertTest, DuplicateInTheTablesOwnPrimaryIndexNamesPrimary)
@@ -257,6 +258,7 @@ TEST_F(CursorInsertTest, TwoProcessesAppendingAtOnceLoseAndRepeatNothing)
         ++expected;
     }
     EXPECT_EQ(hosts.size(), 2u * rows);
+    ExpectIndexesConsistent(*cursor);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ TEST_F(CursorModifyTest, ChangeMovesKeysInEveryIndex)
     // Another session sees the same table.
     auto other = OpenCursor(QuickFolder());
     EXPECT_EQ(Scan(*other), (std::vector<std::string>{"a", "z", "c", "b"}));
+    ExpectIndexesConsistent(*other);
 }
 
 TEST_F(CursorModifyTest, RecordChangedByAnotherCursorIsRefused)
@@ -103,6 +104,7 @@ TEST_F(CursorModifyTest, DeletedSlotsAreReusedLastInFirstOut)
     EXPECT_EQ(cursor->PhysicalRecordNumber(), 4);
     EXPECT_EQ(cursor->DataTable()->DataFile().GetNextFreeRecordNumber(), 9);
     EXPECT_EQ(Scan(*cursor), (std::vector<std::string>{"h1", "h2", "h3", "h5", "h6", "h8", "x", "y"}));
+    ExpectIndexesConsistent(*cursor);
 }
 
 TEST_F(CursorModifyTest, DeletingTheLastRowsEmptiesTheTable)
