@@ -1,0 +1,135 @@
+// TDataCursor: the frame shared by inserting, changing and deleting records.
+//
+// One attempt takes the table write lock and the record lock of the slot it
+// works on, checks the new state without writing anything, then writes the
+// slot, the counters and the index keys and flushes them. A failure in the
+// writing half drops the table's buffers and reads the headers again before
+// any lock is released, so no other cursor or process ever sees a half-done
+// change. Only the locks the attempt took are released, the write lock
+// last; the first error is the one reported. The error hook may ask for the
+// attempt again, a bounded number of times.
+#include "db/engine/core/DataEngine.h"
+#include "db/engine/cursor/DataCursor.h"
+#include "db/engine/session/DataSession.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace cairn {
+
+namespace {
+
+template <class TStep>
+void KeepFirstError(std::exception_ptr& FirstError, TStep&& Step) noexcept
+{
+    try {
+        Step();
+    } catch (...) {
+        if (!FirstError)
+            FirstError = std::current_exception();
+    }
+}
+
+}  // namespace
+
+void TDataCursor::RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, std::int32_t Number)
+{
+    if (FSuppressTriggers)
+        return;
+    FDataDirectory.DataEngine().Trigger(Type, &FDataDirectory.DataSession(), FLastRecord.data(), Record.data(),
+                                        Number, this, &FDataDirectory);
+}
+
+void TDataCursor::RunChange(const TChangeSteps& Steps, std::span<std::uint8_t> Record, bool RefreshFilter)
+{
+    CheckNotReadOnly();
+    if (Record.size() < FRecordSize)
+        CheckError(CAIRN_INVALIDKEY, "record buffer too small");
+    const bool insert = Steps.ErrorType == TErrorType::Insert;
+    for (int retries = 0;; ++retries) {
+        if (insert)
+            std::fill(FLastRecord.begin(), FLastRecord.end(), 0);
+        else
+            FLastRecord = FCurrentRecord;
+        RunTrigger(Steps.Before, Record, insert ? -1 : FCurRecordNumber);
+        try {
+            ChangeAttempt(Steps, RefreshFilter);
+            return;
+        } catch (const std::exception& error) {
+            std::fill(FLastRecord.begin(), FLastRecord.end(), 0);
+            TErrorResponse response = TErrorResponse::Fail;
+            if (!FSuppressTriggers)
+                response = FDataDirectory.DataEngine().Error(Steps.ErrorType, &FDataDirectory.DataSession(), error,
+                                                             Record.data(), insert ? -1 : FCurRecordNumber, this,
+                                                             &FDataDirectory);
+            if (response == TErrorResponse::Abort)
+                return;
+            // A hook that keeps answering retry (say on a duplicate key that
+            // cannot go away) must not hold the table forever.
+            if (response != TErrorResponse::Retry || retries >= MaxChangeRetries)
+                throw;
+        }
+    }
+}
+
+void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
+{
+    const std::uint8_t activeIndex = FIndexPos;
+    TDataTableLocks* tableLocks = Shared() ? FDataTable->DataTableLocks() : nullptr;
+    const bool heldWriteLock = tableLocks != nullptr && tableLocks->Has(lsWriteLocked);
+    std::exception_ptr error;
+    bool writing = false;
+    std::int32_t number = 0;
+    std::int32_t recordLocked = 0;
+    try {
+        if (FDataTable->InTransaction()) {
+            if (PerformChangeDetection())
+                RepositionCurrentRecord();
+        } else {
+            WriteLockTable();
+        }
+        number = Steps.PickSlot();
+        FLastRecordNumber = number;
+        // An edit locked by GetCurrentRecord(LockIt) ends here: its lock is
+        // this attempt's to release.
+        if (number != FEditLocked)
+            LockRecord(number);
+        FEditLocked = 0;
+        recordLocked = FExclusive || FMarkedReadOnly ? 0 : number;
+        Steps.Check(number);
+        writing = true;
+        Steps.Write(number);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && writing) {
+        KeepFirstError(error, [&] {
+            // Nothing of a half-done change may reach the disk or stay visible.
+            FDataTable->FreeBuffers(false, true, true);
+            SynchLastUpdateStamps();
+        });
+    }
+    KeepFirstError(error, [&] {
+        SetActiveIndex(activeIndex);
+        if (!error && RefreshFilter) {
+            // Stand on the changed record, found again by its key (a deleted
+            // one leaves the position on its successor).
+            FCurrentKey = GetKeyValues(FIndexPos, FCurrentRecord);
+            FBOF = FEOF = false;
+            RepositionCurrentRecord();
+            FCurrentRecordGone = false;
+        }
+    });
+    if (recordLocked != 0)
+        KeepFirstError(error, [&] { UnlockRecord(recordLocked); });
+    if (tableLocks != nullptr && !heldWriteLock && tableLocks->Has(lsWriteLocked))
+        KeepFirstError(error, [&] { WriteUnlockTable(); });
+    if (!error)
+        RunTrigger(Steps.After(), FCurrentRecord, number);
+    std::fill(FLastRecord.begin(), FLastRecord.end(), 0);
+    FLastRecordNumber = 0;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+}  // namespace cairn

@@ -1,0 +1,209 @@
+#pragma once
+// TDataCursor: one open view of one table of a folder. It holds its own copy
+// of the table's field definitions, the active index with a position in it
+// and its record buffers, and runs the record-level operations: reading in
+// index order and inserting, with the locking, change detection and flushing
+// around them. Cursors of a session on the same table share one TDataTable.
+//
+// Position: in the active index's tree the current key and its 1-based
+// ordinal (FSequenceNumber); FBOF and FEOF mark the gaps before the first and
+// after the last record (both: nothing visible). After a change by another
+// cursor or process the position is found again by the current key.
+//
+// Reading results (not errors): 0 a record, 8705 beginning reached, 8706 end
+// reached, 8709 no current record.
+//
+// Not thread-safe: a cursor belongs to one session and one thread at a time.
+
+#include "db/engine/core/EngineHooks.h"
+#include "db/engine/core/SafeObject.h"
+#include "db/engine/data/RecordFormat.h"
+#include "db/engine/file/BufferedFileOwner.h"
+#include "db/engine/table/DirectoryTables.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cairn {
+
+inline constexpr std::uint8_t IndexPosNone = 128;
+inline constexpr std::uint16_t ReadOK = 0;
+
+// Retry answers of the error hook taken per insert, change or deletion
+// before the error passes on.
+inline constexpr int MaxChangeRetries = 16;
+
+class TDataCursor : public TSafeObject, public TBufferCursor {
+public:
+    TDataCursor(TDataDirectory& Owner, bool NoRemoteCall = true);
+    ~TDataCursor() override;
+
+    // --- naming (10031 on an open cursor) ---------------------------------------
+    const std::string& TableName() const { return FTableName; }
+    void SetTableName(const std::string& Value);
+    const std::string& ErrorTableName() const { return FErrorTableName; }
+    void SetErrorTableName(const std::string& Value) { FErrorTableName = NormalTableName(Value); }
+    const std::string& ProperTableName() const { return FErrorTableName.empty() ? FTableName : FErrorTableName; }
+    // Path and data-file extension dropped, cut to 60 characters.
+    static std::string NormalTableName(const std::string& Value);
+    bool Exclusive() const { return FExclusive; }
+    void SetExclusive(bool Value);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
+
+    // --- opening and closing --------------------------------------------------
+    void OpenCursor(bool NoRemoteCall = true, bool InitializeOnly = false);
+    void CloseCursor(bool FreeIfTemporary = false);
+    bool IsOpen() const { return FIsOpen; }
+    TDataTable* DataTable() const { return FDataTable; }
+    const std::vector<TFieldDefinition>& FieldDefinitions() const { return FFieldDefinitions; }
+    const TRecordFormat& RecordFormat() const { return *FRecordFormat; }
+    std::uint16_t RecordSize() const { return FRecordSize; }
+    std::uint8_t IndexPos() const { return FIndexPos; }
+    const std::string& IndexName() const { return FIndexName; }
+
+    // --- record buffers of FRecordSize bytes ------------------------------------
+    void InitRecord(std::span<std::uint8_t> Record) const { FRecordFormat->InitRecord(Record); }
+    void ClearRecord(std::span<std::uint8_t> Record) const { FRecordFormat->ClearRecord(Record); }
+    // The key of Record in the index of Slot.
+    std::vector<std::uint8_t> GetKeyValues(std::size_t Slot, std::span<const std::uint8_t> Record) const;
+
+    // --- positioning and reading ------------------------------------------------
+    void SetToBegin();
+    void SetToEnd();
+    // An empty Record moves without copying.
+    std::uint16_t GetNextRecord(std::span<std::uint8_t> Record = {});
+    std::uint16_t GetPriorRecord(std::span<std::uint8_t> Record = {});
+    // With LockIt the current slot is locked and the record hash in Record
+    // compared with the current one: 8708 when it changed or was deleted.
+    std::uint16_t GetCurrentRecord(std::span<std::uint8_t> Record, bool LockIt = false);
+    std::int32_t RecordCount() const;
+    std::int32_t RecordNumber() const;
+    std::int32_t TotalRecordCount() const;
+    std::int32_t PhysicalRecordNumber() const;
+    bool AtBOF() const { return FBOF; }
+    bool AtEOF() const { return FEOF; }
+    // The current key in an index.
+    std::uint16_t BookmarkSize() const;
+    std::vector<std::uint8_t> GetBookmark() const;
+    // Stands on the bookmarked record, or where it would stand when it is gone.
+    void SetToBookmark(std::span<const std::uint8_t> Bookmark);
+
+    // --- inserting -----------------------------------------------------------------
+    void AppendRecord(std::span<std::uint8_t> Record, bool RefreshFilter = true, bool SetRecordHash = true,
+                      bool SkipKeyChecks = false, bool SkipAutoInc = false, bool CopyRecordNo = false);
+
+    // --- changing and deleting the current record --------------------------------
+    // Record holds the new image, read with GetCurrentRecord (its record hash
+    // tells whether the record changed since): 8708 when it did, 8709 when
+    // there is no current record. An edit locked by GetCurrentRecord(LockIt)
+    // ends with these, or with CancelRecord.
+    void ModifyRecord(std::span<std::uint8_t> Record, bool RefreshFilter = true);
+    void DeleteRecord(std::span<std::uint8_t> Record, bool RefreshFilter = true);
+    void CancelRecord();
+
+    // --- locks, change detection, flushing ------------------------------------------
+    bool ReadLockTable() override;
+    void ReadUnlockTable();
+    void WriteLockTable();
+    void WriteUnlockTable();
+    void LockRecord(std::int32_t RecordToLock);
+    void UnlockRecord(std::int32_t RecordToUnlock);
+    // Against this cursor's last-seen update stamps; no file is read.
+    bool PerformChangeDetection();
+    void SynchLastUpdateStamps();
+    void RepositionCurrentRecord();
+    void FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
+                      bool ForceBlobHeader);
+
+    void CheckNotReadOnly() const;
+    void CheckNotOpen() const;
+    // Raises ErrorCode with the cursor's names; nothing for 0.
+    void CheckError(std::uint16_t ErrorCode, const std::string& ErrorMsg = {}) const;
+
+    bool FSuppressTriggers = false;
+    bool FSuppressRecordIDs = false;
+    bool FNoCursorChangeDetection = false;
+
+private:
+    class TReadFrame;
+    // What an insert, change or deletion does inside the common frame.
+    struct TChangeSteps {
+        TTriggerType Before = TTriggerType::BeforeInsert;
+        TErrorType ErrorType = TErrorType::Insert;
+        std::function<std::int32_t()> PickSlot;            // the slot to lock, under the write lock
+        std::function<void(std::int32_t Slot)> Check;      // raises before anything is written
+        std::function<void(std::int32_t Slot)> Write;
+        TTriggerType After() const { return static_cast<TTriggerType>(static_cast<int>(Before) + 1); }
+    };
+
+    void CopyFieldDefinitions();
+    void SetActiveIndex(std::uint8_t Pos);
+    void ResetBounds();
+    bool Shared() const;
+    TIndexTree ActiveTree();
+    // Loads the key at FSequenceNumber and its slot.
+    void LoadSequence();
+    void FirstKey();
+    void LastKey();
+    void StepForward();
+    void StepBack();
+    void ClearPosition();
+    std::uint16_t Deliver(std::span<std::uint8_t> Record, std::uint16_t GapCode);
+    void CheckUnchanged(std::span<const std::uint8_t> Record);
+    void RunChange(const TChangeSteps& Steps, std::span<std::uint8_t> Record, bool RefreshFilter);
+    void ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter);
+    void BuildScratch(std::span<const std::uint8_t> Record, bool SetRecordHash,
+                      bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo);
+    void WriteScratch(std::span<std::uint8_t> Record, std::int32_t Number);
+    std::int32_t CurrentSlotToChange();
+    TBufferRef SlotUnchangedSince(std::span<const std::uint8_t> Record, std::int32_t Number);
+    void BuildChangedImage(std::span<const std::uint8_t> Record, std::int32_t Number);
+    void WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t Number);
+    void WriteDeletion(std::int32_t Number);
+    [[noreturn]] void RaiseDuplicate(std::size_t Slot) const;
+    void RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, std::int32_t Number);
+
+    TDataDirectory& FDataDirectory;
+    TDataTable* FDataTable = nullptr;
+    std::string FTableName;
+    std::string FErrorTableName;
+    std::int32_t FLastDataUpdateStamp = 0;
+    std::int32_t FLastIndexUpdateStamp = 0;
+    std::int32_t FLastBlobUpdateStamp = 0;
+    bool FIsOpen = false;
+    bool FExclusive = false;
+    bool FReadOnly = false;
+    bool FMarkedReadOnly = false;
+    std::vector<std::uint8_t> FCurrentRecord;
+    std::vector<std::uint8_t> FLastRecord;
+    std::vector<std::uint8_t> FScratchRecord;
+    std::int32_t FLastRecordNumber = 0;
+    std::int32_t FEditLocked = 0;
+    bool FCurrentRecordGone = false;  // the last refresh did not find the current key  // slot locked by GetCurrentRecord(LockIt)
+    std::vector<std::uint8_t> FCurrentKey;
+    std::int32_t FSequenceNumber = 0;
+    std::int32_t FCurRecordNumber = 0;
+    std::uint8_t FIndexPos = IndexPosNone;
+    std::string FIndexName;
+    bool FBOF = false;
+    bool FEOF = false;
+    std::int32_t FBeginSequenceNumber = 0;
+    std::int32_t FEndSequenceNumber = 0;
+    std::vector<TFieldDefinition> FFieldDefinitions;
+    std::unique_ptr<TRecordFormat> FRecordFormat;
+    std::int32_t FLocaleID = 0;
+    std::uint16_t FFieldCount = 0;
+    std::uint16_t FRecordSize = 0;
+    bool FHasValidityChecks = false;
+    bool FHasDefaultValues = false;
+    bool FHasAutoIncFields = false;
+    bool FReadLockTaken = false;
+};
+
+}  // namespace cairn

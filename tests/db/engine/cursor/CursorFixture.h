@@ -1,0 +1,107 @@
+#pragma once
+// A folder with the log table and cursors on it; rows are appended with the
+// host name as their mark.
+
+#include "db/engine/cursor/DataCursor.h"
+#include "db/engine/index/TreeVerifier.h"
+#include "db/engine/table/TableFixture.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cairn::testing {
+
+class CursorTest : public TableTest {
+protected:
+    static constexpr std::uint16_t HostField = 3;
+
+    std::unique_ptr<TDataCursor> OpenCursor(TDataDirectory& Directory, const std::string& Name = "log",
+                                            bool ReadOnly = false)
+    {
+        auto cursor = std::make_unique<TDataCursor>(Directory);
+        cursor->SetTableName(Name);
+        cursor->SetReadOnly(ReadOnly);
+        cursor->OpenCursor();
+        return cursor;
+    }
+
+    // An index "ByHost" on the Host field.
+    static TIndexDefinition HostIndex(bool Unique)
+    {
+        TIndexDefinition byHost;
+        byHost.IndexName = "ByHost";
+        byHost.KeyUnique = Unique;
+        byHost.KeyFieldCount = 1;
+        byHost.KeyFields[0] = HostField;
+        return byHost;
+    }
+
+    void CreateTable(const TTableDefinition& Definition)
+    {
+        TDataDirectory& directory = QuickFolder();
+        CloseDataTable(directory, CreateDataTable(directory, "log", false, Definition), false);
+    }
+
+    static std::vector<std::uint8_t> NewRow(TDataCursor& Cursor, const std::string& Host)
+    {
+        std::vector<std::uint8_t> row(Cursor.RecordSize());
+        Cursor.InitRecord(row);
+        Cursor.RecordFormat().PutField(HostField, row, {reinterpret_cast<const std::uint8_t*>(Host.data()), Host.size()});
+        return row;
+    }
+
+    static void Append(TDataCursor& Cursor, const std::string& Host)
+    {
+        std::vector<std::uint8_t> row = NewRow(Cursor, Host);
+        Cursor.AppendRecord(row);
+    }
+
+    static std::string HostOf(const TDataCursor& Cursor, std::span<const std::uint8_t> Row)
+    {
+        std::vector<std::uint8_t> value(30);
+        if (Cursor.RecordFormat().GetField(HostField, Row, value))
+            return {};
+        return {value.begin(), std::find(value.begin(), value.end(), 0)};
+    }
+
+    // Every tree sound and holding exactly the key of each active record,
+    // and every index page either in a tree or on the free chain.
+    static void ExpectIndexesConsistent(TDataCursor& Cursor)
+    {
+        TIndexFile& index = Cursor.DataTable()->IndexFile();
+        TDataFile& data = Cursor.DataTable()->DataFile();
+        std::set<std::uint32_t> used;
+        for (std::size_t slot = 0; slot <= index.IndexCount(); ++slot) {
+            const TTreeReport report = VerifyTree(index, slot, index.KeyFormat(static_cast<std::int32_t>(slot)),
+                                                  index.IndexDisplayName(slot));
+            EXPECT_EQ(report.Findings, std::vector<std::string>{}) << "index " << slot;
+            EXPECT_EQ(static_cast<std::int32_t>(report.KeyCount), data.RecordCount()) << "index " << slot;
+            used.insert(report.Pages.begin(), report.Pages.end());
+            index.Tree(slot).Scan([&](const std::uint8_t* Key, std::uint32_t Number) {
+                TBufferRef record;
+                data.ReadRecordSlot(nullptr, static_cast<std::int32_t>(Number), TBufferedFile::DirectionNone, record);
+                const std::vector<std::uint8_t> expected = Cursor.GetKeyValues(slot, record->Data());
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), Key)) << "slot " << Number;
+                EXPECT_EQ(record.As<TRecord>().Status(), 0) << "slot " << Number;
+                return true;
+            });
+        }
+        EXPECT_EQ(VerifyFreeChain(index, used), std::vector<std::string>{});
+    }
+
+    // Every row in primary-index order, by host.
+    static std::vector<std::string> Scan(TDataCursor& Cursor)
+    {
+        std::vector<std::string> hosts;
+        std::vector<std::uint8_t> row(Cursor.RecordSize());
+        Cursor.SetToBegin();
+        while (Cursor.GetNextRecord(row) == 0)
+            hosts.push_back(HostOf(Cursor, row));
+        return hosts;
+    }
+};
+
+}  // namespace cairn::testing
