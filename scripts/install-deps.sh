@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need.
+# Installs the Debian packages that building, testing and running need, plus
+# the extra groups named as arguments:
+#   packaging   what scripts/package.sh needs to build and check the .deb
 # Packages already present are left alone, so a second run needs no network.
 set -euo pipefail
 
@@ -12,6 +14,16 @@ packages=(
   clang libclang-rt-14-dev
   iproute2 xvfb xauth
 )
+
+for group in "$@"; do
+  case "$group" in
+    # dpkg-shlibdeps (dpkg-dev) finds the package's library dependencies and
+    # CPack asks file which installed files are programs; the other two check
+    # the desktop entry and the finished package.
+    packaging) packages+=(dpkg-dev file desktop-file-utils lintian) ;;
+    *) echo "install-deps.sh: unknown group '$group' (known: packaging)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the Debian package build/package/harrowmark_<version>_<arch>.deb:
+# installs what is missing, makes a Release build without sanitizers, tests
+# or benchmarks, checks the desktop entry, packs with CPack's DEB generator
+# and lists what lintian still says about the result. CPack is part of the
+# cmake the build already runs, so the package comes from the same install
+# rules as any other install and needs no second description of the build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh packaging
+
+build=build/package
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DHARROWMARK_SANITIZE=OFF -DHARROWMARK_TESTS=OFF -DHARROWMARK_BENCH=OFF -DHARROWMARK_GUI=ON
+cmake --build "$build" -j "$(nproc)"
+
+desktop-file-validate packaging/harrowmark.desktop
+
+rm -f "$build"/harrowmark_*.deb
+(cd "$build" && cpack -G DEB)
+deb=$(ls "$build"/harrowmark_*.deb)
+
+# lintian's findings are shown, not fatal: what it still reports is known
+# and explained in the README.
+echo "lintian $deb:"
+lintian --info "$deb" || true
+echo "Built $deb"
