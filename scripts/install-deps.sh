@@ -17,10 +17,12 @@ packages=(
 
 for group in "$@"; do
   case "$group" in
-    # dpkg-shlibdeps (dpkg-dev) finds the package's library dependencies and
-    # CPack asks file which installed files are programs; the other two check
-    # the desktop entry and the finished package.
-    packaging) packages+=(dpkg-dev file desktop-file-utils lintian) ;;
+    # The Release build of the desktop program: Qt Charts' CMake package
+    # requires Qt OpenGL and Qt Gui's looks for XKB. dpkg-shlibdeps (dpkg-dev)
+    # finds the package's library dependencies and CPack asks file which
+    # installed files are programs; the other two check the desktop entry and
+    # the finished package.
+    packaging) packages+=(libqt6opengl6-dev libxkbcommon-dev dpkg-dev file desktop-file-utils lintian) ;;
     *) echo "install-deps.sh: unknown group '$group' (known: packaging)" >&2; exit 2 ;;
   esac
 done

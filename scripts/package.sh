@@ -10,9 +10,14 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh packaging
 
+# Debian's hardening flags (fortified calls, stack protector, read-only
+# relocations bound at start): the monitors run with a raw-socket capability.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+
 build=build/package
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DHARROWMARK_SANITIZE=OFF -DHARROWMARK_TESTS=OFF -DHARROWMARK_BENCH=OFF -DHARROWMARK_GUI=ON
+  -DHARROWMARK_SANITIZE=OFF -DHARROWMARK_TESTS=OFF -DHARROWMARK_BENCH=OFF -DHARROWMARK_GUI=ON \
+  -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
 cmake --build "$build" -j "$(nproc)"
 
 desktop-file-validate packaging/harrowmark.desktop
