@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need.
+# Installs the Debian packages that building, testing and running need, plus
+# the extra groups named as arguments:
+#   packaging   what scripts/package.sh needs to build and check the .deb
 # Packages already present are left alone, so a second run needs no network.
 # Nothing is left to apt's recommendations: every package a step needs is
 # named below, so a minimal Debian 12 gets the same set as a full desktop.
@@ -30,6 +32,18 @@ run=(
   libcap2-bin         # setcap, to let a user without root open raw sockets
   xvfb xauth          # xvfb-run: the desktop window on a machine without a screen
 )
+
+for group in "$@"; do
+  case "$group" in
+    # The Release build of the desktop program: Qt Charts' CMake package
+    # requires Qt OpenGL and Qt Gui's looks for XKB. dpkg-shlibdeps (dpkg-dev)
+    # finds the package's library dependencies and CPack asks file which
+    # installed files are programs; the other two check the desktop entry and
+    # the finished package.
+    packaging) packages+=(libqt6opengl6-dev libxkbcommon-dev dpkg-dev file desktop-file-utils lintian) ;;
+    *) echo "install-deps.sh: unknown group '$group' (known: packaging)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${build[@]}" "${test[@]}" "${run[@]}"; do
