@@ -33,20 +33,19 @@ run=(
   xvfb xauth          # xvfb-run: the desktop window on a machine without a screen
 )
 
+extra=()
 for group in "$@"; do
   case "$group" in
-    # The Release build of the desktop program: Qt Charts' CMake package
-    # requires Qt OpenGL and Qt Gui's looks for XKB. dpkg-shlibdeps (dpkg-dev)
-    # finds the package's library dependencies and CPack asks file which
-    # installed files are programs; the other two check the desktop entry and
-    # the finished package.
-    packaging) packages+=(libqt6opengl6-dev libxkbcommon-dev dpkg-dev file desktop-file-utils lintian) ;;
+    # dpkg-shlibdeps (dpkg-dev) finds the package's library dependencies and
+    # CPack asks file which installed files are programs; the other two check
+    # the desktop entry and the finished package.
+    packaging) extra+=(dpkg-dev file desktop-file-utils lintian) ;;
     *) echo "install-deps.sh: unknown group '$group' (known: packaging)" >&2; exit 2 ;;
   esac
 done
 
 missing=()
-for p in "${build[@]}" "${test[@]}" "${run[@]}"; do
+for p in "${build[@]}" "${test[@]}" "${run[@]}" "${extra[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
