@@ -191,7 +191,7 @@ TEST_F(ToolDamageTest, RandomDamageEndsInFindingsOrErrorsWithinBoundedMemory)
     // the Host field (length, stored size, offset); BLOB block 1's header.
     const std::vector<std::size_t> fields[] = {
         {25, 29, 41, 45, 47, 51, 59, 512 + 2 * 768 + 166, 512 + 2 * 768 + 169, 512 + 2 * 768 + 172},
-        {25, 33, 34},
+        {25, 29, 33, 34},
         {25, 29, 512, 516, 520, 522, 526},
     };
     std::mt19937 random(20261214);
