@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -343,6 +344,7 @@ class TermInNamespace : public ::testing::Test {
 protected:
     std::unique_ptr<icmp::testing::TNetNamespace> Net;
     std::filesystem::path Etc;
+    bool HasNames = false;
 
     void SetUp() override
     {
@@ -353,8 +355,11 @@ protected:
         std::filesystem::create_directories(Etc);
         // The resolver would give ::1 to IPv4 lookups as 127.0.0.1, so the
         // IPv6-only name gets an address of its own.
-        std::ofstream(Etc / "hosts") << "127.0.0.1 localhost\n::1 localhost\nfd00::7 sixonly.test\n";
-        std::ofstream(Etc / "resolv.conf") << "nameserver 127.0.0.1\n";
+        // It can only cover files the system has: a minimal root may have
+        // no /etc/hosts, and then the tests' own names cannot be given.
+        HasNames = std::filesystem::exists("/etc/hosts");
+        if (HasNames) std::ofstream(Etc / "hosts") << "127.0.0.1 localhost\n::1 localhost\nfd00::7 sixonly.test\n";
+        if (std::filesystem::exists("/etc/resolv.conf")) std::ofstream(Etc / "resolv.conf") << "nameserver 127.0.0.1\n";
     }
     void TearDown() override
     {
@@ -386,14 +391,17 @@ TEST_F(TermInNamespace, IPv6HostsArePingedOverIPv6)
     struct TCase {
         const char* Arguments;
         const char* MemoStart;
+        bool NeedsNames;
     };
     const TCase Cases[] = {
-        {"::1", "::1 Echo ::1 ::1  "},
-        {"sixonly.test", "sixonly.test Echo fd00::7 fd00::7  "},
-        {"-6 localhost", "localhost Echo ::1 ::1  "},
-        {"-4 localhost", "localhost Echo 127.0.0.1 127.0.0.1  "},
+        {"::1", "::1 Echo ::1 ::1  ", false},
+        {"sixonly.test", "sixonly.test Echo fd00::7 fd00::7  ", true},
+        {"-6 localhost", "localhost Echo ::1 ::1  ", true},
+        {"-4 localhost", "localhost Echo 127.0.0.1 127.0.0.1  ", true},
     };
+    if (!HasNames) std::cout << "[  SKIPPED ] the cases with host names: this system has no /etc/hosts\n";
     for (const TCase& Case : Cases) {
+        if (Case.NeedsNames && !HasNames) continue;
         SCOPED_TRACE(Case.Arguments);
         const TRun Result = Run(std::string("--interval 1000 --count 1 --no-db ") + Case.Arguments);
         EXPECT_EQ(Result.Status, 0) << Result.Err;

@@ -124,7 +124,11 @@ void TDataTable::OpenIndexFile()
     try {
         FIndexFile->OpenFile();
     } catch (const ECairnEngineError& e) {
-        if ((e.ErrorCode() != CAIRN_OSENOENT && e.ErrorCode() != CAIRN_READERR) || FReadOnly)
+        // 11013: another process is creating the missing file right now and
+        // keeps it to itself until it is written; the write lock below waits
+        // for it, and the check made under that lock finds the file there.
+        const bool gone = e.ErrorCode() == CAIRN_OSENOENT || e.ErrorCode() == CAIRN_READERR;
+        if ((!gone && e.ErrorCode() != CAIRN_OSEACCES) || FReadOnly)
             throw;
         missing = true;
     }

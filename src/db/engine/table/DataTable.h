@@ -163,6 +163,7 @@ private:
     bool NeedsPrimaryIndex() const;
     void RepairMissingIndex();
     void RecreateIndexFile();
+    void CreateIndexFileAlone();
     void RebuildPrimaryIndex();
     void ReadHeaders(bool DoHeaderChecks);
     void CloseFiles();

@@ -8,6 +8,7 @@
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/table/DataTable.h"
+#include "platform/Clock.h"
 
 namespace cairn {
 
@@ -18,12 +19,14 @@ bool TDataTable::NeedsPrimaryIndex() const
 
 void TDataTable::RepairMissingIndex()
 {
+    // Let go of the file before waiting: the process recreating it needs it
+    // to itself while it writes the new header.
+    if (FIndexFile->IsOpen())
+        FIndexFile->CloseFile();
     const bool locked = FDataTableLocks != nullptr && !FDataTableLocks->Has(lsWriteLocked);
     if (locked)
         FDataTableLocks->WriteLock(true);
     try {
-        if (FIndexFile->IsOpen())
-            FIndexFile->CloseFile();
         RecreateIndexFile();
         if (NeedsPrimaryIndex())
             RebuildPrimaryIndex();
@@ -46,13 +49,30 @@ void TDataTable::RecreateIndexFile()
         if (e.ErrorCode() != CAIRN_OSENOENT && e.ErrorCode() != CAIRN_READERR)
             throw;
     }
-    FIndexFile->CreateFile();
+    CreateIndexFileAlone();
     // Slot 31 always holds the full-text definition, even without fields.
     FIndexFile->SetFullTextIndex({});
     FIndexFile->WriteHeader(true);
     FIndexFile->WriteIndexDefinitions(true);
     FIndexFile->CloseFile();
     FIndexFile->OpenFile();
+}
+
+void TDataTable::CreateIndexFileAlone()
+{
+    // A process opening the table without the lock may catch the new file
+    // between its creation and our exclusive hold of it; it lets go as soon
+    // as it finds the file unfinished, so a few short waits suffice.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            FIndexFile->CreateFile();
+            return;
+        } catch (const ECairnEngineError& e) {
+            if (e.ErrorCode() != CAIRN_OSEACCES || attempt == 50)
+                throw;
+        }
+        harrowmark::platform::SystemClock().Sleep(20);
+    }
 }
 
 void TDataTable::RebuildPrimaryIndex()

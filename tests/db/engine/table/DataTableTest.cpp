@@ -4,6 +4,7 @@
 
 #include "db/engine/data/LogTableFile.h"
 #include "db/engine/session/LockFileFormat.h"
+#include <cstdio>
 
 namespace cairn::testing {
 namespace {
@@ -152,10 +153,17 @@ TEST_F(TableTest, TwoProcessesOpeningATableWithoutIndexRebuildItOnce)
         std::filesystem::remove(FFolder.File("log.idx"));
         const pid_t child = ::fork();
         if (child == 0) {
-            TDataEngine engine;
-            engine.Initialize();
-            TDataSession& session = engine.StartDataSession<TDataSession>(engine);
-            OpenDataTable(session.OpenDataDirectory("db", FFolder.Path(), false), "log");
+            // The child must never return into the test: it would tear down
+            // the folder the parent is still using.
+            try {
+                TDataEngine engine;
+                engine.Initialize();
+                TDataSession& session = engine.StartDataSession<TDataSession>(engine);
+                OpenDataTable(session.OpenDataDirectory("db", FFolder.Path(), false), "log");
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "child: %s\n", e.what());
+                ::_exit(1);
+            }
             ::_exit(0);
         }
         // The usual lock waits: the other process may hold the write lock for
