@@ -399,7 +399,7 @@ TEST_F(TermInNamespace, IPv6HostsArePingedOverIPv6)
         {"-6 localhost", "localhost Echo ::1 ::1  ", true},
         {"-4 localhost", "localhost Echo 127.0.0.1 127.0.0.1  ", true},
     };
-    if (!HasNames) std::cout << "[  SKIPPED ] the cases with host names: this system has no /etc/hosts\n";
+    if (!HasNames) std::cout << "The cases with host names are left out: this system has no /etc/hosts\n";
     for (const TCase& Case : Cases) {
         if (Case.NeedsNames && !HasNames) continue;
         SCOPED_TRACE(Case.Arguments);
