@@ -21,6 +21,7 @@ build=(
 # The test suites and the benchmarks.
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev      # the engine's benchmarks run the same work through it, for comparison
   clang libclang-rt-14-dev  # clang and its libFuzzer runtime build the SQL fuzz target
   iproute2            # `ip netns`: the echo tests ping hosts in namespaces they build
 )
