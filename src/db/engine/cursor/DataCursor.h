@@ -16,6 +16,7 @@
 // Not thread-safe: a cursor belongs to one session and one thread at a time.
 
 #include "db/engine/core/EngineHooks.h"
+#include "db/engine/cursor/BlobBuffer.h"
 #include "db/engine/core/SafeObject.h"
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/file/BufferedFileOwner.h"
@@ -23,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -107,6 +109,26 @@ public:
     void DeleteRecord(std::span<std::uint8_t> Record, bool RefreshFilter = true);
     void CancelRecord();
 
+    // --- BLOB values of a record (CursorBlobs.cpp) ----------------------------------
+    // Opens the value of BLOB field FieldNum of Record (a record read through
+    // this cursor, or a new one) and puts the value's handle into the field,
+    // so that AppendRecord or ModifyRecord store what PutBlob gave it; a field
+    // holding a handle already keeps it. 10753 for a field that is not a BLOB.
+    std::int32_t OpenBlob(std::span<std::uint8_t> Record, std::uint16_t FieldNum,
+                          TBlobOpenMode Mode = TBlobOpenMode::Read);
+    // The value, read on first use. When another cursor or process stored a
+    // new value since the record was read, the value is read from the record
+    // as it is now; 8708 when the record is gone. 10030 for an unknown handle.
+    const std::vector<std::uint8_t>& GetBlob(std::int32_t Handle);
+    // Replaces the value until the record is stored; empty makes the field
+    // null. 10030 for a handle opened to read.
+    void PutBlob(std::int32_t Handle, std::span<const std::uint8_t> Value);
+    // Closes the value unstored; the field names the stored value again.
+    void FreeBlob(std::span<std::uint8_t> Record, std::uint16_t FieldNum);
+    // The value of the field, open or not.
+    std::vector<std::uint8_t> ReadBlob(std::span<const std::uint8_t> Record, std::uint16_t FieldNum);
+    std::size_t OpenBlobCount() const { return FBlobBuffers.size(); }
+
     // --- locks, change detection, flushing ------------------------------------------
     bool ReadLockTable() override;
     void ReadUnlockTable();
@@ -167,6 +189,28 @@ private:
     void WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t Number);
     void WriteDeletion(std::int32_t Number);
     [[noreturn]] void RaiseDuplicate(std::size_t Slot) const;
+    void CheckRecordBuffer(std::span<const std::uint8_t> Record) const;
+    // BLOB values (CursorBlobs.cpp).
+    TBlobFile& BlobFile() const;
+    const TFieldDefinition& BlobField(std::uint16_t FieldNum) const;
+    TBlobBuffer& BlobBuffer(std::int32_t Handle);
+    TBlobBuffer BlobOfRecord(std::span<const std::uint8_t> Record, const TFieldDefinition& Field) const;
+    void LoadBlob(TBlobBuffer& Blob);
+    void RefindBlob(TBlobBuffer& Blob);
+    std::optional<std::vector<std::uint8_t>> NewBlobValue(const TFieldDefinition& Field,
+                                                          std::span<const std::uint8_t> Source, bool Insert);
+    // Decides, without writing, what the record in FScratchRecord stores in
+    // each BLOB field (Old: the stored image of a changed record, empty for
+    // an insert) and makes sure the BLOB file has room for it (9479).
+    void PrepareBlobs(std::span<const std::uint8_t> Source, std::span<const std::uint8_t> Old);
+    // Writes the prepared values and puts their references into
+    // FScratchRecord; true when a block changed.
+    bool StoreBlobs();
+    // Frees the chains of a record being deleted; true when one was freed.
+    bool FreeRecordBlobs(std::span<const std::uint8_t> Image);
+    // The stored record's BLOB fields into the caller's buffer, and every
+    // open value closed: they are stored or gone now.
+    void FinishBlobs(std::span<std::uint8_t> Record);
     void RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, std::int32_t Number);
 
     TDataDirectory& FDataDirectory;
@@ -204,6 +248,9 @@ private:
     bool FHasDefaultValues = false;
     bool FHasAutoIncFields = false;
     bool FReadLockTaken = false;
+    std::map<std::int32_t, TBlobBuffer> FBlobBuffers;
+    std::int32_t FLastBlobHandle = 0;
+    std::vector<TPendingBlob> FPendingBlobs;
 };
 
 }  // namespace cairn
