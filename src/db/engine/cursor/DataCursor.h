@@ -136,6 +136,14 @@ public:
     void WriteUnlockTable();
     void LockRecord(std::int32_t RecordToLock);
     void UnlockRecord(std::int32_t RecordToUnlock);
+    // The user table lock (10258 when another holds a record or the table).
+    void LockTable();
+    void UnlockTable();
+    // Whether the table object holds the current slot locked.
+    bool RecordIsLocked() const;
+    bool TableIsLocked() const;
+    bool LockSemaphore(std::int32_t SemaphoreToLock);
+    bool UnlockSemaphore(std::int32_t SemaphoreToUnlock);
     // Against this cursor's last-seen update stamps; no file is read.
     bool PerformChangeDetection();
     void SynchLastUpdateStamps();
@@ -143,7 +151,13 @@ public:
     void FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                       bool ForceBlobHeader);
 
+    void FlushOSBuffers();
+    // Drops the table's cached buffers unwritten.
+    void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
+
     void CheckNotReadOnly() const;
+    // 10253 unless the cursor is open exclusively.
+    void CheckExclusive() const;
     void CheckNotOpen() const;
     // Raises ErrorCode with the cursor's names; nothing for 0.
     void CheckError(std::uint16_t ErrorCode, const std::string& ErrorMsg = {}) const;
