@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <sys/wait.h>
 
@@ -326,6 +327,55 @@ TEST_F(CursorBlobTest, FailedWritesAndReadsInTheMiddleChangeNothing)
     EXPECT_EQ(Stored(*other, "a"), Pattern(3000, 1));
     AppendRow("c", Pattern(2000, 3));
     EXPECT_EQ(Stored(*other, "c"), Pattern(2000, 3));
+    EXPECT_EQ(Check(), "");
+}
+
+// Random inserts, changes and deletions checked against a model after every
+// step, with value sizes at the block boundaries; at the end every block is
+// in exactly one chain or on the free chain.
+TEST_F(CursorBlobTest, RandomChangesKeepEveryValueAndLeakNoBlock)
+{
+    using TValues = std::pair<std::optional<TBytes>, std::optional<TBytes>>;
+    const std::size_t sizes[] = {0, 1, BlockData - 1, BlockData, BlockData + 1, 2 * BlockData, 700, 4000};
+    std::mt19937 random(7);
+    std::map<std::string, TValues> model;
+    auto randomValue = [&]() -> std::optional<TBytes> {
+        const std::size_t size = sizes[random() % std::size(sizes)];
+        if (size == 0)
+            return std::nullopt;
+        return Pattern(size, static_cast<unsigned>(random()));
+    };
+    auto other = OpenCursor(QuickFolder());
+    for (int step = 0; step < 120; ++step) {
+        const int operation = model.empty() ? 0 : static_cast<int>(random() % 3);
+        if (operation == 0) {
+            const std::string host = "h" + std::to_string(step);
+            model[host] = {randomValue(), randomValue()};
+            AppendRow(host, model[host].first, model[host].second);
+            continue;
+        }
+        auto it = std::next(model.begin(), static_cast<std::ptrdiff_t>(random() % model.size()));
+        TBytes row = Find(*FCursor, it->first);
+        if (operation == 1) {
+            FCursor->DeleteRecord(row);
+            model.erase(it);
+            continue;
+        }
+        // Each field is replaced, or left as it is.
+        for (auto [field, value] : {std::pair{TraceField, &it->second.first}, std::pair{PayloadField, &it->second.second}}) {
+            if (random() % 2 == 0)
+                continue;
+            *value = randomValue();
+            FCursor->PutBlob(FCursor->OpenBlob(row, field, TBlobOpenMode::ReadWrite), value->value_or(TBytes{}));
+        }
+        FCursor->ModifyRecord(row);
+    }
+    for (const auto& [host, values] : model) {
+        EXPECT_EQ(Stored(*other, host), values.first.value_or(TBytes{})) << host;
+        EXPECT_EQ(Stored(*other, host, PayloadField), values.second.value_or(TBytes{})) << host;
+    }
+    EXPECT_EQ(other->TotalRecordCount(), static_cast<std::int32_t>(model.size()));
+    ExpectIndexesConsistent(*other);
     EXPECT_EQ(Check(), "");
 }
 
