@@ -1,6 +1,6 @@
 #pragma once
 // The checks cairn-check runs on one table. Each check appends one line per
-// finding; none of them writes to the table.
+// finding; none of them writes to the table, only the repair does.
 
 #include <functional>
 #include <string>
@@ -30,6 +30,12 @@ void CheckDataFile(TDataEngine& Engine, TDataFile& DataFile, const TTableRecords
 // active record's key present exactly once in every index.
 void CheckIndexFile(TDataEngine& Engine, TDataFile& DataFile, const std::string& Path, const TTableRecords& Records,
                     TFindings& Findings);
+
+// Repairs the table (opened exclusively): headers, every index rebuilt from
+// the active records, the free-record chain; prints each finding. 0 when
+// the repair ran, 2 when the table cannot be opened or the repair failed
+// (the reason on standard error).
+int RepairTable(const std::string& TablePath);
 
 // Header, free chain and the chains of every BLOB value the records refer to.
 void CheckBlobFile(TDataEngine& Engine, TDataFile& DataFile, const std::string& Path, const TTableRecords& Records,
