@@ -37,8 +37,7 @@ int Check(const std::string& TablePath, const std::string* Password)
         return 2;
     }
     TFindings Findings;
-    const TTableRecords Records = ReadRecords(DataFile, Findings);
-    CheckDataFile(Engine, DataFile, Records, Findings);
+    const TTableRecords Records = CheckDataFile(Engine, DataFile, Findings);
     CheckIndexFile(Engine, DataFile, TablePath + Engine.FIndexExtension, Records, Findings);
     CheckBlobFile(Engine, DataFile, TablePath + Engine.FBlobExtension, Records, Findings);
     DataFile.CloseFile();
