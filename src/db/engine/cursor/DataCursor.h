@@ -162,6 +162,16 @@ public:
     // Raises ErrorCode with the cursor's names; nothing for 0.
     void CheckError(std::uint16_t ErrorCode, const std::string& ErrorMsg = {}) const;
 
+    // --- repairing (CursorRepair.cpp) ---------------------------------------------
+    // Rebuilds every index from the active records and the free-record chain
+    // from the slots, after repairing the headers; each finding goes to
+    // FLogCallback. Needs a cursor opened with FRepairing set; a shared one
+    // takes the table write lock. True when nothing was found.
+    bool RepairTable();
+    // Set before opening: no header checks, no active index.
+    bool FRepairing = false;
+    std::function<void(const std::string&)> FLogCallback;
+
     bool FSuppressTriggers = false;
     bool FSuppressRecordIDs = false;
     bool FNoCursorChangeDetection = false;

@@ -85,13 +85,13 @@ protected:
     {
         TIndexFile& index = Cursor.DataTable()->IndexFile();
         TDataFile& data = Cursor.DataTable()->DataFile();
-        std::set<std::uint32_t> used;
+        TDataBitmap used;
         for (std::size_t slot = 0; slot <= index.IndexCount(); ++slot) {
             const TTreeReport report = VerifyTree(index, slot, index.KeyFormat(static_cast<std::int32_t>(slot)),
                                                   index.IndexDisplayName(slot));
             EXPECT_EQ(report.Findings, std::vector<std::string>{}) << "index " << slot;
             EXPECT_EQ(static_cast<std::int32_t>(report.KeyCount), data.RecordCount()) << "index " << slot;
-            used.insert(report.Pages.begin(), report.Pages.end());
+            used.OrWith(report.Pages);
             index.Tree(slot).Scan([&](const std::uint8_t* Key, std::uint32_t Number) {
                 TBufferRef record;
                 data.ReadRecordSlot(nullptr, static_cast<std::int32_t>(Number), TBufferedFile::DirectionNone, record);
