@@ -17,6 +17,7 @@
 
 #include "db/engine/core/EngineHooks.h"
 #include "db/engine/core/SafeObject.h"
+#include "db/engine/cursor/ExportSettings.h"
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/file/BufferedFileOwner.h"
 #include "db/engine/table/DirectoryTables.h"
@@ -107,6 +108,16 @@ public:
     void DeleteRecord(std::span<std::uint8_t> Record, bool RefreshFilter = true);
     void CancelRecord();
 
+    // --- fields and export -------------------------------------------------------
+    // Compared without regard to case; 9985 for an unknown name.
+    const TFieldDefinition& GetFieldDefinitionByName(const std::string& Name) const;
+    // Writes every record, from the first, into the settings' file and
+    // returns how many it wrote. 9985 for an unknown column, 11310 for none
+    // or for a value that has no text, 11013 for a file of this table or its
+    // folder's lock file, the file errors otherwise. Only the failures after
+    // the file was made leave it behind; the table is never changed.
+    std::uint32_t ExportTable(const TExportSettings& Settings);
+
     // --- locks, change detection, flushing ------------------------------------------
     bool ReadLockTable() override;
     void ReadUnlockTable();
@@ -167,6 +178,9 @@ private:
     void WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t Number);
     void WriteDeletion(std::int32_t Number);
     [[noreturn]] void RaiseDuplicate(std::size_t Slot) const;
+    std::vector<TFieldDefinition> ExportFields(const TExportSettings& Settings) const;
+    void CheckExportTarget(const std::string& FileName) const;
+    [[noreturn]] void RaiseExportValueError(const TFieldDefinition& Field) const;
     void RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, std::int32_t Number);
 
     TDataDirectory& FDataDirectory;
