@@ -18,6 +18,7 @@
 #include "db/engine/core/EngineHooks.h"
 #include "db/engine/cursor/BlobBuffer.h"
 #include "db/engine/core/SafeObject.h"
+#include "db/engine/cursor/ExportSettings.h"
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/file/BufferedFileOwner.h"
 #include "db/engine/table/DirectoryTables.h"
@@ -128,6 +129,15 @@ public:
     // The value of the field, open or not.
     std::vector<std::uint8_t> ReadBlob(std::span<const std::uint8_t> Record, std::uint16_t FieldNum);
     std::size_t OpenBlobCount() const { return FBlobBuffers.size(); }
+    // --- fields and export -------------------------------------------------------
+    // Compared without regard to case; 9985 for an unknown name.
+    const TFieldDefinition& GetFieldDefinitionByName(const std::string& Name) const;
+    // Writes every record, from the first, into the settings' file and
+    // returns how many it wrote. 9985 for an unknown column, 11310 for none
+    // or for a value that has no text, 11013 for a file of this table or its
+    // folder's lock file, the file errors otherwise. Only the failures after
+    // the file was made leave it behind; the table is never changed.
+    std::uint32_t ExportTable(const TExportSettings& Settings);
 
     // --- locks, change detection, flushing ------------------------------------------
     bool ReadLockTable() override;
@@ -235,6 +245,9 @@ private:
     // The stored record's BLOB fields into the caller's buffer, and every
     // open value closed: they are stored or gone now.
     void FinishBlobs(std::span<std::uint8_t> Record);
+    std::vector<TFieldDefinition> ExportFields(const TExportSettings& Settings) const;
+    void CheckExportTarget(const std::string& FileName) const;
+    [[noreturn]] void RaiseExportValueError(const TFieldDefinition& Field) const;
     void RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, std::int32_t Number);
 
     TDataDirectory& FDataDirectory;
