@@ -50,7 +50,7 @@ TBuildVersion ParseBuildVersion(std::string_view Text)
         const std::size_t Start = Position;
         std::uint32_t Part = 0;
         for (; Position < Text.size() && Text[Position] >= '0' && Text[Position] <= '9'; ++Position) {
-            if (Position - Start == 9) Malformed(NoVersion);  // beyond 32 bits
+            if (Position - Start == 9) Malformed(NoVersion);  // keeps every part within 32 bits
             Part = Part * 10 + static_cast<std::uint32_t>(Text[Position] - '0');
         }
         if (Position == Start || Version.size() == 4) Malformed(NoVersion);

@@ -29,8 +29,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A dotted build number such as 1.2.0: up to four parts, compared part by
-// part, a missing part counting as 0.
+// A dotted build number such as 1.2.0: up to four parts of up to nine
+// digits, compared part by part, a missing part counting as 0.
 using TBuildVersion = std::vector<std::uint32_t>;
 
 // The version in Text, or EUpdateError when it is none.
