@@ -15,6 +15,7 @@
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
+#include "app/update/WebUpdater.h"
 
 #include <QWidget>
 
@@ -45,10 +46,14 @@ public:
 
     TMonitorController& Controller() { return *FController; }
     TQtIntervalTimer& Timer1() { return FTimer1; }
+    // Where the update check looks and what it replaces; starts as
+    // TUpdateSettings::Defaults().
+    TUpdateSettings& UpdateSettings() { return FUpdateSettings; }
 
     // Handlers of the window's own events.
     void FormCreate();
     void Button4Click();
+    void Button_UpdateAppClick();
     void RingProgressBar1DblClick(Qt::KeyboardModifiers Modifiers);
 
     // TWindowOperations
@@ -81,6 +86,7 @@ private:
     TQtUserLocale FLocale;
     std::unique_ptr<TMonitorController> FController;
     bool FCentred = false;
+    TUpdateSettings FUpdateSettings = TUpdateSettings::Defaults();
 
     TToolBarPager* FToolBarPager1 = nullptr;
     QLineEdit* FEdit1 = nullptr;
