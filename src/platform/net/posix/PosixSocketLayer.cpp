@@ -123,6 +123,7 @@ public:
     {
         const int fd = socket(Family(Version), SOCK_RAW | SOCK_CLOEXEC, Protocol);
         if (fd >= 0) {
+            RequestReceiveStamps(fd);
             return fd;
         }
         const int refused = errno;
@@ -257,9 +258,8 @@ private:
         sockaddr_storage from{};
         alignas(cmsghdr) unsigned char control[256];
         msghdr message{};
-        const ssize_t got = ReceiveWithControl(Socket, Buffer, from,
-                                               WithControl ? std::span(control) : std::span<unsigned char>(),
-                                               MSG_TRUNC, message);
+        // Control data always comes: it carries the receive stamp.
+        const ssize_t got = ReceiveWithControl(Socket, Buffer, from, control, MSG_TRUNC, message);
         if (got < 0) {
             RaiseErrno(errno);
         }
@@ -271,6 +271,7 @@ private:
         if (WithControl) {
             ReadIPv6ControlData(message, Info);
         }
+        ReadReceiveStamp(message, Info);
         return static_cast<std::size_t>(got);
     }
 };
