@@ -71,6 +71,9 @@ void TNetCustomIcmpClient::Send(const std::string& AHost, std::uint16_t APort, c
     FSendMonotonicNs = FClock.MonotonicNs();
     FSendRealTimeNs = FClock.RealTimeNs();
     TNetRawClient::Send(AHost, APort, request);
+    if (const std::int64_t left = Sockets().LastSendStampNs(); left != 0) {
+        FSendRealTimeNs = left;
+    }
 }
 
 const TReplyStatus& TNetCustomIcmpClient::Receive(std::int32_t ATimeOut)

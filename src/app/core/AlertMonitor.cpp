@@ -20,6 +20,24 @@ std::string AlertText(const TAlertEvent& Event, const std::string& Host)
     return Text + Host;
 }
 
+std::vector<std::pair<std::string, std::string>> AlertEnvironment(const TAlertEvent& Event,
+                                                                  const std::string& Host)
+{
+    const auto Number = [&Event](double Value) {
+        char Text[32];
+        std::snprintf(Text, sizeof Text, Event.Kind == TAlertKind::Loss ? "%.2f" : "%.3f", Value);
+        return std::string(Text);
+    };
+    return {
+        {"HARROWMARK_ALERT_STATE", Event.Raised ? "raised" : "cleared"},
+        {"HARROWMARK_ALERT_KIND", Event.Kind == TAlertKind::Loss ? "loss" : "latency"},
+        {"HARROWMARK_ALERT_VALUE", Number(Event.Value)},
+        {"HARROWMARK_ALERT_THRESHOLD", Number(Event.Threshold)},
+        {"HARROWMARK_ALERT_HOST", Host},
+        {"HARROWMARK_ALERT_TEXT", AlertText(Event, Host)},
+    };
+}
+
 TAlertMonitor::TAlertMonitor(const TAlertSettings& Settings)
 {
     SetSettings(Settings);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harrowmark::app {
@@ -38,6 +39,12 @@ struct TAlertEvent {
 // One line for people, e.g. "ALERT loss 12.00% >= 10.00% on 192.0.2.7" or
 // "CLEAR latency p95 8.125 ms < 50.000 ms on 192.0.2.7".
 std::string AlertText(const TAlertEvent& Event, const std::string& Host);
+
+// The variables an alert command gets: HARROWMARK_ALERT_STATE ("raised" or
+// "cleared"), _KIND ("loss" or "latency"), _VALUE and _THRESHOLD (percent or
+// ms, as in the text), _HOST and _TEXT (AlertText).
+std::vector<std::pair<std::string, std::string>> AlertEnvironment(const TAlertEvent& Event,
+                                                                  const std::string& Host);
 
 class TAlertMonitor {
 public:

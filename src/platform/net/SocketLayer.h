@@ -85,6 +85,12 @@ public:
     virtual std::size_t SendTo(Handle Socket, const std::string& Address, std::uint16_t Port,
                                IpVersion Version, std::span<const std::uint8_t> Data) = 0;
 
+    // Wall-clock nanoseconds (as PacketInfo::ReceiveStampNs) read just
+    // before the calling thread's last SendTo handed its datagram to the
+    // system; 0 where the layer keeps none. Taken there, the time spent
+    // above the socket stays out of round-trip times.
+    virtual std::int64_t LastSendStampNs() { return 0; }
+
     // Shuts the socket down for sending and closes it.
     virtual void CloseSocket(Handle Socket) = 0;
 

@@ -100,6 +100,8 @@ int OptionName(SocketOption Option)
     return -1;
 }
 
+thread_local std::int64_t LastSendStamp = 0;
+
 class PosixSocketLayer final : public SocketLayer {
 public:
     std::string ResolveHost(const std::string& Host, IpVersion Version) override
@@ -197,6 +199,7 @@ public:
         }
         RememberIdentifier(Socket, Data);
         ssize_t sent = -1;
+        LastSendStamp = SystemClock().RealTimeNs();
         do {
             sent = sendto(Socket, Data.data(), Data.size(), 0, reinterpret_cast<sockaddr*>(&to), length);
         } while (sent < 0 && errno == EINTR);
@@ -223,6 +226,8 @@ public:
     }
 
     std::uint32_t ProcessId() override { return CurrentProcessId(); }
+
+    std::int64_t LastSendStampNs() override { return LastSendStamp; }
 
 private:
     // An ICMP datagram socket opened in place of a refused raw one, and the
