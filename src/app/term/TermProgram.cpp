@@ -2,6 +2,7 @@
 
 #include "app/core/MonitorController.h"
 #include "app/core/NetIcmpEchoClient.h"
+#include "app/runtime/AlertCommand.h"
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
@@ -85,6 +86,15 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     TTerminalWindow Window(Options, std::cout, std::cerr, platform::StandardOutputIsTerminal());
     TMonitorController Controller({Window, NetIcmpClient1, Timer1, Locale});
     TTerminalRun Run(Options, Window, Controller, Timer1);
+    Controller.SetStatisticsWindow(Options.StatisticsWindow);
+    Controller.SetAlertSettings(Options.Alerts);
+    if (!Options.AlertCommand.empty()) {
+        Window.OnAlert = [&Options, &Window](const TAlertEvent& Event, const std::string& Host) {
+            if (!RunAlertCommand(Options.AlertCommand, Event, Host)) {
+                Window.AppendErrorMemo("Alert command could not be started: " + Options.AlertCommand);
+            }
+        };
+    }
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
