@@ -16,7 +16,9 @@ const char* const TermUsage =
     "  --count N       stop after N requests (default: until Ctrl+C)\n"
     "  --no-db         do not write rows to the log table\n"
     "  --no-memo       do not print a line per outcome\n"
-    "  --dir FOLDER    folder of the log table (default: the program's folder)\n"
+    "  --dir FOLDER    folder of the log table, made when missing (default: the\n"
+    "                  program's folder, or ~/.local/share/harrowmark when that\n"
+    "                  is not writable)\n"
     "exit status: 0 when at least one echo reply came back, 1 when none did,\n"
     "2 for a bad command line or when errors kept every exchange from completing\n";
 

@@ -4,6 +4,7 @@
 
 #include "db/components/CairnDatabase.h"
 #include "db/components/CairnEngine.h"
+#include "db/components/CairnQuery.h"
 #include "db/components/CairnSession.h"
 #include "db/components/CairnTable.h"
 #include "db/components/ComponentErrors.h"
