@@ -32,8 +32,7 @@ TTableDefinition DefinitionOf(const TTableStructure& Structure)
 
 void TDataCursor::CheckWholeTableAccess() const
 {
-    if (!FExclusive)
-        CheckError(CAIRN_NEEDEXCLACCESS);
+    CheckExclusive();
     FDataDirectory.CheckNotReadOnly(ProperTableName());
     CheckNotReadOnly();
 }
