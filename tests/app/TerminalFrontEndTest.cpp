@@ -2,7 +2,9 @@
 // interval timer it shares with the desktop window, and (as root) the
 // harrowmark-term program itself against 127.0.0.1.
 
+#include "LogTableFiles.h"
 #include "icmp/NetNamespace.h"
+#include "db/engine/file/FileTestSupport.h"
 #include "app/core/LogTable.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/term/TermOptions.h"
@@ -345,18 +347,40 @@ TEST(HarrowmarkTerm, BadOptionsGetTheUsageAndStatus2)
 TEST(HarrowmarkTerm, PingsLoopbackOnceATickWithOneMemoLineEach)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
-    const TRun Run = RunTerm("--interval 1000 --count 3 127.0.0.1");
+    cairn::testing::TTempFolder Folder;
+    test::CreateLogTable(Folder.Path());
+    const TRun Run = RunTerm("--interval 1000 --count 3 --dir '" + Folder.Path() + "' 127.0.0.1");
     EXPECT_EQ(Run.Status, 0) << Run.Err;
 
     ExpectLoopbackEchoLines(Run.Out, 3);
+    // Every row went in: no error comes before the statistics.
+    EXPECT_EQ(Run.Err.rfind("Start Time : ", 0), 0u) << Run.Err;
+    EXPECT_NE(Run.Err.find("\nSent : 3\nReceived : 3\nLost : 0\nLost  % : 0.00%\n"), std::string::npos) << Run.Err;
+    const auto Rows = test::LogRows(Folder.Path(), {"Id", "Host", "Status", "FromIpAddress", "ToIPAddress"});
+    EXPECT_EQ(Rows, (std::vector<std::vector<std::string>>{
+                        {"1", "127.0.0.1", "Echo", "127.0.0.1", "127.0.0.1"},
+                        {"2", "127.0.0.1", "Echo", "127.0.0.1", "127.0.0.1"},
+                        {"3", "127.0.0.1", "Echo", "127.0.0.1", "127.0.0.1"}}));
+}
 
-    // The log table is not open yet: each outcome reports that after its
-    // memo line, and still counts.
-    const auto Errors = Lines(Run.Err);
-    ASSERT_GE(Errors.size(), 3u) << Run.Err;
-    for (std::size_t I = 0; I < 3; ++I) EXPECT_EQ(Errors[I], ClosedTableText);
-    EXPECT_NE(Run.Err.find("\nSent : 3\nReceived : 3\nLost : 0\nLost  % : 0.00%\n"), std::string::npos)
-        << Run.Err;
+TEST(HarrowmarkTerm, TwoMonitorsLoggingIntoOneTableAtOnceKeepEveryRow)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
+    cairn::testing::TTempFolder Folder;
+    test::CreateLogTable(Folder.Path());
+    const std::string One = std::string("'") + HARROWMARK_TERM_PROGRAM + "' --interval 1000 --count 4 --no-memo --dir '" +
+                            Folder.Path() + "' 127.0.0.1 >/dev/null 2>'" + Folder.Path();
+    const std::string Both = One + "err1' & " + One + "err2' & wait";
+    ASSERT_EQ(std::system(Both.c_str()), 0);
+    for (const char* Err : {"err1", "err2"}) {
+        const std::string Text = ReadFile(Folder.File(Err));
+        EXPECT_EQ(Text.rfind("Start Time : ", 0), 0u) << Text;
+        EXPECT_NE(Text.find("\nSent : 4\nReceived : 4\n"), std::string::npos) << Text;
+    }
+    const auto Rows = test::LogRows(Folder.Path(), {"Id", "Status"});
+    ASSERT_EQ(Rows.size(), 8u);
+    for (std::size_t I = 0; I < Rows.size(); ++I)
+        EXPECT_EQ(Rows[I], (std::vector<std::string>{std::to_string(I + 1), "Echo"}));
 }
 
 TEST(HarrowmarkTerm, WithoutTheTableTheStatisticsCountEveryEcho)
