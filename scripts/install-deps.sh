@@ -26,6 +26,7 @@ test=(
   libsqlite3-dev      # the engine's benchmarks run the same work through it, for comparison
   clang libclang-rt-14-dev  # clang and its libFuzzer runtime build the SQL fuzz target
   iproute2            # `ip netns`: the echo tests ping hosts in namespaces they build
+  iputils-ping        # the system's ping, which the finer round-trip times are checked against
 )
 
 # Starting the programs.

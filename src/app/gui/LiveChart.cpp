@@ -7,8 +7,26 @@
 
 namespace harrowmark::app {
 
-TLiveChart::TLiveChart(QWidget* Parent) : QChartView(Parent), FSeries(new QLineSeries), FBottomAxis(new QValueAxis),
-                                          FLeftAxis(new QValueAxis)
+namespace {
+
+QScatterSeries* MarkSeries(const char* Name, const QColor& Colour, QScatterSeries::MarkerShape Shape)
+{
+    auto* Marks = new QScatterSeries;
+    Marks->setObjectName(Name);
+    Marks->setColor(Colour);
+    Marks->setBorderColor(Colour);
+    Marks->setMarkerShape(Shape);
+    Marks->setMarkerSize(7);
+    return Marks;
+}
+
+}  // namespace
+
+TLiveChart::TLiveChart(QWidget* Parent)
+    : QChartView(Parent), FSeries(new QLineSeries),
+      FLossMarks(MarkSeries("LossMarks", QColor(0, 70, 200), QScatterSeries::MarkerShapeRectangle)),
+      FClippedMarks(MarkSeries("ClippedMarks", QColor(230, 130, 0), QScatterSeries::MarkerShapeTriangle)),
+      FBottomAxis(new QValueAxis), FLeftAxis(new QValueAxis)
 {
     setObjectName("Chart1");
     FSeries->setObjectName("Series1");
@@ -20,11 +38,13 @@ TLiveChart::TLiveChart(QWidget* Parent) : QChartView(Parent), FSeries(new QLineS
     Chart->legend()->hide();
     Chart->setBackgroundBrush(Qt::white);
     Chart->setAnimationOptions(QChart::NoAnimation);
-    Chart->addSeries(FSeries);
     Chart->addAxis(FBottomAxis, Qt::AlignBottom);
     Chart->addAxis(FLeftAxis, Qt::AlignLeft);
-    FSeries->attachAxis(FBottomAxis);
-    FSeries->attachAxis(FLeftAxis);
+    for (QXYSeries* Series : std::initializer_list<QXYSeries*>{FSeries, FLossMarks, FClippedMarks}) {
+        Chart->addSeries(Series);
+        Series->attachAxis(FBottomAxis);
+        Series->attachAxis(FLeftAxis);
+    }
     for (QValueAxis* Axis : {FBottomAxis, FLeftAxis}) Axis->setLabelFormat("%g");
     setChart(Chart);
     setBackgroundBrush(Qt::white);
@@ -32,11 +52,13 @@ TLiveChart::TLiveChart(QWidget* Parent) : QChartView(Parent), FSeries(new QLineS
     AxesChanged();
 }
 
-void TLiveChart::AddPoint(double Y)
+void TLiveChart::AddPoint(double Y, bool Lost)
 {
     const std::size_t Index = FPoints.Count();
-    FPoints.Append(Y);
+    FPoints.Append(Y, Lost);
     if (!FSpan.Contains(Index)) return;  // beyond the axis: kept, not drawn
+    if (Lost || Y > FLeftRange.Maximum()) RefillMarks();
+    if (Lost) return;
     if (!FReduced && static_cast<std::size_t>(FSeries->count()) < SeriesBudget) {
         FSeries->append(static_cast<double>(Index), Y);
     } else {
@@ -71,6 +93,19 @@ void TLiveChart::RefillSeries()
     const std::size_t Count = FPoints.Count();
     FReduced = std::min(FSpan.Last, Count) - std::min(FSpan.First, Count) > SeriesBudget;
     FSeries->replace(Points);
+    RefillMarks();
+}
+
+void TLiveChart::RefillMarks()
+{
+    // On the top edge, so a timeout reads as "off the scale", not as a time.
+    const double Top = FLeftRange.Maximum();
+    QList<QPointF> Lost, Clipped;
+    for (const TGraphMark& Mark : FPoints.SelectMarks(FSpan, SeriesBudget, Top)) {
+        (Mark.Kind == TGraphMarkKind::Lost ? Lost : Clipped).append({Mark.X, Top});
+    }
+    FLossMarks->replace(Lost);
+    FClippedMarks->replace(Clipped);
 }
 
 }  // namespace harrowmark::app

@@ -6,12 +6,18 @@
 // Every point is kept (TGraphPoints), but the line series holds only what the
 // bottom axis shows, reduced to a fixed budget when the range is wider than
 // that, so a day of points costs no more to append or repaint than a window.
+//
+// Outcomes without a reply are not line points: each shows as a blue mark on
+// the top edge of the visible range ("LossMarks"), and a reply slower than
+// that range as an orange mark there ("ClippedMarks"), reduced by the same
+// slices as the line.
 
 #include "app/core/AxisRange.h"
 #include "app/core/GraphPoints.h"
 
 #include <QChartView>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QValueAxis>
 
 namespace harrowmark::app {
@@ -27,11 +33,14 @@ public:
 
     explicit TLiveChart(QWidget* Parent = nullptr);
 
-    void AddPoint(double Y);
+    // Lost: an outcome without a reply (its Y is the time waited).
+    void AddPoint(double Y, bool Lost = false);
     std::size_t PointCount() const { return FPoints.Count(); }
     // How many points the series currently hands to the chart to draw.
     qsizetype DrawnCount() const { return FSeries->count(); }
     QLineSeries* Series1() const { return FSeries; }
+    QScatterSeries* LossMarks() const { return FLossMarks; }
+    QScatterSeries* ClippedMarks() const { return FClippedMarks; }
     QValueAxis* Bottom() const { return FBottomAxis; }
     QValueAxis* Left() const { return FLeftAxis; }
 
@@ -42,6 +51,7 @@ public:
 private:
     void RefillSeries();
     void ScheduleRefill();
+    void RefillMarks();
 
     TGraphPoints FPoints;
     TAxisRange FBottomRange{0, 600};
@@ -50,6 +60,8 @@ private:
     bool FReduced = false;
     bool FRefillPending = false;
     QLineSeries* FSeries;
+    QScatterSeries* FLossMarks;
+    QScatterSeries* FClippedMarks;
     QValueAxis* FBottomAxis;
     QValueAxis* FLeftAxis;
 };

@@ -2,7 +2,9 @@
 
 #include "app/core/NetIcmpEchoClient.h"
 #include "app/gui/ElidedLabel.h"
+#include "app/gui/DesktopNotifier.h"
 #include "app/gui/ErrorReporter.h"
+#include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
 #include "app/gui/NumberBox.h"
 #include "app/gui/RingProgressBar.h"
@@ -22,11 +24,13 @@
 namespace harrowmark::app {
 
 T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder, QWidget* Parent)
-    : QWidget(Parent), FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TNetIcmpEchoClient>())
+    : QWidget(Parent), Notify(NotifyDesktop),
+      FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TNetIcmpEchoClient>())
 {
     BuildWindow();
     FController = std::make_unique<TMonitorController>(TControllerParts{*this, *FNetIcmpClient1, FTimer1, FLocale});
     if (!LogFolder.empty()) FDatabase = std::make_unique<TLogDatabase>(FDialogs, LogFolder);
+    if (!LogFolder.empty()) FHistory->SetFolder(LogFolder);
     ConnectHandlers();
     RunHandler([this] { FormCreate(); });
 }
@@ -133,6 +137,31 @@ void T_Main::AppendErrorMemo(const std::string& Line)
 void T_Main::AddGraphPoint(double Y)
 {
     FChart1->AddPoint(Y);
+}
+
+void T_Main::AddGraphOutcome(double Y, bool Lost)
+{
+    FChart1->AddPoint(Y, Lost);
+}
+
+void T_Main::ShowWindowStatistics(const TWindowSummary& Summary)
+{
+    FLabel_Window->SetFullText(QString::fromStdString(WindowSummaryText(Summary)));
+}
+
+void T_Main::ShowAlert(const TAlertEvent& Event, const std::string& Host)
+{
+    if (Notify) Notify("Harrowmark", QString::fromStdString(AlertText(Event, Host)));
+}
+
+TAlertSettings T_Main::AlertSettings() const
+{
+    TAlertSettings Settings;
+    // 0 (or an empty box) leaves a threshold off.
+    if (const std::int32_t Loss = FEdit_AlertLoss->Value(); Loss > 0) Settings.LossPercent = Loss;
+    if (const std::int32_t Latency = FEdit_AlertLatency->Value(); Latency > 0) Settings.LatencyMs = Latency;
+    Settings.Hold = FEdit_AlertHold->Value();
+    return Settings;
 }
 
 void T_Main::SetLabel(TLabel Label, const std::string& Text)

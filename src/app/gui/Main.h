@@ -21,6 +21,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -34,6 +35,7 @@ class QTabWidget;
 namespace harrowmark::app {
 
 class TElidedLabel;
+class THistoryPage;
 class TLiveChart;
 class TNumberBox;
 class TRingProgressBar;
@@ -51,6 +53,7 @@ public:
 
     TMonitorController& Controller() { return *FController; }
     TQtIntervalTimer& Timer1() { return FTimer1; }
+    THistoryPage& History() { return *FHistory; }
     // Where the update check looks and what it replaces; starts as
     // TUpdateSettings::Defaults().
     TUpdateSettings& UpdateSettings() { return FUpdateSettings; }
@@ -76,6 +79,15 @@ public:
     std::int32_t IntegerSetting(TIntegerSetting Setting) const override;
     std::string HostText() const override;
     void SetBusyIndicator(bool Enabled) override;
+    void AddGraphOutcome(double Y, bool Lost) override;
+    void ShowWindowStatistics(const TWindowSummary& Summary) override;
+    void ShowAlert(const TAlertEvent& Event, const std::string& Host) override;
+
+    // Shows an alert on the desktop; by default through the desktop's
+    // notification service (nothing happens where there is none).
+    std::function<void(const QString& Summary, const QString& Body)> Notify;
+    // The alert settings of the "Alerts" group, as Start applies them.
+    TAlertSettings AlertSettings() const;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -87,6 +99,7 @@ private:
     QWidget* BuildRibbon();
     void BuildBasicSettings(QWidget* Page);
     void BuildAdvancedSettings(QWidget* Page);
+    void BuildAlertSettings(QWidget* Page);
     QWidget* BuildLowerArea();
     void ConnectHandlers();
 
@@ -105,6 +118,11 @@ private:
     std::map<TLabel, TElidedLabel*> FValueLabels;
     std::map<TCheckBox, QCheckBox*> FCheckBoxes;
     std::map<TIntegerSetting, TNumberBox*> FSettings;
+    TElidedLabel* FLabel_Window = nullptr;
+    TNumberBox* FEdit_AlertLoss = nullptr;
+    TNumberBox* FEdit_AlertLatency = nullptr;
+    TNumberBox* FEdit_AlertHold = nullptr;
+    THistoryPage* FHistory = nullptr;
     TNumberBox* FSpinEdit_Xmin = nullptr;
     TNumberBox* FSpinEdit_Xmax = nullptr;
     TNumberBox* FSpinEdit_Ymin = nullptr;

@@ -5,6 +5,7 @@
 #include "app/core/NetIcmpEchoClient.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/ErrorReporter.h"
+#include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
 #include "app/gui/Main.h"
 #include "app/gui/NumberBox.h"
@@ -141,6 +142,13 @@ void T_Main::BuildBasicSettings(QWidget* Page)
             Named<TElidedLabel>(Statistic[I].Name, std::max(50, fontMetrics().horizontalAdvance("-2147483648") + 4));
         Statistics->addWidget(FValueLabels[Statistic[I].Label], Row, Column + 1);
     }
+    // The running statistics of the latest outcomes, in a smaller type under
+    // the counters.
+    FLabel_Window = Named<TElidedLabel>("Label_Window", 0);
+    QFont Small = FLabel_Window->font();
+    Small.setPointSizeF(Small.pointSizeF() * 0.85);
+    FLabel_Window->setFont(Small);
+    Statistics->addWidget(FLabel_Window, 3, 0, 1, 4);
 
     QGridLayout* Graph = GridOf(FToolBarPager1->AddGroup(Page, "ToolBar_Graph", "Graph Settings", "Graph"));
     FSpinEdit_Ymin = Named<TNumberBox>("SpinEdit_Ymin", AnyMinimum, AnyMaximum, 0);
@@ -200,6 +208,8 @@ void T_Main::BuildAdvancedSettings(QWidget* Page)
         Logging->addWidget(FCheckBoxes[Boxes[I].Box], I % 2, I / 2);
     }
 
+    BuildAlertSettings(Page);
+
     QGridLayout* Commands = GridOf(FToolBarPager1->AddGroup(Page, "ToolBar_Commands", "Command Buttons", "Commands"));
     Commands->setVerticalSpacing(0);
     Commands->addWidget(CommandButton("Button_CreateDB", "Create / Empty Database", QStyle::SP_DriveHDIcon, style()), 0, 0);
@@ -210,6 +220,25 @@ void T_Main::BuildAdvancedSettings(QWidget* Page)
     auto* Credit = Named<TScrollingCredit>("ScrollingCredit1");
     Credit->setFixedSize(200, 80);
     About->addWidget(Credit, 0, 0);
+}
+
+void T_Main::BuildAlertSettings(QWidget* Page)
+{
+    QGridLayout* Alerts = GridOf(FToolBarPager1->AddGroup(Page, "ToolBar_Alerts", "Alerts", "Alerts"));
+    // 0 leaves a threshold off, as it is at start.
+    FEdit_AlertLoss = Named<TNumberBox>("Edit_AlertLoss", 0, 100, 0);
+    FEdit_AlertLatency = Named<TNumberBox>("Edit_AlertLatency", 0, 99999, 0);
+    FEdit_AlertHold = Named<TNumberBox>("Edit_AlertHold", 1, 10000, 3);
+    const struct {
+        const char* Caption;
+        TNumberBox* Box;
+        const char* Unit;
+    } Rows[] = {{"Loss : ", FEdit_AlertLoss, "%"}, {"p95 : ", FEdit_AlertLatency, "msecs"}, {"Hold : ", FEdit_AlertHold, "pings"}};
+    for (int Row = 0; Row < 3; ++Row) {
+        Alerts->addWidget(BoldLabel(Rows[Row].Caption, Qt::AlignRight | Qt::AlignVCenter), Row, 0);
+        Alerts->addWidget(Rows[Row].Box, Row, 1);
+        Alerts->addWidget(new QLabel(Rows[Row].Unit), Row, 2);
+    }
 }
 
 QWidget* T_Main::BuildLowerArea()
@@ -242,6 +271,9 @@ QWidget* T_Main::BuildLowerArea()
     FSplitter1->setSizes({width() - 508, 508});
     LogLayout->addWidget(FSplitter1);
     FOfficePager1->addTab(LogPage, "Ping Logs");
+
+    FHistory = Named<THistoryPage>("OfficePager13");
+    FOfficePager1->addTab(FHistory, "History");
     return FOfficePager1;
 }
 
@@ -251,7 +283,10 @@ void T_Main::ConnectHandlers()
         auto* Button = findChild<QAbstractButton*>(Name);
         connect(Button, &QAbstractButton::clicked, this, [Handler] { RunHandler(Handler); });
     };
-    OnClick("Button_Start", [this] { FController->Button_StartClick(); });
+    OnClick("Button_Start", [this] {
+        FController->SetAlertSettings(AlertSettings());
+        FController->Button_StartClick();
+    });
     OnClick("Button_Stop", [this] { FController->Button_StopClick(); });
     OnClick("Button4", [this] { Button4Click(); });
     OnClick("Button5", [this] { Button4Click(); });

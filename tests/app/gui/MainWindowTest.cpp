@@ -191,7 +191,12 @@ TEST_F(MainWindow, OutcomesReachCaptionsMemosGraphAndLabels)
               "192.0.2.7 Echo 192.0.2.7 198.51.100.4  23  32\n192.0.2.7 TimeOut 0.0.0.0 0.0.0.0  4000  0");
     EXPECT_EQ(Control<QPlainTextEdit>("Memo2")->toPlainText(), "Socket Error # 11001  Host not found.");
     EXPECT_EQ(Chart()->PointCount(), 2u);
-    EXPECT_EQ(Chart()->Series1()->at(1), QPointF(1, 4000));
+    // The timeout is a mark on the top edge, not a line point at 4000 ms.
+    EXPECT_EQ(Chart()->Series1()->points(), QList<QPointF>{QPointF(0, 23)});
+    EXPECT_EQ(Chart()->LossMarks()->points(), QList<QPointF>{QPointF(1, 200)});
+    EXPECT_EQ(Chart()->ClippedMarks()->count(), 0);
+    EXPECT_EQ(Control<TElidedLabel>("Label_Window")->FullText(),
+              "last 2: avg 23.000 min 23.000 max 23.000 med 23.000 p95 23.000 jitter 0.000 ms, loss 50.00%");
     EXPECT_EQ(Text("Label_Sent"), "2");
     EXPECT_EQ(Text("Label_LostPercent"), "50.00%");
     EXPECT_EQ(Text("Label_Min"), "23");

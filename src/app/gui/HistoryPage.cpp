@@ -1,0 +1,210 @@
+#include "app/gui/HistoryPage.h"
+
+#include "db/engine/core/DataEngine.h"
+#include "db/engine/session/DataDirectory.h"
+#include "db/engine/session/DataSession.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+namespace harrowmark::app {
+
+namespace {
+
+// The Julian day of 0001-01-01, day 1 of the table's day numbers.
+constexpr qint64 JulianDayOfDayOne = 1721426;
+
+double StampOf(const QDateTime& When)
+{
+    const auto Day = static_cast<std::int32_t>(When.date().toJulianDay() - JulianDayOfDayOne + 1);
+    return HistoryStamp(Day, When.time().msecsSinceStartOfDay());
+}
+
+// Where a table stamp lies on the time axis, read as a local date and time.
+qint64 AxisTimeOf(double Stamp)
+{
+    const auto Day = static_cast<qint64>(Stamp / MsPerDay);
+    const auto Ms = static_cast<int>(Stamp - static_cast<double>(Day) * MsPerDay);
+    return QDateTime(QDate::fromJulianDay(Day - 1 + JulianDayOfDayOne), QTime::fromMSecsSinceStartOfDay(Ms))
+        .toMSecsSinceEpoch();
+}
+
+template <typename TWidget>
+TWidget* Named(const char* Name, TWidget* Widget)
+{
+    Widget->setObjectName(Name);
+    return Widget;
+}
+
+}  // namespace
+
+THistoryPage::THistoryPage(QWidget* Parent)
+    : QWidget(Parent), FFolder(QCoreApplication::applicationDirPath().toStdString() + "/"),
+      FSliceTimer(new QTimer(this)), FHost(Named("Edit_HistoryHost", new QLineEdit)),
+      FFrom(Named("Edit_HistoryFrom", new QDateTimeEdit(QDateTime::currentDateTime().addDays(-1)))),
+      FTo(Named("Edit_HistoryTo", new QDateTimeEdit(QDateTime::currentDateTime()))),
+      FStatus(Named("Label_HistoryStatus", new QLabel)), FStatistics(Named("Label_HistoryStatistics", new QLabel)),
+      FChart(Named("Chart_History", new QChartView)), FLine(new QLineSeries), FLossMarks(new QScatterSeries),
+      FTimeAxis(new QDateTimeAxis), FRoundTripAxis(new QValueAxis)
+{
+    auto* Bar = new QHBoxLayout;
+    Bar->addWidget(new QLabel("Host : "));
+    Bar->addWidget(FHost, 1);
+    for (QDateTimeEdit* Edit : {FFrom, FTo}) Edit->setDisplayFormat("yyyy-MM-dd HH:mm:ss");
+    Bar->addWidget(new QLabel("From : "));
+    Bar->addWidget(FFrom);
+    Bar->addWidget(new QLabel("To : "));
+    Bar->addWidget(FTo);
+    auto* ShowButton = Named("Button_HistoryShow", new QPushButton("Show"));
+    Bar->addWidget(ShowButton);
+    Bar->addWidget(FStatus, 1);
+    connect(ShowButton, &QPushButton::clicked, this, [this] { Show(); });
+
+    FLine->setPen(QPen(Qt::red, 1));
+    FLossMarks->setObjectName("HistoryLossMarks");
+    FLossMarks->setColor(QColor(0, 70, 200));
+    FLossMarks->setBorderColor(QColor(0, 70, 200));
+    FLossMarks->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    FLossMarks->setMarkerSize(6);
+    auto* Chart = new QChart;
+    Chart->legend()->hide();
+    Chart->setAnimationOptions(QChart::NoAnimation);
+    FTimeAxis->setFormat("HH:mm:ss");
+    FRoundTripAxis->setLabelFormat("%g");
+    Chart->addAxis(FTimeAxis, Qt::AlignBottom);
+    Chart->addAxis(FRoundTripAxis, Qt::AlignLeft);
+    for (QXYSeries* Series : std::initializer_list<QXYSeries*>{FLine, FLossMarks}) {
+        Chart->addSeries(Series);
+        Series->attachAxis(FTimeAxis);
+        Series->attachAxis(FRoundTripAxis);
+    }
+    FChart->setChart(Chart);
+
+    auto* Layout = new QVBoxLayout(this);
+    Layout->addLayout(Bar);
+    Layout->addWidget(FChart, 1);
+    Layout->addWidget(FStatistics);
+    connect(FSliceTimer, &QTimer::timeout, this, [this] { ReadSlice(); });
+}
+
+THistoryPage::~THistoryPage()
+{
+    FReader.reset();  // its cursor goes before the engine
+}
+
+void THistoryPage::SetFolder(const std::string& Folder)
+{
+    if (Folder == FFolder) return;
+    FSliceTimer->stop();
+    FReader.reset();
+    FDirectory = nullptr;
+    FEngine.reset();
+    FFolder = Folder;
+}
+
+cairn::TDataDirectory& THistoryPage::Directory()
+{
+    if (!FEngine) {
+        auto Engine = std::make_unique<cairn::TDataEngine>();
+        Engine->Initialize();
+        auto& Session = Engine->StartDataSession<cairn::TDataSession>(*Engine);
+        FDirectory = &Session.OpenDataDirectory("history", FFolder, false);
+        FEngine = std::move(Engine);
+    }
+    return *FDirectory;
+}
+
+void THistoryPage::Show()
+{
+    FSliceTimer->stop();
+    FReader.reset();
+    FStamps.clear();
+    FOutcomes.clear();
+    FPoints = TGraphPoints();
+    FSlowest = 0;
+    FFirstDrawn = false;
+    FStatistics->clear();
+    try {
+        FReader = std::make_unique<THistoryReader>(Directory(), "harrowmark",
+                                                   THistoryQuery{FHost->text().trimmed().toStdString(),
+                                                                 StampOf(FFrom->dateTime()), StampOf(FTo->dateTime())});
+    } catch (const std::exception& Error) {
+        ShowError(Error.what());
+        return;
+    }
+    FStatus->setText("Reading ...");
+    FSliceTimer->start(0);
+}
+
+void THistoryPage::ShowError(const std::string& Text)
+{
+    FReader.reset();
+    FStatus->setText(QString::fromStdString(Text));
+    Redraw();
+    emit Finished();
+}
+
+void THistoryPage::ReadSlice()
+{
+    bool More = false;
+    FSlice.clear();
+    try {
+        More = FReader->ReadSlice(SliceRows, FSlice);
+    } catch (const std::exception& Error) {
+        FSliceTimer->stop();
+        ShowError(Error.what());
+        return;
+    }
+    for (const THistoryPoint& Point : FSlice) {
+        FStamps.push_back(Point.Stamp);
+        FOutcomes.push_back(Point.Outcome);
+        FPoints.Append(Point.Outcome.RoundTripMs, !Point.Outcome.Received);
+        if (Point.Outcome.Received) FSlowest = std::max(FSlowest, Point.Outcome.RoundTripMs);
+    }
+    FStatus->setText(QString("%1 rows read, %2 outcomes%3")
+                         .arg(FReader->RowsRead())
+                         .arg(FOutcomes.size())
+                         .arg(More ? " ..." : ""));
+    Redraw();
+    if (!FFirstDrawn) {
+        FFirstDrawn = true;
+        emit FirstDrawn();
+    }
+    if (More) return;
+    FSliceTimer->stop();
+    FReader.reset();
+    FStatistics->setText(QString::fromStdString(WindowSummaryText(TWindowStatistics::Summarize(FOutcomes))));
+    emit Finished();
+}
+
+void THistoryPage::Redraw()
+{
+    const TIndexSpan All{0, FPoints.Count()};
+    const double Top = std::max(1.0, FSlowest * 1.1);
+    QList<QPointF> Line, Marks;
+    for (const TGraphPoint& P : FPoints.Select(All, DrawBudget)) {
+        Line.append({static_cast<double>(AxisTimeOf(FStamps[static_cast<std::size_t>(P.X)])), P.Y});
+    }
+    for (const TGraphMark& M : FPoints.SelectMarks(All, DrawBudget, Top)) {
+        if (M.Kind == TGraphMarkKind::Lost) {
+            Marks.append({static_cast<double>(AxisTimeOf(FStamps[static_cast<std::size_t>(M.X)])), Top});
+        }
+    }
+    FLine->replace(Line);
+    FLossMarks->replace(Marks);
+    FRoundTripAxis->setRange(0, Top);
+    if (!FStamps.empty()) {
+        FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(AxisTimeOf(FStamps.front())),
+                            QDateTime::fromMSecsSinceEpoch(AxisTimeOf(FStamps.back()) + 1000));
+    }
+}
+
+}  // namespace harrowmark::app

@@ -1,0 +1,91 @@
+#pragma once
+// The "History" page: the round-trip times one host logged in a time range,
+// read back from the log table and drawn against the time of day, with
+// outcomes without a reply as marks at the top edge and the running
+// statistics of the whole range below the graph.
+//
+// The table is read on the user-interface thread in slices of SliceRows rows,
+// one per pass of the event loop, and the graph is redrawn after each, so the
+// window stays responsive over a table of millions of rows and the first
+// times show at once. A new Show abandons a reading still under way.
+
+#include "app/core/GraphPoints.h"
+#include "app/history/HistoryReader.h"
+
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+namespace cairn {
+class TDataEngine;
+class TDataDirectory;
+}  // namespace cairn
+
+namespace harrowmark::app {
+
+class THistoryPage final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::size_t SliceRows = 50000;
+    static constexpr std::size_t DrawBudget = 2048;
+
+    explicit THistoryPage(QWidget* Parent = nullptr);
+    ~THistoryPage() override;
+
+    // The folder of the log table (default: the program's own folder).
+    // Another folder stops a reading under way.
+    void SetFolder(const std::string& Folder);
+    // Starts reading what the host box and the two time boxes ask for.
+    void Show();
+    bool Reading() const { return FReader != nullptr; }
+    std::size_t PointCount() const { return FPoints.Count(); }
+    QChartView* Chart() const { return FChart; }
+    QScatterSeries* LossMarks() const { return FLossMarks; }
+
+signals:
+    // After the first slice was drawn, and after the last.
+    void FirstDrawn();
+    void Finished();
+
+private:
+    void ReadSlice();
+    void Redraw();
+    void ShowError(const std::string& Text);
+    cairn::TDataDirectory& Directory();
+
+    std::string FFolder;
+    std::unique_ptr<cairn::TDataEngine> FEngine;
+    cairn::TDataDirectory* FDirectory = nullptr;
+    std::unique_ptr<THistoryReader> FReader;
+    std::vector<THistoryPoint> FSlice;
+    std::vector<double> FStamps;
+    std::vector<TOutcomeSample> FOutcomes;
+    TGraphPoints FPoints;
+    double FSlowest = 0;
+    bool FFirstDrawn = false;
+    QTimer* FSliceTimer;
+    QLineEdit* FHost;
+    QDateTimeEdit* FFrom;
+    QDateTimeEdit* FTo;
+    QLabel* FStatus;
+    QLabel* FStatistics;
+    QChartView* FChart;
+    QLineSeries* FLine;
+    QScatterSeries* FLossMarks;
+    QDateTimeAxis* FTimeAxis;
+    QValueAxis* FRoundTripAxis;
+};
+
+}  // namespace harrowmark::app

@@ -1,0 +1,80 @@
+#pragma once
+// Reads the outcomes of one host in a time range back from the log table
+// "harrowmark" (columns Timestamp, Host, MsRoundTripTime and Status, found by
+// name without regard to case) through a read-only cursor, in slices, so a
+// caller on the user-interface thread can read a million rows without
+// freezing and draw what it has after each slice. Nothing is loaded beyond
+// the rows asked for; rows of other hosts and times are passed over.
+//
+// A row whose Status is "Echo" is a reply; every other status (timeouts,
+// errors, the cut "Unreachabl") is an outcome without one. Rows without a
+// timestamp are passed over.
+//
+// Opening raises the engine's error (a missing table, a locked folder) and
+// EHistoryError when a column is missing. Not thread-safe: the reader, its
+// directory and its cursor belong to one thread.
+
+#include "app/core/WindowStatistics.h"
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cairn {
+class TDataCursor;
+class TDataDirectory;
+}  // namespace cairn
+
+namespace harrowmark::app {
+
+class EHistoryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Times as the table stores them: milliseconds since 0001-01-01 00:00 local
+// time (TimeStampFromDateTime). Both ends belong to the range.
+struct THistoryQuery {
+    std::string Host;
+    double From = 0;
+    double To = 0;
+};
+
+struct THistoryPoint {
+    double Stamp;  // as in THistoryQuery
+    TOutcomeSample Outcome;
+};
+
+class THistoryReader {
+public:
+    THistoryReader(cairn::TDataDirectory& Directory, const std::string& TableName, THistoryQuery Query);
+    ~THistoryReader();
+    THistoryReader(const THistoryReader&) = delete;
+    THistoryReader& operator=(const THistoryReader&) = delete;
+
+    // Reads up to Rows more rows of the table and appends those that match
+    // to Into; false once the table's end was reached.
+    bool ReadSlice(std::size_t Rows, std::vector<THistoryPoint>& Into);
+    std::size_t RowsRead() const { return FRowsRead; }
+
+private:
+    std::uint16_t FieldNumber(const char* Name) const;
+    std::string Text(std::uint16_t Field, std::size_t Capacity) const;
+
+    THistoryQuery FQuery;
+    std::unique_ptr<cairn::TDataCursor> FCursor;
+    std::vector<std::uint8_t> FRow;
+    mutable std::vector<std::uint8_t> FValue;
+    std::uint16_t FTimestamp = 0, FHost = 0, FRoundTrip = 0, FStatus = 0;
+    std::size_t FRowsRead = 0;
+    bool FDone = false;
+};
+
+// The log table's time stamp of a local date (proleptic Gregorian day
+// number, 0001-01-01 is day 1) and time of day, and back.
+inline constexpr double MsPerDay = 86400000.0;
+inline double HistoryStamp(std::int32_t DayNumber, std::int32_t MsOfDay) { return DayNumber * MsPerDay + MsOfDay; }
+
+}  // namespace harrowmark::app

@@ -1,0 +1,87 @@
+// Reading the log table back for the history page: the host's rows in the
+// range only, in slices, replies and losses told apart by their status, and
+// a table it cannot read refused with the engine's or its own error.
+
+#include "HistoryTable.h"
+#include "app/history/HistoryReader.h"
+#include "db/engine/core/CairnEngineError.h"
+#include "db/engine/file/FileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace harrowmark::app {
+namespace {
+
+using testing::DayStart;
+using testing::GeneratedRow;
+using testing::THistoryRow;
+using testing::THistoryTable;
+
+std::vector<THistoryPoint> ReadAll(THistoryReader& Reader, std::size_t Slice, int& Slices)
+{
+    std::vector<THistoryPoint> Points;
+    Slices = 1;
+    while (Reader.ReadSlice(Slice, Points)) ++Slices;
+    return Points;
+}
+
+TEST(HistoryReader, ReadsTheHostsRowsInTheRangeSliceBySlice)
+{
+    cairn::testing::TTempFolder Folder;
+    THistoryTable Table(Folder.Path());
+    Table.Create(1000, GeneratedRow);
+
+    const struct {
+        const char* Name;
+        THistoryQuery Query;
+        std::size_t Expected;  // by counting GeneratedRow's pattern
+    } Cases[] = {
+        {"whole table, one host", {"a.example", 0, 1e18}, 1000 - 143},
+        {"other host", {"b.example", 0, 1e18}, 143},
+        {"both ends belong to the range", {"a.example", DayStart() + 11000, DayStart() + 19000}, 8},
+        {"empty range", {"a.example", DayStart() + 5500, DayStart() + 5900}, 0},
+        {"unknown host", {"c.example", 0, 1e18}, 0},
+        {"host longer than the column is cut as when it was logged",
+         {"a.example" + std::string(40, 'x'), 0, 1e18}, 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        THistoryReader Reader(Table.Directory(), "harrowmark", C.Query);
+        int Slices = 0;
+        const auto Points = ReadAll(Reader, 300, Slices);
+        EXPECT_EQ(Points.size(), C.Expected);
+        EXPECT_EQ(Slices, 4) << "1000 rows in slices of 300";
+        EXPECT_EQ(Reader.RowsRead(), 1000u);
+        for (std::size_t I = 1; I < Points.size(); ++I) EXPECT_LT(Points[I - 1].Stamp, Points[I].Stamp);
+    }
+
+    THistoryReader Reader(Table.Directory(), "harrowmark", {"a.example", DayStart(), DayStart() + 99000});
+    int Slices = 0;
+    const auto Points = ReadAll(Reader, 1000, Slices);
+    std::size_t Lost = 0;
+    for (const auto& P : Points) {
+        const THistoryRow Row = GeneratedRow(static_cast<std::size_t>((P.Stamp - DayStart()) / 1000));
+        EXPECT_EQ(P.Outcome.Received, Row.Status == "Echo");
+        EXPECT_EQ(P.Outcome.RoundTripMs, Row.MsRoundTripTime);
+        Lost += !P.Outcome.Received;
+    }
+    EXPECT_EQ(Lost, 2u) << "rows 49 and 99 timed out";
+}
+
+TEST(HistoryReader, ATableItCannotReadIsRefused)
+{
+    cairn::testing::TTempFolder Folder;
+    THistoryTable Table(Folder.Path());
+    EXPECT_THROW(THistoryReader(Table.Directory(), "harrowmark", {}), cairn::ECairnEngineError) << "no table yet";
+
+    Table.Create(3, GeneratedRow, {"Status", "ToIPAddress"});
+    try {
+        THistoryReader Reader(Table.Directory(), "harrowmark", {});
+        ADD_FAILURE() << "a table made before Status existed was read";
+    } catch (const EHistoryError& Error) {
+        EXPECT_STREQ(Error.what(), "The log table has no column Status");
+    }
+}
+
+}  // namespace
+}  // namespace harrowmark::app
