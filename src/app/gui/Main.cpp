@@ -21,11 +21,12 @@
 
 namespace harrowmark::app {
 
-T_Main::T_Main(std::unique_ptr<TEchoClient> Client, QWidget* Parent)
+T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder, QWidget* Parent)
     : QWidget(Parent), FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TNetIcmpEchoClient>())
 {
     BuildWindow();
     FController = std::make_unique<TMonitorController>(TControllerParts{*this, *FNetIcmpClient1, FTimer1, FLocale});
+    if (!LogFolder.empty()) FDatabase = std::make_unique<TLogDatabase>(FDialogs, LogFolder);
     ConnectHandlers();
     RunHandler([this] { FormCreate(); });
 }
@@ -38,6 +39,10 @@ void T_Main::FormCreate()
     Button_UpdateAppClick();
     FToolBarPager1->Pages()->setCurrentIndex(0);
     FOfficePager1->setCurrentIndex(0);
+    if (FDatabase) {
+        FController->SetLogTable(FDatabase.get());
+        FDatabase->OpenAtStart();
+    }
 }
 
 namespace {
