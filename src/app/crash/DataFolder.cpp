@@ -1,21 +1,17 @@
 #include "app/crash/DataFolder.h"
 
+#include "platform/Folders.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace harrowmark::app {
 
 std::string OperatorDataFolder()
 {
-    // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory
-    // rules say.
-    const char* Data = std::getenv("XDG_DATA_HOME");
-    if (Data && Data[0] == '/') return std::string(Data) + "/harrowmark";
-    const char* Home = std::getenv("HOME");
-    if (Home && Home[0] == '/') return std::string(Home) + "/.local/share/harrowmark";
-    return {};
+    const std::string Data = platform::UserDataFolder();
+    return Data.empty() ? std::string() : Data + "harrowmark";
 }
 
 bool CreateOperatorDataFolder(const std::string& Folder)

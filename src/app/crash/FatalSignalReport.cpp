@@ -80,7 +80,8 @@ void WriteError(int File, int Signal, const siginfo_t* Info) noexcept
     TFixedText Error(Buffer, sizeof Buffer);
     Error.Put("Error: Fatal signal ").PutDecimal(static_cast<unsigned long>(Signal)).Put(" (").Put(SignalName(Signal));
     Error.Put(")");
-    if (Info && (Signal == SIGSEGV || Signal == SIGBUS)) {
+    // Only a fault the kernel raised has an address; a sent signal has none.
+    if (Info && Info->si_code > 0 && (Signal == SIGSEGV || Signal == SIGBUS)) {
         Error.Put(" at address ").PutHex(reinterpret_cast<unsigned long>(Info->si_addr));
     }
     Error.Put("\n\nStack trace:\n");

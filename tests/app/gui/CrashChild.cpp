@@ -1,9 +1,10 @@
 // A program that dies of a fatal signal on purpose, with the fatal-signal
 // report installed as the desktop program installs it: "segv" writes
-// through a bad pointer, "abort" aborts.
+// through a bad pointer, "raise" sends itself SIGSEGV, "abort" aborts.
 #include "app/crash/DataFolder.h"
 #include "app/crash/FatalSignalReport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,11 @@ namespace harrowmark::app::test {
 {
     volatile int* Target = reinterpret_cast<int*>(std::strtoul(Address, nullptr, 16));
     *Target = 1;
+}
+
+[[gnu::noinline]] void RaiseOnPurpose()
+{
+    std::raise(SIGSEGV);
 }
 
 [[gnu::noinline]] void AbortOnPurpose()
@@ -28,6 +34,7 @@ int main(int argc, char** argv)
     using namespace harrowmark::app;
     if (argc != 2 || !InstallFatalSignalReport(OperatorDataFolder())) return 2;
     if (std::strcmp(argv[1], "segv") == 0) test::WriteThroughABadPointer("10");
+    if (std::strcmp(argv[1], "raise") == 0) test::RaiseOnPurpose();
     if (std::strcmp(argv[1], "abort") == 0) test::AbortOnPurpose();
     return 0;
 }

@@ -62,6 +62,8 @@ TEST(CrashReporter, AProcessKilledByAFatalSignalLeavesAReportTheNextStartOffers)
     } Cases[] = {
         {"segv", SIGSEGV, "Error: Fatal signal 11 (Segmentation fault) at address 0x10\n",
          "harrowmark::app::test::WriteThroughABadPointer(char const*)"},
+        // Sent, not caused by a fault: there is no faulting address to name.
+        {"raise", SIGSEGV, "Error: Fatal signal 11 (Segmentation fault)\n", "harrowmark::app::test::RaiseOnPurpose()"},
         {"abort", SIGABRT, "Error: Fatal signal 6 (Aborted)\n", "harrowmark::app::test::AbortOnPurpose()"},
     };
     for (const auto& Case : Cases) {
