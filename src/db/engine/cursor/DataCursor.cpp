@@ -159,6 +159,8 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary)
         return;
     // Record locks belong to the table object and go when it closes its files.
     FEditLocked = 0;
+    FBlobBuffers.clear();
+    FPendingBlobs.clear();
     FCurrentRecord.clear();
     FLastRecord.clear();
     FScratchRecord.clear();

@@ -67,6 +67,18 @@ protected:
         return {value.begin(), std::find(value.begin(), value.end(), 0)};
     }
 
+    // Moves Cursor onto the row of Host and returns it.
+    static std::vector<std::uint8_t> Find(TDataCursor& Cursor, const std::string& Host)
+    {
+        std::vector<std::uint8_t> row(Cursor.RecordSize());
+        Cursor.SetToBegin();
+        while (Cursor.GetNextRecord(row) == 0)
+            if (HostOf(Cursor, row) == Host)
+                return row;
+        ADD_FAILURE() << Host << " not found";
+        return row;
+    }
+
     // Every tree sound and holding exactly the key of each active record,
     // and every index page either in a tree or on the free chain.
     static void ExpectIndexesConsistent(TDataCursor& Cursor)
