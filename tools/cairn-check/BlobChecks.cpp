@@ -9,8 +9,15 @@
 
 namespace cairn::check {
 
+void TBlobReferences::Collect(const TDataFile& DataFile, std::int32_t Number, std::span<const std::uint8_t> Record)
+{
+    if (DataFile.BlobFieldCount() == 0) return;
+    const auto Found = CollectBlobReferences(DataFile.FieldDefinitions(), Record, Number);
+    References.insert(References.end(), Found.begin(), Found.end());
+}
+
 void CheckBlobFile(TDataEngine& Engine, TDataFile& DataFile, const std::string& Path, const TTableRecords& Records,
-                   TFindings& Findings)
+                   const TBlobReferences& References, TFindings& Findings)
 {
     if (DataFile.BlobFieldCount() == 0) return;
     if (!std::filesystem::exists(Path)) {
@@ -26,14 +33,9 @@ void CheckBlobFile(TDataEngine& Engine, TDataFile& DataFile, const std::string& 
         Findings.push_back(std::string("BLOB file cannot be opened: ") + E.what());
         return;
     }
-    std::vector<TBlobFieldReference> References;
     const bool Complete = !Records.Unreadable.Any();
-    ForEachActiveRecord(DataFile, Records, [&](std::int32_t Number, std::span<const std::uint8_t> Record) {
-        const auto Found = CollectBlobReferences(DataFile.FieldDefinitions(), Record, Number);
-        References.insert(References.end(), Found.begin(), Found.end());
-    });
     // The header findings come with the chains' ones.
-    const std::vector<std::string> Chains = cairn::CheckBlobFile(File, References, Complete);
+    const std::vector<std::string> Chains = cairn::CheckBlobFile(File, References.References, Complete);
     Findings.insert(Findings.end(), Chains.begin(), Chains.end());
     File.CloseFile();
 }

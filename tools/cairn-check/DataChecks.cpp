@@ -34,7 +34,8 @@ bool ReadSlot(TDataFile& DataFile, std::int32_t Number, std::uint8_t Direction, 
 
 class TSlotPass {
 public:
-    TSlotPass(TDataEngine& Engine, TDataFile& DataFile, TFindings& Findings) : FDataFile(DataFile), FFindings(Findings)
+    TSlotPass(TDataEngine& Engine, TDataFile& DataFile, TFindings& Findings, const TActiveVisit& Visit)
+        : FDataFile(DataFile), FFindings(Findings), FVisit(Visit)
     {
         try {
             FFormat = std::make_unique<TRecordFormat>(Engine, DataFile.TableName(), DataFile.FieldDefinitions(),
@@ -80,10 +81,12 @@ private:
         Records.Active.Set(static_cast<std::size_t>(Number));
         if (FFormat && FFormat->CalcRecordHash(Slot) != GetRecordHash(Slot))
             FRecordFindings.push_back("Record hash not correct for record " + Text);
+        FVisit(Number, Slot);
     }
 
     TDataFile& FDataFile;
     TFindings& FFindings;
+    const TActiveVisit& FVisit;
     TFindings FRecordFindings;
     std::unique_ptr<TRecordFormat> FFormat;
 };
@@ -119,19 +122,10 @@ void CheckFreeChain(TDataFile& DataFile, const TTableRecords& Records, TFindings
 
 }  // namespace
 
-void ForEachActiveRecord(TDataFile& DataFile, const TTableRecords& Records, const TActiveVisit& Visit)
-{
-    for (auto Number = Records.Active.FindNext(1); Number; Number = Records.Active.FindNext(*Number + 1)) {
-        TBufferRef Slot;
-        const auto Slot32 = static_cast<std::int32_t>(*Number);
-        if (ReadSlot(DataFile, Slot32, TBufferedFile::DirectionForward, Slot, nullptr)) Visit(Slot32, Slot->Data());
-    }
-}
-
-TTableRecords CheckDataFile(TDataEngine& Engine, TDataFile& DataFile, TFindings& Findings)
+TTableRecords CheckDataFile(TDataEngine& Engine, TDataFile& DataFile, TFindings& Findings, const TActiveVisit& Visit)
 {
     TFindings RecordFindings;
-    TSlotPass Pass(Engine, DataFile, Findings);
+    TSlotPass Pass(Engine, DataFile, Findings, Visit);
     const TTableRecords Records = Pass.Run(RecordFindings);
     DataFile.RepairHeader(true, [&Findings](const std::string& Message) { Findings.push_back(Message); });
     CheckFreeChain(DataFile, Records, Findings);

@@ -11,63 +11,47 @@
 
 namespace cairn::check {
 
-namespace {
-
 // Every active record's key must be in the tree, pointing at the record;
 // with as many keys as active records, each is there exactly once (the tree
 // check already found any key out of order or repeated).
-void CheckRecordKeys(TIndexFile& File, TDataFile& DataFile, std::size_t Slot, const TTableRecords& Records,
-                     std::uint32_t KeyCount, TFindings& Findings)
-{
-    const std::string Name = File.IndexDisplayName(Slot);
-    const TKeyFormat& Format = File.KeyFormat(static_cast<std::int32_t>(Slot));
-    TIndexTree Tree = File.Tree(Slot);
-    const TKeyBuilder Builder = File.KeyBuilder(Slot);
-    if (Builder.Format().KeySize != Format.KeySize) return;
-    std::vector<std::uint8_t> Key(Format.KeySize);
+struct TIndexCheck::TKeyCheck {
+    std::size_t Slot;
+    std::string Name;
+    TIndexTree Tree;
+    TKeyBuilder Builder;
+    std::uint32_t KeyCount;
+    std::vector<std::uint8_t> Key;
     bool Searchable = true;
-    ForEachActiveRecord(DataFile, Records, [&](std::int32_t Number, std::span<const std::uint8_t> Record) {
-        if (!Searchable) return;
-        try {
-            Builder.GetKeyValues(Record, Key.data());
-            const std::optional<std::uint32_t> Found = Tree.FindRecord(Key.data());
-            if (!Found)
-                Findings.push_back("Key for record " + std::to_string(Number) + " missing from index " + Name);
-            else if (*Found != static_cast<std::uint32_t>(Number))
-                Findings.push_back("Key for record " + std::to_string(Number) + " in index " + Name +
-                                   " points to record " + std::to_string(*Found));
-        } catch (const std::exception&) {
-            Searchable = false;  // the tree check has reported why the tree cannot be searched
-        }
-    });
-    if (!Searchable) return;
-    const auto Active = static_cast<std::uint32_t>(Records.Active.Count());
-    if (KeyCount != Active)
-        Findings.push_back("Index " + Name + " holds " + std::to_string(KeyCount) + " keys for " +
-                           std::to_string(Active) + " active records");
+    TFindings Findings;
+};
+
+TIndexCheck::TIndexCheck(TDataEngine& Engine, TDataFile& DataFile, std::string Path)
+    : FPath(std::move(Path)), FFile(std::make_unique<TIndexFile>(Engine, DataFile.DataTable()))
+{
+    FFile->SetTable(DataFile);
+    FFile->SetFileName(FPath);
 }
 
-}  // namespace
-
-void CheckIndexFile(TDataEngine& Engine, TDataFile& DataFile, const std::string& Path, const TTableRecords& Records,
-                    TFindings& Findings)
+TIndexCheck::~TIndexCheck()
 {
-    if (!std::filesystem::exists(Path)) {
-        Findings.push_back("Index file " + Path + " is missing");
+    if (FFile->IsOpen()) FFile->CloseFile();
+}
+
+void TIndexCheck::CheckStructure()
+{
+    if (!std::filesystem::exists(FPath)) {
+        FFindings.push_back("Index file " + FPath + " is missing");
         return;
     }
-    TIndexFile File(Engine, DataFile.DataTable());
-    File.SetTable(DataFile);
-    File.SetFileName(Path);
     try {
-        File.OpenFile();
+        FFile->OpenFile();
     } catch (const std::exception& E) {
-        Findings.push_back(std::string("Index file cannot be opened: ") + E.what());
+        FFindings.push_back(std::string("Index file cannot be opened: ") + E.what());
         return;
     }
-    const std::size_t Before = Findings.size();
-    File.RepairHeader(true, [&Findings](const std::string& Message) { Findings.push_back(Message); });
-    const bool DefinitionsSound = Findings.size() == Before;
+    TIndexFile& File = *FFile;
+    File.RepairHeader(true, [this](const std::string& Message) { FFindings.push_back(Message); });
+    const bool DefinitionsSound = FFindings.empty();
     TDataBitmap Used;
     std::vector<std::size_t> Slots;
     for (std::size_t Slot = 0; Slot <= File.IndexCount() && Slot <= MaxSecondaryIndexes; ++Slot) Slots.push_back(Slot);
@@ -75,14 +59,52 @@ void CheckIndexFile(TDataEngine& Engine, TDataFile& DataFile, const std::string&
     for (std::size_t Slot : Slots) {
         const TTreeReport Report =
             VerifyTree(File, Slot, File.KeyFormat(static_cast<std::int32_t>(Slot)), File.IndexDisplayName(Slot));
-        Findings.insert(Findings.end(), Report.Findings.begin(), Report.Findings.end());
+        FTreeFindings.emplace_back(Slot, Report.Findings);
         Used.OrWith(Report.Pages);
-        if (Slot != FullTextSlot && DefinitionsSound && Report.Findings.empty())
-            CheckRecordKeys(File, DataFile, Slot, Records, Report.KeyCount, Findings);
+        const TKeyFormat& Format = File.KeyFormat(static_cast<std::int32_t>(Slot));
+        if (Slot == FullTextSlot || !DefinitionsSound || !Report.Findings.empty()) continue;
+        TKeyBuilder Builder = File.KeyBuilder(Slot);
+        if (Builder.Format().KeySize != Format.KeySize) continue;
+        FKeyChecks.push_back(TKeyCheck{Slot, File.IndexDisplayName(Slot), File.Tree(Slot), std::move(Builder),
+                                       Report.KeyCount, std::vector<std::uint8_t>(Format.KeySize), true, {}});
     }
-    const std::vector<std::string> Free = VerifyFreeChain(File, Used);
-    Findings.insert(Findings.end(), Free.begin(), Free.end());
-    File.CloseFile();
+    FFreeFindings = VerifyFreeChain(File, Used);
+}
+
+void TIndexCheck::CheckRecord(std::int32_t Number, std::span<const std::uint8_t> Record)
+{
+    for (TKeyCheck& Check : FKeyChecks) {
+        if (!Check.Searchable) continue;
+        try {
+            Check.Builder.GetKeyValues(Record, Check.Key.data());
+            const std::optional<std::uint32_t> Found = Check.Tree.FindRecord(Check.Key.data());
+            if (!Found)
+                Check.Findings.push_back("Key for record " + std::to_string(Number) + " missing from index " + Check.Name);
+            else if (*Found != static_cast<std::uint32_t>(Number))
+                Check.Findings.push_back("Key for record " + std::to_string(Number) + " in index " + Check.Name +
+                                         " points to record " + std::to_string(*Found));
+        } catch (const std::exception&) {
+            // The tree check has reported why the tree cannot be searched.
+            Check.Searchable = false;
+        }
+    }
+}
+
+void TIndexCheck::Finish(const TTableRecords& Records, TFindings& Findings)
+{
+    Findings.insert(Findings.end(), FFindings.begin(), FFindings.end());
+    const auto Active = static_cast<std::uint32_t>(Records.Active.Count());
+    auto Check = FKeyChecks.begin();
+    for (const auto& [Slot, Tree] : FTreeFindings) {
+        Findings.insert(Findings.end(), Tree.begin(), Tree.end());
+        if (Check == FKeyChecks.end() || Check->Slot != Slot) continue;
+        Findings.insert(Findings.end(), Check->Findings.begin(), Check->Findings.end());
+        if (Check->Searchable && Check->KeyCount != Active)
+            Findings.push_back("Index " + Check->Name + " holds " + std::to_string(Check->KeyCount) + " keys for " +
+                               std::to_string(Active) + " active records");
+        ++Check;
+    }
+    Findings.insert(Findings.end(), FFreeFindings.begin(), FFreeFindings.end());
 }
 
 }  // namespace cairn::check

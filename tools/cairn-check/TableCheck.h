@@ -3,6 +3,7 @@
 // finding; none of them writes to the table, only the repair does.
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "db/engine/core/DataBitmap.h"
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/data/DataFile.h"
+#include "db/engine/blob/BlobCheck.h"
 #include "db/engine/data/RecordFormat.h"
+#include "db/engine/index/IndexFile.h"
 
 namespace cairn::check {
 
@@ -25,19 +28,36 @@ struct TTableRecords {
     TDataBitmap Active, Free, Unreadable;
 };
 
-// Calls Visit for every active slot in slot order, reading with read-ahead.
+// Called for every active record during the data file's pass.
 using TActiveVisit = std::function<void(std::int32_t Number, std::span<const std::uint8_t> Record)>;
-void ForEachActiveRecord(TDataFile& DataFile, const TTableRecords& Records, const TActiveVisit& Visit);
 
 // Header (the repair findings), the free-record chain, the record count and
-// the record hashes, in one pass over the slots; returns what it learnt of
-// them for the other checks. A slot that cannot be read is a finding.
-TTableRecords CheckDataFile(TDataEngine& Engine, TDataFile& DataFile, TFindings& Findings);
+// the record hashes, in one pass over the slots in slot order with
+// read-ahead, handing each active record to Visit; returns what it learnt
+// of the slots. A slot that cannot be read is a finding.
+TTableRecords CheckDataFile(TDataEngine& Engine, TDataFile& DataFile, TFindings& Findings, const TActiveVisit& Visit);
 
-// Header and definitions, every tree and the free-page chain, and every
-// active record's key present exactly once in every index.
-void CheckIndexFile(TDataEngine& Engine, TDataFile& DataFile, const std::string& Path, const TTableRecords& Records,
-                    TFindings& Findings);
+// The index file's part: CheckStructure (header and definitions, every tree
+// and the free-page chain) before the data file's pass, CheckRecord for
+// every active record during it (its key present in every sound index,
+// pointing at it), Finish after it, which appends the findings in that
+// order, index by index.
+class TIndexCheck {
+public:
+    TIndexCheck(TDataEngine& Engine, TDataFile& DataFile, std::string Path);
+    ~TIndexCheck();
+    void CheckStructure();
+    void CheckRecord(std::int32_t Number, std::span<const std::uint8_t> Record);
+    void Finish(const TTableRecords& Records, TFindings& Findings);
+
+private:
+    struct TKeyCheck;
+    std::string FPath;
+    std::unique_ptr<TIndexFile> FFile;
+    TFindings FFindings, FFreeFindings;
+    std::vector<std::pair<std::size_t, TFindings>> FTreeFindings;  // by index slot
+    std::vector<TKeyCheck> FKeyChecks;
+};
 
 // Repairs the table (opened exclusively): headers, every index rebuilt from
 // the active records, the free-record chain; prints each finding. 0 when
@@ -45,8 +65,15 @@ void CheckIndexFile(TDataEngine& Engine, TDataFile& DataFile, const std::string&
 // (the reason on standard error).
 int RepairTable(const std::string& TablePath);
 
+// The BLOB references of the active records, gathered during the data pass
+// (tables with BLOB fields only).
+struct TBlobReferences {
+    std::vector<TBlobFieldReference> References;
+    void Collect(const TDataFile& DataFile, std::int32_t Number, std::span<const std::uint8_t> Record);
+};
+
 // Header, free chain and the chains of every BLOB value the records refer to.
 void CheckBlobFile(TDataEngine& Engine, TDataFile& DataFile, const std::string& Path, const TTableRecords& Records,
-                   TFindings& Findings);
+                   const TBlobReferences& References, TFindings& Findings);
 
 }  // namespace cairn::check
