@@ -144,5 +144,21 @@ TEST_F(LogDatabase, ARowWaitsForTheCloseOfTheTableAndGoesNowhereAfterIt)
     EXPECT_TRUE(Rows().empty());
 }
 
+TEST_F(LogDatabase, AFailedCommandStillReopensTheTableAndTakesTheBusyCursorDown)
+{
+    CreateTable();
+    Database.OpenAtStart();
+    // The export file cannot be written where a folder of its name stands.
+    const auto Blocker = std::filesystem::current_path() / ExportFileName;
+    std::filesystem::create_directories(Blocker / "keep");
+    EXPECT_ANY_THROW(Database.Export());
+    std::filesystem::remove_all(Blocker);
+    EXPECT_EQ(Dialogs.BusyChanges, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(Database.IsOpen());
+    EXPECT_TRUE(Dialogs.Messages.empty()) << "no success message after a failure";
+    Database.AppendRow({"192.0.2.7", "Echo", "192.0.2.7", "198.51.100.4", 23, 32});
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
 }  // namespace
 }  // namespace harrowmark::app::test
