@@ -1,10 +1,16 @@
 // harrowmark: the desktop ping monitor. Every monitoring setting lives in
 // the window; the one option, --dir FOLDER, names the log table's folder.
 #include "app/core/LogTableFolder.h"
+#include "app/crash/DataFolder.h"
+#include "app/crash/FatalSignalReport.h"
+#include "app/gui/CrashReportBox.h"
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/Main.h"
 
 #include <QStringList>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -21,11 +27,22 @@ std::string DirOption(const QStringList& Arguments)
 
 int main(int argc, char** argv)
 {
-    harrowmark::app::THarrowmarkApplication Application(argc, argv);
+    using namespace harrowmark::app;
+    const std::string DataFolder = OperatorDataFolder();
+    const bool Reporting = InstallFatalSignalReport(DataFolder);
+    THarrowmarkApplication Application(argc, argv);
     std::string LogFolder;
-    harrowmark::app::RunHandler(
-        [&] { LogFolder = harrowmark::app::LogTableFolder(DirOption(QApplication::arguments())); });
-    harrowmark::app::T_Main Main(nullptr, LogFolder);
-    Main.show();
+    RunHandler([&] { LogFolder = LogTableFolder(DirOption(QApplication::arguments())); });
+    std::unique_ptr<T_Main> Main;
+    try {
+        Main = std::make_unique<T_Main>(nullptr, LogFolder);
+    } catch (...) {
+        ReportCurrentError();
+        return 1;
+    }
+    Main->show();
+    // The report of a crash of the last run, once the window is up. The
+    // handler is installed first, so a report offered is an earlier one.
+    if (Reporting) QTimer::singleShot(0, Main.get(), [&] { OfferFatalReport(Main.get(), DataFolder); });
     return Application.exec();
 }

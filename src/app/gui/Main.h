@@ -13,10 +13,11 @@
 #include "app/core/LogDatabase.h"
 #include "app/core/MonitorController.h"
 #include "app/core/WindowOperations.h"
+#include "app/gui/QtDatabaseDialogs.h"
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
-#include "app/gui/QtDatabaseDialogs.h"
+#include "app/update/WebUpdater.h"
 
 #include <QWidget>
 
@@ -50,11 +51,15 @@ public:
 
     TMonitorController& Controller() { return *FController; }
     TQtIntervalTimer& Timer1() { return FTimer1; }
+    // Where the update check looks and what it replaces; starts as
+    // TUpdateSettings::Defaults().
+    TUpdateSettings& UpdateSettings() { return FUpdateSettings; }
     TLogDatabase* LogDatabase() { return FDatabase.get(); }
 
     // Handlers of the window's own events.
     void FormCreate();
     void Button4Click();
+    void Button_UpdateAppClick();
     void RingProgressBar1DblClick(Qt::KeyboardModifiers Modifiers);
     void FormClose();
     void Button_CreateDBClick();
@@ -93,6 +98,7 @@ private:
     TQtDatabaseDialogs FDialogs;
     std::unique_ptr<TLogDatabase> FDatabase;
     bool FCentred = false;
+    TUpdateSettings FUpdateSettings = TUpdateSettings::Defaults();
 
     TToolBarPager* FToolBarPager1 = nullptr;
     QLineEdit* FEdit1 = nullptr;

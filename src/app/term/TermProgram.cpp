@@ -4,6 +4,7 @@
 #include "app/core/LogTableFolder.h"
 #include "app/core/MonitorController.h"
 #include "app/core/NetIcmpEchoClient.h"
+#include "app/runtime/AlertCommand.h"
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
@@ -108,6 +109,15 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
         Controller.SetLogTable(Database.get());
     }
     TTerminalRun Run(Options, Window, Controller, Timer1);
+    Controller.SetStatisticsWindow(Options.StatisticsWindow);
+    Controller.SetAlertSettings(Options.Alerts);
+    if (!Options.AlertCommand.empty()) {
+        Window.OnAlert = [&Options, &Window](const TAlertEvent& Event, const std::string& Host) {
+            if (!RunAlertCommand(Options.AlertCommand, Event, Host)) {
+                Window.AppendErrorMemo("Alert command could not be started: " + Options.AlertCommand);
+            }
+        };
+    }
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);

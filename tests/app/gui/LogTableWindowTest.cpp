@@ -1,9 +1,10 @@
 // The window's log table on real files, offscreen: the start-up prompt when
-// the table's files are missing, answered by clicking, and rows logged from
+// the table's files are missing, answered by a click, and rows logged from
 // the window's outcomes into an existing table.
 
 #include "app/ControllerFakes.h"
 #include "app/LogTableFiles.h"
+#include "app/gui/ModalAnswers.h"
 
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/Main.h"
@@ -30,38 +31,6 @@ namespace harrowmark::app::test {
 namespace {
 
 using icmp::TReplyStatusTypes;
-
-// Answers the next message box by clicking its button, after keeping its
-// text and a picture of it.
-class TBoxAnswer {
-public:
-    TBoxAnswer(QMessageBox::StandardButton Button, const char* Screenshot) : FButton(Button), FScreenshot(Screenshot)
-    {
-        FPoll.setInterval(20);
-        QObject::connect(&FPoll, &QTimer::timeout, [this] { Answer(); });
-        FPoll.start();
-    }
-
-    QString Text;
-    bool Answered = false;
-
-private:
-    void Answer()
-    {
-        auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!Box || !Box->isVisible()) return;
-        FPoll.stop();
-        Text = Box->text();
-        QDir().mkpath(HARROWMARK_ARTIFACTS);
-        Box->grab().save(QString(HARROWMARK_ARTIFACTS) + "/" + FScreenshot);
-        QTest::mouseClick(Box->button(FButton), Qt::LeftButton);
-        Answered = true;
-    }
-
-    QMessageBox::StandardButton FButton;
-    const char* FScreenshot;
-    QTimer FPoll;
-};
 
 class LogTableWindow : public ::testing::Test {
 protected:
@@ -90,10 +59,15 @@ protected:
 
 TEST_F(LogTableWindow, AnEmptyFolderAsksAndNoLeavesTheWindowWorkingWithoutTheTable)
 {
-    TBoxAnswer No(QMessageBox::No, "log-table-prompt.png");
+    TModalAnswers Answers;
+    Answers.Then([](QWidget* Box) {
+        QDir().mkpath(HARROWMARK_ARTIFACTS);
+        Box->grab().save(QString(HARROWMARK_ARTIFACTS) + "/log-table-prompt.png");
+        TModalAnswers::Press(QMessageBox::No)(Box);
+    });
     auto Window = OpenWindow();
-    ASSERT_TRUE(No.Answered);
-    EXPECT_EQ(No.Text, "Harrowmark database not found!\nCreate empty database in\napplication folder now?");
+    EXPECT_EQ(Answers.Seen, QStringList{"Harrowmark database not found!\nCreate empty database in\napplication folder now?"});
+    EXPECT_TRUE(Answers.Unexpected.isEmpty());
     EXPECT_FALSE(Window->LogDatabase()->IsOpen());
     EXPECT_FALSE(std::filesystem::exists(Folder.File("harrowmark.dat")));
     EXPECT_TRUE(Reported.empty());

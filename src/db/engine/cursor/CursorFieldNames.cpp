@@ -1,0 +1,20 @@
+// TDataCursor: finding a field definition by its name.
+#include "db/engine/core/DataEngine.h"
+#include "db/engine/cursor/DataCursor.h"
+#include "db/engine/data/Latin1Text.h"
+#include "db/engine/session/DataDirectory.h"
+
+namespace cairn {
+
+const TFieldDefinition& TDataCursor::GetFieldDefinitionByName(const std::string& Name) const
+{
+    for (const TFieldDefinition& field : FFieldDefinitions)
+        if (SameTextNoCase(field.FieldName, Name))
+            return field;
+    TErrorNames names;
+    names.FieldName = Name;
+    names.TableName = ProperTableName();
+    FDataDirectory.DataEngine().RaiseError(CAIRN_OUTOFRANGE, names);
+}
+
+}  // namespace cairn
