@@ -19,21 +19,6 @@ namespace {
 
 using icmp::TReplyStatusTypes;
 
-class TRecordingDialogs final : public TDatabaseDialogs {
-public:
-    bool ConfirmYesNo(const std::string& Text) override
-    {
-        Questions.push_back(Text);
-        return Answer;
-    }
-    void SetBusyCursor(bool Busy) override { BusyChanges.push_back(Busy); }
-    void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
-
-    bool Answer = false;
-    std::vector<std::string> Questions, Messages;
-    std::vector<bool> BusyChanges;
-};
-
 class LogDatabase : public ::testing::Test {
 protected:
     void CreateTable(bool WithStatus = true, bool HostRequired = false)
