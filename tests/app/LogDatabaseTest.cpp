@@ -19,21 +19,6 @@ namespace {
 
 using icmp::TReplyStatusTypes;
 
-class TRecordingDialogs final : public TDatabaseDialogs {
-public:
-    bool ConfirmYesNo(const std::string& Text) override
-    {
-        Questions.push_back(Text);
-        return Answer;
-    }
-    void SetBusyCursor(bool Busy) override { BusyChanges.push_back(Busy); }
-    void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
-
-    bool Answer = false;
-    std::vector<std::string> Questions, Messages;
-    std::vector<bool> BusyChanges;
-};
-
 class LogDatabase : public ::testing::Test {
 protected:
     void CreateTable(bool WithStatus = true, bool HostRequired = false)
@@ -142,6 +127,22 @@ TEST_F(LogDatabase, ARowWaitsForTheCloseOfTheTableAndGoesNowhereAfterIt)
     EXPECT_FALSE(Database.IsOpen());
     EXPECT_THROW(Database.AppendRow({"h", "Echo", "", "", 1, 1}), std::exception);
     EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(LogDatabase, AFailedCommandStillReopensTheTableAndTakesTheBusyCursorDown)
+{
+    CreateTable();
+    Database.OpenAtStart();
+    // The export file cannot be written where a folder of its name stands.
+    const auto Blocker = std::filesystem::current_path() / ExportFileName;
+    std::filesystem::create_directories(Blocker / "keep");
+    EXPECT_ANY_THROW(Database.Export());
+    std::filesystem::remove_all(Blocker);
+    EXPECT_EQ(Dialogs.BusyChanges, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(Database.IsOpen());
+    EXPECT_TRUE(Dialogs.Messages.empty()) << "no success message after a failure";
+    Database.AppendRow({"192.0.2.7", "Echo", "192.0.2.7", "198.51.100.4", 23, 32});
+    EXPECT_EQ(Rows().size(), 1u);
 }
 
 }  // namespace

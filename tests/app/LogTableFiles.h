@@ -2,8 +2,9 @@
 // The log table in a test's folder: made with the engine's own table
 // creation (as the application's scripts leave it, or in the older layout
 // without Status and ToIPAddress), and its rows read back through a table
-// component.
+// component; and dialogs that record what the commands show.
 
+#include "app/core/LogDatabase.h"
 #include "db/components/cairntb.h"
 #include "db/engine/data/LogTable.h"
 #include "db/engine/table/DirectoryTables.h"
@@ -42,5 +43,22 @@ inline std::vector<std::vector<std::string>> LogRows(const std::string& Folder,
     }
     return Result;
 }
+
+// The log table's dialogs, answered with Answer and recorded.
+class TRecordingDialogs final : public TDatabaseDialogs {
+public:
+    explicit TRecordingDialogs(bool Yes = false) : Answer(Yes) {}
+    bool ConfirmYesNo(const std::string& Text) override
+    {
+        Questions.push_back(Text);
+        return Answer;
+    }
+    void SetBusyCursor(bool Busy) override { BusyChanges.push_back(Busy); }
+    void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
+
+    bool Answer = false;
+    std::vector<std::string> Questions, Messages;
+    std::vector<bool> BusyChanges;
+};
 
 }  // namespace harrowmark::app::test

@@ -1,7 +1,5 @@
 #include "app/core/LogTableFolder.h"
 
-#include "platform/Folders.h"
-
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -23,10 +21,9 @@ std::string MadeFolder(const std::string& Folder)
 
 }  // namespace
 
-std::string LogTableFolder(const std::string& Dir)
+std::string LogTableFolder(const std::string& Dir, const std::string& Program)
 {
     if (!Dir.empty()) return MadeFolder(Dir);
-    const std::string Program = platform::ProgramFolder();
     if (!Program.empty() && platform::FolderWritable(Program)) return Program;
     const std::string Data = platform::UserDataFolder();
     if (Data.empty()) throw std::runtime_error("No folder for the log table: set HOME or XDG_DATA_HOME, or give --dir");

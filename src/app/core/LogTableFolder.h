@@ -6,12 +6,15 @@
 // folder given by the operator (--dir) overrides both. A missing folder is
 // made.
 
+#include "platform/Folders.h"
+
 #include <string>
 
 namespace harrowmark::app {
 
 // The folder, absolute and ending in '/'. Raises std::runtime_error when no
 // folder can be found or the data folder cannot be made.
-std::string LogTableFolder(const std::string& Dir = {});
+// Program is the program's own folder, ending in '/'.
+std::string LogTableFolder(const std::string& Dir = {}, const std::string& Program = platform::ProgramFolder());
 
 }  // namespace harrowmark::app

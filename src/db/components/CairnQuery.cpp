@@ -2,7 +2,6 @@
 
 #include "db/components/CairnDatabase.h"
 #include "db/components/ComponentErrors.h"
-#include "db/components/StatementExecution.h"
 #include "db/engine/core/Latin1.h"
 
 namespace cairn {
@@ -125,13 +124,12 @@ void TCairnQuery::RunScript()
 
 void TCairnQuery::RunStatement()
 {
-    TDataDirectory& Directory = Database().DataDirectory();
-    FStatement = std::make_unique<TQueryStatement>(Directory.DataEngine(), Directory.DatabaseName());
+    FStatement = std::make_unique<TQueryStatement>(Database().DataDirectory());
     FStatement->FWantLiveResult = FRequestLive;
     FStatement->FMaxNumOfRows = FMaxRowCount;
     FStatement->PrepareStatement(Utf8ToLatin1(FCurrentStatement), FPosition.LastLine, FPosition.LastColumn);
     if (BeforeExecute) BeforeExecute(*this);
-    ExecutePrepared(*FStatement, Directory);
+    FStatement->ExecuteStatement();
     FRowsAffected += FStatement->FRowsAffected;
     FExecutionTime += FStatement->FExecutionTime;
 }

@@ -7,6 +7,7 @@
 
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/data/ByteCoding.h"
+#include "db/engine/data/LogTable.h"
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/FieldValidation.h"
 #include "db/engine/data/RecordFormat.h"
@@ -15,18 +16,6 @@ namespace {
 
 using namespace cairn;
 
-TFieldDefinition Field(std::uint16_t number, const char* name, std::uint8_t type, std::uint8_t subType = 0,
-                       std::uint16_t length = 0)
-{
-    TFieldDefinition field;
-    field.FieldNum = number;
-    field.FieldName = name;
-    field.DataType = type;
-    field.SubType = subType;
-    field.Length = length;
-    return field;
-}
-
 struct TLogRow {
     TDataEngine Engine;
     TRecordFormat Format;
@@ -34,12 +23,7 @@ struct TLogRow {
 
     static std::vector<TFieldDefinition> Fields(TDataEngine& engine)
     {
-        std::vector<TFieldDefinition> fields = {
-            Field(1, "Id", TypeInteger, SubTypeAutoInc), Field(2, "Timestamp", TypeTimestamp),
-            Field(3, "Host", TypeChar, 0, 30),           Field(4, "FromIpAddress", TypeChar, 0, 15),
-            Field(5, "MsRoundTripTime", TypeInteger),    Field(6, "BytesReceived", TypeInteger),
-        };
-        fields[1].Default = "CURRENT_TIMESTAMP";
+        std::vector<TFieldDefinition> fields = test::LogTableFields();
         ValidateFieldDefinitions(engine, "harrowmark", fields);
         return fields;
     }

@@ -1,0 +1,92 @@
+// The query component's script handling: statements cut one at a time with
+// positions counted across the whole script, the error handler's actions,
+// and the query rewound to its first statement after every run.
+#include "ComponentFixture.h"
+
+#include "db/engine/core/CairnEngineError.h"
+
+namespace cairn::testing {
+namespace {
+
+class QueryComponent : public ComponentTest {
+protected:
+    QueryComponent()
+    {
+        Query.SetDatabaseName(FFolder.Path());
+        Query.BeforeExecute = [this](TCairnQuery&) { ++Prepared; };
+    }
+
+    TCairnQuery Query;
+    int Prepared = 0;
+};
+
+struct TSeenError {
+    std::uint16_t Code;
+    std::uint32_t Line, Column;
+    bool operator==(const TSeenError&) const = default;
+};
+
+TEST_F(QueryComponent, AnEmptyScriptIsRefusedAndHoldsNoDatabase)
+{
+    EXPECT_EQ(ErrorText([&] { Query.ExecSQL(); }), "No SQL statement available");
+    EXPECT_FALSE(Query.HoldsDatabase());
+}
+
+TEST_F(QueryComponent, TheTextIsTheLinesEndedByCrLfAndEveryChangeUnprepares)
+{
+    Query.AddSQL("EXPORT TABLE t TO :file");
+    Query.AddSQL("WITH HEADERS");
+    EXPECT_EQ(Query.Text(), "EXPORT TABLE t TO :file\r\nWITH HEADERS\r\n");
+    EXPECT_EQ(Query.ParamNames(), std::vector<std::string>{"file"});
+    EXPECT_FALSE(Query.Prepared());
+    Query.ClearSQL();
+    EXPECT_EQ(Query.Text(), "");
+}
+
+TEST_F(QueryComponent, AnErrorWithoutAHandlerEndsTheScriptAndTheNextRunStartsAgain)
+{
+    Query.SetSQL({"CREATE TABLE \"a\" (\"x\" INTEGER,", "  \"y\" NOSUCHTYPE);", "EMPTY TABLE IF EXISTS \"a\""});
+    for (int Run = 1; Run <= 2; ++Run) {
+        try {
+            Query.ExecSQL();
+            FAIL() << "a statement with an unknown type ran";
+        } catch (const ECairnEngineError& Error) {
+            EXPECT_EQ(Error.ErrorCode(), 11949);
+            EXPECT_EQ(Error.Line(), 2u);
+            EXPECT_EQ(Error.Column(), 7u);
+        }
+        EXPECT_EQ(Prepared, 0) << "no statement after the failed one was prepared";
+        EXPECT_FALSE(Query.HoldsDatabase());
+    }
+}
+
+TEST_F(QueryComponent, TheHandlerSeesEachFailedStatementWithItsPlaceInTheScript)
+{
+    // Line 3's statement breaks at its second line, at the unknown type.
+    Query.SetSQL({"EMPTY TABLE IF EXISTS \"a\";", "", "CREATE TABLE \"b\"", "   (\"x\" NOSUCHTYPE);"});
+    std::vector<TSeenError> Seen;
+    Query.OnQueryError = [&](TCairnQuery&, const std::exception& Error, TAbortAction&) {
+        const auto& Engine = dynamic_cast<const ECairnEngineError&>(Error);
+        Seen.push_back({Engine.ErrorCode(), Engine.Line(), Engine.Column()});
+    };
+    Query.ExecSQL();
+    ASSERT_FALSE(Seen.empty());
+    EXPECT_EQ(Seen.back(), (TSeenError{11949, 4, 9}));
+    EXPECT_EQ(Prepared, 1);
+}
+
+TEST_F(QueryComponent, RetryRunsTheSameStatementAgainAndAbortEndsTheScriptSilently)
+{
+    Query.SetSQL({"CREATE TABLE (;", "CREATE TABLE (;", "CREATE TABLE (;"});
+    int Calls = 0;
+    Query.OnQueryError = [&](TCairnQuery&, const std::exception&, TAbortAction& Action) {
+        ++Calls;
+        Action = Calls == 1 ? TAbortAction::aaRetry : Calls == 2 ? TAbortAction::aaContinue : TAbortAction::aaAbort;
+    };
+    EXPECT_THROW(Query.ExecSQL(), EAbort);
+    EXPECT_EQ(Calls, 3) << "first statement twice, the second once, the third not";
+    EXPECT_FALSE(Query.HoldsDatabase());
+}
+
+}  // namespace
+}  // namespace cairn::testing
