@@ -14,8 +14,10 @@ build=(
   qt6-base-dev libgl-dev
   libqt6opengl6-dev   # Qt Charts' CMake package requires Qt OpenGL
   libxkbcommon-dev    # Qt Gui's CMake package looks for XKB
-  qt6-charts-dev
-  zlib1g-dev nettle-dev
+  qt6-charts-dev      # qt6-base-dev above also brings Qt Network, for the update check
+  zlib1g-dev nettle-dev  # nettle's hogweed also checks the update check's Ed25519 signatures
+  libunwind-dev       # the crash reporter's stack traces, also from a fatal signal's handler,
+                      # where its local walk is async-signal-safe
 )
 
 # The test suites and the benchmarks.

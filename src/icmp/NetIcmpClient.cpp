@@ -68,7 +68,12 @@ void TNetCustomIcmpClient::Send(const std::string& AHost, std::uint16_t APort, c
 {
     TNetBytes request = ABuffer;
     WriteChecksum(request, IPVersion());
+    FSendMonotonicNs = FClock.MonotonicNs();
+    FSendRealTimeNs = FClock.RealTimeNs();
     TNetRawClient::Send(AHost, APort, request);
+    if (const std::int64_t left = Sockets().LastSendStampNs(); left != 0) {
+        FSendRealTimeNs = left;
+    }
 }
 
 const TReplyStatus& TNetCustomIcmpClient::Receive(std::int32_t ATimeOut)
@@ -134,16 +139,34 @@ bool TNetCustomIcmpClient::ClassifyDatagram(std::size_t BytesRead)
     }
     FReplyStatus.ReplyStatusType = rsError;
     const TEchoExchange exchange{FIdentifier, wSeqNo, FSendStamp, FClock.TickCount()};
-    if (IPVersion() == Net_IPv4) {
-        return ClassifyIPv4Datagram(FBufReceive, BytesRead, exchange, FReplyStatus, FReplyData);
+    const bool answers = IPVersion() == Net_IPv4
+        ? ClassifyIPv4Datagram(FBufReceive, BytesRead, exchange, FReplyStatus, FReplyData)
+        : ClassifyIPv6Datagram(FBufReceive, BytesRead, PacketInfo(), exchange, FReplyStatus, FReplyData);
+    if (answers) {
+        FReplyStatus.UsRoundTripTime = FinerRoundTrip(true);
     }
-    return ClassifyIPv6Datagram(FBufReceive, BytesRead, PacketInfo(), exchange, FReplyStatus, FReplyData);
+    return answers;
+}
+
+std::int64_t TNetCustomIcmpClient::FinerRoundTrip(bool WithReceiveStamp)
+{
+    const std::int64_t waited = (FClock.MonotonicNs() - FSendMonotonicNs) / 1000;
+    const std::int64_t stamp = WithReceiveStamp ? PacketInfo().ReceiveStampNs : 0;
+    std::int64_t us = waited;
+    if (stamp != 0 && FSendRealTimeNs != 0) {
+        const std::int64_t kernel = (stamp - FSendRealTimeNs) / 1000;
+        if (kernel >= 0 && kernel <= waited) {
+            us = kernel;
+        }
+    }
+    return std::max<std::int64_t>(us, 1);  // 0 means "not measured"
 }
 
 void TNetCustomIcmpClient::PrepareTimeout(std::uint32_t Elapsed)
 {
     const char* none = IPVersion() == Net_IPv4 ? "0.0.0.0" : "::0";
     FReplyStatus.MsRoundTripTime = Elapsed;
+    FReplyStatus.UsRoundTripTime = FinerRoundTrip(false);
     FReplyStatus.Msg = "Timeout";
     FReplyStatus.BytesReceived = 0;
     FReplyStatus.FromIpAddress = none;

@@ -5,6 +5,13 @@
 // ReceiveTimeout for the reply or an ICMP error about the request, classifies
 // it, fills ReplyStatus and raises OnReply before Ping returns.
 //
+// Beside the millisecond time, each exchange measures microseconds: from a
+// wall-clock reading just before the request leaves to the kernel's receive
+// stamp of the answer. The wall clock can be stepped while a request is out,
+// so a figure below zero or beyond the monotonic time of the whole wait is
+// not believed; the monotonic time from sending to reading stands in then,
+// and wherever the socket gives no stamp.
+//
 // Synchronous, on the caller's thread, one exchange at a time: while it waits,
 // TNetAntiFreeze may run window handlers, which must not start another
 // exchange on the same client. Every Ping spends one sequence number once
@@ -72,6 +79,8 @@ private:
     std::int32_t FPacketSize = 1024;
     std::uint32_t FStartTime = 0;
     std::uint32_t FSendStamp = 0;
+    std::int64_t FSendMonotonicNs = 0;
+    std::int64_t FSendRealTimeNs = 0;
     TNetBytes FBufIcmp;
     TNetBytes FBufReceive;
     TReplyStatus FReplyStatus;
@@ -82,6 +91,7 @@ private:
     bool TruncatedDatagramAnswers(std::size_t Filled) const;
     bool ClassifyDatagram(std::size_t BytesRead);
     void PrepareTimeout(std::uint32_t Elapsed);
+    std::int64_t FinerRoundTrip(bool WithReceiveStamp);
 };
 
 class TNetIcmpClient : public TNetCustomIcmpClient {

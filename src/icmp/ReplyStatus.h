@@ -40,6 +40,9 @@ struct TReplyStatus {
     std::uint8_t MsgCode = 0;              // ICMP code of the matched message
     std::uint16_t SequenceId = 0;          // sequence number of the matched message
     std::uint32_t MsRoundTripTime = 0;     // ms; after a timeout the time waited
+    // The same time in microseconds, from the kernel's receive stamp where
+    // the socket gives one; 0 where the exchange measured none.
+    std::int64_t UsRoundTripTime = 0;
     std::uint8_t TimeToLive = 0;           // TTL (hop limit) of the matched datagram
     TReplyStatusTypes ReplyStatusType = TReplyStatusTypes::rsEcho;
     std::int32_t PacketNumber = 0;         // not set by the echo client

@@ -15,6 +15,13 @@ public:
     virtual std::uint32_t TickCount() = 0;
 
     virtual void Sleep(std::uint32_t milliseconds) = 0;
+
+    // Finer readings for round-trip times. Monotonic: nanoseconds on the
+    // tick counter's clock, without the wrap. RealTime: nanoseconds of the
+    // wall clock the kernel stamps received datagrams with; 0 where there is
+    // none, so that no kernel stamp is ever compared with it.
+    virtual std::int64_t MonotonicNs() { return static_cast<std::int64_t>(TickCount()) * 1000000; }
+    virtual std::int64_t RealTimeNs() { return 0; }
 };
 
 // The process-wide monotonic clock (CLOCK_MONOTONIC on POSIX).

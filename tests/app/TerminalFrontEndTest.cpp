@@ -2,7 +2,9 @@
 // interval timer it shares with the desktop window, and (as root) the
 // harrowmark-term program itself against 127.0.0.1.
 
+#include "LogTableFiles.h"
 #include "icmp/NetNamespace.h"
+#include "db/engine/file/FileTestSupport.h"
 #include "app/core/LogTable.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/term/TermOptions.h"
@@ -122,6 +124,54 @@ TEST(TerminalWindow, OnATerminalTheCaptionStaysOnAStatusLineBelowTheMemo)
               "\r\x1b[Kline 1\n\r\x1b[KHarrowmark : h"
               "\r\x1b[KHarrowmark : h (Echo 1ms)"
               "\r\x1b[K");
+}
+
+TEST(TermOptions, StatisticsWindowAndAlertsAreReadAndBoundsChecked)
+{
+    const TTermOptions Defaults = ParseTermOptions({"h"});
+    EXPECT_EQ(Defaults.StatisticsWindow, 100u);
+    EXPECT_FALSE(Defaults.Alerts.LossPercent || Defaults.Alerts.LatencyMs) << "alerts are off by default";
+    EXPECT_EQ(Defaults.AlertCommand, "");
+
+    const TTermOptions All = ParseTermOptions({"--window=10000", "--alert-loss", "20", "--alert-p95", "150",
+                                               "--alert-hold", "5", "--alert-command", "/bin/true; rm x", "h"});
+    EXPECT_EQ(All.StatisticsWindow, 10000u);
+    EXPECT_EQ(All.Alerts.LossPercent, 20);
+    EXPECT_EQ(All.Alerts.LatencyMs, 150);
+    EXPECT_EQ(All.Alerts.Hold, 5);
+    EXPECT_EQ(All.AlertCommand, "/bin/true; rm x") << "kept as one program name, never split or run by a shell";
+
+    for (const auto& Bad : std::vector<std::vector<std::string>>{
+             {"--window", "0", "h"}, {"--alert-loss", "101", "h"}, {"--alert-p95", "0", "h"},
+             {"--alert-hold", "x", "h"}, {"--alert-command", "", "h"}}) {
+        EXPECT_THROW(ParseTermOptions(Bad), EUsageError) << Bad[0] << ' ' << Bad[1];
+    }
+}
+
+TEST(TerminalWindow, RunningStatisticsFollowTheCaptionAndAlertsGoToStandardError)
+{
+    std::ostringstream Out, Err;
+    TTerminalWindow Window(ParseTermOptions({"h"}), Out, Err, true);
+    std::vector<std::string> Commands;
+    Window.OnAlert = [&](const TAlertEvent& Event, const std::string& Host) { Commands.push_back(AlertText(Event, Host)); };
+    Window.SetWindowCaption("Harrowmark : h (Echo 1ms)");
+    TWindowSummary Summary;
+    Summary.Outcomes = Summary.Replies = 1;
+    Summary.Average = Summary.Minimum = Summary.Maximum = Summary.Median = Summary.Percentile95 = 0.75;
+    Window.ShowWindowStatistics(Summary);
+    Window.ShowAlert({TAlertKind::Latency, true, 0.75, 0.5}, "h");
+    Window.PrintStatistics();
+
+    const std::string Line = "last 1: avg 0.750 min 0.750 max 0.750 med 0.750 p95 0.750 jitter 0.000 ms, loss 0.00%";
+    EXPECT_EQ(Out.str(), "\r\x1b[KHarrowmark : h (Echo 1ms)"
+                         "\r\x1b[KHarrowmark : h (Echo 1ms)  " + Line +
+                         "\r\x1b[K"                                         // cleared for the alert
+                         "\r\x1b[KHarrowmark : h (Echo 1ms)  " + Line +
+                         "\r\x1b[K");
+    EXPECT_EQ(Err.str(), "ALERT latency p95 0.750 ms >= 0.500 ms on h\n"
+                         "Start Time : \nSent : \nReceived : \nLost : \nLost  % : \nMin : \nMax : \n"
+                         "Window : " + Line + "\n");
+    EXPECT_EQ(Commands, std::vector<std::string>{"ALERT latency p95 0.750 ms >= 0.500 ms on h"});
 }
 
 QCoreApplication& Application()
@@ -297,18 +347,40 @@ TEST(HarrowmarkTerm, BadOptionsGetTheUsageAndStatus2)
 TEST(HarrowmarkTerm, PingsLoopbackOnceATickWithOneMemoLineEach)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
-    const TRun Run = RunTerm("--interval 1000 --count 3 127.0.0.1");
+    cairn::testing::TTempFolder Folder;
+    test::CreateLogTable(Folder.Path());
+    const TRun Run = RunTerm("--interval 1000 --count 3 --dir '" + Folder.Path() + "' 127.0.0.1");
     EXPECT_EQ(Run.Status, 0) << Run.Err;
 
     ExpectLoopbackEchoLines(Run.Out, 3);
+    // Every row went in: no error comes before the statistics.
+    EXPECT_EQ(Run.Err.rfind("Start Time : ", 0), 0u) << Run.Err;
+    EXPECT_NE(Run.Err.find("\nSent : 3\nReceived : 3\nLost : 0\nLost  % : 0.00%\n"), std::string::npos) << Run.Err;
+    const auto Rows = test::LogRows(Folder.Path(), {"Id", "Host", "Status", "FromIpAddress", "ToIPAddress"});
+    EXPECT_EQ(Rows, (std::vector<std::vector<std::string>>{
+                        {"1", "127.0.0.1", "Echo", "127.0.0.1", "127.0.0.1"},
+                        {"2", "127.0.0.1", "Echo", "127.0.0.1", "127.0.0.1"},
+                        {"3", "127.0.0.1", "Echo", "127.0.0.1", "127.0.0.1"}}));
+}
 
-    // The log table is not open yet: each outcome reports that after its
-    // memo line, and still counts.
-    const auto Errors = Lines(Run.Err);
-    ASSERT_GE(Errors.size(), 3u) << Run.Err;
-    for (std::size_t I = 0; I < 3; ++I) EXPECT_EQ(Errors[I], ClosedTableText);
-    EXPECT_NE(Run.Err.find("\nSent : 3\nReceived : 3\nLost : 0\nLost  % : 0.00%\n"), std::string::npos)
-        << Run.Err;
+TEST(HarrowmarkTerm, TwoMonitorsLoggingIntoOneTableAtOnceKeepEveryRow)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
+    cairn::testing::TTempFolder Folder;
+    test::CreateLogTable(Folder.Path());
+    const std::string One = std::string("'") + HARROWMARK_TERM_PROGRAM + "' --interval 1000 --count 4 --no-memo --dir '" +
+                            Folder.Path() + "' 127.0.0.1 >/dev/null 2>'" + Folder.Path();
+    const std::string Both = One + "err1' & " + One + "err2' & wait";
+    ASSERT_EQ(std::system(Both.c_str()), 0);
+    for (const char* Err : {"err1", "err2"}) {
+        const std::string Text = ReadFile(Folder.File(Err));
+        EXPECT_EQ(Text.rfind("Start Time : ", 0), 0u) << Text;
+        EXPECT_NE(Text.find("\nSent : 4\nReceived : 4\n"), std::string::npos) << Text;
+    }
+    const auto Rows = test::LogRows(Folder.Path(), {"Id", "Status"});
+    ASSERT_EQ(Rows.size(), 8u);
+    for (std::size_t I = 0; I < Rows.size(); ++I)
+        EXPECT_EQ(Rows[I], (std::vector<std::string>{std::to_string(I + 1), "Echo"}));
 }
 
 TEST(HarrowmarkTerm, WithoutTheTableTheStatisticsCountEveryEcho)
@@ -319,7 +391,8 @@ TEST(HarrowmarkTerm, WithoutTheTableTheStatisticsCountEveryEcho)
     EXPECT_EQ(Lines(Run.Out).size(), 2u) << Run.Out;
     EXPECT_NE(Run.Out.find("  40\n"), std::string::npos) << Run.Out;
     const std::regex Statistics("Start Time : .+\nSent : 2\nReceived : 2\nLost : 0\nLost  % : 0.00%\n"
-                                "Min : \\d+\nMax : \\d+\n");
+                                "Min : \\d+\nMax : \\d+\n"
+                                "Window : last 2: avg \\d+\\.\\d{3} min .* loss 0\\.00%\n");
     EXPECT_TRUE(std::regex_match(Run.Err, Statistics)) << Run.Err;
 }
 
@@ -380,6 +453,39 @@ TEST_F(TermInNamespace, TheExitStatusTellsWhetherAnyEchoCameBack)
     const TRun Silent = Run("--interval 1000 --timeout 300 --count 2 --no-db 127.0.0.1");
     EXPECT_EQ(Silent.Status, 1) << Silent.Err;
     EXPECT_NE(Silent.Err.find("\nSent : 2\nReceived : 0\nLost : 2\n"), std::string::npos) << Silent.Err;
+}
+
+// A host that stops answering: with a loss threshold of 50 % held for two
+// outcomes the alert is raised once, printed on standard error, and the
+// operator's program runs with the details in its environment.
+TEST_F(TermInNamespace, LossRaisesOneAlertAndRunsTheAlertCommand)
+{
+    const auto Dir = std::filesystem::temp_directory_path() / ("harrowmark-alert-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Dir);
+    const auto Script = Dir / "on alert";  // a blank in the name: no shell splits it
+    std::ofstream(Script) << "#!/bin/sh\nenv | grep '^HARROWMARK_ALERT_' | sort >> '" << (Dir / "env").string()
+                          << "'\n";
+    std::filesystem::permissions(Script, std::filesystem::perms::owner_all);
+
+    Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
+    const TRun Silent = Run("--interval 1000 --timeout 200 --count 4 --no-db --alert-loss 50 --alert-hold 2 "
+                            "--alert-command '" + Script.string() + "' 127.0.0.1");
+    EXPECT_EQ(Silent.Status, 1) << Silent.Err;
+    const std::string Alert = "ALERT loss 100.00% >= 50.00% on 127.0.0.1\n";
+    ASSERT_NE(Silent.Err.find(Alert), std::string::npos) << Silent.Err;
+    EXPECT_EQ(Silent.Err.find(Alert), Silent.Err.rfind(Alert)) << "raised once: " << Silent.Err;
+    EXPECT_NE(Silent.Err.find("Window : last 4: "), std::string::npos) << Silent.Err;
+
+    std::string Environment;
+    for (int I = 0; I < 100 && (Environment = ReadFile(Dir / "env")).empty(); ++I)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Environment, "HARROWMARK_ALERT_HOST=127.0.0.1\n"
+                           "HARROWMARK_ALERT_KIND=loss\n"
+                           "HARROWMARK_ALERT_STATE=raised\n"
+                           "HARROWMARK_ALERT_TEXT=" + Alert +
+                           "HARROWMARK_ALERT_THRESHOLD=50.00\n"
+                           "HARROWMARK_ALERT_VALUE=100.00\n");
+    std::filesystem::remove_all(Dir);
 }
 
 TEST_F(TermInNamespace, IPv6HostsArePingedOverIPv6)

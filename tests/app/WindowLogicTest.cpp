@@ -122,6 +122,40 @@ TEST(GraphPoints, SelectGivesEveryPointWithinBudgetAndPeaksBeyondIt)
     EXPECT_TRUE(Points.Select({2000, 3000}, 100).empty());
 }
 
+// Timeouts leave the line and come back as marks at the top edge, like
+// replies slower than the visible range; reducing keeps one of each per slice.
+TEST(GraphPoints, LostOutcomesAndSlowRepliesBecomeMarksAtTheTop)
+{
+    TGraphPoints Points;
+    const struct {
+        double Y;
+        bool Lost;
+    } Outcomes[] = {{20, false}, {4000, true}, {25, false}, {350, false}, {4001, true}, {30, false}};
+    for (const auto& O : Outcomes) Points.Append(O.Y, O.Lost);
+
+    std::vector<double> LineX;
+    for (const TGraphPoint& P : Points.Select({0, 6}, 100)) LineX.push_back(P.X);
+    EXPECT_EQ(LineX, (std::vector<double>{0, 2, 3, 5})) << "no line point at the timeouts' 4000 ms";
+
+    const auto Marks = Points.SelectMarks({0, 6}, 100, 200);
+    ASSERT_EQ(Marks.size(), 3u);
+    EXPECT_EQ(Marks[0].X, 1);
+    EXPECT_EQ(Marks[0].Kind, TGraphMarkKind::Lost);
+    EXPECT_EQ(Marks[1].X, 3);
+    EXPECT_EQ(Marks[1].Kind, TGraphMarkKind::Clipped);
+    EXPECT_EQ(Marks[2].X, 4);
+    EXPECT_EQ(Marks[2].Kind, TGraphMarkKind::Lost);
+    EXPECT_TRUE(Points.SelectMarks({0, 6}, 100, 5000).size() == 2) << "nothing clipped under a high top";
+
+    TGraphPoints Day;
+    for (int I = 0; I < 100000; ++I) Day.Append(I % 1000 == 999 ? 4000 : 20, I % 1000 == 999);
+    const auto Reduced = Day.SelectMarks({0, 100000}, 200, 200);
+    EXPECT_EQ(Reduced.size(), 100u) << "one loss mark for each of the 100 slices";
+    const auto Line = Day.Select({0, 100000}, 200);
+    EXPECT_LE(Line.size(), 200u);
+    for (const TGraphPoint& P : Line) EXPECT_EQ(P.Y, 20);
+}
+
 TEST(LostPercentText, RoundsHalvesAwayFromZeroWithTheUsersSeparator)
 {
     struct TCase {

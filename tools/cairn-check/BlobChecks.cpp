@@ -27,14 +27,11 @@ void CheckBlobFile(TDataEngine& Engine, TDataFile& DataFile, const std::string& 
         return;
     }
     std::vector<TBlobFieldReference> References;
-    bool Complete = true;
-    for (std::size_t i = 0; i < Records.Slots.size(); ++i) {
-        const auto& Record = Records.Slots[i];
-        if (Record.empty()) Complete = false;
-        if (Record.empty() || GetRecordStatus(Record) != RecordActive) continue;
-        const auto Found = CollectBlobReferences(DataFile.FieldDefinitions(), Record, static_cast<std::int32_t>(i + 1));
+    const bool Complete = !Records.Unreadable.Any();
+    ForEachActiveRecord(DataFile, Records, [&](std::int32_t Number, std::span<const std::uint8_t> Record) {
+        const auto Found = CollectBlobReferences(DataFile.FieldDefinitions(), Record, Number);
         References.insert(References.end(), Found.begin(), Found.end());
-    }
+    });
     // The header findings come with the chains' ones.
     const std::vector<std::string> Chains = cairn::CheckBlobFile(File, References, Complete);
     Findings.insert(Findings.end(), Chains.begin(), Chains.end());

@@ -2,7 +2,6 @@
 // count and record hashes.
 
 #include <algorithm>
-#include <set>
 
 #include "TableCheck.h"
 #include "db/engine/data/Record.h"
@@ -10,94 +9,138 @@
 
 namespace cairn::check {
 
-TTableRecords ReadRecords(TDataFile& DataFile, TFindings& Findings)
+namespace {
+
+std::int32_t SlotsToCheck(TDataFile& DataFile)
 {
-    TTableRecords Records;
     // Slots the header counts beyond the end of the file are a finding of
     // the header check; a damaged count must not size what is held here.
     const std::int64_t InFile = (DataFile.GetSize() - DataFile.HeaderSize()) / DataFile.RecordLength();
-    const std::int32_t Count = static_cast<std::int32_t>(std::clamp<std::int64_t>(InFile, 0, DataFile.IOBlocksUsed()));
-    Records.Slots.resize(static_cast<std::size_t>(std::max(Count, 0)));
-    for (std::int32_t Number = 1; Number <= Count; ++Number) {
-        try {
-            TBufferRef Slot;
-            if (!DataFile.ReadRecordSlot(nullptr, Number, TBufferedFile::DirectionForward, Slot)) continue;
-            const auto Bytes = Slot->Data();
-            Records.Slots[static_cast<std::size_t>(Number - 1)].assign(Bytes.begin(), Bytes.end());
-        } catch (const std::exception& E) {
-            Findings.push_back("Record " + std::to_string(Number) + " cannot be read: " + E.what());
-        }
-    }
-    return Records;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(InFile, 0, DataFile.IOBlocksUsed()));
 }
 
-namespace {
+// Reads slot Number into Slot; false (and, with Findings, a finding) when
+// it cannot be read.
+bool ReadSlot(TDataFile& DataFile, std::int32_t Number, std::uint8_t Direction, TBufferRef& Slot,
+              TFindings* Findings)
+{
+    try {
+        return DataFile.ReadRecordSlot(nullptr, Number, Direction, Slot);
+    } catch (const std::exception& E) {
+        if (Findings) Findings->push_back("Record " + std::to_string(Number) + " cannot be read: " + E.what());
+        return false;
+    }
+}
+
+class TSlotPass {
+public:
+    TSlotPass(TDataEngine& Engine, TDataFile& DataFile, TFindings& Findings) : FDataFile(DataFile), FFindings(Findings)
+    {
+        try {
+            FFormat = std::make_unique<TRecordFormat>(Engine, DataFile.TableName(), DataFile.FieldDefinitions(),
+                                                      DataFile.RecordLength(), DataFile.LocaleID());
+        } catch (const std::exception& E) {
+            FRecordFindings.push_back(std::string("Record hashes cannot be checked: ") + E.what());
+        }
+    }
+
+    // One pass in slot order: unreadable slots are reported at once, the
+    // status and hash findings after the free chain's.
+    TTableRecords Run(TFindings& RecordFindings)
+    {
+        TTableRecords Records;
+        Records.Count = SlotsToCheck(FDataFile);
+        for (TDataBitmap* Bits : {&Records.Active, &Records.Free, &Records.Unreadable})
+            Bits->Resize(static_cast<std::size_t>(Records.Count) + 1);
+        for (std::int32_t Number = 1; Number <= Records.Count; ++Number) {
+            TBufferRef Slot;
+            if (!ReadSlot(FDataFile, Number, TBufferedFile::DirectionForward, Slot, &FFindings)) {
+                Records.Unreadable.Set(static_cast<std::size_t>(Number));
+                continue;
+            }
+            Classify(Records, Number, Slot->Data());
+        }
+        RecordFindings = std::move(FRecordFindings);
+        return Records;
+    }
+
+private:
+    void Classify(TTableRecords& Records, std::int32_t Number, std::span<const std::uint8_t> Slot)
+    {
+        const std::uint8_t Status = GetRecordStatus(Slot);
+        if (Status == RecordFree) {
+            Records.Free.Set(static_cast<std::size_t>(Number));
+            return;
+        }
+        const std::string Text = std::to_string(Number);
+        if (Status != RecordActive) {
+            FRecordFindings.push_back("Invalid record status " + std::to_string(Status) + " for record " + Text);
+            return;
+        }
+        Records.Active.Set(static_cast<std::size_t>(Number));
+        if (FFormat && FFormat->CalcRecordHash(Slot) != GetRecordHash(Slot))
+            FRecordFindings.push_back("Record hash not correct for record " + Text);
+    }
+
+    TDataFile& FDataFile;
+    TFindings& FFindings;
+    TFindings FRecordFindings;
+    std::unique_ptr<TRecordFormat> FFormat;
+};
 
 void CheckFreeChain(TDataFile& DataFile, const TTableRecords& Records, TFindings& Findings)
 {
-    std::set<std::int32_t> OnChain;
-    const std::int32_t Count = static_cast<std::int32_t>(Records.Slots.size());
+    TDataBitmap OnChain(static_cast<std::size_t>(Records.Count) + 1);
     std::int32_t Previous = 0;
     for (std::int32_t Number = DataFile.Header().NextFreeRecord; Number != 0;) {
-        if (Number < 1 || Number > Count) {
+        if (Number < 1 || Number > Records.Count) {
             // The header's own pointer is a finding of the header check.
             if (Previous != 0) Findings.push_back("Invalid next free record pointer in record " + std::to_string(Previous));
             break;
         }
-        if (!OnChain.insert(Number).second) {
+        const auto Bit = static_cast<std::size_t>(Number);
+        if (OnChain.Test(Bit)) {
             Findings.push_back("Record " + std::to_string(Number) + " is on the free record chain more than once");
             break;
         }
-        const auto& Slot = Records.Slots[static_cast<std::size_t>(Number - 1)];
-        if (Slot.empty()) break;
-        if (GetRecordStatus(Slot) != RecordFree)
+        OnChain.Set(Bit);
+        TBufferRef Slot;
+        if (Records.Unreadable.Test(Bit) || !ReadSlot(DataFile, Number, TBufferedFile::DirectionNone, Slot, nullptr))
+            break;
+        if (GetRecordStatus(Slot->Data()) != RecordFree)
             Findings.push_back("Record " + std::to_string(Number) + " is on the free record chain but not deleted");
         Previous = Number;
-        Number = GetRecordNo(Slot);
+        Number = GetRecordNo(Slot->Data());
     }
-    for (std::int32_t Number = 1; Number <= Count; ++Number) {
-        const auto& Slot = Records.Slots[static_cast<std::size_t>(Number - 1)];
-        if (!Slot.empty() && GetRecordStatus(Slot) == RecordFree && OnChain.count(Number) == 0)
-            Findings.push_back("Deleted record " + std::to_string(Number) + " is not on the free record chain");
-    }
-}
-
-void CheckRecords(TDataEngine& Engine, TDataFile& DataFile, const TTableRecords& Records, TFindings& Findings)
-{
-    std::int32_t Active = 0;
-    std::unique_ptr<TRecordFormat> Format;
-    try {
-        Format = std::make_unique<TRecordFormat>(Engine, DataFile.TableName(), DataFile.FieldDefinitions(),
-                                                 DataFile.RecordLength(), DataFile.LocaleID());
-    } catch (const std::exception& E) {
-        Findings.push_back(std::string("Record hashes cannot be checked: ") + E.what());
-    }
-    for (std::size_t i = 0; i < Records.Slots.size(); ++i) {
-        const auto& Slot = Records.Slots[i];
-        if (Slot.empty()) continue;
-        const std::uint8_t Status = GetRecordStatus(Slot);
-        const std::string Number = std::to_string(i + 1);
-        if (Status == RecordFree) continue;
-        if (Status != RecordActive) {
-            Findings.push_back("Invalid record status " + std::to_string(Status) + " for record " + Number);
-            continue;
-        }
-        ++Active;
-        if (Format && Format->CalcRecordHash(Slot) != GetRecordHash(Slot))
-            Findings.push_back("Record hash not correct for record " + Number);
-    }
-    if (Active != DataFile.RecordCount())
-        Findings.push_back("Record count not correct in table header (" + std::to_string(DataFile.RecordCount()) +
-                           ", found " + std::to_string(Active) + ")");
+    for (auto Number = Records.Free.FindNext(1); Number; Number = Records.Free.FindNext(*Number + 1))
+        if (!OnChain.Test(*Number))
+            Findings.push_back("Deleted record " + std::to_string(*Number) + " is not on the free record chain");
 }
 
 }  // namespace
 
-void CheckDataFile(TDataEngine& Engine, TDataFile& DataFile, const TTableRecords& Records, TFindings& Findings)
+void ForEachActiveRecord(TDataFile& DataFile, const TTableRecords& Records, const TActiveVisit& Visit)
 {
+    for (auto Number = Records.Active.FindNext(1); Number; Number = Records.Active.FindNext(*Number + 1)) {
+        TBufferRef Slot;
+        const auto Slot32 = static_cast<std::int32_t>(*Number);
+        if (ReadSlot(DataFile, Slot32, TBufferedFile::DirectionForward, Slot, nullptr)) Visit(Slot32, Slot->Data());
+    }
+}
+
+TTableRecords CheckDataFile(TDataEngine& Engine, TDataFile& DataFile, TFindings& Findings)
+{
+    TFindings RecordFindings;
+    TSlotPass Pass(Engine, DataFile, Findings);
+    const TTableRecords Records = Pass.Run(RecordFindings);
     DataFile.RepairHeader(true, [&Findings](const std::string& Message) { Findings.push_back(Message); });
     CheckFreeChain(DataFile, Records, Findings);
-    CheckRecords(Engine, DataFile, Records, Findings);
+    Findings.insert(Findings.end(), RecordFindings.begin(), RecordFindings.end());
+    const auto Active = static_cast<std::int32_t>(Records.Active.Count());
+    if (Active != DataFile.RecordCount())
+        Findings.push_back("Record count not correct in table header (" + std::to_string(DataFile.RecordCount()) +
+                           ", found " + std::to_string(Active) + ")");
+    return Records;
 }
 
 }  // namespace cairn::check

@@ -29,39 +29,68 @@ TIndexSpan TGraphPoints::SpanFor(double XMin, double XMax)
     return {ToIndex(Low), ToIndex(High) + 1};
 }
 
-std::vector<TGraphPoint> TGraphPoints::Select(TIndexSpan Span, std::size_t Budget) const
+template <typename TSlice>
+void TGraphPoints::ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice) const
 {
     const std::size_t First = std::min(Span.First, FValues.size());
     const std::size_t Last = std::min(Span.Last, FValues.size());
-    std::vector<TGraphPoint> Out;
-    if (First >= Last) return Out;
+    if (First >= Last) return;
     const std::size_t Count = Last - First;
     Budget = std::max<std::size_t>(Budget, 4);
     if (Count <= Budget) {
-        Out.reserve(Count);
-        for (std::size_t I = First; I < Last; ++I) Out.push_back({static_cast<double>(I), FValues[I]});
-        return Out;
+        for (std::size_t I = First; I < Last; ++I) Slice(I, I + 1);
+        return;
     }
     const std::size_t Slices = Budget / 2;
-    Out.reserve(Slices * 2);
-    for (std::size_t S = 0; S < Slices; ++S) {
-        AppendSlice(Out, First + Count * S / Slices, First + Count * (S + 1) / Slices);
-    }
+    for (std::size_t S = 0; S < Slices; ++S) Slice(First + Count * S / Slices, First + Count * (S + 1) / Slices);
+}
+
+std::vector<TGraphPoint> TGraphPoints::Select(TIndexSpan Span, std::size_t Budget) const
+{
+    std::vector<TGraphPoint> Out;
+    ForEachSlice(Span, Budget, [&](std::size_t First, std::size_t Last) { AppendSlice(Out, First, Last); });
+    return Out;
+}
+
+std::vector<TGraphMark> TGraphPoints::SelectMarks(TIndexSpan Span, std::size_t Budget, double Top) const
+{
+    std::vector<TGraphMark> Out;
+    ForEachSlice(Span, Budget,
+                 [&](std::size_t First, std::size_t Last) { AppendSliceMarks(Out, First, Last, Top); });
     return Out;
 }
 
 void TGraphPoints::AppendSlice(std::vector<TGraphPoint>& Out, std::size_t First, std::size_t Last) const
 {
-    if (First >= Last) return;
-    const auto Begin = FValues.begin() + static_cast<std::ptrdiff_t>(First);
-    const auto End = FValues.begin() + static_cast<std::ptrdiff_t>(Last);
-    const auto [Low, High] = std::minmax_element(Begin, End);
-    const auto LowIndex = static_cast<std::size_t>(Low - FValues.begin());
-    const auto HighIndex = static_cast<std::size_t>(High - FValues.begin());
-    const std::size_t A = std::min(LowIndex, HighIndex);
-    const std::size_t B = std::max(LowIndex, HighIndex);
+    std::size_t Low = Last, High = Last;
+    for (std::size_t I = First; I < Last; ++I) {
+        if (FLost[I]) continue;
+        if (Low == Last || FValues[I] < FValues[Low]) Low = I;
+        if (High == Last || FValues[I] > FValues[High]) High = I;
+    }
+    if (Low == Last) return;  // only lost outcomes here
+    const std::size_t A = std::min(Low, High);
+    const std::size_t B = std::max(Low, High);
     Out.push_back({static_cast<double>(A), FValues[A]});
     if (B != A) Out.push_back({static_cast<double>(B), FValues[B]});
+}
+
+void TGraphPoints::AppendSliceMarks(std::vector<TGraphMark>& Out, std::size_t First, std::size_t Last,
+                                    double Top) const
+{
+    std::size_t Lost = Last, Slowest = Last;
+    for (std::size_t I = First; I < Last; ++I) {
+        if (FLost[I]) {
+            if (Lost == Last) Lost = I;
+        } else if (FValues[I] > Top && (Slowest == Last || FValues[I] > FValues[Slowest])) {
+            Slowest = I;
+        }
+    }
+    const auto Add = [&](std::size_t I, TGraphMarkKind Kind) {
+        if (I != Last) Out.push_back({static_cast<double>(I), Kind});
+    };
+    Add(std::min(Lost, Slowest), Lost < Slowest ? TGraphMarkKind::Lost : TGraphMarkKind::Clipped);
+    Add(std::max(Lost, Slowest), Lost < Slowest ? TGraphMarkKind::Clipped : TGraphMarkKind::Lost);
 }
 
 }  // namespace harrowmark::app

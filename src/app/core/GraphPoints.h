@@ -17,6 +17,16 @@ struct TGraphPoint {
     double Y;
 };
 
+// What the graph draws at the top edge of its visible range instead of a
+// line point: an outcome without a reply (timeout, error), or a reply slower
+// than the range shows.
+enum class TGraphMarkKind { Lost, Clipped };
+
+struct TGraphMark {
+    double X;
+    TGraphMarkKind Kind;
+};
+
 // The indices [First, Last) of the stored points a chart draws for an X range:
 // every point inside it plus one neighbour on each side, so the line runs on
 // to the plot's edges.
@@ -29,7 +39,14 @@ struct TIndexSpan {
 
 class TGraphPoints {
 public:
-    void Append(double Y) { FValues.push_back(Y); }
+    // Lost: an outcome without a reply; its Y (the time waited) is kept but
+    // drawn as a mark, not as a line point.
+    void Append(double Y, bool Lost = false)
+    {
+        FValues.push_back(Y);
+        FLost.push_back(Lost);
+    }
+    bool LostAt(std::size_t Index) const { return FLost.at(Index) != 0; }
     std::size_t Count() const { return FValues.size(); }
     double At(std::size_t Index) const { return FValues.at(Index); }
 
@@ -40,12 +57,25 @@ public:
     // The points of Span that exist, at most Budget of them (Budget >= 4):
     // when there are more, each of Budget / 2 equal slices contributes its
     // lowest and its highest point, in X order, so peaks stay visible.
+    // Lost outcomes are left out of the line.
     std::vector<TGraphPoint> Select(TIndexSpan Span, std::size_t Budget) const;
+
+    // The marks of Span for a visible range topped at Top: each lost outcome
+    // and each reply above Top, in X order; over the same slices as Select,
+    // at most one mark of each kind per slice (its first lost outcome, its
+    // slowest reply).
+    std::vector<TGraphMark> SelectMarks(TIndexSpan Span, std::size_t Budget, double Top) const;
 
 private:
     void AppendSlice(std::vector<TGraphPoint>& Out, std::size_t First, std::size_t Last) const;
 
+    void AppendSliceMarks(std::vector<TGraphMark>& Out, std::size_t First, std::size_t Last, double Top) const;
+    // Calls Slice(First, Last) for each slice Select and SelectMarks use.
+    template <typename TSlice>
+    void ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice) const;
+
     std::vector<double> FValues;
+    std::vector<unsigned char> FLost;
 };
 
 }  // namespace harrowmark::app

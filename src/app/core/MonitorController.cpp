@@ -122,9 +122,10 @@ void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::T
             RowError = std::current_exception();
         }
     }
-    if (FWindow.CheckBoxChecked(TCheckBox::UpdateGraph)) FWindow.AddGraphPoint(RoundTrip);
+    const bool Echo = AReplyStatus.ReplyStatusType == TReplyStatusTypes::rsEcho;
+    if (FWindow.CheckBoxChecked(TCheckBox::UpdateGraph)) FWindow.AddGraphOutcome(RoundTrip, !Echo);
 
-    if (AReplyStatus.ReplyStatusType == TReplyStatusTypes::rsEcho) {
+    if (Echo) {
         ++FStatistics.ReceivedCount;
         if (RoundTrip > FStatistics.MaxRoundTrip) FStatistics.MaxRoundTrip = RoundTrip;
         if (RoundTrip < FStatistics.MinRoundTrip) FStatistics.MinRoundTrip = RoundTrip;
@@ -132,7 +133,20 @@ void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::T
         ++FStatistics.LostCount;
     }
     Button_UpdateStatsClick();
+    UpdateWindowStatistics(AReplyStatus, Host);
     if (RowError) std::rethrow_exception(RowError);
+}
+
+void TMonitorController::UpdateWindowStatistics(const icmp::TReplyStatus& AReplyStatus, const std::string& Host)
+{
+    // Exchanges that measured no finer time (a fake client) count in whole
+    // milliseconds.
+    const double Ms = AReplyStatus.UsRoundTripTime > 0 ? static_cast<double>(AReplyStatus.UsRoundTripTime) / 1000
+                                                       : static_cast<double>(AReplyStatus.MsRoundTripTime);
+    FWindowStatistics.Add({AReplyStatus.ReplyStatusType == TReplyStatusTypes::rsEcho, Ms});
+    const TWindowSummary Summary = FWindowStatistics.Summary();
+    FWindow.ShowWindowStatistics(Summary);
+    for (const TAlertEvent& Event : FAlerts.Update(Summary)) FWindow.ShowAlert(Event, Host);
 }
 
 void TMonitorController::NetIcmpClient1Status(TEchoClient&, int, const std::string& AStatusText)

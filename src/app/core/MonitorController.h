@@ -21,11 +21,13 @@
 // request went to, also when Start gave the client another host meanwhile.
 // The counters and labels take every outcome, also when its log row fails.
 
+#include "app/core/AlertMonitor.h"
 #include "app/core/EchoClient.h"
 #include "app/core/IntervalTimer.h"
 #include "app/core/LogTable.h"
 #include "app/core/UserLocale.h"
 #include "app/core/WindowOperations.h"
+#include "app/core/WindowStatistics.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -84,11 +86,18 @@ public:
                              std::int32_t BytesReceived);
 
     const TStatistics& Statistics() const { return FStatistics; }
+    // The running statistics of the latest outcomes and the alerts over
+    // them; unlike the counters, they restart with a new window size.
+    const TWindowStatistics& WindowStatistics() const { return FWindowStatistics; }
+    void SetStatisticsWindow(std::size_t Outcomes) { FWindowStatistics = TWindowStatistics(Outcomes); }
+    void SetAlertSettings(const TAlertSettings& Settings) { FAlerts.SetSettings(Settings); }
+    const TAlertMonitor& Alerts() const { return FAlerts; }
     bool ExchangeRunning() const { return FExchangeRunning; }
 
 private:
     void ShowExchangeError(const std::string& Message);
     void ShowStatistics(const std::string& LostPercent);
+    void UpdateWindowStatistics(const icmp::TReplyStatus& AReplyStatus, const std::string& Host);
 
     TWindowOperations& FWindow;
     TEchoClient& FClient;
@@ -97,6 +106,8 @@ private:
     TClosedLogTable FClosedTable;
     TLogTable* FLogTable = &FClosedTable;
     TStatistics FStatistics;
+    TWindowStatistics FWindowStatistics;
+    TAlertMonitor FAlerts;
     bool FExchangeRunning = false;
     std::string FExchangeHost;  // the host of the exchange under way
 };

@@ -5,6 +5,9 @@
 //
 // Thread safety: called on the user-interface thread only.
 
+#include "app/core/AlertMonitor.h"
+#include "app/core/WindowStatistics.h"
+
 #include <cstdint>
 #include <string>
 
@@ -50,6 +53,20 @@ public:
     virtual std::int32_t IntegerSetting(TIntegerSetting Setting) const = 0;
     virtual std::string HostText() const = 0;
     virtual void SetBusyIndicator(bool Enabled) = 0;
+
+    // Beside the operations above, for front-ends that show more; each does
+    // nothing unless a front-end takes it up.
+    // The graph point of one outcome, Lost when it brought no reply; a
+    // front-end without loss marks takes it as an ordinary point.
+    virtual void AddGraphOutcome(double Y, bool Lost)
+    {
+        static_cast<void>(Lost);
+        AddGraphPoint(Y);
+    }
+    // The running statistics after each outcome.
+    virtual void ShowWindowStatistics(const TWindowSummary&) {}
+    // An alert raised or cleared for Host.
+    virtual void ShowAlert(const TAlertEvent&, const std::string& /*Host*/) {}
 };
 
 }  // namespace harrowmark::app

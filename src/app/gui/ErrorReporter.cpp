@@ -1,18 +1,26 @@
 #include "app/gui/ErrorReporter.h"
 
-#include <QMessageBox>
+#include "app/crash/CrashReport.h"
+#include "app/crash/StackTrace.h"
+#include "app/gui/CrashReportBox.h"
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 
 namespace harrowmark::app {
 
 namespace {
 
+std::string& LastReport()
+{
+    static std::string Report;
+    return Report;
+}
+
 void ShowErrorBox(const std::string& Message)
 {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(),
-                          QString::fromStdString(Message));
+    ShowCrashReportBox(QApplication::activeWindow(), QString::fromStdString(Message), LastReport());
 }
 
 TErrorSink& Sink()
@@ -30,9 +38,17 @@ TErrorSink SetErrorSink(TErrorSink NewSink)
     return Previous;
 }
 
-void ReportError(const std::string& Message) noexcept
+const std::string& LastCrashReport()
+{
+    return LastReport();
+}
+
+namespace {
+
+void Deliver(const std::string& Message, const TStackTrace& Trace) noexcept
 {
     try {
+        LastReport() = CrashReportText(Message, Trace.Text(), std::time(nullptr));
         Sink()(Message);
     } catch (...) {
         // The handler itself failed (out of memory, a broken box): the error
@@ -41,14 +57,21 @@ void ReportError(const std::string& Message) noexcept
     }
 }
 
+}  // namespace
+
+void ReportError(const std::string& Message) noexcept
+{
+    Deliver(Message, TStackTrace::Capture());
+}
+
 void ReportCurrentError() noexcept
 {
     try {
         throw;
     } catch (const std::exception& Error) {
-        ReportError(Error.what());
+        Deliver(Error.what(), TraceOfLastThrow());
     } catch (...) {
-        ReportError("Unknown error");
+        Deliver("Unknown error", TraceOfLastThrow());
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The application-wide error handler: every error that escapes a window event
-// handler ends up here and is shown to the operator. Handlers run their body
-// through RunHandler; THarrowmarkApplication catches what still slips through
-// an event so that it never unwinds through the toolkit.
+// handler or the window's creation ends up here and is shown to the operator,
+// who can save its crash report (version, time, system, the error and the
+// stack where it was thrown). Handlers run their body through RunHandler;
+// THarrowmarkApplication catches what still slips through an event so that it
+// never unwinds through the toolkit.
 //
 // Thread safety: user-interface thread only.
 
@@ -15,8 +17,9 @@ namespace harrowmark::app {
 
 using TErrorSink = std::function<void(const std::string& Message)>;
 
-// Replaces the handler (the default shows a message box with the application
-// name as caption) and returns the previous one. Tests install a recorder.
+// Replaces the handler (the default shows the error in a box with the
+// application name as caption and offers LastCrashReport) and returns the
+// previous one. Tests install a recorder.
 TErrorSink SetErrorSink(TErrorSink Sink);
 
 // Hands a message to the handler; never throws.
@@ -24,6 +27,9 @@ void ReportError(const std::string& Message) noexcept;
 
 // Hands the error in flight to the handler; call only inside a catch block.
 void ReportCurrentError() noexcept;
+
+// The crash report of the error last handed to the handler; empty before.
+const std::string& LastCrashReport();
 
 // Runs an event handler; an error leaving it goes to the handler.
 template <typename THandler>

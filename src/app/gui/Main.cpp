@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -20,11 +21,12 @@
 
 namespace harrowmark::app {
 
-T_Main::T_Main(std::unique_ptr<TEchoClient> Client, QWidget* Parent)
+T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder, QWidget* Parent)
     : QWidget(Parent), FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TNetIcmpEchoClient>())
 {
     BuildWindow();
     FController = std::make_unique<TMonitorController>(TControllerParts{*this, *FNetIcmpClient1, FTimer1, FLocale});
+    if (!LogFolder.empty()) FDatabase = std::make_unique<TLogDatabase>(FDialogs, LogFolder);
     ConnectHandlers();
     RunHandler([this] { FormCreate(); });
 }
@@ -34,8 +36,13 @@ T_Main::~T_Main() = default;
 void T_Main::FormCreate()
 {
     FController->ShowInitialStatistics();
+    Button_UpdateAppClick();
     FToolBarPager1->Pages()->setCurrentIndex(0);
     FOfficePager1->setCurrentIndex(0);
+    if (FDatabase) {
+        FController->SetLogTable(FDatabase.get());
+        FDatabase->OpenAtStart();
+    }
 }
 
 namespace {
@@ -60,6 +67,29 @@ void T_Main::Button4Click()
     const TAxisSettings Settings{AxisValue(*FSpinEdit_Xmin, "X minimum"), AxisValue(*FSpinEdit_Xmax, "X maximum"),
                                  AxisValue(*FSpinEdit_Ymin, "Y minimum"), AxisValue(*FSpinEdit_Ymax, "Y maximum")};
     ApplyAxisRanges(*FChart1, Settings);
+}
+
+void T_Main::Button_UpdateAppClick()
+{
+    // Owned by the window, as every check's component is, until it closes.
+    auto* WebUpdater1 = new TWebUpdater(this);
+    WebUpdater1->ApplySettings(FUpdateSettings);
+    WebUpdater1->UpdateType = httpUpdate;
+    WebUpdater1->UpdateUpdate = wuuSilent;
+    WebUpdater1->ShowDownloadProgress = true;
+    if (!WebUpdater1->NewVersionAvailable()) return;
+    if (WebUpdater1->InstalledByPackageManager()) {
+        // Replacing a packaged program behind the package manager's back
+        // would leave the two disagreeing about what is installed.
+        QMessageBox::information(this, windowTitle(),
+                                 "New version is available\r\nHarrowmark was installed by the system's package "
+                                 "manager: update it there (apt-get install --only-upgrade harrowmark).");
+        return;
+    }
+    if (QMessageBox::information(this, windowTitle(), "New version is available\r\nDo you wish to update now?",
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+        WebUpdater1->DoUpdate();
+    }
 }
 
 void T_Main::RingProgressBar1DblClick(Qt::KeyboardModifiers Modifiers)

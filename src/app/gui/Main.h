@@ -10,11 +10,14 @@
 // User-interface thread only.
 
 #include "app/core/EchoClient.h"
+#include "app/core/LogDatabase.h"
 #include "app/core/MonitorController.h"
 #include "app/core/WindowOperations.h"
+#include "app/gui/QtDatabaseDialogs.h"
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
+#include "app/update/WebUpdater.h"
 
 #include <QWidget>
 
@@ -39,17 +42,28 @@ class TToolBarPager;
 class T_Main final : public QWidget, public TWindowOperations {
     Q_OBJECT
 public:
-    // Client: the echo client to drive; by default the real one.
-    explicit T_Main(std::unique_ptr<TEchoClient> Client = nullptr, QWidget* Parent = nullptr);
+    // Client: the echo client to drive; by default the real one. LogFolder:
+    // the folder of the log table, ending in '/'; empty leaves the window
+    // without one (rows are then refused as by a closed table).
+    explicit T_Main(std::unique_ptr<TEchoClient> Client = nullptr, const std::string& LogFolder = {},
+                    QWidget* Parent = nullptr);
     ~T_Main() override;
 
     TMonitorController& Controller() { return *FController; }
     TQtIntervalTimer& Timer1() { return FTimer1; }
+    // Where the update check looks and what it replaces; starts as
+    // TUpdateSettings::Defaults().
+    TUpdateSettings& UpdateSettings() { return FUpdateSettings; }
+    TLogDatabase* LogDatabase() { return FDatabase.get(); }
 
     // Handlers of the window's own events.
     void FormCreate();
     void Button4Click();
+    void Button_UpdateAppClick();
     void RingProgressBar1DblClick(Qt::KeyboardModifiers Modifiers);
+    void FormClose();
+    void Button_CreateDBClick();
+    void GlowButton1Click();
 
     // TWindowOperations
     void SetWindowCaption(const std::string& Text) override;
@@ -65,6 +79,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
 
 private:
     // Building the window, in MainLayout.cpp.
@@ -80,7 +95,10 @@ private:
     std::unique_ptr<TEchoClient> FNetIcmpClient1;
     TQtUserLocale FLocale;
     std::unique_ptr<TMonitorController> FController;
+    TQtDatabaseDialogs FDialogs;
+    std::unique_ptr<TLogDatabase> FDatabase;
     bool FCentred = false;
+    TUpdateSettings FUpdateSettings = TUpdateSettings::Defaults();
 
     TToolBarPager* FToolBarPager1 = nullptr;
     QLineEdit* FEdit1 = nullptr;

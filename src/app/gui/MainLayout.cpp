@@ -255,6 +255,9 @@ void T_Main::ConnectHandlers()
     OnClick("Button_Stop", [this] { FController->Button_StopClick(); });
     OnClick("Button4", [this] { Button4Click(); });
     OnClick("Button5", [this] { Button4Click(); });
+    OnClick("Button_UpdateApp", [this] { Button_UpdateAppClick(); });
+    OnClick("Button_CreateDB", [this] { Button_CreateDBClick(); });
+    OnClick("GlowButton1", [this] { GlowButton1Click(); });
     // The tick runs the controller, which shows the errors of an exchange
     // itself; anything else goes to the application-wide handler.
     FTimer1.OnTimer = [Tick = FTimer1.OnTimer] { RunHandler(Tick); };

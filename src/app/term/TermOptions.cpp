@@ -7,7 +7,9 @@ namespace harrowmark::app {
 
 const char* const TermUsage =
     "usage: harrowmark-term [-4|-6] [--interval MS] [--timeout MS] [--size BYTES]\n"
-    "                       [--count N] [--no-db] [--no-memo] [--dir FOLDER] HOST\n"
+    "                       [--count N] [--no-db] [--no-memo] [--dir FOLDER]\n"
+    "                       [--window N] [--alert-loss PERCENT] [--alert-p95 MS]\n"
+    "                       [--alert-hold N] [--alert-command PROGRAM] HOST\n"
     "  -4, -6          ping over IPv4 or IPv6 only (default: IPv6 for a host\n"
     "                  that has IPv6 addresses only, else IPv4)\n"
     "  --interval MS   time between two echo requests, 1000 to 99999 (default 5000)\n"
@@ -16,7 +18,17 @@ const char* const TermUsage =
     "  --count N       stop after N requests (default: until Ctrl+C)\n"
     "  --no-db         do not write rows to the log table\n"
     "  --no-memo       do not print a line per outcome\n"
-    "  --dir FOLDER    folder of the log table (default: the program's folder)\n"
+    "  --dir FOLDER    folder of the log table, made when missing (default: the\n"
+    "                  program's folder, or ~/.local/share/harrowmark when that\n"
+    "                  is not writable)\n"
+    "  --window N      outcomes the running statistics cover, 1 to 1000000 (default 100)\n"
+    "  --alert-loss PERCENT  alert when the loss over the window reaches PERCENT, 1 to 100\n"
+    "  --alert-p95 MS  alert when the 95th percentile of the round-trip time over\n"
+    "                  the window reaches MS, 1 to 99999\n"
+    "  --alert-hold N  outcomes a condition must hold before an alert is raised,\n"
+    "                  and be absent before it is cleared, 1 to 10000 (default 3)\n"
+    "  --alert-command PROGRAM  run PROGRAM (no shell, no arguments) on each alert\n"
+    "                  and clear, with HARROWMARK_ALERT_* in its environment\n"
     "exit status: 0 when at least one echo reply came back, 1 when none did,\n"
     "2 for a bad command line or when errors kept every exchange from completing\n";
 
@@ -57,6 +69,10 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
     static const TNumberOption TimeOut{"--timeout", 0, 9999};
     static const TNumberOption Size{"--size", 1, 99};
     static const TNumberOption Count{"--count", 1, std::numeric_limits<std::int32_t>::max()};
+    static const TNumberOption Window{"--window", 1, 1000000};
+    static const TNumberOption AlertLoss{"--alert-loss", 1, 100};
+    static const TNumberOption AlertP95{"--alert-p95", 1, 99999};
+    static const TNumberOption AlertHold{"--alert-hold", 1, 10000};
 
     TTermOptions Options;
     std::vector<std::string> Hosts;
@@ -76,6 +92,11 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else if (Name == "--size") Options.PacketSize = ParseNumber(Size, Value());
         else if (Name == "--count") Options.Count = ParseNumber(Count, Value());
         else if (Name == "--dir") Options.Dir = Value();
+        else if (Name == "--window") Options.StatisticsWindow = static_cast<std::size_t>(ParseNumber(Window, Value()));
+        else if (Name == "--alert-loss") Options.Alerts.LossPercent = ParseNumber(AlertLoss, Value());
+        else if (Name == "--alert-p95") Options.Alerts.LatencyMs = ParseNumber(AlertP95, Value());
+        else if (Name == "--alert-hold") Options.Alerts.Hold = ParseNumber(AlertHold, Value());
+        else if (Name == "--alert-command") Options.AlertCommand = Value();
         else if (Name == "--no-db") Options.UpdateDB = Flag();
         else if (Name == "--no-memo") Options.UpdateMemo = Flag();
         else if (Name == "-4" || Name == "-6") {

@@ -2,7 +2,9 @@
 // The command line of harrowmark-term:
 //
 //   harrowmark-term [-4|-6] [--interval MS] [--timeout MS] [--size BYTES]
-//                   [--count N] [--no-db] [--no-memo] [--dir FOLDER] HOST
+//                   [--count N] [--no-db] [--no-memo] [--dir FOLDER]
+//                   [--window N] [--alert-loss PERCENT] [--alert-p95 MS]
+//                   [--alert-hold N] [--alert-command PROGRAM] HOST
 //
 // -4 and -6 ping over that IP version only; without them a host that has
 // IPv6 addresses only goes over IPv6.
@@ -10,6 +12,7 @@
 // the range the window's boxes offer (interval 1000 to 99999, timeout 0 to
 // 9999, size 1 to 99) and a count of at least 1.
 
+#include "app/core/AlertMonitor.h"
 #include "app/core/HostFamily.h"
 
 #include <cstdint>
@@ -36,6 +39,9 @@ struct TTermOptions {
     bool UpdateMemo = true;
     std::string Dir;  // empty: the program's own folder
     std::string Host;
+    std::size_t StatisticsWindow = 100;  // outcomes the running statistics cover
+    TAlertSettings Alerts;               // both thresholds off unless given
+    std::string AlertCommand;            // run on each alert; empty: none
     bool Help = false;  // --help: print the usage and run nothing
 };
 

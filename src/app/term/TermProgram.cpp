@@ -1,7 +1,10 @@
 #include "app/term/TermProgram.h"
 
+#include "app/core/LogDatabase.h"
+#include "app/core/LogTableFolder.h"
 #include "app/core/MonitorController.h"
 #include "app/core/NetIcmpEchoClient.h"
+#include "app/runtime/AlertCommand.h"
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
@@ -13,6 +16,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <memory>
 
 namespace harrowmark::app {
 
@@ -74,6 +78,14 @@ private:
     bool FFinished = false;
 };
 
+// Nobody sits at a terminal monitor to answer: a missing table is created.
+class TTermDialogs final : public TDatabaseDialogs {
+public:
+    bool ConfirmYesNo(const std::string&) override { return true; }
+    void SetBusyCursor(bool) override {}
+    void ShowMessage(const std::string& Text) override { std::cout << Text << '\n'; }
+};
+
 int Monitor(int argc, char** argv, const TTermOptions& Options)
 {
     QCoreApplication Application(argc, argv);
@@ -84,7 +96,28 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     TQtUserLocale Locale;
     TTerminalWindow Window(Options, std::cout, std::cerr, platform::StandardOutputIsTerminal());
     TMonitorController Controller({Window, NetIcmpClient1, Timer1, Locale});
+    TTermDialogs Dialogs;
+    std::unique_ptr<TLogDatabase> Database;
+    if (Options.UpdateDB) {
+        try {
+            Database = std::make_unique<TLogDatabase>(Dialogs, LogTableFolder(Options.Dir));
+            Database->OpenAtStart(false);
+        } catch (const std::exception& Error) {
+            std::cerr << "harrowmark-term: " << Error.what() << '\n';
+            return 2;
+        }
+        Controller.SetLogTable(Database.get());
+    }
     TTerminalRun Run(Options, Window, Controller, Timer1);
+    Controller.SetStatisticsWindow(Options.StatisticsWindow);
+    Controller.SetAlertSettings(Options.Alerts);
+    if (!Options.AlertCommand.empty()) {
+        Window.OnAlert = [&Options, &Window](const TAlertEvent& Event, const std::string& Host) {
+            if (!RunAlertCommand(Options.AlertCommand, Event, Host)) {
+                Window.AppendErrorMemo("Alert command could not be started: " + Options.AlertCommand);
+            }
+        };
+    }
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);

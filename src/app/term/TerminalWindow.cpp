@@ -73,7 +73,23 @@ void TTerminalWindow::PrintStatistics()
     ClearStatusLine();
     FStatusLine = false;  // the statistics are the last words
     for (std::size_t I = 0; I < LabelCaptions.size(); ++I) FErr << LabelCaptions[I] << FLabels[I] << '\n';
+    if (FSummary) FErr << "Window : " << WindowSummaryText(*FSummary) << '\n';
     FErr.flush();
+}
+
+void TTerminalWindow::ShowWindowStatistics(const TWindowSummary& Summary)
+{
+    FSummary = Summary;
+    DrawStatusLine();
+}
+
+void TTerminalWindow::ShowAlert(const TAlertEvent& Event, const std::string& Host)
+{
+    ClearStatusLine();
+    FErr << AlertText(Event, Host) << '\n';
+    FErr.flush();
+    DrawStatusLine();
+    if (OnAlert) OnAlert(Event, Host);
 }
 
 void TTerminalWindow::ClearStatusLine()
@@ -87,6 +103,7 @@ void TTerminalWindow::DrawStatusLine()
 {
     if (!FStatusLine || FCaption.empty()) return;
     FOut << EraseLine << FCaption;
+    if (FSummary) FOut << "  " << WindowSummaryText(*FSummary);
     FOut.flush();
 }
 

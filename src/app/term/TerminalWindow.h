@@ -3,12 +3,16 @@
 // error memo lines to standard error, and when standard output is a terminal
 // the window caption stays on a status line below the memo lines. Without a
 // terminal, standard output carries only the memo lines, so it can be piped.
-// There is no graph; the labels are kept for the closing statistics.
+// There is no graph; the labels are kept for the closing statistics. The
+// running statistics follow the caption on the status line and close the
+// statistics; alerts go to standard error, one line each.
 
 #include "app/core/WindowOperations.h"
 #include "app/term/TermOptions.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -29,9 +33,15 @@ public:
     std::int32_t IntegerSetting(TIntegerSetting Setting) const override;
     std::string HostText() const override { return FOptions.Host; }
     void SetBusyIndicator(bool) override {}
+    void ShowWindowStatistics(const TWindowSummary& Summary) override;
+    void ShowAlert(const TAlertEvent& Event, const std::string& Host) override;
+
+    // Called after an alert's line is written (the alert command).
+    std::function<void(const TAlertEvent& Event, const std::string& Host)> OnAlert;
 
     // Clears the status line and writes the statistics labels to Err, one
-    // "Caption : value" line each, as the window's statistics group shows them.
+    // "Caption : value" line each, as the window's statistics group shows
+    // them, then the running statistics after "Window : " once there are any.
     void PrintStatistics();
     // Lines written to the error memo so far.
     int ErrorLines() const { return FErrorLines; }
@@ -45,6 +55,7 @@ private:
     std::ostream& FErr;
     bool FStatusLine;
     std::string FCaption;
+    std::optional<TWindowSummary> FSummary;
     std::array<std::string, 7> FLabels;
     int FErrorLines = 0;
 };

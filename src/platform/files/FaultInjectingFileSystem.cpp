@@ -100,6 +100,13 @@ void FaultInjectingFileSystem::FailNextWrite(int error)
     writeError_ = error;
 }
 
+void FaultInjectingFileSystem::FailWriteAfter(std::size_t passing, int error)
+{
+    std::lock_guard lock(mutex_);
+    writesToPass_ = passing;
+    laterWriteError_ = error;
+}
+
 void FaultInjectingFileSystem::FailFlushes(int error)
 {
     std::lock_guard lock(mutex_);
@@ -112,6 +119,7 @@ void FaultInjectingFileSystem::ClearFaults()
     openError_ = writableOpenError_ = flushError_ = readError_ = writeError_ = 0;
     shortRead_.reset();
     shortWrite_.reset();
+    writesToPass_.reset();
 }
 
 std::vector<FaultInjectingFileSystem::Transfer> FaultInjectingFileSystem::Transfers() const
@@ -149,6 +157,10 @@ FaultInjectingFileSystem::Verdict FaultInjectingFileSystem::Judge(TransferKind k
     int& error = kind == TransferKind::Read ? readError_ : writeError_;
     if (error != 0)
         return {0, std::exchange(error, 0)};
+    if (kind == TransferKind::Write && writesToPass_ && (*writesToPass_)-- == 0) {
+        writesToPass_.reset();
+        return {0, laterWriteError_};
+    }
     std::optional<std::size_t>& shorten = kind == TransferKind::Read ? shortRead_ : shortWrite_;
     if (shorten) {
         const std::size_t keep = std::min(count, *shorten);

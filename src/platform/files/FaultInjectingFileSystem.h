@@ -38,6 +38,9 @@ public:
     // The next read (write) transfers nothing and fails with `error`.
     void FailNextRead(int error);
     void FailNextWrite(int error);
+    // The write after the next `passing` ones fails with `error`: a fault
+    // part way through an operation.
+    void FailWriteAfter(std::size_t passing, int error);
     // Flushes fail with `error` (0 lets them pass again).
     void FailFlushes(int error);
     void ClearFaults();
@@ -76,6 +79,8 @@ private:
     std::optional<std::size_t> shortRead_, shortWrite_;
     int readError_ = 0;
     int writeError_ = 0;
+    std::optional<std::size_t> writesToPass_;
+    int laterWriteError_ = 0;
     std::vector<Transfer> transfers_;
 };
 

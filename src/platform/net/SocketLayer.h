@@ -35,6 +35,9 @@ struct PacketInfo {
     std::string DestIP;
     std::uint32_t DestIF = 0;
     std::uint8_t TTL = 0;
+    // When the kernel received the datagram, in nanoseconds of the wall
+    // clock (Clock::RealTimeNs); 0 when it gave no stamp.
+    std::int64_t ReceiveStampNs = 0;
 };
 
 class SocketLayer {
@@ -50,7 +53,8 @@ public:
     // IPv6 address found. A failed lookup raises socket error 11001.
     virtual std::string ResolveHost(const std::string& Host, IpVersion Version) = 0;
 
-    // Opens a raw socket of the family for the IP protocol. IPv4 raw sockets
+    // Opens a raw socket of the family for the IP protocol, asking the
+    // kernel to stamp received datagrams (PacketInfo::ReceiveStampNs). IPv4 raw sockets
     // deliver every received datagram with its IPv4 header; IPv6 ones without.
     // Where raw sockets are refused, an ICMP (ICMPv6) socket falls back to the
     // system's ICMP datagram socket: it sends echo requests only, receives
@@ -80,6 +84,12 @@ public:
     // The platform's message-too-long failure raises ENetPackageSizeTooBig.
     virtual std::size_t SendTo(Handle Socket, const std::string& Address, std::uint16_t Port,
                                IpVersion Version, std::span<const std::uint8_t> Data) = 0;
+
+    // Wall-clock nanoseconds (as PacketInfo::ReceiveStampNs) read just
+    // before the calling thread's last SendTo handed its datagram to the
+    // system; 0 where the layer keeps none. Taken there, the time spent
+    // above the socket stays out of round-trip times.
+    virtual std::int64_t LastSendStampNs() { return 0; }
 
     // Shuts the socket down for sending and closes it.
     virtual void CloseSocket(Handle Socket) = 0;

@@ -6,8 +6,18 @@
 namespace harrowmark::platform {
 namespace {
 
+std::int64_t Nanoseconds(clockid_t Id)
+{
+    timespec now{};
+    clock_gettime(Id, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 class PosixClock final : public Clock {
 public:
+    std::int64_t MonotonicNs() override { return Nanoseconds(CLOCK_MONOTONIC); }
+    std::int64_t RealTimeNs() override { return Nanoseconds(CLOCK_REALTIME); }
+
     std::uint32_t TickCount() override
     {
         timespec now{};

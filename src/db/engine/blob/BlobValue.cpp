@@ -152,11 +152,10 @@ bool WriteBlobValue(TBlobFile& File, TBufferCursor* Cursor, TBlobReference& Refe
     }
     // Every block the value needs beyond its own chain is made sure of
     // before the first byte changes: a full file leaves the old value.
+    std::int32_t wanted = 0;
+    if (!NewBlocksNeeded(File, Cursor, Reference, stored.size(), wanted)) return false;
+    if (!File.EnsureFreeBlocks(Cursor, wanted)) return false;
     const std::size_t perBlock = File.BufferSize();
-    const auto blocks = static_cast<std::int32_t>(std::max<std::size_t>(1, (stored.size() + perBlock - 1) / perBlock));
-    std::int32_t reusable = 0;
-    if (!ReusableBlocks(File, Cursor, Reference, blocks, reusable)) return false;
-    if (!File.EnsureFreeBlocks(Cursor, blocks - reusable)) return false;
     TBufferRef block;
     if (!FirstBlockOfValue(File, Cursor, Reference, block)) return false;
     TBlock* current = &block.As<TBlock>();
@@ -181,6 +180,20 @@ bool WriteBlobValue(TBlobFile& File, TBufferCursor* Cursor, TBlobReference& Refe
     block.Release();
     Reference = {first, Signature};
     return leftover == 0 || File.ReleaseChain(Cursor, leftover, last, 0);
+}
+
+bool NewBlocksNeeded(TBlobFile& File, TBufferCursor* Cursor, const TBlobReference& Reference,
+                     std::size_t StoredSize, std::int32_t& Count)
+{
+    Count = 0;
+    if (StoredSize == 0 && Reference.FirstBlock == 0) return true;
+    const std::size_t perBlock = File.BufferSize();
+    const auto blocks = static_cast<std::int32_t>(std::min<std::size_t>(
+        std::max<std::size_t>(1, (StoredSize + perBlock - 1) / perBlock), std::numeric_limits<std::int32_t>::max()));
+    std::int32_t reusable = 0;
+    if (!ReusableBlocks(File, Cursor, Reference, blocks, reusable)) return false;
+    Count = blocks - reusable;
+    return true;
 }
 
 bool FreeBlobValue(TBlobFile& File, TBufferCursor* Cursor, const TBlobReference& Reference)

@@ -64,6 +64,12 @@ TBlobReadStatus ReadBlobValue(TBlobFile& File, TBufferCursor* Cursor, const TBlo
 bool WriteBlobValue(TBlobFile& File, TBufferCursor* Cursor, TBlobReference& Reference,
                     std::span<const std::uint8_t> Value, std::int32_t Signature, std::uint8_t Compression);
 
+// How many blocks WriteBlobValue must take from the free chain or append to
+// store `StoredSize` bytes (compressed already, where the field asks for it)
+// over the chain of `Reference`. False when the cursor must restart.
+bool NewBlocksNeeded(TBlobFile& File, TBufferCursor* Cursor, const TBlobReference& Reference,
+                     std::size_t StoredSize, std::int32_t& Count);
+
 // Frees the chain of a deleted record's field, unless it no longer carries
 // the record's signature.
 bool FreeBlobValue(TBlobFile& File, TBufferCursor* Cursor, const TBlobReference& Reference);

@@ -43,8 +43,7 @@ void TDataCursor::RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, 
 void TDataCursor::RunChange(const TChangeSteps& Steps, std::span<std::uint8_t> Record, bool RefreshFilter)
 {
     CheckNotReadOnly();
-    if (Record.size() < FRecordSize)
-        CheckError(CAIRN_INVALIDKEY, "record buffer too small");
+    CheckRecordBuffer(Record);
     const bool insert = Steps.ErrorType == TErrorType::Insert;
     for (int retries = 0;; ++retries) {
         if (insert)

@@ -18,6 +18,7 @@ void TDataCursor::AppendRecord(std::span<std::uint8_t> Record, bool RefreshFilte
     steps.PickSlot = [this] { return FDataTable->DataFile().GetNextFreeRecordNumber(); };
     steps.Check = [&](std::int32_t) {
         BuildScratch(Record, SetRecordHash, SkipKeyChecks, SkipAutoInc, CopyRecordNo);
+        PrepareBlobs(Record, {});
     };
     steps.Write = [&](std::int32_t Number) { WriteScratch(Record, Number); };
     RunChange(steps, Record, RefreshFilter);
@@ -57,6 +58,7 @@ void TDataCursor::BuildScratch(std::span<const std::uint8_t> Record, bool SetRec
 void TDataCursor::WriteScratch(std::span<std::uint8_t> Record, std::int32_t Number)
 {
     TDataFile& data = FDataTable->DataFile();
+    const bool wroteBlobs = StoreBlobs();
     TBufferRef slot;
     while (!data.AllocateRecordSlot(this, slot)) {
     }
@@ -80,7 +82,8 @@ void TDataCursor::WriteScratch(std::span<std::uint8_t> Record, std::int32_t Numb
     FCurRecordNumber = Number;
     std::memcpy(Record.data() + RecordNumberOffset, &Number, 4);
     slot.Release();
-    FlushBuffers(false, false, true, true, false);
+    FinishBlobs(Record);
+    FlushBuffers(false, false, true, true, wroteBlobs);
 }
 
 }  // namespace cairn

@@ -47,7 +47,10 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> Record, bool RefreshFilte
     steps.Before = TTriggerType::BeforeUpdate;
     steps.ErrorType = TErrorType::Update;
     steps.PickSlot = [this] { return CurrentSlotToChange(); };
-    steps.Check = [&](std::int32_t Number) { BuildChangedImage(Record, Number); };
+    steps.Check = [&](std::int32_t Number) {
+        BuildChangedImage(Record, Number);
+        PrepareBlobs(Record, FLastRecord);
+    };
     steps.Write = [&](std::int32_t Number) { WriteChangedImage(Record, Number); };
     RunChange(steps, Record, RefreshFilter);
 }
@@ -81,6 +84,7 @@ void TDataCursor::BuildChangedImage(std::span<const std::uint8_t> Record, std::i
 
 void TDataCursor::WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t Number)
 {
+    const bool wroteBlobs = StoreBlobs();
     TIndexFile& index = FDataTable->IndexFile();
     for (std::size_t i = 0; i <= index.IndexCount(); ++i) {
         const std::vector<std::uint8_t> oldKey = GetKeyValues(i, FLastRecord);
@@ -101,7 +105,8 @@ void TDataCursor::WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t
     FCurRecordNumber = Number;
     std::memcpy(Record.data() + RecordNumberOffset, &Number, 4);
     slot.Release();
-    FlushBuffers(false, false, true, true, false);
+    FinishBlobs(Record);
+    FlushBuffers(false, false, true, true, wroteBlobs);
 }
 
 void TDataCursor::DeleteRecord(std::span<std::uint8_t> Record, bool RefreshFilter)
@@ -126,11 +131,14 @@ void TDataCursor::WriteDeletion(std::int32_t Number)
     TIndexFile& index = FDataTable->IndexFile();
     for (std::size_t i = 0; i <= index.IndexCount(); ++i)
         index.Tree(i).DeleteKey(GetKeyValues(i, FCurrentRecord).data());
+    // The slot keeps its bytes for a repair to find; its values' blocks are reused.
+    const bool freedBlobs = FreeRecordBlobs(FCurrentRecord);
     data.FreeRecordSlot(record);
     record.SetDirty();
     data.DecRecordCount();
     slot.Release();
-    FlushBuffers(false, false, true, true, false);
+    FinishBlobs({});
+    FlushBuffers(false, false, true, true, freedBlobs);
 }
 
 void TDataCursor::CancelRecord()
@@ -138,8 +146,17 @@ void TDataCursor::CancelRecord()
     const std::int32_t locked = FEditLocked;
     FEditLocked = 0;
     std::fill(FLastRecord.begin(), FLastRecord.end(), 0);
+    // Values opened for the edit were only ever in memory.
+    FBlobBuffers.clear();
+    FPendingBlobs.clear();
     if (locked != 0 && FIsOpen)
         UnlockRecord(locked);
+}
+
+void TDataCursor::CheckRecordBuffer(std::span<const std::uint8_t> Record) const
+{
+    if (Record.size() < FRecordSize)
+        CheckError(CAIRN_INVALIDKEY, "record buffer too small");
 }
 
 void TDataCursor::RaiseDuplicate(std::size_t Slot) const

@@ -105,6 +105,7 @@ void TDataCursor::OpenCursor(bool, bool InitializeOnly)
     TTableOpenOptions options;
     options.Exclusive = FExclusive;
     options.ErrorTableName = FErrorTableName;
+    options.DoHeaderChecks = !FRepairing;
     FDataTable = &OpenDataTable(FDataDirectory, FTableName, options);
     FIsOpen = true;
     try {
@@ -120,6 +121,9 @@ void TDataCursor::OpenCursor(bool, bool InitializeOnly)
         FCurrentRecord.assign(FRecordSize, 0);
         FLastRecord.assign(FRecordSize, 0);
         FScratchRecord.assign(FRecordSize, 0);
+        // The trees of a table to repair may be unreadable.
+        if (FRepairing)
+            return;
         // A recreated index file was rebuilt by the table object under its
         // write lock; the bounds below count what it found.
         SetActiveIndex(0);
@@ -155,6 +159,8 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary)
         return;
     // Record locks belong to the table object and go when it closes its files.
     FEditLocked = 0;
+    FBlobBuffers.clear();
+    FPendingBlobs.clear();
     FCurrentRecord.clear();
     FLastRecord.clear();
     FScratchRecord.clear();

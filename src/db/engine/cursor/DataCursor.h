@@ -16,6 +16,7 @@
 // Not thread-safe: a cursor belongs to one session and one thread at a time.
 
 #include "db/engine/core/EngineHooks.h"
+#include "db/engine/cursor/BlobBuffer.h"
 #include "db/engine/core/SafeObject.h"
 #include "db/engine/cursor/ExportSettings.h"
 #include "db/engine/data/RecordFormat.h"
@@ -24,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -108,6 +110,25 @@ public:
     void DeleteRecord(std::span<std::uint8_t> Record, bool RefreshFilter = true);
     void CancelRecord();
 
+    // --- BLOB values of a record (CursorBlobs.cpp) ----------------------------------
+    // Opens the value of BLOB field FieldNum of Record (a record read through
+    // this cursor, or a new one) and puts the value's handle into the field,
+    // so that AppendRecord or ModifyRecord store what PutBlob gave it; a field
+    // holding a handle already keeps it. 10753 for a field that is not a BLOB.
+    std::int32_t OpenBlob(std::span<std::uint8_t> Record, std::uint16_t FieldNum,
+                          TBlobOpenMode Mode = TBlobOpenMode::Read);
+    // The value, read on first use. When another cursor or process stored a
+    // new value since the record was read, the value is read from the record
+    // as it is now; 8708 when the record is gone. 10030 for an unknown handle.
+    const std::vector<std::uint8_t>& GetBlob(std::int32_t Handle);
+    // Replaces the value until the record is stored; empty makes the field
+    // null. 10030 for a handle opened to read.
+    void PutBlob(std::int32_t Handle, std::span<const std::uint8_t> Value);
+    // Closes the value unstored; the field names the stored value again.
+    void FreeBlob(std::span<std::uint8_t> Record, std::uint16_t FieldNum);
+    // The value of the field, open or not.
+    std::vector<std::uint8_t> ReadBlob(std::span<const std::uint8_t> Record, std::uint16_t FieldNum);
+    std::size_t OpenBlobCount() const { return FBlobBuffers.size(); }
     // --- fields and export -------------------------------------------------------
     // Compared without regard to case; 9985 for an unknown name.
     const TFieldDefinition& GetFieldDefinitionByName(const std::string& Name) const;
@@ -125,6 +146,14 @@ public:
     void WriteUnlockTable();
     void LockRecord(std::int32_t RecordToLock);
     void UnlockRecord(std::int32_t RecordToUnlock);
+    // The user table lock (10258 when another holds a record or the table).
+    void LockTable();
+    void UnlockTable();
+    // Whether the table object holds the current slot locked.
+    bool RecordIsLocked() const;
+    bool TableIsLocked() const;
+    bool LockSemaphore(std::int32_t SemaphoreToLock);
+    bool UnlockSemaphore(std::int32_t SemaphoreToUnlock);
     // Against this cursor's last-seen update stamps; no file is read.
     bool PerformChangeDetection();
     void SynchLastUpdateStamps();
@@ -132,10 +161,26 @@ public:
     void FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,
                       bool ForceBlobHeader);
 
+    void FlushOSBuffers();
+    // Drops the table's cached buffers unwritten.
+    void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
+
     void CheckNotReadOnly() const;
+    // 10253 unless the cursor is open exclusively.
+    void CheckExclusive() const;
     void CheckNotOpen() const;
     // Raises ErrorCode with the cursor's names; nothing for 0.
     void CheckError(std::uint16_t ErrorCode, const std::string& ErrorMsg = {}) const;
+
+    // --- repairing (CursorRepair.cpp) ---------------------------------------------
+    // Rebuilds every index from the active records and the free-record chain
+    // from the slots, after repairing the headers; each finding goes to
+    // FLogCallback. Needs a cursor opened with FRepairing set; a shared one
+    // takes the table write lock. True when nothing was found.
+    bool RepairTable();
+    // Set before opening: no header checks, no active index.
+    bool FRepairing = false;
+    std::function<void(const std::string&)> FLogCallback;
 
     bool FSuppressTriggers = false;
     bool FSuppressRecordIDs = false;
@@ -178,6 +223,28 @@ private:
     void WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t Number);
     void WriteDeletion(std::int32_t Number);
     [[noreturn]] void RaiseDuplicate(std::size_t Slot) const;
+    void CheckRecordBuffer(std::span<const std::uint8_t> Record) const;
+    // BLOB values (CursorBlobs.cpp).
+    TBlobFile& BlobFile() const;
+    const TFieldDefinition& BlobField(std::uint16_t FieldNum) const;
+    TBlobBuffer& BlobBuffer(std::int32_t Handle);
+    TBlobBuffer BlobOfRecord(std::span<const std::uint8_t> Record, const TFieldDefinition& Field) const;
+    void LoadBlob(TBlobBuffer& Blob);
+    void RefindBlob(TBlobBuffer& Blob);
+    std::optional<std::vector<std::uint8_t>> NewBlobValue(const TFieldDefinition& Field,
+                                                          std::span<const std::uint8_t> Source, bool Insert);
+    // Decides, without writing, what the record in FScratchRecord stores in
+    // each BLOB field (Old: the stored image of a changed record, empty for
+    // an insert) and makes sure the BLOB file has room for it (9479).
+    void PrepareBlobs(std::span<const std::uint8_t> Source, std::span<const std::uint8_t> Old);
+    // Writes the prepared values and puts their references into
+    // FScratchRecord; true when a block changed.
+    bool StoreBlobs();
+    // Frees the chains of a record being deleted; true when one was freed.
+    bool FreeRecordBlobs(std::span<const std::uint8_t> Image);
+    // The stored record's BLOB fields into the caller's buffer, and every
+    // open value closed: they are stored or gone now.
+    void FinishBlobs(std::span<std::uint8_t> Record);
     std::vector<TFieldDefinition> ExportFields(const TExportSettings& Settings) const;
     void CheckExportTarget(const std::string& FileName) const;
     [[noreturn]] void RaiseExportValueError(const TFieldDefinition& Field) const;
@@ -218,6 +285,9 @@ private:
     bool FHasDefaultValues = false;
     bool FHasAutoIncFields = false;
     bool FReadLockTaken = false;
+    std::map<std::int32_t, TBlobBuffer> FBlobBuffers;
+    std::int32_t FLastBlobHandle = 0;
+    std::vector<TPendingBlob> FPendingBlobs;
 };
 
 }  // namespace cairn

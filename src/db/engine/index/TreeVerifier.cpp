@@ -33,11 +33,14 @@ public:
         int LeafPages = 0;
         for (std::size_t i = 0; i < Pages.size() && !Stop; ++i) {
             const TExpected& Expected = Pages[i];
-            if (!FReport.Pages.insert(Expected.Page).second) {
+            // A page beyond the file is not marked: reading it fails below.
+            const bool InFile = Expected.Page >= 1 && Expected.Page <= FStore.PageCount();
+            if (InFile && FReport.Pages.Test(Expected.Page)) {
                 Find("Index page " + std::to_string(Expected.Page) + " is used twice in index " + FName);
                 Stop = true;
                 break;
             }
+            if (InFile) FReport.Pages.Set(Expected.Page);
             TPageRef Page;
             try {
                 Page = FStore.FetchPage(Expected.Page, FFormat);
@@ -109,6 +112,7 @@ private:
 TTreeReport VerifyTree(TPageStore& Store, std::size_t Slot, const TKeyFormat& Format, const std::string& IndexName)
 {
     TTreeReport Report;
+    Report.Pages.Resize(static_cast<std::size_t>(Store.PageCount()) + 1);
     const std::uint32_t Root = Store.RootPage(Slot);
     if (Root == 0) return Report;
     if (Root > Store.PageCount()) {
@@ -129,22 +133,23 @@ TTreeReport VerifyTree(TPageStore& Store, std::size_t Slot, const TKeyFormat& Fo
     return Report;
 }
 
-std::vector<std::string> VerifyFreeChain(TPageStore& Store, const std::set<std::uint32_t>& UsedPages)
+std::vector<std::string> VerifyFreeChain(TPageStore& Store, const TDataBitmap& UsedPages)
 {
     std::vector<std::string> Findings;
-    std::set<std::uint32_t> Free;
+    TDataBitmap Free(static_cast<std::size_t>(Store.PageCount()) + 1);
     const TKeyFormat Any = TKeyFormat::Plain(1, true, kcNone);
     for (std::uint32_t Number = Store.NextFreePage(); Number != 0;) {
         const std::string Where = "Free index page " + std::to_string(Number);
         if (Number > Store.PageCount()) {
-            Findings.push_back(Free.empty() ? "Invalid free index page pointer" : Where + " is beyond the file");
+            Findings.push_back(Free.Any() ? Where + " is beyond the file" : "Invalid free index page pointer");
             break;
         }
-        if (!Free.insert(Number).second) {
+        if (Free.Test(Number)) {
             Findings.push_back(Where + " is on the free page chain twice");
             break;
         }
-        if (UsedPages.count(Number) != 0) Findings.push_back(Where + " is in use by an index");
+        Free.Set(Number);
+        if (UsedPages.Test(Number)) Findings.push_back(Where + " is in use by an index");
         TPageRef Page;
         try {
             Page = Store.FetchPage(Number, Any);
@@ -159,13 +164,14 @@ std::vector<std::string> VerifyFreeChain(TPageStore& Store, const std::set<std::
     // more, so that neither the findings nor the time grow with a page
     // count the header may have wrong.
     constexpr std::size_t ListedLimit = 16;
-    std::uint64_t Reached = Free.size();
-    for (std::uint32_t Number : UsedPages)
-        if (Number >= 1 && Number <= Store.PageCount() && Free.count(Number) == 0) ++Reached;
-    const std::uint64_t Unreached = Store.PageCount() - std::min<std::uint64_t>(Reached, Store.PageCount());
+    TDataBitmap Reached = Free;
+    for (auto Number = UsedPages.FindNext(1); Number && *Number <= Store.PageCount(); Number = UsedPages.FindNext(*Number + 1))
+        Reached.Set(*Number);
+    Reached.Clear(0);
+    const std::uint64_t Unreached = Store.PageCount() - std::min<std::uint64_t>(Reached.Count(), Store.PageCount());
     std::uint64_t Listed = 0;
     for (std::uint32_t Number = 1; Listed < std::min<std::uint64_t>(Unreached, ListedLimit); ++Number) {
-        if (UsedPages.count(Number) != 0 || Free.count(Number) != 0) continue;
+        if (Reached.Test(Number)) continue;
         Findings.push_back("Index page " + std::to_string(Number) + " is neither in use nor on the free page chain");
         ++Listed;
     }

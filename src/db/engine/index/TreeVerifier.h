@@ -4,10 +4,10 @@
 // raised for damaged pages (a page that cannot be read is itself a finding).
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "db/engine/core/DataBitmap.h"
 #include "db/engine/index/KeyFormat.h"
 #include "db/engine/index/IndexTree.h"
 
@@ -15,7 +15,7 @@ namespace cairn {
 
 struct TTreeReport {
     std::vector<std::string> Findings;
-    std::set<std::uint32_t> Pages;  // pages the tree uses
+    TDataBitmap Pages;  // pages the tree uses, by number (a bit per page of the file)
     std::uint32_t KeyCount = 0;
     int Levels = 0;
 };
@@ -27,6 +27,6 @@ TTreeReport VerifyTree(TPageStore& Store, std::size_t Slot, const TKeyFormat& Fo
 
 // The free chain: pages in range, empty, used by no tree, each on it once;
 // and every page of the file either in a tree or on the chain.
-std::vector<std::string> VerifyFreeChain(TPageStore& Store, const std::set<std::uint32_t>& UsedPages);
+std::vector<std::string> VerifyFreeChain(TPageStore& Store, const TDataBitmap& UsedPages);
 
 }  // namespace cairn

@@ -30,7 +30,16 @@ bool TDataTable::ReadLockTable()
 {
     if (FDataTableLocks == nullptr || TableIsLocked())
         return false;
-    return FDataTableLocks->ReadLock() && PerformChangeDetection();
+    if (!FDataTableLocks->ReadLock())
+        return false;
+    // A lock taken now is given back when the header cannot be read, or this
+    // process would keep every writer out for as long as it runs.
+    try {
+        return PerformChangeDetection();
+    } catch (...) {
+        FDataTableLocks->ReadUnlock();
+        throw;
+    }
 }
 
 void TDataTable::ReadUnlockTable()

@@ -131,6 +131,7 @@ void ReadControlData(msghdr& Message, IpVersion Version, TIcmpMessage& Into)
     if (Version == IpVersion::IPv6) {
         ReadIPv6ControlData(Message, Into.Info);
     }
+    ReadReceiveStamp(Message, Into.Info);
 }
 
 // One recvmsg() with Flags; false when the error queue was asked and is empty.
@@ -206,6 +207,7 @@ int OpenIcmpDatagramSocket(IpVersion Version)
         errno = error;
         return -1;
     }
+    RequestReceiveStamps(fd);
     return fd;
 }
 
@@ -228,6 +230,7 @@ std::size_t ReceiveIcmpDatagram(int Socket, IpVersion Version, std::array<std::u
     }
     PacketInfo info;
     const TBytes datagram = Version == IpVersion::IPv4 ? RebuildIPv4(message, info) : RebuildIPv6(message, info);
+    info.ReceiveStampNs = message.Info.ReceiveStampNs;
     std::copy_n(datagram.begin(), std::min(datagram.size(), Buffer.size()), Buffer.begin());
     if (datagram.size() > Buffer.size()) {
         throw ENetMessageTooLong(Buffer.size());

@@ -24,4 +24,11 @@ std::string AddressText(const sockaddr_storage& Address);
 // control data of a received message; other entries are passed over.
 void ReadIPv6ControlData(msghdr& Message, PacketInfo& Info);
 
+// Asks the kernel to stamp each datagram the socket receives; a socket that
+// refuses goes without (the stamps only refine round-trip times).
+void RequestReceiveStamps(int Socket);
+
+// Fills ReceiveStampNs from the SCM_TIMESTAMPNS entry, when there is one.
+void ReadReceiveStamp(msghdr& Message, PacketInfo& Info);
+
 }  // namespace harrowmark::platform

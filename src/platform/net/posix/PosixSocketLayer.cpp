@@ -100,6 +100,8 @@ int OptionName(SocketOption Option)
     return -1;
 }
 
+thread_local std::int64_t LastSendStamp = 0;
+
 class PosixSocketLayer final : public SocketLayer {
 public:
     std::string ResolveHost(const std::string& Host, IpVersion Version) override
@@ -123,6 +125,7 @@ public:
     {
         const int fd = socket(Family(Version), SOCK_RAW | SOCK_CLOEXEC, Protocol);
         if (fd >= 0) {
+            RequestReceiveStamps(fd);
             return fd;
         }
         const int refused = errno;
@@ -196,6 +199,7 @@ public:
         }
         RememberIdentifier(Socket, Data);
         ssize_t sent = -1;
+        LastSendStamp = SystemClock().RealTimeNs();
         do {
             sent = sendto(Socket, Data.data(), Data.size(), 0, reinterpret_cast<sockaddr*>(&to), length);
         } while (sent < 0 && errno == EINTR);
@@ -222,6 +226,8 @@ public:
     }
 
     std::uint32_t ProcessId() override { return CurrentProcessId(); }
+
+    std::int64_t LastSendStampNs() override { return LastSendStamp; }
 
 private:
     // An ICMP datagram socket opened in place of a refused raw one, and the
@@ -257,9 +263,8 @@ private:
         sockaddr_storage from{};
         alignas(cmsghdr) unsigned char control[256];
         msghdr message{};
-        const ssize_t got = ReceiveWithControl(Socket, Buffer, from,
-                                               WithControl ? std::span(control) : std::span<unsigned char>(),
-                                               MSG_TRUNC, message);
+        // Control data always comes: it carries the receive stamp.
+        const ssize_t got = ReceiveWithControl(Socket, Buffer, from, control, MSG_TRUNC, message);
         if (got < 0) {
             RaiseErrno(errno);
         }
@@ -271,6 +276,7 @@ private:
         if (WithControl) {
             ReadIPv6ControlData(message, Info);
         }
+        ReadReceiveStamp(message, Info);
         return static_cast<std::size_t>(got);
     }
 };

@@ -67,19 +67,31 @@ protected:
         return {value.begin(), std::find(value.begin(), value.end(), 0)};
     }
 
+    // Moves Cursor onto the row of Host and returns it.
+    static std::vector<std::uint8_t> Find(TDataCursor& Cursor, const std::string& Host)
+    {
+        std::vector<std::uint8_t> row(Cursor.RecordSize());
+        Cursor.SetToBegin();
+        while (Cursor.GetNextRecord(row) == 0)
+            if (HostOf(Cursor, row) == Host)
+                return row;
+        ADD_FAILURE() << Host << " not found";
+        return row;
+    }
+
     // Every tree sound and holding exactly the key of each active record,
     // and every index page either in a tree or on the free chain.
     static void ExpectIndexesConsistent(TDataCursor& Cursor)
     {
         TIndexFile& index = Cursor.DataTable()->IndexFile();
         TDataFile& data = Cursor.DataTable()->DataFile();
-        std::set<std::uint32_t> used;
+        TDataBitmap used;
         for (std::size_t slot = 0; slot <= index.IndexCount(); ++slot) {
             const TTreeReport report = VerifyTree(index, slot, index.KeyFormat(static_cast<std::int32_t>(slot)),
                                                   index.IndexDisplayName(slot));
             EXPECT_EQ(report.Findings, std::vector<std::string>{}) << "index " << slot;
             EXPECT_EQ(static_cast<std::int32_t>(report.KeyCount), data.RecordCount()) << "index " << slot;
-            used.insert(report.Pages.begin(), report.Pages.end());
+            used.OrWith(report.Pages);
             index.Tree(slot).Scan([&](const std::uint8_t* Key, std::uint32_t Number) {
                 TBufferRef record;
                 data.ReadRecordSlot(nullptr, static_cast<std::int32_t>(Number), TBufferedFile::DirectionNone, record);

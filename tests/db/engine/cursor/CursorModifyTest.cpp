@@ -7,18 +7,6 @@ namespace {
 
 class CursorModifyTest : public CursorTest {
 protected:
-    // Moves Cursor onto the row of Host and returns it.
-    static std::vector<std::uint8_t> Find(TDataCursor& Cursor, const std::string& Host)
-    {
-        std::vector<std::uint8_t> row(Cursor.RecordSize());
-        Cursor.SetToBegin();
-        while (Cursor.GetNextRecord(row) == 0)
-            if (HostOf(Cursor, row) == Host)
-                return row;
-        ADD_FAILURE() << Host << " not found";
-        return row;
-    }
-
     static void SetHost(TDataCursor& Cursor, std::vector<std::uint8_t>& Row, const std::string& Host)
     {
         Cursor.RecordFormat().PutField(HostField, Row, {reinterpret_cast<const std::uint8_t*>(Host.data()), Host.size()});

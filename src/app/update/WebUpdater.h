@@ -1,0 +1,90 @@
+#pragma once
+// TWebUpdater, the web-update component: fetches the update description,
+// tells whether it announces a build newer than the running one, and
+// downloads and installs that build with a progress window.
+//
+// Nothing downloaded is believed unchecked: the description must carry the
+// maker's Ed25519 signature, checked against the public key the program was
+// built with, and the downloaded build must have the SHA-256 the signed
+// description names, before anything is installed. Every failure leaves the
+// installed program as it was.
+//
+// Transfers run on the user-interface thread in a local event loop (see
+// HttpDownload.h), so the window stays responsive. User-interface thread only.
+
+#include "app/update/UpdateDescription.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace harrowmark::app {
+
+enum TUpdateType { httpUpdate };
+// How the component treats its own updater: silently, and without error
+// boxes of its own; the only value the program uses.
+enum TUpdateUpdate { wuuSilent };
+
+// Where and how the check runs. The process-wide defaults come from the
+// build (update address, public key); the tests point them elsewhere.
+struct TUpdateSettings {
+    QString URL;
+    // The program file an update replaces; empty: the running program.
+    QString InstallPath;
+    TPublicKey PublicKey{};
+    std::chrono::milliseconds StallLimit{15000};
+    // dpkg's file lists, to tell a packaged install.
+    QString PackageDatabase = "/var/lib/dpkg/info";
+
+    // The defaults each new window starts from.
+    static TUpdateSettings& Defaults();
+};
+
+class TWebUpdater final : public QObject {
+    Q_OBJECT
+public:
+    explicit TWebUpdater(QObject* Owner);
+    ~TWebUpdater() override;
+
+    TUpdateType UpdateType = httpUpdate;
+    QString URL;
+    TUpdateUpdate UpdateUpdate = wuuSilent;
+    bool ShowDownloadProgress = true;
+    // Settings beyond the component's usual ones; see TUpdateSettings.
+    void ApplySettings(const TUpdateSettings& Settings);
+
+    // True when a correctly signed description at URL announces a build
+    // newer than this one. Any failure (no network, no file, a malformed or
+    // wrongly signed description) gives false; LastProblem then says why.
+    bool NewVersionAvailable();
+    const QString& LastProblem() const { return FLastProblem; }
+    QString AnnouncedVersion() const;
+
+    // True when the system's package manager installed the program; it must
+    // then be updated through the package manager.
+    bool InstalledByPackageManager() const;
+
+    // Downloads the announced build (with a progress window when
+    // ShowDownloadProgress), checks it and installs it, then says so.
+    // EUpdateError, with the installed program unchanged, on any failure.
+    // Call only after NewVersionAvailable gave true.
+    void DoUpdate();
+
+    // The running build's version.
+    static QString RunningVersion();
+
+private:
+    QString ProgramPath() const;
+
+    TUpdateSettings FSettings;
+    std::unique_ptr<QNetworkAccessManager> FNetwork;
+    std::optional<TUpdateDescription> FAnnounced;
+    QString FLastProblem;
+};
+
+}  // namespace harrowmark::app

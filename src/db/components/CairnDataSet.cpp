@@ -1,0 +1,117 @@
+#include "db/components/CairnDataSet.h"
+
+#include "db/components/ComponentErrors.h"
+#include "db/engine/core/CairnEngineError.h"
+#include "db/engine/core/ErrorCodes.h"
+#include "db/engine/data/DataTypes.h"
+
+namespace cairn {
+
+void TCairnDataSet::OpenCursor()
+{
+    FHandle = CreateHandle();
+    if (!FHandle) DatabaseError(SHandleError);
+    AfterOpen();
+}
+
+void TCairnDataSet::AfterOpen()
+{
+    FCanModify = !FHandle->ReadOnly();
+    std::vector<TFieldDef> Defs;
+    for (const TFieldDefinition& Field : FHandle->FieldDefinitions()) {
+        if (Field.Hidden || Field.FieldNum >= RecordHashFieldNum) continue;
+        if (auto Def = MakeFieldDef(Field)) Defs.push_back(std::move(*Def));
+    }
+    SetFieldDefs(std::move(Defs));
+}
+
+void TCairnDataSet::CloseCursor()
+{
+    FCanModify = false;
+    if (!FHandle) return;
+    try {
+        FHandle->CloseCursor(true);
+    } catch (...) {
+        // Closing only lets go of what the cursor holds; the handle is freed
+        // whatever happened, and freeing it lets go of the rest.
+    }
+    FHandle.reset();
+}
+
+std::uint16_t TCairnDataSet::ValueSize(const TFieldDef& Def) const
+{
+    const TFieldDefinition* Field = FHandle->RecordFormat().FindField(Def.FieldNo);
+    return Field ? Field->DataSize : 0;
+}
+
+void TCairnDataSet::InitRecord(std::vector<std::uint8_t>& Buffer)
+{
+    Buffer.assign(FHandle->RecordSize(), 0);
+    FHandle->InitRecord(Buffer);
+    FRecordNumber = 0;
+}
+
+TGetResult TCairnDataSet::GetRecord(std::vector<std::uint8_t>& Buffer, TGetMode Mode, bool DoCheck)
+{
+    std::vector<std::uint8_t> Record(FHandle->RecordSize());
+    std::uint16_t Code = 0;
+    std::string Message;
+    try {
+        switch (Mode) {
+        case TGetMode::gmCurrent: Code = FHandle->GetCurrentRecord(Record, false); break;
+        case TGetMode::gmNext: Code = FHandle->GetNextRecord(Record); break;
+        case TGetMode::gmPrior: Code = FHandle->GetPriorRecord(Record); break;
+        }
+    } catch (const ECairnEngineError& Error) {
+        Code = Error.ErrorCode();
+        Message = Error.Message();
+    } catch (const std::exception& Error) {
+        Code = CAIRN_OSUNKNOWN;
+        Message = Error.what();
+    }
+    if (Code == ReadOK) {
+        Buffer = std::move(Record);
+        FRecordNumber = FHandle->RecordNumber();
+        return TGetResult::grOK;
+    }
+    if (Code == CAIRN_BOF) return TGetResult::grBOF;
+    if (Code == CAIRN_EOF) return TGetResult::grEOF;
+    if (DoCheck) FHandle->CheckError(Code, Message);
+    return TGetResult::grError;
+}
+
+void TCairnDataSet::InternalFirst()
+{
+    FHandle->SetToBegin();
+}
+
+bool TCairnDataSet::GetFieldData(const TField& Field, std::span<std::uint8_t> Value) const
+{
+    const std::vector<std::uint8_t>& Buffer = ActiveBuffer();
+    if (!FHandle || Buffer.size() != FHandle->RecordSize()) return false;
+    return !FHandle->RecordFormat().GetField(Field.FieldNo(), Buffer, Value);
+}
+
+void TCairnDataSet::SetFieldData(TField& Field, std::optional<std::span<const std::uint8_t>> Value)
+{
+    using enum TDataSetState;
+    const TDataSetState Now = State();
+    if (Now != dsEdit && Now != dsInsert && Now != dsSetKey && Now != dsFilter) DatabaseError(SNotEditing);
+    // Key ranges are not offered, so no field is in a current index to set.
+    if (Now == dsSetKey) DatabaseError(SNotIndexField, Field.FieldName());
+    if (Field.ReadOnly() && Now != dsFilter) DatabaseError(SFieldReadOnly, Field.FieldName());
+    std::vector<std::uint8_t>& Buffer = ActiveBuffer();
+    if (Value) FHandle->RecordFormat().PutField(Field.FieldNo(), Buffer, *Value);
+    else FHandle->RecordFormat().PutNull(Field.FieldNo(), Buffer);
+}
+
+void TCairnDataSet::InternalPost(std::vector<std::uint8_t>& Buffer)
+{
+    // The engine fills the record identifier and counters into what it is
+    // given; a failed post must leave the row as the caller assigned it.
+    std::vector<std::uint8_t> Record = Buffer;
+    FHandle->AppendRecord(Record, true, true, false, false, false);
+    Buffer = std::move(Record);
+}
+
+}  // namespace cairn

@@ -1,0 +1,152 @@
+#include "db/components/CairnQuery.h"
+
+#include "db/components/CairnDatabase.h"
+#include "db/components/ComponentErrors.h"
+#include "db/components/StatementExecution.h"
+#include "db/engine/core/Latin1.h"
+
+namespace cairn {
+
+TCairnQuery::TCairnQuery()
+{
+    SQLChanged();
+}
+
+TCairnQuery::~TCairnQuery()
+{
+    Close();
+    Unprepare();
+}
+
+void TCairnQuery::AddSQL(const std::string& Line)
+{
+    FSQL.push_back(Line);
+    SQLChanged();
+}
+
+void TCairnQuery::ClearSQL()
+{
+    FSQL.clear();
+    SQLChanged();
+}
+
+void TCairnQuery::SetSQL(std::vector<std::string> Lines)
+{
+    FSQL = std::move(Lines);
+    SQLChanged();
+}
+
+std::string TCairnQuery::Text() const
+{
+    std::string Result;
+    for (const std::string& Line : FSQL) Result += Line + "\r\n";
+    return Result;
+}
+
+void TCairnQuery::SQLChanged()
+{
+    Close();
+    Unprepare();
+    FScript = Text();
+    CutFirstStatement();
+}
+
+void TCairnQuery::CutFirstStatement()
+{
+    FPosition = {};
+    FStatementStart = {};
+    // Parameters found in the new text keep no values yet: only their names
+    // are collected.
+    FCurrentStatement = ExtractNextStatement(FScript, FPosition, FParamCheck, FParamNames);
+}
+
+bool TCairnQuery::CutNextStatement()
+{
+    if (FPosition.Offset >= FScript.size()) return false;
+    FStatementStart = FPosition;
+    std::vector<std::string> Names;
+    FCurrentStatement = ExtractNextStatement(FScript, FPosition, false, Names);
+    return !FCurrentStatement.empty();
+}
+
+void TCairnQuery::Unprepare() noexcept
+{
+    FStatement.reset();
+}
+
+void TCairnQuery::ExecSQL()
+{
+    CheckInactive();
+    SetDBFlag(TDBFlag::Open, true);
+    try {
+        if (FSQL.empty()) DatabaseError(SEmptySQLStatement);
+        RunScript();
+    } catch (...) {
+        SetDBFlag(TDBFlag::Open, false);
+        throw;
+    }
+    SetDBFlag(TDBFlag::Open, false);
+}
+
+void TCairnQuery::RunScript()
+{
+    Unprepare();
+    FRowsAffected = 0;
+    FExecutionTime = 0;
+    std::size_t Statements = 0;
+    // Whatever ends the script, the next run starts at its first statement.
+    struct TRewind {
+        TCairnQuery& Query;
+        std::size_t& Statements;
+        ~TRewind()
+        {
+            if (Statements > 1) Query.CutFirstStatement();
+        }
+    } Rewind{*this, Statements};
+    for (;;) {
+        ++Statements;
+        try {
+            RunStatement();
+        } catch (...) {
+            Unprepare();
+            if (StatementFailed()) {
+                FPosition = FStatementStart;
+                std::vector<std::string> Names;
+                FCurrentStatement = ExtractNextStatement(FScript, FPosition, false, Names);
+                continue;
+            }
+        }
+        if (AfterExecute) AfterExecute(*this);
+        if (!CutNextStatement()) break;
+        Unprepare();
+    }
+    Unprepare();
+}
+
+void TCairnQuery::RunStatement()
+{
+    TDataDirectory& Directory = Database().DataDirectory();
+    FStatement = std::make_unique<TQueryStatement>(Directory.DataEngine(), Directory.DatabaseName());
+    FStatement->FWantLiveResult = FRequestLive;
+    FStatement->FMaxNumOfRows = FMaxRowCount;
+    FStatement->PrepareStatement(Utf8ToLatin1(FCurrentStatement), FPosition.LastLine, FPosition.LastColumn);
+    if (BeforeExecute) BeforeExecute(*this);
+    ExecutePrepared(*FStatement, Directory);
+    FRowsAffected += FStatement->FRowsAffected;
+    FExecutionTime += FStatement->FExecutionTime;
+}
+
+bool TCairnQuery::StatementFailed()
+{
+    if (!OnQueryError) throw;
+    TAbortAction Action = TAbortAction::aaContinue;
+    try {
+        throw;
+    } catch (const std::exception& Error) {
+        OnQueryError(*this, Error, Action);
+    }
+    if (Action == TAbortAction::aaAbort) throw EAbort();
+    return Action == TAbortAction::aaRetry;
+}
+
+}  // namespace cairn

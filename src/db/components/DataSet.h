@@ -1,0 +1,99 @@
+#pragma once
+// TDataSet: the small generic dataset the table and query components build
+// on. It keeps the state (inactive, browse, insert), the field components, one
+// record buffer for the current row, and drives the steps a descendant
+// supplies: open, close, initialise a new record, get a record, set field
+// data, post.
+//
+// States: inactive --Open--> browse --Insert--> insert --Post/Cancel--> browse
+// --Close--> inactive. Open runs the descendant's open step; when it fails the
+// close step runs and the dataset stays inactive. A failed Post leaves the
+// insert state and the row's values as they were, so the caller may post
+// again or cancel. Post outside insert does nothing.
+//
+// Not thread-safe: one thread uses a dataset.
+
+#include "db/components/Field.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cairn {
+
+enum class TDataSetState : std::uint8_t { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter };
+enum class TGetMode : std::uint8_t { gmCurrent, gmNext, gmPrior };
+enum class TGetResult : std::uint8_t { grOK, grBOF, grEOF, grError };
+
+class TDataSet {
+public:
+    TDataSet() = default;
+    virtual ~TDataSet() = default;
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    TDataSetState State() const { return FState; }
+    bool Active() const { return FState != TDataSetState::dsInactive; }
+    void Open();
+    void Close();
+    void SetActive(bool Value) { Value ? Open() : Close(); }
+
+    void Insert();
+    void Post();
+    void Cancel();
+
+    // Reading: First stands on the first row (Eof when there is none), Next
+    // on the following one.
+    void First();
+    void Next();
+    bool Eof() const { return FEof; }
+
+    // The field of that name, compared without regard to case; raises
+    // "Field '<name>' not found".
+    TField& FieldByName(std::string_view Name) const;
+    TField* FindField(std::string_view Name) const;
+    const std::vector<std::unique_ptr<TField>>& Fields() const { return FFields; }
+    const std::vector<TFieldDef>& FieldDefs() const { return FFieldDefs; }
+
+    // Copies the field's value area of the current buffer into Value (its
+    // DataSize bytes); false when the value is null.
+    virtual bool GetFieldData(const TField& Field, std::span<std::uint8_t> Value) const = 0;
+    // Writes a value (none: null) into the current buffer.
+    virtual void SetFieldData(TField& Field, std::optional<std::span<const std::uint8_t>> Value) = 0;
+
+protected:
+    // The open step: makes the descendant's handle and fills FieldDefs and
+    // the buffer size; the close step undoes whatever of it was done.
+    virtual void OpenCursor() = 0;
+    virtual void CloseCursor() = 0;
+    virtual std::uint16_t ValueSize(const TFieldDef& Def) const = 0;
+    virtual void InitRecord(std::vector<std::uint8_t>& Buffer) = 0;
+    virtual TGetResult GetRecord(std::vector<std::uint8_t>& Buffer, TGetMode Mode, bool DoCheck) = 0;
+    virtual void InternalFirst() = 0;
+    virtual void InternalPost(std::vector<std::uint8_t>& Buffer) = 0;
+    virtual bool Modifiable() const { return true; }
+
+    void CheckActive() const;
+    void CheckInactive() const;
+    void SetFieldDefs(std::vector<TFieldDef> Defs) { FFieldDefs = std::move(Defs); }
+    std::vector<std::uint8_t>& ActiveBuffer() { return FBuffer; }
+    const std::vector<std::uint8_t>& ActiveBuffer() const { return FBuffer; }
+    void SetState(TDataSetState Value) { FState = Value; }
+
+private:
+    void CreateFields();
+    void CloseAll() noexcept;
+
+    TDataSetState FState = TDataSetState::dsInactive;
+    std::vector<TFieldDef> FFieldDefs;
+    std::vector<std::unique_ptr<TField>> FFields;
+    std::vector<std::uint8_t> FBuffer;
+    std::vector<std::uint8_t> FSavedBuffer;  // the browse row an insert replaced
+    bool FEof = true;
+};
+
+}  // namespace cairn

@@ -1,0 +1,61 @@
+#pragma once
+// TTableRepair: brings a table's index file and free-record chain back in
+// line with its records, for a table whose index file is damaged or whose
+// trees disagree with the records. The records are the truth: the headers
+// are repaired, every index tree is emptied and refilled from the active
+// records, and the free-record chain is laid anew through the deleted slots.
+//
+// Findings and fixes go to the log one line each, in the style of the
+// header repairs ("..., error fixed"). The caller holds the table alone (an
+// exclusive open, or the table write lock). The data file is changed last,
+// and every step can run again on what a failed run left: a repair that
+// stops part way (a full disk, a failing write) leaves a table that the
+// next repair still brings back.
+//
+// Memory: one record and the file caches; the trees are built through the
+// index file's page cache, the records read in slot order with read-ahead.
+
+#include "db/engine/core/DataBitmap.h"
+#include "db/engine/data/RecordFormat.h"
+#include "db/engine/table/DataTable.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace cairn {
+
+class TBufferCursor;
+
+class TTableRepair {
+public:
+    using TLog = std::function<void(const std::string&)>;
+
+    TTableRepair(TDataTable& Table, const TRecordFormat& Format, TBufferCursor* ReadAhead, TLog Log);
+
+    // Runs the repair; true when nothing was found.
+    bool Run();
+
+private:
+    void RepairHeaders();
+    void WalkFreeChain(std::int32_t Head);
+    void RelayFreeChain();
+    void EmptyIndexes();
+    void RebuildFromRecords();
+    void RepairSlot(std::int32_t Number);
+    void IndexRecord(std::int32_t Number, std::span<const std::uint8_t> Record);
+    void Finish();
+    void Log(const std::string& Message);
+
+    TDataTable& FTable;
+    const TRecordFormat& FFormat;
+    TBufferCursor* FReadAhead;
+    TLog FLog;
+    int FFound = 0;
+    std::int32_t FActive = 0;
+    std::int32_t FLastFree = 0;
+    TDataBitmap FOnChain;  // slots on the free chain as found, by number
+    bool FChainBroken = false;
+};
+
+}  // namespace cairn

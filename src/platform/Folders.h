@@ -1,0 +1,19 @@
+#pragma once
+// The folders the program keeps its files in: its own (where the executable
+// is) and the operator's data folder.
+
+#include <string>
+
+namespace harrowmark::platform {
+
+// The folder of the running executable, ending in '/'; empty when unknown.
+std::string ProgramFolder();
+
+// Whether this process may create files in the folder.
+bool FolderWritable(const std::string& Folder);
+
+// $XDG_DATA_HOME, else $HOME/.local/share, ending in '/'; empty when neither
+// is known.
+std::string UserDataFolder();
+
+}  // namespace harrowmark::platform

@@ -1,0 +1,44 @@
+#include "platform/Folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace harrowmark::platform {
+
+namespace {
+
+std::string WithSlash(std::string Folder)
+{
+    if (!Folder.empty() && Folder.back() != '/') Folder += '/';
+    return Folder;
+}
+
+}  // namespace
+
+std::string ProgramFolder()
+{
+    std::error_code Error;
+    const std::filesystem::path Program = std::filesystem::read_symlink("/proc/self/exe", Error);
+    if (Error) return {};
+    return WithSlash(Program.parent_path().string());
+}
+
+bool FolderWritable(const std::string& Folder)
+{
+    return ::access(Folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string UserDataFolder()
+{
+    // The base directory rules: a relative XDG_DATA_HOME is to be ignored.
+    const char* DataHome = std::getenv("XDG_DATA_HOME");
+    if (DataHome && DataHome[0] == '/') return WithSlash(DataHome);
+    const char* Home = std::getenv("HOME");
+    if (Home && Home[0] == '/') return WithSlash(std::string(Home) + "/.local/share");
+    return {};
+}
+
+}  // namespace harrowmark::platform

@@ -1,0 +1,148 @@
+// The log table as the window and the terminal use it, on real files: the
+// start-up open and its prompt, the row of each outcome through the
+// controller, and what a failed row or command leaves behind.
+#include "ControllerFakes.h"
+#include "LogTableFiles.h"
+
+#include "app/core/LogDatabase.h"
+#include "app/core/LogTableScripts.h"
+#include "app/core/MonitorController.h"
+#include "db/engine/core/CairnEngineError.h"
+#include "db/engine/file/FileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace harrowmark::app::test {
+namespace {
+
+using icmp::TReplyStatusTypes;
+
+class TRecordingDialogs final : public TDatabaseDialogs {
+public:
+    bool ConfirmYesNo(const std::string& Text) override
+    {
+        Questions.push_back(Text);
+        return Answer;
+    }
+    void SetBusyCursor(bool Busy) override { BusyChanges.push_back(Busy); }
+    void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
+
+    bool Answer = false;
+    std::vector<std::string> Questions, Messages;
+    std::vector<bool> BusyChanges;
+};
+
+class LogDatabase : public ::testing::Test {
+protected:
+    void CreateTable(bool WithStatus = true, bool HostRequired = false)
+    {
+        CreateLogTable(Folder.Path(), WithStatus, HostRequired);
+    }
+
+    void SetUp() override
+    {
+        Window.Checked[TCheckBox::UpdateDB] = true;
+        Controller.Button_StartClick();
+    }
+
+    void Tick(const icmp::TReplyStatus& Status)
+    {
+        Client.Script.push_back({Status, {}, {}});
+        Timer.Fire();
+    }
+
+    std::vector<std::vector<std::string>> Rows() { return LogRows(Folder.Path()); }
+
+    cairn::testing::TTempFolder Folder;
+    TRecordingDialogs Dialogs;
+    TLogDatabase Database{Dialogs, Folder.Path()};
+    TFakeWindow Window;
+    TFakeEchoClient Client;
+    TFakeTimer Timer;
+    TFakeLocale Locale;
+    TMonitorController Controller{{Window, Client, Timer, Locale}};
+};
+
+TEST_F(LogDatabase, AnExistingTableOpensWithoutAskingAndLogsEveryOutcome)
+{
+    CreateTable();
+    Database.OpenAtStart();
+    EXPECT_TRUE(Database.IsOpen());
+    EXPECT_TRUE(Dialogs.Questions.empty());
+
+    Controller.SetLogTable(&Database);
+    Tick(Reply(TReplyStatusTypes::rsEcho, 23, 32, "192.0.2.7", "198.51.100.4"));
+    Tick(Reply(TReplyStatusTypes::rsTimeOut, 4000, 0, "0.0.0.0", "0.0.0.0"));
+    Tick(Reply(TReplyStatusTypes::rsErrorUnreachable, 3, 0, "192.0.2.1", "198.51.100.4"));
+    EXPECT_TRUE(Window.ErrorMemo.empty());
+    const std::vector<std::vector<std::string>> Expected = {
+        {"1", "192.0.2.7", "Echo", "192.0.2.7", "198.51.100.4", "23", "32"},
+        {"2", "192.0.2.7", "TimeOut", "0.0.0.0", "0.0.0.0", "4000", "0"},
+        {"3", "192.0.2.7", "Unreachabl", "192.0.2.1", "198.51.100.4", "3", "0"}};
+    EXPECT_EQ(Rows(), Expected);
+}
+
+TEST_F(LogDatabase, MissingFilesAskAndNoLeavesTheTableClosed)
+{
+    Database.OpenAtStart();
+    EXPECT_EQ(Dialogs.Questions,
+              std::vector<std::string>{"Harrowmark database not found!\r\nCreate empty database in\r\n"
+                                       "application folder now?"});
+    EXPECT_FALSE(Database.IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(Folder.File("harrowmark.dat")));
+
+    // Outcomes still reach the captions and the memo; the row's error goes
+    // to the error memo.
+    Controller.SetLogTable(&Database);
+    Tick(Reply(TReplyStatusTypes::rsEcho, 23));
+    EXPECT_EQ(Window.WindowCaption, "Harrowmark : 192.0.2.7 (Echo 23ms)");
+    EXPECT_EQ(Window.LogMemo.size(), 1u);
+    EXPECT_EQ(Window.ErrorMemo, std::vector<std::string>{ClosedTableText});
+}
+
+TEST_F(LogDatabase, AnyOtherErrorAtStartIsShownAsItIsAndNothingIsAsked)
+{
+    CreateTable();
+    // Damage the data file's header: the table exists but cannot be opened.
+    std::vector<std::uint8_t> Data = cairn::testing::ReadWholeFile(Folder.File("harrowmark.dat"));
+    for (std::size_t I = 0; I < 64; ++I) Data[I] ^= 0x5A;
+    cairn::testing::WriteWholeFile(Folder.File("harrowmark.dat"), Data);
+
+    EXPECT_THROW(Database.OpenAtStart(), cairn::ECairnEngineError);
+    EXPECT_TRUE(Dialogs.Questions.empty());
+    EXPECT_FALSE(Database.IsOpen());
+    EXPECT_EQ(cairn::testing::ReadWholeFile(Folder.File("harrowmark.dat")), Data);
+}
+
+TEST_F(LogDatabase, AFailedRowIsCancelledSoTheNextOneIsLogged)
+{
+    CreateTable(true, /*HostRequired=*/true);
+    Database.OpenAtStart();
+    TLogRow Row{"", "Echo", "192.0.2.7", "198.51.100.4", 23, 32};
+    try {
+        Database.AppendRow(Row);
+        FAIL() << "a row without its required host was posted";
+    } catch (const std::exception& Error) {
+        EXPECT_STREQ(Error.what(), "Field 'Host' must have a value");
+    }
+    EXPECT_EQ(Database.Table().State(), cairn::TDataSetState::dsBrowse);
+    Row.Host = "192.0.2.7";
+    Database.AppendRow(Row);
+    EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
+                          {"1", "192.0.2.7", "Echo", "192.0.2.7", "198.51.100.4", "23", "32"}}));
+}
+
+TEST_F(LogDatabase, ARowWaitsForTheCloseOfTheTableAndGoesNowhereAfterIt)
+{
+    CreateTable();
+    Database.OpenAtStart();
+    Database.Close();
+    EXPECT_FALSE(Database.IsOpen());
+    EXPECT_THROW(Database.AppendRow({"h", "Echo", "", "", 1, 1}), std::exception);
+    EXPECT_TRUE(Rows().empty());
+}
+
+}  // namespace
+}  // namespace harrowmark::app::test

@@ -1,0 +1,178 @@
+// The running statistics and the alerts over them, as tables of outcome
+// sequences and expected figures.
+
+#include "app/core/AlertMonitor.h"
+#include "app/core/WindowStatistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace harrowmark::app {
+namespace {
+
+constexpr double Lost = -1;  // an outcome without a reply, in the tables below
+
+std::vector<TOutcomeSample> Samples(const std::vector<double>& Times)
+{
+    std::vector<TOutcomeSample> Out;
+    for (const double T : Times) Out.push_back({T != Lost, T == Lost ? 4000.0 : T});
+    return Out;
+}
+
+struct TSummaryCase {
+    const char* Name;
+    std::vector<double> Times;
+    double Average, Minimum, Maximum, Median, P95, Loss;
+};
+
+TEST(WindowStatistics, FiguresOverAWholeSeries)
+{
+    const std::vector<TSummaryCase> Cases = {
+        {"one reply", {7.5}, 7.5, 7.5, 7.5, 7.5, 7.5, 0},
+        {"odd count", {3, 1, 2}, 2, 1, 3, 2, 3, 0},
+        {"even count: mean of the middle two", {4, 1, 3, 2}, 2.5, 1, 4, 2.5, 4, 0},
+        // Nearest rank: p95 of 1..20 is the 19th value, of 1..100 the 95th.
+        {"1 to 20", {20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 10.5, 1, 20, 10.5, 19,
+         0},
+        {"losses leave the times alone", {10, Lost, 30, Lost}, 20, 10, 30, 20, 30, 50},
+        {"all lost: no times", {Lost, Lost}, 0, 0, 0, 0, 0, 100},
+        {"nothing yet", {}, 0, 0, 0, 0, 0, 0},
+    };
+    for (const TSummaryCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TWindowSummary S = TWindowStatistics::Summarize(Samples(C.Times));
+        EXPECT_DOUBLE_EQ(S.Average, C.Average);
+        EXPECT_DOUBLE_EQ(S.Minimum, C.Minimum);
+        EXPECT_DOUBLE_EQ(S.Maximum, C.Maximum);
+        EXPECT_DOUBLE_EQ(S.Median, C.Median);
+        EXPECT_DOUBLE_EQ(S.Percentile95, C.P95);
+        EXPECT_DOUBLE_EQ(S.LossPercent, C.Loss);
+    }
+}
+
+TEST(WindowStatistics, PercentileOfAHundredIsTheNinetyFifthTime)
+{
+    std::vector<double> Times;
+    for (int I = 100; I >= 1; --I) Times.push_back(I * 0.5);
+    EXPECT_DOUBLE_EQ(TWindowStatistics::Summarize(Samples(Times)).Percentile95, 47.5);
+}
+
+// Jitter worked by hand: times 10, 12, 11, 15 (a loss between 12 and 11 is
+// passed over): D = 2, 1, 4; J = 2/16 = 0.125, then 0.125 + (1 - 0.125)/16 =
+// 0.1796875, then 0.1796875 + (4 - 0.1796875)/16 = 0.418457031...
+TEST(WindowStatistics, JitterFollowsTheSmoothedMeanDeviationOfConsecutiveReplies)
+{
+    const struct {
+        std::vector<double> Times;
+        double Jitter;
+    } Cases[] = {
+        {{10}, 0},
+        {{10, 10, 10}, 0},
+        {{10, 12}, 0.125},
+        {{10, 12, Lost, 11}, 0.1796875},
+        {{10, 12, Lost, 11, 15}, 0.1796875 + (4 - 0.1796875) / 16},
+        {{15, 11, 12, 10}, 0.25 + (1 - 0.25) / 16 + (2 - (0.25 + (1 - 0.25) / 16)) / 16},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_DOUBLE_EQ(TWindowStatistics::Summarize(Samples(C.Times)).Jitter, C.Jitter);
+    }
+}
+
+TEST(WindowStatistics, TheWindowSlidesOverTheLatestOutcomes)
+{
+    TWindowStatistics Window(4);
+    const struct {
+        double Time;
+        double Loss, Minimum, Maximum;
+        std::size_t Outcomes;
+    } Steps[] = {
+        {Lost, 100, 0, 0, 1},  {10, 50, 10, 10, 2}, {Lost, 200.0 / 3, 10, 10, 3}, {20, 50, 10, 20, 4},
+        {30, 25, 10, 30, 4},   // the first loss left
+        {40, 25, 20, 40, 4},   // the 10 left
+        {50, 0, 20, 50, 4},    // the second loss left
+    };
+    for (const auto& Step : Steps) {
+        Window.Add(Samples({Step.Time}).front());
+        const TWindowSummary S = Window.Summary();
+        SCOPED_TRACE(Step.Time);
+        EXPECT_EQ(S.Outcomes, Step.Outcomes);
+        EXPECT_DOUBLE_EQ(S.LossPercent, Step.Loss);
+        EXPECT_DOUBLE_EQ(S.Minimum, Step.Minimum);
+        EXPECT_DOUBLE_EQ(S.Maximum, Step.Maximum);
+    }
+}
+
+TEST(WindowStatistics, SummaryLineShowsMicrosecondsAndTwoDecimalLoss)
+{
+    const TWindowSummary S = TWindowStatistics::Summarize(Samples({0.0418, Lost, 20.1238}));
+    EXPECT_EQ(WindowSummaryText(S), "last 3: avg 10.083 min 0.042 max 20.124 med 10.083 p95 20.124 jitter 1.255 ms, "
+                                    "loss 33.33%");
+}
+
+// A summary with just the figures the alerts look at.
+TWindowSummary Figures(double Loss, double P95, std::size_t Replies = 1)
+{
+    TWindowSummary S;
+    S.Outcomes = 10;
+    S.Replies = Replies;
+    S.LossPercent = Loss;
+    S.Percentile95 = P95;
+    return S;
+}
+
+// Feeds loss figures; returns the raised (+1) and cleared (-1) loss alerts in order.
+std::vector<int> LossAlerts(TAlertMonitor& Monitor, const std::vector<double>& Losses)
+{
+    std::vector<int> Out;
+    for (const double Loss : Losses) {
+        for (const TAlertEvent& E : Monitor.Update(Figures(Loss, 0))) {
+            EXPECT_EQ(E.Kind, TAlertKind::Loss);
+            Out.push_back(E.Raised ? 1 : -1);
+        }
+    }
+    return Out;
+}
+
+TEST(AlertMonitor, HysteresisRaisesAndClearsOnlyAfterHoldOutcomes)
+{
+    const struct {
+        const char* Name;
+        std::vector<double> Losses;  // threshold 10 %, hold 3
+        std::vector<int> Alerts;
+    } Cases[] = {
+        {"never reached", {0, 5, 9.99, 0}, {}},
+        {"two outcomes are not enough", {20, 20, 0, 20, 20, 0}, {}},
+        {"three raise once", {20, 20, 20, 20, 20}, {1}},
+        {"the threshold itself holds", {10, 10, 10}, {1}},
+        {"flapping after the raise keeps it raised", {20, 20, 20, 0, 20, 0, 0, 20, 0, 0, 20}, {1}},
+        {"a flapping link raises once and clears once",
+         {20, 0, 20, 20, 20, 0, 20, 0, 20, 0, 0, 20, 0, 0, 0, 0}, {1, -1}},
+        {"raised again after a clear", {20, 20, 20, 0, 0, 0, 20, 20, 20}, {1, -1, 1}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TAlertMonitor Monitor({.LossPercent = 10, .LatencyMs = {}, .Hold = 3});
+        EXPECT_EQ(LossAlerts(Monitor, C.Losses), C.Alerts);
+    }
+}
+
+TEST(AlertMonitor, OffByDefaultAndLatencyIgnoresWindowsWithoutReplies)
+{
+    TAlertMonitor Quiet;
+    for (int I = 0; I < 10; ++I) EXPECT_TRUE(Quiet.Update(Figures(100, 9999)).empty());
+
+    TAlertMonitor Latency({.LossPercent = {}, .LatencyMs = 50, .Hold = 2});
+    EXPECT_TRUE(Latency.Update(Figures(0, 80)).empty());
+    EXPECT_TRUE(Latency.Update(Figures(100, 0, 0)).empty()) << "no reply: neither holds nor breaks the streak";
+    const std::vector<TAlertEvent> Raised = Latency.Update(Figures(0, 80));
+    ASSERT_EQ(Raised.size(), 1u);
+    EXPECT_EQ(Raised[0].Kind, TAlertKind::Latency);
+    EXPECT_EQ(AlertText(Raised[0], "192.0.2.7"), "ALERT latency p95 80.000 ms >= 50.000 ms on 192.0.2.7");
+    TAlertEvent Clear{TAlertKind::Loss, false, 2.5, 10};
+    EXPECT_EQ(AlertText(Clear, "h"), "CLEAR loss 2.50% < 10.00% on h");
+}
+
+}  // namespace
+}  // namespace harrowmark::app

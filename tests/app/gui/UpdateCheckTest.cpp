@@ -1,0 +1,216 @@
+// The update check from the window's button against an update server on
+// loopback, installing into a temporary folder: what is offered, what is
+// installed, and that every failure leaves the installed program as it was.
+
+#include "app/ControllerFakes.h"
+#include "app/gui/LoopbackHttpServer.h"
+#include "app/gui/ModalAnswers.h"
+
+#include "app/gui/ErrorReporter.h"
+#include "app/gui/Main.h"
+#include "app/update/UpdateDescription.h"
+#include "app/update/WebUpdater.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace harrowmark::app::test {
+namespace {
+
+// The test key pair: the private half signs here, the public half is the
+// build's default.
+constexpr TPrivateKey TestKey = {0x9d, 0x61, 0xb1, 0x9d, 0xef, 0xfd, 0x5a, 0x60, 0xba, 0x84, 0x4a,
+                                 0xf4, 0x92, 0xec, 0x2c, 0xc4, 0x44, 0x49, 0xc5, 0x69, 0x7b, 0x32,
+                                 0x69, 0x19, 0x70, 0x3b, 0xac, 0x03, 0x1c, 0xae, 0x7f, 0x60};
+const QString DescriptionPath = "/swupdate/harrowmark/harrowmark.inf";
+const QByteArray OldBuild = "#!/bin/sh\necho installed build\n";
+const QByteArray NewBuild = QByteArray("#!/bin/sh\necho newer build\n").repeated(4096);
+
+std::string Describe(const std::string& Version, const QByteArray& Build, const TPrivateKey& Key = TestKey)
+{
+    const TUpdateDescription Description{Version, "harrowmark-" + Version,
+                                         Sha256Of({Build.constData(), static_cast<std::size_t>(Build.size())})};
+    return WriteUpdateDescription(Description, Key);
+}
+
+class UpdateCheck : public ::testing::Test {
+protected:
+    UpdateCheck()
+    {
+        Program = Folder.filePath("harrowmark");
+        QFile File(Program);
+        File.open(QIODevice::WriteOnly);
+        File.write(OldBuild);
+        File.close();
+        File.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                            QFile::ExeGroup);
+        QDir(Folder.path()).mkdir("dpkg");
+
+        Window = std::make_unique<T_Main>(std::make_unique<TFakeEchoClient>());
+        PreviousSink = SetErrorSink([this](const std::string& Message) { Reported.push_back(Message); });
+        TUpdateSettings& Settings = Window->UpdateSettings();
+        Settings.URL = Server.Url(DescriptionPath);
+        Settings.InstallPath = Program;
+        Settings.PublicKey = PublicKeyOf(TestKey);
+        Settings.StallLimit = std::chrono::milliseconds(700);
+        Settings.PackageDatabase = Folder.filePath("dpkg");
+        Window->show();
+    }
+    ~UpdateCheck() override { SetErrorSink(PreviousSink); }
+
+    void Announce(const std::string& Version, const QByteArray& Build, qsizetype StallAfter = -1)
+    {
+        Server.Serve(DescriptionPath, QByteArray::fromStdString(Describe(Version, Build)));
+        Server.Serve("/swupdate/harrowmark/harrowmark-" + QString::fromStdString(Version), Build, StallAfter);
+    }
+    void ClickUpdate()
+    {
+        QTest::mouseClick(Window->findChild<QAbstractButton*>("Button_UpdateApp"), Qt::LeftButton);
+    }
+    // The installed program as it is now, and nothing else in its folder.
+    void ExpectInstalled(const QByteArray& Build)
+    {
+        QFile File(Program);
+        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+        EXPECT_EQ(File.readAll(), Build);
+        EXPECT_TRUE(File.permissions() & QFile::ExeOwner);
+        EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files), QStringList{"harrowmark"}) << "no leftovers";
+    }
+    int BuildRequests(const std::string& Version)
+    {
+        return Server.Requests("/swupdate/harrowmark/harrowmark-" + QString::fromStdString(Version));
+    }
+
+    QTemporaryDir Folder;
+    QString Program;
+    TLoopbackHttpServer Server;
+    std::unique_ptr<T_Main> Window;
+    std::vector<std::string> Reported;
+    TErrorSink PreviousSink;
+};
+
+TEST_F(UpdateCheck, DescriptionsThatAnnounceNothingNewEndTheCheckSilently)
+{
+    const struct {
+        const char* Case;
+        QByteArray Description;  // empty: no file on the server
+        const char* Problem;
+    } Cases[] = {
+        {"the same build", QByteArray::fromStdString(Describe("1.0.0", NewBuild)), ""},
+        {"an older build", QByteArray::fromStdString(Describe("0.9.12", NewBuild)), ""},
+        {"no file", QByteArray(), "404"},
+        {"no signature", "version=2.0.0\nfile=x\nsha256=00\n", "no signature"},
+        {"signed by another key",
+         QByteArray::fromStdString(Describe("2.0.0", NewBuild, TPrivateKey{1, 2, 3})), "signature does not match"},
+        {"changed after signing",
+         QByteArray::fromStdString(Describe("1.0.1", NewBuild)).replace("version=1.0.1", "version=9.0.1"),
+         "signature does not match"},
+        {"garbage", QByteArray(5000, '\x7f'), "no signature"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Case);
+        if (Case.Description.isNull()) {
+            Server.Forget(DescriptionPath);
+        } else {
+            Server.Serve(DescriptionPath, Case.Description);
+        }
+        TWebUpdater Updater(nullptr);
+        Updater.ApplySettings(Window->UpdateSettings());
+        EXPECT_FALSE(Updater.NewVersionAvailable());
+        EXPECT_TRUE(Updater.LastProblem().contains(Case.Problem)) << Updater.LastProblem().toStdString();
+
+        TModalAnswers Answers;
+        ClickUpdate();
+        QTest::qWait(60);
+        EXPECT_TRUE(Answers.Seen.isEmpty() && Answers.Unexpected.isEmpty());
+        EXPECT_TRUE(Reported.empty());
+        ExpectInstalled(OldBuild);
+    }
+}
+
+TEST_F(UpdateCheck, NoServerAtAllEndsTheCheckSilently)
+{
+    Window->UpdateSettings().URL = "http://127.0.0.1:1" + DescriptionPath;
+    TModalAnswers Answers;
+    ClickUpdate();
+    QTest::qWait(60);
+    EXPECT_TRUE(Answers.Unexpected.isEmpty());
+    EXPECT_TRUE(Reported.empty());
+}
+
+TEST_F(UpdateCheck, ANewerBuildDeclinedChangesNothing)
+{
+    Announce("1.0.1", NewBuild);
+    TModalAnswers Answers;
+    Answers.Then(TModalAnswers::Press(QMessageBox::No));
+    ClickUpdate();
+    EXPECT_EQ(Answers.Seen, QStringList{"New version is available\r\nDo you wish to update now?"});
+    EXPECT_EQ(BuildRequests("1.0.1"), 0);
+    EXPECT_TRUE(Reported.empty());
+    ExpectInstalled(OldBuild);
+}
+
+TEST_F(UpdateCheck, ANewerBuildAcceptedIsDownloadedCheckedAndInstalled)
+{
+    Announce("1.10.0", NewBuild);
+    TModalAnswers Answers;
+    Answers.Then(TModalAnswers::Press(QMessageBox::Yes)).Then(TModalAnswers::Press(QMessageBox::Ok));
+    ClickUpdate();
+    ASSERT_EQ(Answers.Seen.size(), 2);
+    EXPECT_EQ(Answers.Seen[1], "Harrowmark 1.10.0 was installed. It takes effect the next time Harrowmark starts.");
+    EXPECT_TRUE(Reported.empty()) << Reported.front();
+    ExpectInstalled(NewBuild);
+}
+
+TEST_F(UpdateCheck, FailedDownloadsAreRefusedAndLeaveTheProgramAsItWas)
+{
+    QByteArray Tampered = NewBuild;
+    Tampered[100] = 'X';
+    const struct {
+        const char* Case;
+        QByteArray Served;
+        qsizetype StallAfter;
+        const char* Error;
+    } Cases[] = {
+        {"a tampered build", Tampered, -1, "does not match its update description (its SHA-256 differs)"},
+        {"a server gone silent mid-download", NewBuild, NewBuild.size() / 2, "The server sent nothing for 700 milliseconds"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Case);
+        Reported.clear();
+        Server.Serve(DescriptionPath, QByteArray::fromStdString(Describe("2.0.0", NewBuild)));
+        Server.Serve("/swupdate/harrowmark/harrowmark-2.0.0", Case.Served, Case.StallAfter);
+        TModalAnswers Answers;
+        Answers.Then(TModalAnswers::Press(QMessageBox::Yes));
+        ClickUpdate();
+        ASSERT_EQ(Reported.size(), 1u);
+        EXPECT_NE(Reported[0].find(Case.Error), std::string::npos) << Reported[0];
+        EXPECT_TRUE(Answers.Unexpected.isEmpty());
+        ExpectInstalled(OldBuild);
+    }
+}
+
+TEST_F(UpdateCheck, AProgramInstalledByThePackageManagerIsLeftToIt)
+{
+    QFile List(Folder.filePath("dpkg/harrowmark.list"));
+    ASSERT_TRUE(List.open(QIODevice::WriteOnly));
+    List.write("/.\n/usr\n" + Program.toUtf8() + "\n");
+    List.close();
+    Announce("1.0.1", NewBuild);
+    TModalAnswers Answers;
+    Answers.Then(TModalAnswers::Press(QMessageBox::Ok));
+    ClickUpdate();
+    ASSERT_EQ(Answers.Seen.size(), 1);
+    EXPECT_TRUE(Answers.Seen[0].startsWith("New version is available\r\nHarrowmark was installed by the system's "
+                                           "package manager"));
+    EXPECT_EQ(BuildRequests("1.0.1"), 0);
+    ExpectInstalled(OldBuild);
+}
+
+}  // namespace
+}  // namespace harrowmark::app::test

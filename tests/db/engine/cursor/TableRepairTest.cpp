@@ -1,0 +1,115 @@
+// Repairing a table through a repairing cursor: the indexes and the free
+// chain rebuilt from the records, and a repair that fails part way leaves a
+// table the next repair still brings back.
+#include "CursorFixture.h"
+
+#include "db/engine/data/ByteCoding.h"
+
+#include <cerrno>
+
+namespace cairn::testing {
+namespace {
+
+class TableRepairTest : public CursorTest {
+protected:
+    // 120 rows "h0".."h119" with an index on the host, three deleted.
+    void SetUp() override
+    {
+        TTableDefinition definition = LogDefinition();
+        definition.SecondaryIndexes.push_back(HostIndex(false));
+        CreateTable(definition);
+        auto cursor = OpenCursor(QuickFolder());
+        for (int i = 0; i < 120; ++i)
+            Append(*cursor, "h" + std::to_string(i));
+        std::vector<std::uint8_t> row(cursor->RecordSize());
+        cursor->SetToBegin();
+        while (cursor->GetNextRecord(row) == 0) {
+            const std::string host = HostOf(*cursor, row);
+            if (host == "h5" || host == "h50" || host == "h99")
+                cursor->DeleteRecord(row);
+        }
+        FExpected = Scan(*cursor);
+    }
+
+    // Garbles the first index page and cuts the free chain at its head.
+    void Damage()
+    {
+        auto index = ReadWholeFile(FFolder.File("log.idx"));
+        std::fill_n(index.begin() + IndexFileHeaderSize, 64, std::uint8_t{0xA5});
+        WriteWholeFile(FFolder.File("log.idx"), index);
+        auto data = ReadWholeFile(FFolder.File("log.dat"));
+        PutI32(&data[25], 0);
+        WriteWholeFile(FFolder.File("log.dat"), data);
+    }
+
+    // Runs a repair on its own repairing cursor; true when nothing was found.
+    bool Repair(std::vector<std::string>* Log = nullptr)
+    {
+        TDataCursor cursor(QuickFolder());
+        cursor.SetTableName("log");
+        cursor.SetExclusive(true);
+        cursor.FRepairing = true;
+        cursor.FLogCallback = [Log](const std::string& Message) {
+            if (Log != nullptr)
+                Log->push_back(Message);
+        };
+        cursor.OpenCursor();
+        return cursor.RepairTable();
+    }
+
+    void ExpectSound()
+    {
+        auto cursor = OpenCursor(QuickFolder());
+        std::vector<std::string> hosts = Scan(*cursor);
+        std::vector<std::string> expected = FExpected;
+        std::sort(hosts.begin(), hosts.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(hosts, expected);
+        ExpectIndexesConsistent(*cursor);
+        cursor->CloseCursor();
+        EXPECT_TRUE(Repair()) << "a second repair still finds something";
+    }
+
+    std::vector<std::string> FExpected;
+};
+
+TEST_F(TableRepairTest, RebuildsDamagedTreesAndCutFreeChain)
+{
+    Damage();
+    std::vector<std::string> log;
+    EXPECT_FALSE(Repair(&log));
+    EXPECT_NE(std::find(log.begin(), log.end(), "Free record chain not correct, error fixed"), log.end());
+    ExpectSound();
+    // The three freed slots are on the chain again: inserts reuse them.
+    auto cursor = OpenCursor(QuickFolder());
+    for (const char* host : {"x", "y", "z"})
+        Append(*cursor, host);
+    EXPECT_EQ(cursor->DataTable()->DataFile().IOBlocksUsed(), 120);
+}
+
+TEST_F(TableRepairTest, RepairFailingPartWayLeavesATableTheNextRepairMends)
+{
+    Damage();
+    FFaults.ClearTransfers();
+    EXPECT_FALSE(Repair());
+    const std::size_t writes = FFaults.Writes();
+    ASSERT_GT(writes, 2u);
+    // The last writes belong to closing the cursor, which reports nothing.
+    for (std::size_t passing : {std::size_t{0}, writes / 3, writes / 2}) {
+        Damage();
+        FFaults.FailWriteAfter(passing, ENOSPC);
+        EXPECT_ANY_THROW(Repair()) << "failing after " << passing << " writes";
+        FFaults.ClearFaults();
+        Repair();
+        ExpectSound();
+    }
+}
+
+TEST_F(TableRepairTest, RepairNeedsARepairingCursor)
+{
+    auto cursor = OpenCursor(QuickFolder());
+    EXPECT_ANY_THROW(cursor->RepairTable());
+}
+
+}  // namespace
+}  // namespace cairn::testing

@@ -1,0 +1,173 @@
+#pragma once
+// A log table written the way inserts write it, the command-line tools run
+// on it as the programs they are, and the damage cairn-check must find.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <sys/wait.h>
+#include <vector>
+
+#include "db/engine/data/ByteCoding.h"
+#include "db/engine/data/LogTable.h"
+#include "db/engine/data/LogTableFile.h"
+#include "db/engine/data/RecordLayout.h"
+#include "db/engine/file/FileTestSupport.h"
+#include "db/engine/index/IndexFile.h"
+
+#if defined(CAIRN_CHECK_PATH) && defined(CAIRN_INSPECT_PATH)
+
+namespace cairn::testing {
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+};
+
+inline TRun RunTool(const std::string& Tool, const std::string& Arguments)
+{
+    TRun Result;
+    FILE* Pipe = popen((Tool + " " + Arguments + " 2>&1").c_str(), "r");
+    if (Pipe == nullptr) return Result;
+    std::array<char, 4096> Chunk{};
+    while (const std::size_t n = std::fread(Chunk.data(), 1, Chunk.size(), Pipe)) Result.Out.append(Chunk.data(), n);
+    const int Status = pclose(Pipe);
+    Result.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    return Result;
+}
+
+constexpr int Rows = 500;
+
+class ToolsTest : public ::testing::Test {
+public:
+    TTempFolder Folder;
+    TDataEngine Engine;
+    TTestTable Table;
+    std::string Base = Folder.File("harrowmark");
+
+    // The log table with 500 rows (slot 7 deleted again), its primary tree
+    // on RecordID and a compressed non-unique secondary index on Host.
+    void SetUp() override
+    {
+        test::CreateTableFile(Engine, Table, Base + ".dat", test::LogTableFields());
+        TDataFile Data(Engine, &Table);
+        Data.SetFileName(Base + ".dat");
+        Data.OpenFile();
+        TIndexFile Index(Engine, &Table);
+        Index.SetTable(Data);
+        Index.SetFileName(Base + ".idx");
+        Index.CreateFile();
+        Index.AddPrimaryIndex(TIndexDefinition{});
+        TIndexDefinition ByHost;
+        ByHost.IndexName = "ByHost";
+        ByHost.KeyFields[0] = 3;
+        ByHost.KeyFieldCount = 1;
+        ByHost.KeyCompressionType = kcFull;
+        Index.AddSecondaryIndex(ByHost);
+        Index.SetFullTextIndex({});
+        TRecordFormat Format(Engine, "harrowmark", Data.FieldDefinitions(), Data.RecordLength(), 0);
+        Format.SetNowSource([] { return 41297.5; });
+        for (int i = 1; i <= Rows; ++i) {
+            test::InsertRow(Data, Format, [&](std::vector<std::uint8_t>& Row) {
+                const std::string Host = "host" + std::to_string(i % 17);
+                Format.PutField(3, Row, test::Bytes(Host));
+            });
+        }
+        for (std::int32_t Number = 1; Number <= Rows; ++Number) {
+            TBufferRef Slot;
+            ASSERT_TRUE(Data.ReadRecordSlot(nullptr, Number, TBufferedFile::DirectionNone, Slot));
+            for (std::size_t Index_ : {std::size_t{0}, std::size_t{1}})
+                Index.Tree(Index_).InsertKey(Index.KeyBuilder(Index_).GetKeyValues(Slot->Data()).data(),
+                                             static_cast<std::uint32_t>(Number));
+        }
+        TBufferRef Seventh;
+        ASSERT_TRUE(Data.ReadRecordSlot(nullptr, 7, TBufferedFile::DirectionNone, Seventh));
+        for (std::size_t Slot : {std::size_t{0}, std::size_t{1}})
+            Index.Tree(Slot).DeleteKey(Index.KeyBuilder(Slot).GetKeyValues(Seventh->Data()).data());
+        Data.FreeRecordSlot(Seventh.As<TRecord>());
+        Data.DecRecordCount();
+        Seventh.Release();
+        Data.FlushBuffers();
+        Data.WriteHeader(false);
+        Index.FlushBuffers();
+        Index.WriteHeader(true);
+        Index.WriteIndexDefinitions(true);
+        Index.CloseFile();
+        Data.CloseFile();
+    }
+
+    TRun Check(const std::string& Options = {}) { return RunTool(CAIRN_CHECK_PATH, Options + Base); }
+
+    // Runs Body on the table's data and index files, opened as they are.
+    template <class F>
+    void WithFiles(F&& Body)
+    {
+        TDataFile Data(Engine, &Table);
+        Data.SetFileName(Base + ".dat");
+        Data.OpenFile();
+        TIndexFile Index(Engine, &Table);
+        Index.SetTable(Data);
+        Index.SetFileName(Base + ".idx");
+        Index.OpenFile();
+        Body(Data, Index);
+        Index.CloseFile();
+        Data.CloseFile();
+    }
+};
+
+inline constexpr std::int64_t SlotOffset = 512 + 6 * 768;  // slot 1 of the data file
+
+// One kind of damage: how to make it, and a line the check reports for it.
+struct TDamage {
+    const char* Name;
+    std::function<void(ToolsTest&)> Apply;
+    const char* Expected;
+};
+
+inline std::vector<TDamage> TableDamages()
+{
+    return {
+        {"record value", [](ToolsTest& T) {
+             auto Bytes = ReadWholeFile(T.Base + ".dat");
+             Bytes[SlotOffset + 104 * 2 + 40] ^= 0x20;  // Host of record 3
+             WriteWholeFile(T.Base + ".dat", Bytes);
+         }, "Record hash not correct for record 3"},
+        {"key missing", [](ToolsTest& T) {
+             T.WithFiles([](TDataFile&, TIndexFile& Index) {
+                 std::uint8_t Key[5] = {1};
+                 EncodeKeyInteger(42, Key + 1);
+                 Index.Tree(0).DeleteKey(Key);
+                 Index.FlushBuffers();
+                 Index.WriteHeader(false);
+             });
+         }, "Key for record 42 missing from index Primary"},
+        {"page type", [](ToolsTest& T) {
+             auto Bytes = ReadWholeFile(T.Base + ".idx");
+             Bytes[25088] = 7;
+             WriteWholeFile(T.Base + ".idx", Bytes);
+         }, "Cannot read index page 1 of index"},
+        {"free page pointer", [](ToolsTest& T) {
+             auto Bytes = ReadWholeFile(T.Base + ".idx");
+             PutU32(&Bytes[25], 999);
+             WriteWholeFile(T.Base + ".idx", Bytes);
+         }, "Invalid free index page pointer"},
+        {"free record chain", [](ToolsTest& T) {
+             auto Bytes = ReadWholeFile(T.Base + ".dat");
+             Bytes[SlotOffset + 104 * 9] = 1;  // slot 10 marked deleted, off the chain
+             WriteWholeFile(T.Base + ".dat", Bytes);
+         }, "Deleted record 10 is not on the free record chain"},
+        {"index file missing", [](ToolsTest& T) { std::remove((T.Base + ".idx").c_str()); },
+         "Index file " },
+        {"free record chain cut", [](ToolsTest& T) {
+             auto Bytes = ReadWholeFile(T.Base + ".dat");
+             PutI32(&Bytes[25], 0);  // the header's chain head: slot 7 left off
+             WriteWholeFile(T.Base + ".dat", Bytes);
+         }, "Deleted record 7 is not on the free record chain"},
+    };
+}
+
+}  // namespace cairn::testing
+
+#endif
