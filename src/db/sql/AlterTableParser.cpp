@@ -37,7 +37,8 @@ void TDataQuery::ParseAlterItem()
         auto index = ParsePrimaryKeyClause();
         index->FAddIndex = add;
         index->FRedefineIndex = redefine;
-        AddIndex(std::move(index));
+        // Primary key items apply in the order written: DROP, then ADD.
+        FCreateIndexes.push_back(std::move(index));
         return;
     }
     if (!add && !redefine && (FParser.CheckTokenSymbol("CONSTRAINT") || FParser.CheckTokenSymbol("PRIMARY"))) {
@@ -49,7 +50,7 @@ void TDataQuery::ParseAlterItem()
         if (FParser.SkipTokenSymbol("CONSTRAINT")) FParser.NextToken();
         FParser.ErrorIfNotSkipSymbol("PRIMARY");
         FParser.ErrorIfNotSkipSymbol("KEY");
-        AddIndex(std::move(index));
+        FCreateIndexes.push_back(std::move(index));
         return;
     }
     auto field = std::make_unique<TCreateField>();

@@ -5,13 +5,18 @@
 // refused with an execution error (11950) naming it.
 //
 // Parsing reads only the statement text: no table or file is touched, and a
-// failed parse leaves the query to be thrown away.
+// failed parse leaves the query to be thrown away. Preparing finds the
+// target table and builds the new structure of CREATE and ALTER (ALTER reads
+// the table for it); only executing changes tables.
 
+#include "db/engine/cursor/TableStructure.h"
 #include "db/sql/ExpressionParser.h"
 #include "db/sql/ExpressionVerifier.h"
+#include "db/sql/ResultTarget.h"
 #include "db/sql/StatementObjects.h"
 
 #include <bitset>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,6 +38,11 @@ public:
 
     // Parses the whole statement from the parser's current token.
     void ParseQuery();
+    // Finds the target table in or beside Directory (the database the
+    // statement runs in) and builds what the statement will hand to it.
+    void PrepareQuery(TDataDirectory& Directory);
+    // Carries the prepared statement out; sets FRowsAffected and FExecutionTime.
+    void ExecuteQuery();
 
     std::uint8_t FQueryType = 0;
     std::string FResultTableName;
@@ -77,6 +87,14 @@ public:
     std::uint32_t FRowsAffected = 0;
     double FExecutionTime = 0;
 
+    // Filled by the preparation.
+    std::unique_ptr<TResultTarget> FResultTarget;
+    TTableStructure FNewStructure;
+    // Reach the cursor of a restructure.
+    std::function<void(int PercentDone)> FProgressCallback;
+    std::function<void(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking)>
+        FDataLostCallback;
+
 private:
     // Dispatch.
     std::uint8_t ParseLeadingKeywords();
@@ -115,6 +133,24 @@ private:
     void ParseExportTable();
     void ParseExportOptions();
     char ParseCharacterConstant();
+
+    // Preparing and executing each statement kind.
+    void PrepareCreateTable();
+    void ExecuteCreateTable();
+    void PrepareAlterTable();
+    void ExecuteAlterTable();
+    void PrepareEmptyTable();
+    void ExecuteEmptyTable();
+    void PrepareExportTable();
+    void ExecuteExportTable();
+    TFieldDefinition MakeFieldDefinition(const TCreateField& Field, std::uint16_t FieldNum) const;
+    TIndexDefinition MakeIndexDefinition(const TCreateIndex& Index, const std::vector<TFieldDefinition>& Fields) const;
+    void ApplyTableOptions(TTableStructure& Structure) const;
+    void ReadTableStructure(TDataCursor& Table);
+    void ApplyColumnItem(const TCreateField& Item, std::uint16_t& HighestFieldNum);
+    void RedefineField(TFieldDefinition& Field, const TCreateField& Item) const;
+    void ApplyIndexItems(bool AutomaticPrimary);
+    void CheckFieldCount(std::size_t Count) const;
 
     // Options of the whole table.
     void ParseTableOptions(bool AllowNoBackup);

@@ -1,5 +1,6 @@
 #include "db/sql/QueryStatement.h"
 
+#include "db/engine/session/DataDirectory.h"
 #include "db/sql/StatementKinds.h"
 
 namespace cairn {
@@ -8,6 +9,19 @@ TQueryStatement::TQueryStatement(TDataEngine& Engine, std::string DatabaseName)
     : FEngine(Engine), FDatabaseName(std::move(DatabaseName)), FExpressionParser(Engine),
       FExpressionVerifier(Engine), FDataQuery(std::make_unique<TDataQuery>(Engine, FExpressionParser, FExpressionVerifier))
 {
+}
+
+TQueryStatement::TQueryStatement(TDataDirectory& Directory)
+    : TQueryStatement(Directory.DataEngine(), Directory.Name().empty() ? Directory.DatabaseName() : Directory.Name())
+{
+    FDataDirectory = &Directory;
+    Directory.AddQueryStatement(*this);
+}
+
+TQueryStatement::~TQueryStatement()
+{
+    FDataQuery.reset();
+    if (FDataDirectory != nullptr) FDataDirectory->RemoveQueryStatement(*this);
 }
 
 void TQueryStatement::PrepareStatement(std::string_view SQLText, std::uint32_t SQLLineOffset,
@@ -28,6 +42,7 @@ void TQueryStatement::PrepareStatement(std::string_view SQLText, std::uint32_t S
         FExpressionParser.SetExpression(SQLText, SQLLineOffset, SQLColumnOffset);
         FExpressionParser.NextToken();
         FDataQuery->ParseQuery();
+        if (FDataDirectory != nullptr) FDataQuery->PrepareQuery(*FDataDirectory);
     } catch (...) {
         // Nothing of a failed parse stays visible.
         FDataQuery = std::make_unique<TDataQuery>(FEngine, FExpressionParser, FExpressionVerifier);
@@ -40,6 +55,23 @@ void TQueryStatement::PrepareStatement(std::string_view SQLText, std::uint32_t S
     }
     FParametersCount = FExpressionParser.ParameterCount();
     if (FStatementType >= scCreateTable && FStatementType <= scDropIndex) FTableName = FDataQuery->FResultTableName;
+}
+
+void TQueryStatement::ExecuteStatement()
+{
+    FRowsAffected = 0;
+    FExecutionTime = 0;
+    if (FDataDirectory == nullptr || FStatementType == 0) {
+        TErrorNames names;
+        names.DatabaseName = FDatabaseName;
+        names.Message = "the statement was not prepared for a database";
+        FEngine.RaiseError(CAIRN_SQLEXEC, names);
+    }
+    FDataQuery->FProgressCallback = FProgressCallback;
+    FDataQuery->FDataLostCallback = FDataLostCallback;
+    FDataQuery->ExecuteQuery();
+    FRowsAffected = FDataQuery->FRowsAffected;
+    FExecutionTime = FDataQuery->FExecutionTime;
 }
 
 }  // namespace cairn

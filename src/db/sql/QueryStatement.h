@@ -3,13 +3,15 @@
 // parser for it, and what the caller reads back (the statement code, the
 // table it names). The caller holds it as a handle.
 //
-// Preparing parses only; the statement is carried out by the layers that open
-// tables, from the parsed query (DataQuery()).
+// A statement made for a database directory is prepared against it (the
+// target table found, the new structure built) and can be executed; one made
+// with only a database name is parsed and never executed.
 
 #include "db/engine/core/SafeObject.h"
 #include "db/sql/DataQuery.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,9 @@ class TQueryStatement : public TSafeObject {
 public:
     // DatabaseName is the name errors show for the database the statement runs in.
     TQueryStatement(TDataEngine& Engine, std::string DatabaseName);
+    // Runs in Directory, which must outlive the statement.
+    explicit TQueryStatement(TDataDirectory& Directory);
+    ~TQueryStatement() override;
 
     // Parses SQLText (8-bit text) that starts at SQLLineOffset, SQLColumnOffset
     // of its script. Raises the parse error (11949) with its position, or the
@@ -27,6 +32,15 @@ public:
     void PrepareStatement(std::string_view SQLText, std::uint32_t SQLLineOffset, std::uint32_t SQLColumnOffset);
 
     const TDataQuery& DataQuery() const { return *FDataQuery; }
+
+    // Executes the prepared statement; FRowsAffected and FExecutionTime
+    // tell what it did. 11950 for a statement that was not prepared here.
+    void ExecuteStatement();
+
+    // Reached by a restructure while it runs; set them before ExecuteStatement.
+    std::function<void(int PercentDone)> FProgressCallback;
+    std::function<void(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking)>
+        FDataLostCallback;
 
     std::uint8_t FStatementType = 0;
     std::uint32_t FParametersCount = 0;
@@ -38,6 +52,7 @@ public:
 
 private:
     TDataEngine& FEngine;
+    TDataDirectory* FDataDirectory = nullptr;
     std::string FDatabaseName;
     TExpressionParser FExpressionParser;
     TExpressionVerifier FExpressionVerifier;

@@ -133,11 +133,10 @@ TEST_F(StatementErrors, ClausesAndOptions)
          "Expected ) but instead found USER in CREATE TABLE SQL statement", 1, 65},
         {"CREATE TABLE t (a INT LAST 5)", "Expected AUTOINC but instead found 5 in CREATE TABLE SQL statement", 1, 28},
         {"CREATE TABLE t (a INT NOBACKUP)", "Expected ) but instead found NOBACKUP in CREATE TABLE SQL statement", 1, 23},
-        // One primary key per statement, wherever it is written.
+        // One primary key per statement, wherever it is written. (ALTER TABLE
+        // applies its primary key items in order: DROP, then ADD.)
         {"CREATE TABLE t (a INT PRIMARY KEY, PRIMARY KEY (a))",
          "Duplicate primary key not allowed in CREATE TABLE SQL statement", 1, 36},
-        {"ALTER TABLE t DROP PRIMARY KEY, ADD PRIMARY KEY (a)",
-         "Duplicate primary key not allowed in ALTER TABLE SQL statement", 1, 37},
         {"ALTER TABLE t DROP CONSTRAINT x KEY", "Expected PRIMARY but instead found KEY in ALTER TABLE SQL statement", 1, 33},
         {"ALTER TABLE t ADD COLUMN IF EXISTS a INT", "Expected NOT but instead found EXISTS in ALTER TABLE SQL statement", 1, 29},
         {"ALTER TABLE t REDEFINE a INT b c", "Expected end of statement but instead found c in ALTER TABLE SQL statement", 1, 32},

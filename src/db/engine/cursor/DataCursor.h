@@ -19,6 +19,7 @@
 #include "db/engine/cursor/BlobBuffer.h"
 #include "db/engine/core/SafeObject.h"
 #include "db/engine/cursor/ExportSettings.h"
+#include "db/engine/cursor/TableStructure.h"
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/file/BufferedFileOwner.h"
 #include "db/engine/table/DirectoryTables.h"
@@ -172,6 +173,24 @@ public:
     // Raises ErrorCode with the cursor's names; nothing for 0.
     void CheckError(std::uint16_t ErrorCode, const std::string& ErrorMsg = {}) const;
 
+    // --- whole tables (exclusive cursor: 10253; writable table and folder: 11013) ---
+    // Validates Structure (sizes, offsets and key sizes stored back) and
+    // creates the table the cursor names; 13060 when it exists, unless
+    // Overwrite. The cursor stays closed. A failure leaves no file behind.
+    void CreateTable(TTableStructure& Structure, bool Overwrite = false);
+    // Restructures the closed table the cursor names (10031 when open) to
+    // Structure; keeps the replaced files as backups unless NoBackup.
+    void AlterTable(TTableStructure Structure, bool NoBackup);
+    // Removes every record of the open table and resets its counters.
+    void EmptyTable();
+
+    // What a restructure reports: its progress, and each value it cannot
+    // carry over (Continue false abandons it, StopAsking true ends the
+    // calls). Unset, a restructure goes on silently.
+    std::function<void(int PercentDone)> FProgressCallback;
+    std::function<void(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking)>
+        FDataLostCallback;
+
     // --- repairing (CursorRepair.cpp) ---------------------------------------------
     // Rebuilds every index from the active records and the free-record chain
     // from the slots, after repairing the headers; each finding goes to
@@ -188,6 +207,14 @@ public:
 
 private:
     class TReadFrame;
+    void CheckWholeTableAccess() const;
+    void CreateTableFiles(const TTableStructure& Structure, bool CreateExclusive);
+    friend class TTableRebuild;
+    bool NeedsRebuild(const TTableStructure& Structure);
+    void UpdateHeaderOnly(const TTableStructure& Structure);
+    std::int32_t LargestAutoIncValue();
+    // Calls Action with each active record in slot order until it returns false.
+    void ForEachRecord(const std::function<bool(std::span<const std::uint8_t> Record)>& Action);
     // What an insert, change or deletion does inside the common frame.
     struct TChangeSteps {
         TTriggerType Before = TTriggerType::BeforeInsert;

@@ -75,6 +75,10 @@ public:
     void SetMarkedReadOnly(bool Value) { FMarkedReadOnly = Value; }
     bool Temporary() const { return FTemporary; }
     void SetTemporary(bool Value) { FTemporary = Value; }
+    // CreateNew fails (EEXIST) instead of reusing a name that exists, also
+    // as a link: for names picked to be unused.
+    bool CreateExclusive() const { return FCreateExclusive; }
+    void SetCreateExclusive(bool Value) { FCreateExclusive = Value; }
     bool Hidden() const { return FHidden; }
     void SetHidden(bool Value) { FHidden = Value; }
     const std::string& FileName() const { return FFileName; }
@@ -108,6 +112,7 @@ protected:
     bool FReadOnly = false;
     bool FMarkedReadOnly = false;
     bool FTemporary = false;
+    bool FCreateExclusive = false;
     bool FHidden = false;
     std::string FFileName;
     std::int64_t FFileSize = 0;

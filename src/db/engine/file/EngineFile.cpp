@@ -90,7 +90,7 @@ void TEngineFile::CreateFile()
     if (FIsOpen)
         CloseFile();
     TBaseFile* base = nullptr;
-    const std::int32_t result = FRegistry.CreateFile(FFileName, FInMemory, FHidden, FTemporary, base);
+    const std::int32_t result = FRegistry.CreateFile(FFileName, FInMemory, FHidden, FTemporary, base, FCreateExclusive);
     Attach(result, base, false, false);
 }
 

@@ -87,6 +87,8 @@ public:
     bool IsOpen() const { return FIsOpen; }
     bool Temporary() const { return FTemporary; }
     void SetTemporary(bool Value) { FTemporary = Value; }
+    // CreateFile refuses (11013) a name that exists, also as a link.
+    void SetCreateExclusive(bool Value) { FCreateExclusive = Value; }
     bool Hidden() const { return FHidden; }
     void SetHidden(bool Value) { FHidden = Value; }
     std::int32_t Handle() const { return FHandle; }
@@ -118,6 +120,7 @@ private:
     bool FMarkedReadOnly = false;
     bool FIsOpen = false;
     bool FTemporary = false;
+    bool FCreateExclusive = false;
     bool FHidden = false;
 };
 

@@ -110,13 +110,13 @@ std::int32_t TFileRegistry::OpenFile(const std::string& FileName, bool InMemory,
 }
 
 std::int32_t TFileRegistry::CreateFile(const std::string& FileName, bool InMemory, bool Hidden,
-                                       bool Temporary, TBaseFile*& BaseFile)
+                                       bool Temporary, TBaseFile*& BaseFile, bool Exclusive)
 {
     TList& list = ListFor(InMemory);
     std::lock_guard lock(list.Section);
     const std::string key = KeyOf(FileName, InMemory);
     auto it = list.Files.find(key);
-    if (it != list.Files.end() && it->second->UseCount() > 0)
+    if (it != list.Files.end() && (it->second->UseCount() > 0 || Exclusive))
         return kInUse;
     std::unique_ptr<TBaseFile> fresh;
     TBaseFile* file = nullptr;
@@ -129,7 +129,9 @@ std::int32_t TFileRegistry::CreateFile(const std::string& FileName, bool InMemor
     file->SetHidden(Hidden);
     file->SetTemporary(Temporary);
     file->SetExclusive(false);
+    file->SetCreateExclusive(Exclusive);
     const std::int32_t result = file->CreateNew();
+    file->SetCreateExclusive(false);
     if (result <= 0)
         return result;
     if (fresh)

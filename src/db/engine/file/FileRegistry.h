@@ -50,9 +50,10 @@ public:
                           bool Exclusive, bool& ReadOnly, bool& MarkedReadOnly,
                           TBaseFile*& BaseFile);
 
-    // Creates (or empties) a file that is not in use and opens it.
+    // Creates (or empties) a file that is not in use and opens it; with
+    // Exclusive a name that exists is refused (-11013) instead.
     std::int32_t CreateFile(const std::string& FileName, bool InMemory, bool Hidden,
-                            bool Temporary, TBaseFile*& BaseFile);
+                            bool Temporary, TBaseFile*& BaseFile, bool Exclusive = false);
 
     // Closes one logical handle; the last close unregisters as described above.
     std::int32_t CloseFile(TBaseFile& BaseFile, bool InMemory, std::int32_t Handle);

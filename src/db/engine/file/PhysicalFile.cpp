@@ -35,7 +35,8 @@ std::int32_t TPhysicalFile::CreateNew()
         platform::FileOpenOptions options;
         options.Access = platform::FileAccess::ReadWrite;
         options.Share = platform::FileShare::None;
-        options.Disposition = platform::FileDisposition::CreateAlways;
+        options.Disposition = CreateExclusive() ? platform::FileDisposition::CreateNew
+                                                : platform::FileDisposition::CreateAlways;
         options.SequentialScan = true;
         int error = 0;
         FPhysicalHandle = FFileSystem.Open(FileName(), options, error);

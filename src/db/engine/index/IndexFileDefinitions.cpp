@@ -7,6 +7,7 @@
 #include "db/engine/index/IndexFile.h"
 #include "db/engine/index/IndexKeyFields.h"
 #include "db/engine/index/IndexNames.h"
+#include "db/engine/index/IndexValidation.h"
 
 namespace cairn {
 
@@ -21,21 +22,8 @@ void TIndexFile::MarkDefinitionsChanged()
 // every page can hold three times; the pages must be packed in a known way.
 void TIndexFile::ValidateKeyFields(const TIndexDefinition& Definition, const std::string& Name)
 {
-    if (Definition.KeyCompressionType > kcFull) RaiseNamed(CAIRN_INVALIDKEY, Name);
-    const TResolvedKeyFields Resolved = ResolveKeyFields(Definition, FFields);
-    switch (Resolved.Problem) {
-    case TKeyFieldProblem::TooManyFields: RaiseNamed(CAIRN_INDEXLIMIT, {});
-    case TKeyFieldProblem::BlobField: {
-        const auto Field = std::find_if(FFields.begin(), FFields.end(),
-                                        [&](const TFieldDefinition& F) { return F.FieldNum == Resolved.ProblemField; });
-        RaiseNamed(CAIRN_SEARCHCOLREQD, Name, Field != FFields.end() ? Field->FieldName : std::to_string(Resolved.ProblemField));
-    }
-    case TKeyFieldProblem::UnknownField:
-        RaiseNamed(CAIRN_INVALIDIDXDESC, Name, std::to_string(Resolved.ProblemField));
-    case TKeyFieldProblem::None: break;
-    }
-    const std::uint32_t Size = ComputeKeySize(Resolved.Fields, Definition.KeyUnique);
-    if (Size < 1 || Size > MaximumKeySize(FPageSize)) RaiseNamed(CAIRN_INVALIDKEY, Name);
+    const TKeyFieldFault Fault = CheckKeyFields(Definition, FFields, FPageSize);
+    if (Fault.Code != 0) RaiseNamed(Fault.Code, Fault.Code == CAIRN_INDEXLIMIT ? std::string() : Name, Fault.FieldName);
 }
 
 namespace {

@@ -54,6 +54,9 @@ struct TTableDefinition {
     std::int32_t BlobBlockSize = 512;
     std::string Description;
     std::string Password;  // empty: not enciphered
+    std::int32_t LastAutoIncID = 0;
+    // Each file is created under a name nobody uses, never over another.
+    bool CreateExclusive = false;
 };
 
 class TDataTable final : public TDataTableBase, public TBufferedFileOwner {

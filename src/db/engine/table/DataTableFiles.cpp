@@ -19,6 +19,8 @@ void TDataTable::CreateTable(const TTableDefinition& Definition)
         std::vector<TFieldDefinition> fields = Definition.Fields;
         ValidateFieldDefinitions(engine, TableName(), fields);
         AssignFiles();
+        FDataFile->SetCreateExclusive(Definition.CreateExclusive);
+        FIndexFile->SetCreateExclusive(Definition.CreateExclusive);
         FDataFile->CreateFile();
         const bool encrypted = !Definition.Password.empty();
         TMd5Digest digest{};
@@ -26,7 +28,7 @@ void TDataTable::CreateTable(const TTableDefinition& Definition)
             FDataFile->SetPassword(Definition.Password);
             digest = TTableCipher(Definition.Password).PasswordDigest();
         }
-        FDataFile->UpdateHeader(Definition.LocaleID, Definition.UserMajorVersion, 0, Definition.BlobBlockSize,
+        FDataFile->UpdateHeader(Definition.LocaleID, Definition.UserMajorVersion, Definition.LastAutoIncID, Definition.BlobBlockSize,
                                 Definition.IndexPageSize, Definition.Description, digest, encrypted,
                                 Definition.UserMinorVersion);
         FDataFile->SetFieldDefinitions(fields);
@@ -46,6 +48,7 @@ void TDataTable::CreateTable(const TTableDefinition& Definition)
 
         if (FDataFile->BlobFieldCount() > 0) {
             MakeBlobFile();
+            FBlobFile->SetCreateExclusive(Definition.CreateExclusive);
             FBlobFile->CreateFile();
             FBlobFile->WriteHeader(true);
             FBlobFile->InitializeBuffers();

@@ -1,0 +1,144 @@
+// TDataCursor: restructuring a table. What changed decides the work: a new
+// layout of the records (or new settings of the files) rebuilds the whole
+// table through a temporary one (TableRebuild.cpp); names, descriptions and
+// header settings alone are rewritten in place.
+#include "db/engine/core/DataEngine.h"
+#include "db/engine/cursor/DataCursor.h"
+#include "db/engine/cursor/TableRebuild.h"
+#include "db/engine/data/DataTypes.h"
+#include "db/engine/data/Latin1Text.h"
+#include "db/engine/data/RecordLayout.h"
+
+#include <algorithm>
+
+namespace cairn {
+
+namespace {
+
+bool SameField(const TFieldDefinition& A, const TFieldDefinition& B)
+{
+    // A subtype change can change the storage (VARCHAR to WIDECHAR) even at
+    // the same size, so any subtype change rebuilds too.
+    return A.FieldNum == B.FieldNum && A.DataType == B.DataType && A.SubType == B.SubType &&
+           A.DataSize == B.DataSize && A.Decimals == B.Decimals && A.Required == B.Required &&
+           A.CharCase == B.CharCase && A.Compression == B.Compression && SameTextNoCase(A.Default, B.Default) &&
+           SameTextNoCase(A.Minimum, B.Minimum) && SameTextNoCase(A.Maximum, B.Maximum);
+}
+
+bool SameIndex(const TIndexDefinition& A, const TIndexDefinition& B)
+{
+    return A.KeySize == B.KeySize && A.KeyFieldCount == B.KeyFieldCount &&
+           A.KeyCaseInsensitive == B.KeyCaseInsensitive && A.KeyUnique == B.KeyUnique &&
+           A.KeyCompressionType == B.KeyCompressionType && A.KeyFields == B.KeyFields &&
+           A.KeyDescendingFields == B.KeyDescendingFields && A.NoKeyStatistics == B.NoKeyStatistics &&
+           SameTextNoCase(A.IndexName, B.IndexName);
+}
+
+}  // namespace
+
+// Whether the records or the index trees must be written anew; false when
+// the definitions' names and descriptions and the header settings are all
+// that changed.
+bool TDataCursor::NeedsRebuild(const TTableStructure& Structure)
+{
+    TDataFile& data = FDataTable->DataFile();
+    TIndexFile& index = FDataTable->IndexFile();
+    if (Structure.Encrypted != data.Encrypted() || (Structure.Encrypted && !Structure.Password.empty()) ||
+        Structure.IndexPageSize != data.IndexPageSize() || Structure.BlobBlockSize != data.BlobBlockSize() ||
+        Structure.LocaleID != data.LocaleID())
+        return true;
+    const std::vector<TFieldDefinition>& fields = data.FieldDefinitions();
+    if (fields.size() != Structure.Fields.size() ||
+        !std::equal(fields.begin(), fields.end(), Structure.Fields.begin(), SameField))
+        return true;
+    if (Structure.IndexCount != index.IndexCount()) return true;
+    for (std::size_t slot = 0; slot < IndexSlotCount; ++slot)
+        if ((slot <= Structure.IndexCount || slot == FullTextSlot) &&
+            !SameIndex(Structure.Indexes[slot], index.GetIndexDefinition(slot)))
+            return true;
+    return false;
+}
+
+std::int32_t TDataCursor::LargestAutoIncValue()
+{
+    std::int32_t largest = 0;
+    ForEachRecord([&](std::span<const std::uint8_t> Record) {
+        for (const TFieldDefinition& field : FFieldDefinitions) {
+            std::uint8_t value[4];
+            if (field.DataType == TypeInteger && field.SubType == SubTypeAutoInc &&
+                !FRecordFormat->GetField(field.FieldNum, Record, value))
+                largest = std::max(largest, static_cast<std::int32_t>(value[0] | value[1] << 8 | value[2] << 16 |
+                                                                      static_cast<std::uint32_t>(value[3]) << 24));
+        }
+        return true;
+    });
+    return largest;
+}
+
+void TDataCursor::UpdateHeaderOnly(const TTableStructure& Structure)
+{
+    TDataFile& data = FDataTable->DataFile();
+    for (std::size_t i = 0; i < Structure.Fields.size(); ++i)
+        data.UpdateFieldDefinitionByPos(static_cast<std::int32_t>(i + 1), Structure.Fields[i]);
+    std::int32_t lastAutoInc = Structure.LastAutoInc;
+    // A lowered counter would hand out values the table already holds.
+    if (lastAutoInc < data.GetLastAutoIncID() && FHasAutoIncFields)
+        lastAutoInc = std::max(lastAutoInc, LargestAutoIncValue());
+    data.UpdateHeader(Structure.LocaleID, Structure.UserMajorVersion, lastAutoInc, Structure.BlobBlockSize,
+                      Structure.IndexPageSize, Structure.Description, data.Header().Digest, data.Encrypted(),
+                      Structure.UserMinorVersion);
+    data.UpdateHeaderStamp();
+    data.WriteFieldDefinitions();
+    data.WriteHeader(true);
+    FDataTable->FlushBuffers(false, true, true, FDataTable->BlobFile() != nullptr, true);
+}
+
+void TDataCursor::AlterTable(TTableStructure Structure, bool NoBackup)
+{
+    CheckNotOpen();
+    CheckWholeTableAccess();
+    ValidateTableStructure(FDataDirectory.DataEngine(), ProperTableName(), Structure);
+    OpenCursor();
+    bool rebuild = false;
+    try {
+        if (Structure.LastAutoInc == -1) Structure.LastAutoInc = FDataTable->DataFile().GetLastAutoIncID();
+        rebuild = NeedsRebuild(Structure);
+        if (!rebuild) UpdateHeaderOnly(Structure);
+    } catch (...) {
+        try {
+            CloseCursor();
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    if (!rebuild) {
+        CloseCursor();
+        return;
+    }
+    TTableRebuild(*this, std::move(Structure), NoBackup).Run();
+}
+
+}  // namespace cairn
+
+namespace cairn {
+
+void TDataCursor::ForEachRecord(const std::function<bool(std::span<const std::uint8_t> Record)>& Action)
+{
+    TDataFile& data = FDataTable->DataFile();
+    std::vector<std::uint8_t> record(FRecordSize);
+    const std::int32_t slots = data.IOBlocksUsed();
+    for (std::int32_t number = 1; number <= slots; ++number) {
+        TBufferRef slot;
+        // Restarts are asked for only after changes by others; an exclusive
+        // table has none.
+        while (!data.ReadRecordSlot(this, number, TBufferedFile::DirectionForward, slot)) {
+        }
+        if (slot.As<TRecord>().Status() != RecordActive) continue;
+        slot->CopyToBuffer(record);
+        slot.Release();
+        if (!Action(record)) return;
+    }
+}
+
+}  // namespace cairn

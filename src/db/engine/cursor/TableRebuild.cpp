@@ -1,0 +1,202 @@
+#include "db/engine/cursor/TableRebuild.h"
+
+#include "db/engine/core/DataEngine.h"
+#include "db/engine/data/DataTypes.h"
+#include "db/engine/data/RecordLayout.h"
+#include "db/engine/data/ValueConversion.h"
+#include "db/engine/file/FileRegistry.h"
+#include "db/engine/session/DataSession.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace cairn {
+
+namespace {
+
+// Tries of temporary names that others took between the pick and the create.
+constexpr int MaxNameAttempts = 100;
+
+bool HasBlobField(const std::vector<TFieldDefinition>& Fields)
+{
+    return std::any_of(Fields.begin(), Fields.end(), [](const TFieldDefinition& F) { return F.DataType == TypeBlob; });
+}
+
+}  // namespace
+
+TTableRebuild::TTableRebuild(TDataCursor& Old, TTableStructure Structure, bool NoBackup)
+    : FOld(Old), FDirectory(Old.FDataDirectory), FStructure(std::move(Structure)), FNoBackup(NoBackup)
+{
+}
+
+bool TTableRebuild::DataLost(TDataLossCause Cause, const std::string& Context)
+{
+    if (FStopAsking || !FOld.FDataLostCallback) return true;
+    bool proceed = true;
+    FOld.FDataLostCallback(Cause, Context, proceed, FStopAsking);
+    return proceed;
+}
+
+void TTableRebuild::ReportProgress(std::int32_t Done, std::int32_t Total)
+{
+    if (!FOld.FProgressCallback) return;
+    const int percent = Total <= 0 ? 100 : static_cast<int>(std::lround(Done * 100.0 / Total));
+    const int step = std::max<int>(1, FDirectory.DataSession().FProgress);
+    if (percent - FLastPercent >= step || (percent == 100 && FLastPercent != 100)) {
+        FLastPercent = percent;
+        FOld.FProgressCallback(percent);
+    }
+}
+
+// Field numbers become the positions 1 to n, and the key fields follow them.
+TTableStructure TTableRebuild::Renumbered() const
+{
+    TTableStructure result = FStructure;
+    const auto position = [&](std::uint16_t Number) -> std::uint16_t {
+        for (std::size_t i = 0; i < FStructure.Fields.size(); ++i)
+            if (FStructure.Fields[i].FieldNum == Number) return static_cast<std::uint16_t>(i + 1);
+        return Number;  // RecordID, RecordHash or the end of the list
+    };
+    for (std::size_t i = 0; i < result.Fields.size(); ++i) result.Fields[i].FieldNum = static_cast<std::uint16_t>(i + 1);
+    for (std::size_t slot = 0; slot < IndexSlotCount; ++slot) {
+        if (slot > result.IndexCount && slot != FullTextSlot) continue;
+        for (std::uint16_t& number : result.Indexes[slot].KeyFields)
+            if (number != 0 && number != RecordIDFieldNum && number != RecordHashFieldNum) number = position(number);
+    }
+    return result;
+}
+
+std::string TTableRebuild::CreateTemporaryTable()
+{
+    const TTableStructure renumbered = Renumbered();
+    for (int attempt = 1;; ++attempt) {
+        const std::string name = FDirectory.GetTempDataTableName();
+        TDataCursor creator(FDirectory);
+        creator.SetTableName(name);
+        creator.SetExclusive(true);
+        try {
+            creator.CreateTableFiles(renumbered, true);
+            return name;
+        } catch (const ECairnEngineError& error) {
+            // Another process took the name after it was picked: pick again.
+            TFileRegistry& registry = FDirectory.DataEngine().Service<TFileRegistry>();
+            const bool taken =
+                registry.FileExists(FDirectory.TableFileName(name, FDirectory.DataEngine().FDataExtension),
+                                    FDirectory.InMemory(), false) ||
+                registry.FileExists(FDirectory.TableFileName(name, FDirectory.DataEngine().FIndexExtension),
+                                    FDirectory.InMemory(), false);
+            if (error.ErrorCode() != CAIRN_OSEACCES || !taken || attempt >= MaxNameAttempts) throw;
+        }
+    }
+}
+
+bool TTableRebuild::CopyRecord(TDataCursor& New, std::span<const std::uint8_t> Record, std::vector<std::uint8_t>& Image)
+{
+    const TRecordFormat& from = FOld.RecordFormat();
+    const TRecordFormat& to = New.RecordFormat();
+    New.InitRecord(Image);
+    std::vector<std::uint8_t> value;
+    for (const TFieldDefinition& field : FOld.FieldDefinitions()) {
+        if (field.Hidden) continue;
+        const auto at = std::find_if(FStructure.Fields.begin(), FStructure.Fields.end(),
+                                     [&](const TFieldDefinition& F) { return F.FieldNum == field.FieldNum; });
+        if (at == FStructure.Fields.end()) {
+            if (!DataLost(TDataLossCause::dlFieldDeletion, field.FieldName)) return false;
+            continue;
+        }
+        const TFieldDefinition& target = New.FieldDefinitions()[static_cast<std::size_t>(at - FStructure.Fields.begin())];
+        value.assign(field.DataSize, 0);
+        if (from.GetField(field.FieldNum, Record, value)) {
+            to.PutNull(target.FieldNum, Image);
+            continue;
+        }
+        if (const auto converted = ConvertFieldValue(field, value, target)) {
+            to.PutField(target.FieldNum, Image, *converted);
+        } else {
+            to.PutNull(target.FieldNum, Image);
+            if (!DataLost(TDataLossCause::dlFieldConversion, field.FieldName)) return false;
+        }
+    }
+    // Every record keeps its identifier.
+    std::memcpy(Image.data() + RecordIDOffset, Record.data() + RecordIDOffset, 4);
+    try {
+        New.AppendRecord(Image, false);
+    } catch (const ECairnEngineError& error) {
+        switch (error.ErrorCode()) {
+        case CAIRN_KEYVIOL: return DataLost(TDataLossCause::dlKeyViolation, error.IndexName());
+        case CAIRN_MINVALERR:
+        case CAIRN_MAXVALERR:
+        case CAIRN_REQDERR: return DataLost(TDataLossCause::dlValidityCheckFail, error.FieldName());
+        default: throw;  // a full disk or a damaged file: the old table stays
+        }
+    }
+    return true;
+}
+
+bool TTableRebuild::CopyRecords(TDataCursor& New)
+{
+    const std::int32_t total = FOld.DataTable()->DataFile().IOBlocksUsed();
+    std::vector<std::uint8_t> image(New.RecordSize());
+    std::int32_t done = 0;
+    bool completed = true;
+    FOld.ForEachRecord([&](std::span<const std::uint8_t> Record) {
+        completed = CopyRecord(New, Record, image);
+        const std::int32_t slot = static_cast<std::int32_t>(Record[RecordNumberOffset]) |
+                                  static_cast<std::int32_t>(Record[RecordNumberOffset + 1]) << 8 |
+                                  static_cast<std::int32_t>(Record[RecordNumberOffset + 2]) << 16 |
+                                  static_cast<std::int32_t>(Record[RecordNumberOffset + 3]) << 24;
+        done = std::max(done, slot);
+        ReportProgress(done, total);
+        return completed;
+    });
+    return completed;
+}
+
+void TTableRebuild::FinishNewTable(TDataCursor& New)
+{
+    TDataFile& old = FOld.DataTable()->DataFile();
+    TDataFile& data = New.DataTable()->DataFile();
+    data.SetLastRecordID(old.GetLastRecordID());
+    data.SetLastAutoIncID(std::max(data.GetLastAutoIncID(), FStructure.LastAutoInc));
+    data.UpdateHeaderStamp();
+    // On the disk before the old files are touched.
+    New.DataTable()->FlushBuffers(false, true, true, New.DataTable()->BlobFile() != nullptr, false);
+    New.DataTable()->FlushOSBuffers();
+}
+
+void TTableRebuild::Run()
+{
+    std::string tempName;
+    bool completed = false;
+    try {
+        // Values of BLOB fields live in a file of their own that this copy
+        // does not carry over; refuse rather than lose them.
+        if (HasBlobField(FOld.FieldDefinitions()))
+            FOld.CheckError(CAIRN_SQLEXEC, "tables with BLOB fields cannot be restructured");
+        tempName = CreateTemporaryTable();
+        TDataCursor fresh(FDirectory);
+        fresh.SetTableName(tempName);
+        fresh.SetExclusive(true);
+        fresh.FSuppressRecordIDs = true;
+        fresh.FSuppressTriggers = true;
+        fresh.OpenCursor();
+        completed = CopyRecords(fresh);
+        if (completed) FinishNewTable(fresh);
+        fresh.CloseCursor();
+        FOld.CloseCursor();
+        if (completed) Install(tempName);
+    } catch (...) {
+        try {
+            FOld.CloseCursor();
+            if (!tempName.empty()) DeleteDataTable(FDirectory, tempName);
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    if (!completed) DeleteDataTable(FDirectory, tempName);
+    else ReportProgress(1, 1);
+}
+
+}  // namespace cairn

@@ -1,0 +1,49 @@
+#pragma once
+// The full rebuild of a restructure: every record copied into a temporary
+// table of the new structure, then the temporary table put in the old one's
+// place.
+//
+// Safety of the table's contents:
+//  - the temporary table lies in the table's own folder (renames never cross
+//    file systems), under a name created exclusively (never over a file or
+//    link that exists), and is flushed to the disk before anything else;
+//  - values that cannot be carried over (9729 to 9732 on appending, a failed
+//    conversion, a dropped column) are reported through the data-lost
+//    callback; any other error abandons the rebuild and the old table stays
+//    as it was;
+//  - the old files are moved aside (to the backups, or to a temporary name
+//    with NoBackup), then the new ones moved in; a failing rename undoes
+//    the ones before it. Existing backups are deleted only while the live
+//    table is still in place, and the old files only once the new table is.
+
+#include "db/engine/cursor/DataCursor.h"
+
+#include <string>
+
+namespace cairn {
+
+class TTableRebuild {
+public:
+    // Old is open, exclusive; it is closed when Run returns or raises.
+    TTableRebuild(TDataCursor& Old, TTableStructure Structure, bool NoBackup);
+    void Run();
+
+private:
+    bool DataLost(TDataLossCause Cause, const std::string& Context);
+    void ReportProgress(std::int32_t Done, std::int32_t Total);
+    std::string CreateTemporaryTable();
+    bool CopyRecords(TDataCursor& New);
+    bool CopyRecord(TDataCursor& New, std::span<const std::uint8_t> Record, std::vector<std::uint8_t>& Image);
+    void FinishNewTable(TDataCursor& New);
+    void Install(const std::string& TempName);
+    TTableStructure Renumbered() const;
+
+    TDataCursor& FOld;
+    TDataDirectory& FDirectory;
+    TTableStructure FStructure;  // field numbers of the old table, new ones added
+    bool FNoBackup;
+    bool FStopAsking = false;
+    int FLastPercent = 0;
+};
+
+}  // namespace cairn
