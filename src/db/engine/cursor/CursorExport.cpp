@@ -6,8 +6,10 @@
 #include "db/engine/session/DataSession.h"
 #include "db/engine/table/DataTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 namespace cairn {
 namespace {
@@ -62,6 +64,41 @@ private:
     int FLast = 0;
 };
 
+// Holds the table's read lock for the whole export, so the file shows the
+// table at one moment, and so the records are read straight down the index
+// instead of through a lock, a header read and a descent of the tree each.
+// Writers of other processes wait meanwhile, as for any reader.
+class TExportReadLock {
+public:
+    // Table null: nothing to lock (an exclusive or read-only table).
+    explicit TExportReadLock(TDataTable* Table)
+    {
+        if (Table == nullptr)
+            return;
+        TDataTableLocks& locks = *Table->DataTableLocks();
+        // Held already by this session (another cursor, a write): theirs to release.
+        if (locks.Has(lsReadLocked) || locks.Has(lsWriteLocked))
+            return;
+        Table->ReadLockTable();
+        if (locks.Has(lsReadLocked))
+            FTable = Table;
+    }
+    ~TExportReadLock()
+    {
+        try {
+            if (FTable != nullptr)
+                FTable->ReadUnlockTable();
+        } catch (...) {
+            // The lock file's errors on unlocking surface with the next lock.
+        }
+    }
+    TExportReadLock(const TExportReadLock&) = delete;
+    TExportReadLock& operator=(const TExportReadLock&) = delete;
+
+private:
+    TDataTable* FTable = nullptr;
+};
+
 }  // namespace
 
 std::vector<TFieldDefinition> TDataCursor::ExportFields(const TExportSettings& Settings) const
@@ -103,32 +140,46 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
     CheckExportTarget(Settings.FileName);
 
     TExportValueText values(Settings);
-    TExportFile file(FDataDirectory.DataEngine(), Settings.FileName);
-    TExportProgress progress(Settings.OnProgress, FDataDirectory.DataSession().FProgress, RecordCount());
-    std::vector<std::uint8_t> record(FRecordSize);
-    std::string piece;
-    std::uint32_t lineCounter = 0;
+    std::size_t maxPiece = 0;
+    for (const TFieldDefinition& field : fields)
+        maxPiece = std::max({maxPiece, field.FieldName.size(), values.MaxLength(field)});
+    TExportFile file(FDataDirectory.DataEngine(), Settings.FileName, maxPiece + 2);
+    TExportReadLock readLock(Shared() ? FDataTable : nullptr);
+    // Under the lock: the count and the tree as they are now.
     SetToBegin();
-    for (;;) {
-        if (lineCounter > 0 || Settings.Headers) {
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                piece.clear();
-                if (lineCounter == 0)
-                    piece.append(fields[i].FieldName);
-                else if (!values.Append(*FRecordFormat, fields[i], record, piece))
-                    RaiseExportValueError(fields[i]);
-                if (i + 1 < fields.size())
-                    piece.push_back(Settings.Delimiter);
-                else
-                    piece.append("\r\n");
-                file.Append(piece);
+    TExportProgress progress(Settings.OnProgress, FDataDirectory.DataSession().FProgress, RecordCount());
+    const auto writeLine = [&](std::span<const std::uint8_t> Record) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            char* const start = file.Tail();
+            char* end = start;
+            if (Record.empty())
+                end = std::copy(fields[i].FieldName.begin(), fields[i].FieldName.end(), end);
+            else if (!values.Append(fields[i], Record, end))
+                RaiseExportValueError(fields[i]);
+            if (i + 1 < fields.size()) {
+                *end++ = Settings.Delimiter;
+            } else {
+                *end++ = '\r';
+                *end++ = '\n';
             }
-            progress.Line(lineCounter);
+            file.Commit(static_cast<std::size_t>(end - start));
         }
-        ++lineCounter;
-        if (GetNextRecord(record) != ReadOK)
-            break;
+    };
+    if (Settings.Headers) {
+        writeLine({});
+        progress.Line(0);
     }
+    std::uint32_t lineCounter = 1;
+    TDataFile& data = FDataTable->DataFile();
+    ActiveTree().Scan([&](const std::uint8_t*, std::uint32_t Number) {
+        TBufferRef slot;
+        // With the read lock held (or none needed) a fetch never asks for a restart.
+        while (!data.ReadRecordSlot(this, static_cast<std::int32_t>(Number), TBufferedFile::DirectionForward, slot)) {
+        }
+        writeLine(slot->Data());
+        progress.Line(lineCounter++);
+        return true;
+    });
     file.Finish();
     progress.Done();
     return lineCounter - 1;

@@ -9,38 +9,37 @@ inline constexpr std::size_t ExportBufferSize = 65536;
 
 }  // namespace
 
-TExportFile::TExportFile(TDataEngine& Engine, const std::string& FileName) : FFile(Engine)
+TExportFile::TExportFile(TDataEngine& Engine, const std::string& FileName, std::size_t MaxPiece)
+    : FFile(Engine), FBuffer(ExportBufferSize + MaxPiece)
 {
     FFile.SetFileName(FileName);
     FFile.SetInMemory(false);
     FFile.SetExclusive(true);
     FFile.CreateFile();
-    FBuffer.resize(ExportBufferSize + 1);
 }
 
-void TExportFile::Append(std::string_view Piece)
+void TExportFile::Commit(std::size_t Length)
 {
-    if (FFill + Piece.size() >= ExportBufferSize)
-        WriteBuffer();
-    if (Piece.size() >= ExportBufferSize) {
-        FFile.Write(Piece.data(), Piece.size());
+    if (FFill + Length < ExportBufferSize) {
+        FFill += Length;
         return;
     }
-    std::memcpy(FBuffer.data() + FFill, Piece.data(), Piece.size());
-    FFill += Piece.size();
-}
-
-void TExportFile::WriteBuffer()
-{
-    if (FFill == 0)
-        return;
-    FFile.Write(FBuffer.data(), FFill);
+    if (FFill > 0)
+        FFile.Write(FBuffer.data(), FFill);
+    std::memmove(FBuffer.data(), FBuffer.data() + FFill, Length);
     FFill = 0;
+    // A piece of 64 KiB or more goes out alone.
+    if (Length >= ExportBufferSize)
+        FFile.Write(FBuffer.data(), Length);
+    else
+        FFill = Length;
 }
 
 void TExportFile::Finish()
 {
-    WriteBuffer();
+    if (FFill > 0)
+        FFile.Write(FBuffer.data(), FFill);
+    FFill = 0;
     FFile.CloseFile();
 }
 

@@ -2,10 +2,13 @@
 // The file an export writes: created anew (an existing one is replaced),
 // shared with nobody, and written in pieces of less than 64 KiB gathered in
 // a buffer, so a line is never split by anything but a full buffer.
+//
+// A piece (a value with the delimiter or line end after it) is made in place
+// at Tail() and then committed: when it would bring the buffer to 64 KiB,
+// what was there before it is written out first.
 
 #include "db/engine/file/EngineFile.h"
 
-#include <string_view>
 #include <vector>
 
 namespace cairn {
@@ -13,17 +16,17 @@ namespace cairn {
 class TExportFile {
 public:
     // Raises the engine's file error naming the file when it cannot be made.
-    TExportFile(TDataEngine& Engine, const std::string& FileName);
+    // No piece is longer than MaxPiece.
+    TExportFile(TDataEngine& Engine, const std::string& FileName, std::size_t MaxPiece);
 
-    // Writes the buffer out first when the piece would bring it to 64 KiB.
-    void Append(std::string_view Piece);
+    char* Tail() { return FBuffer.data() + FFill; }
+    // The piece of Length bytes now at Tail().
+    void Commit(std::size_t Length);
     // Writes what the buffer holds and closes the file. Without it the
     // buffer's content is dropped and the file keeps what was written.
     void Finish();
 
 private:
-    void WriteBuffer();
-
     TEngineFile FFile;
     std::vector<char> FBuffer;
     std::size_t FFill = 0;

@@ -13,24 +13,35 @@ namespace cairn {
 namespace {
 
 inline constexpr std::size_t MaxBytesText = 512;
+// Any number, Boolean, FLOAT or DECIMAL text fits.
+inline constexpr std::size_t MaxNumberText = 32;
 
 template <class T>
-void AppendInteger(T Value, std::string& Out)
+char* PutInteger(T Value, char* Out)
 {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, Value);
-    Out.append(digits, result.ptr);
+    return std::to_chars(Out, Out + MaxNumberText, Value).ptr;
 }
 
-void AppendQuoted(std::string_view Text, std::string& Out)
+char* PutText(std::string_view Text, char* Out)
 {
-    Out.push_back('"');
-    for (const char c : Text) {
-        if (c == '"')
-            Out.push_back('"');
-        Out.push_back(c);
+    return std::copy(Text.begin(), Text.end(), Out);
+}
+
+// Each double quote doubled, the whole enclosed in double quotes.
+char* PutQuoted(std::string_view Text, char* Out)
+{
+    *Out++ = '"';
+    for (std::size_t start = 0;;) {
+        const std::size_t quote = Text.find('"', start);
+        Out = PutText(Text.substr(start, quote - start), Out);
+        if (quote == std::string_view::npos)
+            break;
+        *Out++ = '"';
+        *Out++ = '"';
+        start = quote + 1;
     }
-    Out.push_back('"');
+    *Out++ = '"';
+    return Out;
 }
 
 // UTF-16 code units to 8-bit text; what ISO-8859-1 lacks becomes '?'.
@@ -64,43 +75,55 @@ TExportValueText::TExportValueText(const TExportSettings& Settings)
 {
 }
 
-bool TExportValueText::Append(const TRecordFormat& Format, const TFieldDefinition& Field,
-                              std::span<const std::uint8_t> Record, std::string& Out)
+std::size_t TExportValueText::MaxLength(const TFieldDefinition& Field) const
+{
+    switch (Field.DataType) {
+    case TypeChar: return 2 * std::size_t{Field.DataSize} + 2;  // every character a quote
+    case TypeDate: return FDate.MaxLength();
+    case TypeTime: return FTime.MaxLength();
+    case TypeTimestamp: return FTimeStamp.MaxLength();
+    case TypeBytes: case TypeVarBytes: return std::max<std::size_t>(Field.DataSize, MaxNumberText);
+    default: return MaxNumberText;
+    }
+}
+
+bool TExportValueText::Append(const TFieldDefinition& Field, std::span<const std::uint8_t> Record, char*& Out) const
 {
     if (Field.DataType == TypeBlob)
         return true;
-    if (Field.DataSize > FValue.size())
-        return false;
-    if (Format.GetField(Field.FieldNum, Record, FValue))
+    // The value is read where it stands: the record format checked when the
+    // table was opened that every field's area lies inside the record.
+    if (TRecordFormat::IsBlank(Field, Record))
         return true;
-    return AppendValue(Field, FValue.data(), Out);
+    return AppendValue(Field, Record.data() + Field.Offset + 1, Out);
 }
 
-void TExportValueText::AppendNumberText(const std::string& Text, std::string& Out) const
+char* TExportValueText::PutNumberText(const std::string& Text, char* Out) const
 {
     for (const char c : Text)
-        Out.push_back(c == '.' ? FDecSeparator : c);
+        *Out++ = c == '.' ? FDecSeparator : c;
+    return Out;
 }
 
-bool TExportValueText::AppendValue(const TFieldDefinition& Field, const std::uint8_t* Value, std::string& Out) const
+bool TExportValueText::AppendValue(const TFieldDefinition& Field, const std::uint8_t* Value, char*& Out) const
 {
     switch (Field.DataType) {
     case TypeChar:
         if (Field.SubType == SubTypeWideChar)
-            AppendQuoted(NarrowText(Value, Field.DataSize), Out);
+            Out = PutQuoted(NarrowText(Value, Field.DataSize), Out);
         else
-            AppendQuoted(UpToZero(Value, Field.DataSize), Out);
+            Out = PutQuoted(UpToZero(Value, Field.DataSize), Out);
         return true;
     case TypeDate: {
         const auto date = DateFromDayNumber(GetI32(Value));
         if (date)
-            FDate.Format(*date, {}, Out);
+            Out = FDate.Format(*date, {}, Out);
         return date.has_value();
     }
     case TypeTime: {
         const auto time = TimeFromMs(GetI32(Value));
         if (time)
-            FTime.Format({}, *time, Out);
+            Out = FTime.Format({}, *time, Out);
         return time.has_value();
     }
     case TypeTimestamp: {
@@ -109,34 +132,34 @@ bool TExportValueText::AppendValue(const TFieldDefinition& Field, const std::uin
         const auto time = stored ? TimeFromMs(stored->Ms) : std::nullopt;
         if (!date || !time)
             return false;
-        FTimeStamp.Format(*date, *time, Out);
+        Out = FTimeStamp.Format(*date, *time, Out);
         return true;
     }
-    case TypeBoolean: Out.append(BooleanToText(GetU16(Value) != 0)); return true;
-    case TypeSmallInt: AppendInteger(GetI16(Value), Out); return true;
-    case TypeWord: AppendInteger(GetU16(Value), Out); return true;
-    case TypeInteger: AppendInteger(GetI32(Value), Out); return true;
-    case TypeLargeInt: AppendInteger(GetI64(Value), Out); return true;
+    case TypeBoolean: Out = PutText(BooleanToText(GetU16(Value) != 0), Out); return true;
+    case TypeSmallInt: Out = PutInteger(GetI16(Value), Out); return true;
+    case TypeWord: Out = PutInteger(GetU16(Value), Out); return true;
+    case TypeInteger: Out = PutInteger(GetI32(Value), Out); return true;
+    case TypeLargeInt: Out = PutInteger(GetI64(Value), Out); return true;
     case TypeFloat: {
         const double number = GetDouble(Value);
         if (!std::isfinite(number))
             return false;
-        AppendNumberText(FloatToText(number), Out);
+        Out = PutNumberText(FloatToText(number), Out);
         return true;
     }
     case TypeDecimal: {
         std::int64_t tenThousandths = 0;
         if (!DecodeDecimal(std::span<const std::uint8_t, DecimalDataSize>(Value, DecimalDataSize), tenThousandths))
             return false;
-        AppendNumberText(CurrencyToText(tenThousandths), Out);
+        Out = PutNumberText(CurrencyToText(tenThousandths), Out);
         return true;
     }
-    case TypeBytes: Out.append(UpToZero(Value, std::min<std::size_t>(Field.DataSize, MaxBytesText))); return true;
+    case TypeBytes: Out = PutText(UpToZero(Value, std::min<std::size_t>(Field.DataSize, MaxBytesText)), Out); return true;
     case TypeVarBytes: {
         const std::size_t used = GetU16(Value);
         if (Field.DataSize < 2 || used > Field.DataSize - 2u)
             return false;
-        Out.append(UpToZero(Value + 2, std::min(used, MaxBytesText)));
+        Out = PutText(UpToZero(Value + 2, std::min(used, MaxBytesText)), Out);
         return true;
     }
     default:

@@ -6,10 +6,8 @@
 #include "db/engine/cursor/ExportSettings.h"
 #include "db/engine/data/RecordFormat.h"
 
-#include <array>
 #include <cstdint>
 #include <span>
-#include <string>
 
 namespace cairn {
 
@@ -17,20 +15,21 @@ class TExportValueText {
 public:
     explicit TExportValueText(const TExportSettings& Settings);
 
-    // Appends the text of the field's value in Record to Out; false when the
-    // stored value cannot be written as text (a damaged value).
-    bool Append(const TRecordFormat& Format, const TFieldDefinition& Field, std::span<const std::uint8_t> Record,
-                std::string& Out);
+    // The longest text Append writes for the field.
+    std::size_t MaxLength(const TFieldDefinition& Field) const;
+    // Writes the text of the field's value in Record at Out and moves Out to
+    // its end; false when the stored value cannot be written as text (a
+    // damaged value).
+    bool Append(const TFieldDefinition& Field, std::span<const std::uint8_t> Record, char*& Out) const;
 
 private:
-    bool AppendValue(const TFieldDefinition& Field, const std::uint8_t* Value, std::string& Out) const;
-    void AppendNumberText(const std::string& Text, std::string& Out) const;
+    bool AppendValue(const TFieldDefinition& Field, const std::uint8_t* Value, char*& Out) const;
+    char* PutNumberText(const std::string& Text, char* Out) const;
 
     TDateTimePattern FDate;
     TDateTimePattern FTime;
     TDateTimePattern FTimeStamp;
     char FDecSeparator;
-    std::array<std::uint8_t, 4097> FValue{};
 };
 
 }  // namespace cairn

@@ -1,5 +1,7 @@
 #include "db/engine/data/DateTimePattern.h"
 
+#include <algorithm>
+
 namespace cairn {
 namespace {
 
@@ -26,7 +28,10 @@ bool StartsWithNoCase(std::string_view Text, std::string_view Prefix)
     return true;
 }
 
-void AppendNumber(std::string& Out, int Value, int MinDigits)
+// Years run to 9999, so no number is longer than four digits.
+inline constexpr std::size_t MaxNumberLength = 4;
+
+char* PutNumber(char* Out, int Value, int MinDigits)
 {
     char digits[12];
     int count = 0;
@@ -38,7 +43,13 @@ void AppendNumber(std::string& Out, int Value, int MinDigits)
     while (count < MinDigits)
         digits[count++] = '0';
     while (count > 0)
-        Out.push_back(digits[--count]);
+        *Out++ = digits[--count];
+    return Out;
+}
+
+char* PutText(char* Out, const std::string& Text)
+{
+    return std::copy(Text.begin(), Text.end(), Out);
 }
 
 }  // namespace
@@ -65,6 +76,7 @@ TDateTimePattern::TDateTimePattern(std::string_view Pattern, const TTimeTexts& T
 
 void TDateTimePattern::AddLiteral(std::string_view Text)
 {
+    FMaxLength += Text.size();
     if (!FElements.empty() && FElements.back().Kind == TKind::Literal)
         FElements.back().Text.append(Text);
     else
@@ -76,6 +88,7 @@ std::size_t TDateTimePattern::AddSpecifier(std::string_view Pattern, std::size_t
 {
     if (StartsWithNoCase(Pattern.substr(Pos), "ampm")) {
         FElements.push_back({TKind::AmPm, false, {}});
+        FMaxLength += std::max(FTexts.AmDesignator.size(), FTexts.PmDesignator.size());
         FTwelveHour = true;
         return Pos + 4;
     }
@@ -96,29 +109,38 @@ std::size_t TDateTimePattern::AddSpecifier(std::string_view Pattern, std::size_t
     }
     AfterHour = kind == TKind::Hour;
     FElements.push_back({kind, two, {}});
+    FMaxLength += MaxNumberLength;
     return Pos + run;
 }
 
-void TDateTimePattern::Format(const TDateParts& Date, const TTimeParts& Time, std::string& Out) const
+char* TDateTimePattern::Format(const TDateParts& Date, const TTimeParts& Time, char* Out) const
 {
     for (const TElement& element : FElements) {
         const int digits = element.TwoDigits ? 2 : 1;
         switch (element.Kind) {
-        case TKind::Literal: Out.append(element.Text); break;
-        case TKind::Year4: AppendNumber(Out, Date.Year, 4); break;
-        case TKind::Year2: AppendNumber(Out, Date.Year % 100, 2); break;
-        case TKind::Month: AppendNumber(Out, Date.Month, digits); break;
-        case TKind::Day: AppendNumber(Out, Date.Day, digits); break;
+        case TKind::Literal: Out = PutText(Out, element.Text); break;
+        case TKind::Year4: Out = PutNumber(Out, Date.Year, 4); break;
+        case TKind::Year2: Out = PutNumber(Out, Date.Year % 100, 2); break;
+        case TKind::Month: Out = PutNumber(Out, Date.Month, digits); break;
+        case TKind::Day: Out = PutNumber(Out, Date.Day, digits); break;
         case TKind::Hour:
-            AppendNumber(Out, FTwelveHour ? (Time.Hour % 12 == 0 ? 12 : Time.Hour % 12) : Time.Hour, digits);
+            Out = PutNumber(Out, FTwelveHour ? (Time.Hour % 12 == 0 ? 12 : Time.Hour % 12) : Time.Hour, digits);
             break;
-        case TKind::Minute: AppendNumber(Out, Time.Minute, digits); break;
-        case TKind::Second: AppendNumber(Out, Time.Second, digits); break;
-        case TKind::Milli3: AppendNumber(Out, Time.Millisecond, 3); break;
-        case TKind::Milli1: AppendNumber(Out, Time.Millisecond, 1); break;
-        case TKind::AmPm: Out.append(Time.Hour < 12 ? FTexts.AmDesignator : FTexts.PmDesignator); break;
+        case TKind::Minute: Out = PutNumber(Out, Time.Minute, digits); break;
+        case TKind::Second: Out = PutNumber(Out, Time.Second, digits); break;
+        case TKind::Milli3: Out = PutNumber(Out, Time.Millisecond, 3); break;
+        case TKind::Milli1: Out = PutNumber(Out, Time.Millisecond, 1); break;
+        case TKind::AmPm: Out = PutText(Out, Time.Hour < 12 ? FTexts.AmDesignator : FTexts.PmDesignator); break;
         }
     }
+    return Out;
+}
+
+void TDateTimePattern::Format(const TDateParts& Date, const TTimeParts& Time, std::string& Out) const
+{
+    const std::size_t start = Out.size();
+    Out.resize(start + FMaxLength);
+    Out.resize(static_cast<std::size_t>(Format(Date, Time, Out.data() + start) - Out.data()));
 }
 
 }  // namespace cairn

@@ -33,9 +33,12 @@ class TDateTimePattern {
 public:
     TDateTimePattern(std::string_view Pattern, const TTimeTexts& Texts);
 
-    // Appends the value; parts the pattern asks for but the value lacks (the
-    // time of a DATE) count as zero.
+    // Writes the value at Out, at most MaxLength() characters, and returns
+    // the end. Parts the pattern asks for but the value lacks (the time of a
+    // DATE) count as zero.
+    char* Format(const TDateParts& Date, const TTimeParts& Time, char* Out) const;
     void Format(const TDateParts& Date, const TTimeParts& Time, std::string& Out) const;
+    std::size_t MaxLength() const { return FMaxLength; }
 
 private:
     enum class TKind : std::uint8_t {
@@ -52,6 +55,7 @@ private:
 
     std::vector<TElement> FElements;
     bool FTwelveHour = false;
+    std::size_t FMaxLength = 0;
     TTimeTexts FTexts;
 };
 

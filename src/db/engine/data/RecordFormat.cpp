@@ -75,7 +75,7 @@ bool TRecordFormat::GetField(std::uint16_t fieldNum, std::span<const std::uint8_
         const std::size_t size = field.DataType == TypeBlob ? 4 : field.DataSize;
         std::copy_n(area, std::min(size, value.size()), value.begin());
     }
-    return hidden ? false : (record[field.Offset] ^ 1) != 0;
+    return hidden ? false : IsBlank(field, record);
 }
 
 void TRecordFormat::PutField(std::uint16_t fieldNum, std::span<std::uint8_t> record,

@@ -84,6 +84,12 @@ public:
                   bool blobEmpty = false, bool writeComputed = false) const;
     void PutNull(std::uint16_t fieldNum, std::span<std::uint8_t> record, bool writeComputed = false) const;
 
+    // GetField's is-blank flag of a stored field without copying its value.
+    static bool IsBlank(const TFieldDefinition& field, std::span<const std::uint8_t> record)
+    {
+        return record[field.Offset] != 1;
+    }
+
     std::int32_t GetBlobSignature(std::uint16_t fieldNum, std::span<const std::uint8_t> record) const;
     void PutBlobSignature(std::uint16_t fieldNum, std::span<std::uint8_t> record, std::int32_t signature) const;
 

@@ -40,6 +40,7 @@
 #include "db/engine/file/EngineFile.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -146,7 +147,9 @@ protected:
     void FlushIfForced();
 
 private:
-    using TBufferList = std::vector<std::unique_ptr<TBuffer>>;
+    // A deque: a scan recycles the lowest-numbered buffers, and erasing at
+    // the front of a vector would move every other entry each time.
+    using TBufferList = std::deque<std::unique_ptr<TBuffer>>;
 
     std::int64_t BlockOffset(std::int32_t Number) const;
     TBufferList::iterator LowerBound(std::int32_t Number);
