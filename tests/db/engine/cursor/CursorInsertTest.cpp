@@ -259,6 +259,7 @@ TEST_F(CursorInsertTest, TwoProcessesAppendingAtOnceLoseAndRepeatNothing)
     }
     EXPECT_EQ(hosts.size(), 2u * rows);
     ExpectIndexesConsistent(*cursor);
+    ExpectCheckClean();
 }
 
 }  // namespace
