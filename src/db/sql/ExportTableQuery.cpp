@@ -5,6 +5,21 @@ namespace cairn {
 
 void TDataQuery::PrepareExportTable() {}
 
-void TDataQuery::ExecuteExportTable() { RefuseStatement(); }
+void TDataQuery::ExecuteExportTable()
+{
+    if (FOnlyIfExists && !FResultTarget->Exists()) return;
+    TExportSettings settings;
+    settings.FileName = FResultFile;
+    settings.Delimiter = FDelimiter;
+    settings.Headers = FHeaders;
+    settings.Columns = FFields;
+    settings.DateFormat = FDateFormat;
+    settings.TimeFormat = FTimeFormat;
+    settings.DecSeparator = FDecSeparator;
+    settings.OnProgress = FProgressCallback;
+    // Shared unless EXCLUSIVE was given: an export only reads.
+    FResultTarget->Table().SetExclusive(FResultExclusive);
+    FResultTarget->WithOpenTable([&](TDataCursor& Table) { FRowsAffected = Table.ExportTable(settings); });
+}
 
 }  // namespace cairn

@@ -30,7 +30,9 @@ TEST_P(CreateTableCases, CreateOrRefuseLeavingNothing)
     const TCreateCase& c = GetParam();
     EXPECT_EQ(RunError(c.Script), c.Code);
     EXPECT_EQ(Files(), (c.Code == 0 ? Strings{"t.dat", "t.idx"} : Strings{}));
-    if (c.Code == 0) EXPECT_EQ(Check("t").first, 0);
+    if (c.Code == 0) {
+        EXPECT_EQ(Check("t").first, 0);
+    }
 }
 
 const std::string Long60(60, 'n');

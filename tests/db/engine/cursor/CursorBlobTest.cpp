@@ -84,22 +84,7 @@ protected:
     }
 
     // cairn-check's findings on the files as they are on disk.
-    std::string Check() const
-    {
-#ifdef CAIRN_CHECK_PATH
-        std::string out;
-        FILE* pipe = popen((std::string(CAIRN_CHECK_PATH) + " " + FFolder.File("log") + " 2>&1").c_str(), "r");
-        if (pipe == nullptr)
-            return "cannot run cairn-check";
-        std::array<char, 4096> chunk{};
-        while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-            out.append(chunk.data(), n);
-        const int status = pclose(pipe);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::string() : "findings:\n" + out;
-#else
-        return {};
-#endif
-    }
+    std::string Check() const { return CheckFindings(FFolder.File("log")); }
 
     std::unique_ptr<TDataCursor> FCursor;
 };

@@ -7,12 +7,36 @@
 #include "db/engine/table/TableFixture.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 namespace cairn::testing {
+
+// What cairn-check, run as users run it, finds in the table at Path: empty
+// when it exits 0.
+inline std::string CheckFindings(const std::string& Path)
+{
+#ifdef CAIRN_CHECK_PATH
+    std::string out;
+    FILE* pipe = popen((std::string(CAIRN_CHECK_PATH) + " " + Path + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return "cannot run cairn-check";
+    std::array<char, 4096> chunk{};
+    while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
+        out.append(chunk.data(), n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::string() : "findings:\n" + out;
+#else
+    (void)Path;
+    return {};
+#endif
+}
 
 class CursorTest : public TableTest {
 protected:
@@ -103,6 +127,9 @@ protected:
         }
         EXPECT_EQ(VerifyFreeChain(index, used), std::vector<std::string>{});
     }
+
+    // The integrity check, run as users run it, finds nothing in the log table.
+    void ExpectCheckClean() const { EXPECT_EQ(CheckFindings(FFolder.File("log")), ""); }
 
     // Every row in primary-index order, by host.
     static std::vector<std::string> Scan(TDataCursor& Cursor)
