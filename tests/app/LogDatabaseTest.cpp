@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace harrowmark::app::test {
@@ -143,6 +144,33 @@ TEST_F(LogDatabase, AFailedCommandStillReopensTheTableAndTakesTheBusyCursorDown)
     EXPECT_TRUE(Dialogs.Messages.empty()) << "no success message after a failure";
     Database.AppendRow({"192.0.2.7", "Echo", "192.0.2.7", "198.51.100.4", 23, 32});
     EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(LogDatabase, ExportWritesTheTableIntoTheWorkingFolderAndSaysSo)
+{
+    CreateTable();
+    Database.OpenAtStart();
+    Database.AppendRow({"192.0.2.7", "Echo", "192.0.2.7", "198.51.100.4", 23, 32});
+    Database.AppendRow({"192.0.2.7", "Timeout", "", "", 0, 0});
+    // The working folder is not the table's: the file lands in the former.
+    cairn::testing::TTempFolder Working;
+    const auto Previous = std::filesystem::current_path();
+    std::filesystem::current_path(Working.Path());
+    Database.Export();
+    std::filesystem::current_path(Previous);
+    EXPECT_EQ(Dialogs.Messages, std::vector<std::string>{ExportedMessage});
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Folder.Path()) / ExportFileName));
+    const std::vector<std::uint8_t> Bytes = cairn::testing::ReadWholeFile(Working.File(ExportFileName));
+    const std::string Text(Bytes.begin(), Bytes.end());
+    const std::string Header = Text.substr(0, Text.find("\r\n"));
+    EXPECT_EQ(Header.rfind("Id,Timestamp,Host,", 0), 0u) << Header;
+    EXPECT_NE(Header.find("Status"), std::string::npos) << Header;
+    EXPECT_NE(Header.find("ToIPAddress"), std::string::npos) << Header;
+    EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), 3) << Text;
+    EXPECT_NE(Text.find("\r\n1,"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("\"198.51.100.4\""), std::string::npos) << Text;
+    EXPECT_NE(Text.find("\"Timeout\""), std::string::npos) << Text;
+    EXPECT_TRUE(Database.IsOpen());
 }
 
 }  // namespace

@@ -122,12 +122,6 @@ TEST_F(TableStatementTest, EmptyNeedsTheTableToItself)
     EXPECT_EQ(Rows("Host", "t"), Strings{"a#1"});
 }
 
-TEST_F(TableStatementTest, ExportIsNotRunYet)
-{
-    Run("CREATE TABLE t (a INTEGER)");
-    EXPECT_EQ(RunError("EXPORT TABLE t TO \"t.csv\""), CAIRN_SQLEXEC);
-}
-
 TEST_F(TableStatementTest, ExecutionTimeIsMeasured)
 {
     TQueryStatement statement(*FDirectory);
