@@ -8,6 +8,8 @@
 #include "app/gui/HistoryPage.h"
 #include "app/history/HistoryTable.h"
 
+#include "BenchApplication.h"
+
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -23,16 +25,6 @@ namespace harrowmark::app {
 namespace {
 
 constexpr std::size_t TableRows = 1'000'000;
-
-QApplication& Application()
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int Argc = 1;
-    static char Name[] = "app_bench";
-    static char* Argv[] = {Name, nullptr};
-    static QApplication App(Argc, Argv);
-    return App;
-}
 
 // The folder with the filled table, made once per run and removed at exit.
 const std::string& TableFolder()
@@ -54,7 +46,7 @@ const std::string& TableFolder()
 // Time from Show to the first graph (Full: the whole range) painted.
 void HistoryOpen(benchmark::State& State, bool Full)
 {
-    Application();
+    BenchApplication();
     const std::string& Folder = TableFolder();
     for (auto _ : State) {
         THistoryPage Page;

@@ -7,6 +7,8 @@
 
 #include "app/gui/LiveChart.h"
 
+#include "BenchApplication.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -19,16 +21,6 @@ namespace {
 constexpr int DayOfPoints = 86'400;
 constexpr int TwoDays = 2 * DayOfPoints;
 
-QApplication& Application()
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int Argc = 1;
-    static char Name[] = "app_bench";
-    static char* Argv[] = {Name, nullptr};
-    static QApplication App(Argc, Argv);
-    return App;
-}
-
 double RoundTrip(int I)
 {
     return 20 + (I * 37) % 90 + (I % 600 == 0 ? 150 : 0);
@@ -37,7 +29,7 @@ double RoundTrip(int I)
 // A shown chart holding a day of points with the bottom axis 0..XMax.
 std::unique_ptr<TLiveChart> DayChart(double XMax)
 {
-    Application();
+    BenchApplication();
     auto Chart = std::make_unique<TLiveChart>();
     Chart->resize(1000, 480);
     Chart->BottomAxis().SetMaximum(XMax);
@@ -73,7 +65,7 @@ BENCHMARK(Repaint)->Arg(600)->Arg(TwoDays)->Unit(benchmark::kMillisecond);
 
 void AppendADay(benchmark::State& State)
 {
-    Application();
+    BenchApplication();
     for (auto _ : State) {
         TLiveChart Chart;
         for (int I = 0; I < DayOfPoints; ++I) Chart.AddPoint(RoundTrip(I));
