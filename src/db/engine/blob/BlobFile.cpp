@@ -91,9 +91,14 @@ void TBlobFile::ReadHeader()
 bool TBlobFile::WriteHeader(bool Force)
 {
     if (!Force && !FHeader.IsDirty) return false;
-    ++FHeader.UpdateStamp;
+    const std::int32_t Stamp = FHeader.UpdateStamp++;
     FHeader.IsDirty = true;
-    TransferHeader(true);
+    try {
+        TransferHeader(true);
+    } catch (...) {
+        FHeader.UpdateStamp = Stamp;  // the disk never saw it
+        throw;
+    }
     MarkWrittenTo();
     FHeader.IsDirty = false;
     return true;

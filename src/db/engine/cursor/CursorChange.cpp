@@ -5,9 +5,15 @@
 // slot, the counters and the index keys and flushes them. A failure in the
 // writing half drops the table's buffers and reads the headers again before
 // any lock is released, so no other cursor or process ever sees a half-done
-// change. Only the locks the attempt took are released, the write lock
-// last; the first error is the one reported. The error hook may ask for the
-// attempt again, a bounded number of times.
+// change. An insert whose flush failed after the operating system took some
+// of its writes (the slot and some index pages, not the data header) is
+// first undone in the cache, where it is complete, and the undoing flushed,
+// so that the files hold the table as it was, with the slot on the free
+// chain; one whose writes all failed left the files as they were. Only the
+// locks the attempt took are released, the write lock last; the first error
+// is the one reported. The error hook may ask for the attempt again, a
+// bounded number of times.
+#include "db/engine/blob/BlobFile.h"
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/session/DataSession.h"
@@ -18,6 +24,14 @@
 namespace cairn {
 
 namespace {
+
+// Writes the operating system took, in every file of the table.
+std::int64_t WritesTaken(TDataTable& Table)
+{
+    const TBlobFile* blobs = Table.BlobFile();
+    return Table.DataFile().WritesTaken() + Table.IndexFile().WritesTaken()
+        + (blobs != nullptr ? blobs->WritesTaken() : 0);
+}
 
 template <class TStep>
 void KeepFirstError(std::exception_ptr& FirstError, TStep&& Step) noexcept
@@ -77,6 +91,10 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
     TDataTableLocks* tableLocks = Shared() ? FDataTable->DataTableLocks() : nullptr;
     const bool heldWriteLock = tableLocks != nullptr && tableLocks->Has(lsWriteLocked);
     std::exception_ptr error;
+    const std::vector<std::uint8_t> currentRecord = FCurrentRecord;
+    const std::int32_t currentNumber = FCurRecordNumber;
+    const TDataHeader counters = FDataTable->DataFile().Header();
+    const std::int64_t writesTaken = WritesTaken(*FDataTable);
     bool writing = false;
     std::int32_t number = 0;
     std::int32_t recordLocked = 0;
@@ -102,6 +120,11 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
         error = std::current_exception();
     }
     if (error && writing) {
+        if (Steps.ErrorType == TErrorType::Insert && FFlushing && WritesTaken(*FDataTable) != writesTaken)
+            KeepFirstError(error, [&] { UndoInsert(number, counters); });
+        FFlushing = false;
+        FCurrentRecord = currentRecord;
+        FCurRecordNumber = currentNumber;
         KeepFirstError(error, [&] {
             // Nothing of a half-done change may reach the disk or stay visible.
             FDataTable->FreeBuffers(false, true, true);
@@ -129,6 +152,16 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
     FLastRecordNumber = 0;
     if (error)
         std::rethrow_exception(error);
+}
+
+void TDataCursor::UndoInsert(std::int32_t Number, const TDataHeader& Counters)
+{
+    TDataFile& data = FDataTable->DataFile();
+    if (data.Header().RecordCount == Counters.RecordCount)
+        return;  // the record never got into the cache
+    data.SetLastRecordID(Counters.LastRecordID);
+    data.SetLastAutoIncID(Counters.LastAutoIncID);
+    WriteDeletion(Number);
 }
 
 }  // namespace cairn

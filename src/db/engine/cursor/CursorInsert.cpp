@@ -83,7 +83,9 @@ void TDataCursor::WriteScratch(std::span<std::uint8_t> Record, std::int32_t Numb
     std::memcpy(Record.data() + RecordNumberOffset, &Number, 4);
     slot.Release();
     FinishBlobs(Record);
+    FFlushing = true;
     FlushBuffers(false, false, true, true, wroteBlobs);
+    FFlushing = false;
 }
 
 }  // namespace cairn

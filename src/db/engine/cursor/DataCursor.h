@@ -249,6 +249,7 @@ private:
     void BuildChangedImage(std::span<const std::uint8_t> Record, std::int32_t Number);
     void WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t Number);
     void WriteDeletion(std::int32_t Number);
+    void UndoInsert(std::int32_t Number, const TDataHeader& Counters);
     [[noreturn]] void RaiseDuplicate(std::size_t Slot) const;
     void CheckRecordBuffer(std::span<const std::uint8_t> Record) const;
     // BLOB values (CursorBlobs.cpp).
@@ -315,6 +316,7 @@ private:
     std::map<std::int32_t, TBlobBuffer> FBlobBuffers;
     std::int32_t FLastBlobHandle = 0;
     std::vector<TPendingBlob> FPendingBlobs;
+    bool FFlushing = false;  // an insert's flush is under way
 };
 
 }  // namespace cairn

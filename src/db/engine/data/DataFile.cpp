@@ -194,12 +194,21 @@ void TDataFile::ReadHeader()
 bool TDataFile::WriteHeader(bool force)
 {
     if (!force && !FHeader.IsDirty) return false;
-    ++FHeader.UpdateStamp;
+    // A stamp that moved without reaching the disk could meet the same value
+    // written by another process later and hide its change from us.
+    const std::int32_t stamp = FHeader.UpdateStamp++;
+    const double lastUpdated = FHeader.LastUpdated;
     FHeader.LastUpdated = FNow() - DateDelta;
     FHeader.IsDirty = true;
     std::array<std::uint8_t, DataHeaderSize> bytes{};
     EncodeDataHeader(FHeader, bytes);
-    TransferAt(0, bytes, true);
+    try {
+        TransferAt(0, bytes, true);
+    } catch (...) {
+        FHeader.UpdateStamp = stamp;
+        FHeader.LastUpdated = lastUpdated;
+        throw;
+    }
     MarkWrittenTo();
     FHeader.IsDirty = false;
     return true;

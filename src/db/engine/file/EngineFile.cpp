@@ -179,6 +179,8 @@ std::string TEngineFile::ReadString()
 void TEngineFile::Write(const void* Buffer, std::size_t Count)
 {
     const std::int64_t written = OpenBase().Write(FHandle, Buffer, Count);
+    if (written > 0)
+        ++FWritesTaken;
     if (written < 0 || static_cast<std::size_t>(written) != Count)
         RaiseFileError(CAIRN_WRITEERR);
 }

@@ -62,6 +62,9 @@ public:
     virtual void Write(const void* Buffer, std::size_t Count);
     // Forces the file to the device (memory files: nothing).
     virtual void Flush();
+    // Writes that the operating system took at least in part, failed ones
+    // included: whether a failed operation may have changed the file.
+    std::int64_t WritesTaken() const { return FWritesTaken; }
 
     void WriteString(const std::string& Value);
     std::int64_t Seek(std::int32_t Origin, std::int64_t Position);
@@ -122,6 +125,7 @@ private:
     bool FTemporary = false;
     bool FCreateExclusive = false;
     bool FHidden = false;
+    std::int64_t FWritesTaken = 0;
 };
 
 // Holds an open file's file section for a scope (raises 11014 when the file

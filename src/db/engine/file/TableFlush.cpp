@@ -3,17 +3,28 @@
 namespace cairn {
 namespace {
 
-// Blocks, header and definitions of one file; returns whether the header was written.
-bool FlushFile(TBufferedFile& File, bool ForceHeader, bool ForceOSFlush, bool Adjust)
+struct TFileFlush {
+    bool Blocks = false;
+    bool Header = false;
+    bool Definitions = false;
+    bool Any() const { return Blocks || Header || Definitions; }
+};
+
+void OSFlush(TBufferedFile& File, const TFileFlush& Wrote, bool ForceOSFlush)
 {
-    const bool wroteBlocks = File.FlushBuffers();
-    const bool wroteHeader = File.WriteHeader(ForceHeader || wroteBlocks);
-    const bool wroteDefinitions = File.WriteDefinitions();
-    if (ForceOSFlush && (wroteBlocks || wroteHeader || wroteDefinitions))
+    if (ForceOSFlush && Wrote.Any())
         File.Flush();
-    if (Adjust)
-        File.AdjustBuffers();
-    return wroteHeader;
+}
+
+// Blocks, then header and definitions of a file other than the data file.
+bool FlushWholeFile(TBufferedFile& File, bool ForceHeader, bool ForceOSFlush)
+{
+    TFileFlush wrote;
+    wrote.Blocks = File.FlushBuffers();
+    wrote.Header = File.WriteHeader(ForceHeader || wrote.Blocks);
+    wrote.Definitions = File.WriteDefinitions();
+    OSFlush(File, wrote, ForceOSFlush);
+    return wrote.Header;
 }
 
 }  // namespace
@@ -33,18 +44,28 @@ void FlushTableFiles(TBufferedFileOwner& Table, const TTableFiles& Files,
         return;
     }
     const bool osFlush = Options.ForceOSFlush || Table.ForceBufferFlush();
-    bool dataHeader = false;
-    bool otherHeader = false;
+    TFileFlush data;
     if (Files.DataFile != nullptr)
-        dataHeader = FlushFile(*Files.DataFile, Options.ForceDataHeader, osFlush, Options.AdjustBuffers);
-    if (Files.IndexFile != nullptr)
-        otherHeader |= FlushFile(*Files.IndexFile, Options.ForceIndexHeader, osFlush, Options.AdjustBuffers);
+        data.Blocks = Files.DataFile->FlushBuffers();
+    bool otherHeader = false;
     if (Files.BlobFile != nullptr)
-        otherHeader |= FlushFile(*Files.BlobFile, Options.ForceBlobHeader, osFlush, Options.AdjustBuffers);
-    // Other processes watch the data header's stamp alone: it must move too.
-    if (!dataHeader && otherHeader && Files.DataFile != nullptr
-        && Files.DataFile->WriteHeader(true) && osFlush)
-        Files.DataFile->Flush();
+        otherHeader |= FlushWholeFile(*Files.BlobFile, Options.ForceBlobHeader, osFlush);
+    if (Files.IndexFile != nullptr)
+        otherHeader |= FlushWholeFile(*Files.IndexFile, Options.ForceIndexHeader, osFlush);
+    if (Files.DataFile != nullptr) {
+        // The commit point: other processes watch this stamp alone, so it
+        // moves whenever anything else moved, and only after all of it.
+        TBufferedFile& file = *Files.DataFile;
+        data.Definitions = file.WriteDefinitions();
+        data.Header = file.WriteHeader(Options.ForceDataHeader || data.Blocks || data.Definitions || otherHeader);
+        OSFlush(file, data, osFlush);
+    }
+    if (Options.AdjustBuffers) {
+        for (TBufferedFile* file : {Files.DataFile, Files.BlobFile, Files.IndexFile}) {
+            if (file != nullptr)
+                file->AdjustBuffers();
+        }
+    }
 }
 
 }  // namespace cairn

@@ -1,18 +1,19 @@
 #pragma once
-// The order in which a table's files reach the disk after a change, so that a
-// reader in another process that sees the data file's new update stamp finds
-// everything else already written:
+// The order in which a table's files reach the disk after a change. The data
+// header is the commit point: a reader in another process that sees its new
+// update stamp finds everything else already written, and a flush that fails
+// before it leaves the data file's header, which holds the counters and the
+// free chain, as it was.
 //  1. nothing for a read-only table; inside a transaction only the update
 //     stamps of the files whose header write is forced are raised;
-//  2. data file: its queued blocks, its header (forced when asked or when
-//     anything was written), its field definitions; an operating-system flush
-//     when anything was written and it is forced (by the caller or the
-//     session); the cache shrunk when asked;
-//  3. index file: the same with its own header force;
-//  4. BLOB file (when the table has one): blocks and header;
-//  5. when the data header was not written but the index or BLOB header was,
-//     the data header is written with force (its update stamp moves) and
-//     flushed as above.
+//  2. the data file's queued blocks (record slots);
+//  3. the BLOB file (when the table has one): blocks, header;
+//  4. the index file: pages, header (forced when asked or when a page was
+//     written), index definitions;
+//  5. the data file's field definitions and header, the header forced when
+//     asked or when anything else was written, so its stamp always moves.
+// Each file is flushed to the operating system after its writes when that is
+// forced (by the caller or the session); the caches shrink last when asked.
 
 #include "db/engine/file/BufferedFile.h"
 

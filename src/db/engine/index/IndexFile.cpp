@@ -133,11 +133,16 @@ void TIndexFile::ReadHeader()
 bool TIndexFile::WriteHeader(bool Force)
 {
     if (!Force && !FHeader.IsDirty) return false;
-    ++FHeader.UpdateStamp;
+    const std::int32_t Stamp = FHeader.UpdateStamp++;
     std::array<std::uint8_t, IndexHeaderSize> Bytes{};
     EncodeIndexHeader(FHeader, Bytes);
     if (FCipher) FCipher->Encipher(Bytes);
-    TransferAt(0, Bytes, true);
+    try {
+        TransferAt(0, Bytes, true);
+    } catch (...) {
+        FHeader.UpdateStamp = Stamp;  // the disk never saw it
+        throw;
+    }
     MarkWrittenTo();
     FHeader.IsDirty = false;
     return true;

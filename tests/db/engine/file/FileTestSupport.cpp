@@ -124,6 +124,30 @@ bool TTestBlockFile::WriteDefinitions()
     return true;
 }
 
+namespace {
+
+// Logs each disk image it produces (one per block written).
+class TLoggedBuffer final : public TBuffer {
+public:
+    TLoggedBuffer(TTestBlockFile& File) : TBuffer(File, File.BufferSize()), FFile(File) {}
+    void Write(std::span<std::uint8_t> DiskImage) override
+    {
+        TBuffer::Write(DiskImage);
+        if (FFile.FLog != nullptr)
+            FFile.FLog->push_back(FFile.FLogName + " block");
+    }
+
+private:
+    TTestBlockFile& FFile;
+};
+
+}  // namespace
+
+std::unique_ptr<TBuffer> TTestBlockFile::NewBuffer()
+{
+    return std::make_unique<TLoggedBuffer>(*this);
+}
+
 void TTestBlockFile::CreateWithBlocks(const std::string& Path, std::int32_t Blocks)
 {
     SetFileName(Path);

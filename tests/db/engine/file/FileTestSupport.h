@@ -73,6 +73,7 @@ public:
     TTestBlockFile(TDataEngine& DataEngine, TBufferedFileOwner* Table, std::uint32_t BlockSize = 64,
                    std::int64_t HeaderSize = 128);
 
+    std::unique_ptr<TBuffer> NewBuffer() override;
     [[noreturn]] void BuffersCorrupt() override;
     void IncIOBlocksUsed() override { ++FBlocksUsed; }
     std::int32_t GetMaxBuffers() override { return FMaxBuffersSetting; }
@@ -104,8 +105,8 @@ public:
     std::int32_t FMaxBuffersSetting = 16;
     std::int32_t FExpand = 4;
     std::int32_t FReadAhead = 1;
-    // Every header and definition write, in order: FLogName + " header",
-    // FLogName + " definitions".
+    // Every block, header and definition write, in order: FLogName + " block",
+    // FLogName + " header", FLogName + " definitions".
     std::vector<std::string>* FLog = nullptr;
     std::string FLogName;
 };

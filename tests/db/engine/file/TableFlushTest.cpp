@@ -1,5 +1,6 @@
 // The order in which a table's files are flushed, so that the data header's
-// update stamp moves last and whenever anything else moved.
+// update stamp moves last (after the record slots, pages and other headers)
+// and whenever anything else moved.
 
 #include "FileTestSupport.h"
 
@@ -47,19 +48,20 @@ TEST_F(TableFlushTest, AChangedIndexAloneStillMovesTheDataHeaderLast)
     FIndex.FDefinitionsDirty = true;
     const std::int32_t stamp = FData.LastUpdateStamp();
     FlushTableFiles(FTable, FFiles, {});
-    EXPECT_EQ(FLog, (std::vector<std::string>{"index header", "index definitions", "data header"}));
+    EXPECT_EQ(FLog, (std::vector<std::string>{"index block", "index header", "index definitions", "data header"}));
     EXPECT_EQ(FData.LastUpdateStamp(), stamp + 1);
     EXPECT_EQ(FIndex.QueuedWrites(), 0);
 }
 
-TEST_F(TableFlushTest, EachFileWritesItsBlocksThenItsHeaderInTableOrder)
+TEST_F(TableFlushTest, BlocksAndOtherHeadersReachTheDiskBeforeTheDataHeader)
 {
     Change(FBlob, 2);
+    Change(FIndex, 1);
     Change(FData, 1);
-    TTableFlushOptions options;
-    options.ForceIndexHeader = true;
-    FlushTableFiles(FTable, FFiles, options);
-    EXPECT_EQ(FLog, (std::vector<std::string>{"data header", "index header", "blob header"}));
+    FData.FDefinitionsDirty = true;
+    FlushTableFiles(FTable, FFiles, {});
+    EXPECT_EQ(FLog, (std::vector<std::string>{"data block", "blob block", "blob header", "index block",
+                                              "index header", "data definitions", "data header"}));
     FLog.clear();
     FlushTableFiles(FTable, FFiles, {});
     EXPECT_TRUE(FLog.empty()) << "nothing changed since";
