@@ -77,6 +77,8 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
     TDataTableLocks* tableLocks = Shared() ? FDataTable->DataTableLocks() : nullptr;
     const bool heldWriteLock = tableLocks != nullptr && tableLocks->Has(lsWriteLocked);
     std::exception_ptr error;
+    // The tree changes under the copied leaf.
+    FLeaf.Clear();
     bool writing = false;
     std::int32_t number = 0;
     std::int32_t recordLocked = 0;
@@ -96,6 +98,11 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
         FEditLocked = 0;
         recordLocked = FExclusive || FMarkedReadOnly ? 0 : number;
         Steps.Check(number);
+        // An exclusive table holds its changes back in the cache, which a
+        // failed write step drops: the earlier changes reach the disk first,
+        // so that only this one can be lost.
+        if (FExclusive && !FDataTable->InTransaction())
+            FDataTable->FlushBuffers(false, false, false, false, false);
         writing = true;
         Steps.Write(number);
     } catch (...) {
