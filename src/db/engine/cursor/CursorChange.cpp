@@ -100,8 +100,9 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
         Steps.Check(number);
         // An exclusive table holds its changes back in the cache, which a
         // failed write step drops: the earlier changes reach the disk first,
-        // so that only this one can be lost.
-        if (FExclusive && !FDataTable->InTransaction())
+        // so that only this one can be lost. A temporary table is dropped
+        // whole on failure anyway.
+        if (FExclusive && !FDataTable->InTransaction() && !FDataTable->Temporary())
             FDataTable->FlushBuffers(false, false, false, false, false);
         writing = true;
         Steps.Write(number);

@@ -6,6 +6,12 @@
 // another cursor or process between two moves is met by finding the current
 // key again (RepositionCurrentRecord), never by trusting a stale slot number:
 // freed slots are reused at once and may hold another record.
+//
+// In a shared table a move served from the cursor's leaf copy and the record
+// cache takes no lock. The read lock, whose taking finds out whether another
+// process changed the table, is taken to walk the tree, to read a record the
+// cache lacks, at either end of the records the cursor knows of and when it
+// starts again from one (SetToBegin, SetToEnd).
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/data/RecordLayout.h"
@@ -289,6 +295,8 @@ void TDataCursor::SetToBegin()
 {
     TReadFrame frame(*this);
     Restartable([this] {
+        // Where a reader starts again is where it must see what others added.
+        KnownEndReached();
         FirstKey();
         if (RecordCount() > 0)
             StepBack();
@@ -299,6 +307,7 @@ void TDataCursor::SetToEnd()
 {
     TReadFrame frame(*this);
     Restartable([this] {
+        KnownEndReached();
         LastKey();
         if (RecordCount() > 0)
             StepForward();

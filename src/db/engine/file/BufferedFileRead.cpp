@@ -95,11 +95,11 @@ TBufferRef TBufferedFile::ReadRun(TBufferCursor* Cursor, std::int32_t Definition
     std::int32_t first = Number;
     std::int32_t count = 1;
     if (ReadAhead && Direction != DirectionNone) {
-        // A forward run stops at the last block, a backward one at block 1.
-        const std::int32_t room = Direction == DirectionBackward ? Number : IOBlocksUsed() - Number + 1;
-        count = std::clamp(GetReadAheadCount(Cursor, Direction), 1, room);
-        if (Direction == DirectionBackward)
+        count = std::clamp(GetReadAheadCount(Cursor, Direction), 1, IOBlocksUsed() - Number + 1);
+        if (Direction == DirectionBackward) {
+            count = std::min(count, Number);
             first = Number - count + 1;
+        }
     }
     // Blocks already cached at the far end of the run need no reading.
     if (Direction == DirectionBackward) {

@@ -105,7 +105,9 @@ TEST_F(CursorSharingTest, AScanReadsRunsOfConsecutiveSlotsAtOnceInItsDirection)
     while (reader->GetPriorRecord() == 0)
         ++rows;
     EXPECT_EQ(rows, 40);
-    EXPECT_EQ(data.Reads() - reads, 3);
+    // Near the end a backward run is held to the blocks after it as well:
+    // 1, 2, 4, 8, 16 and the last 9.
+    EXPECT_EQ(data.Reads() - reads, 6);
 }
 
 TEST_F(CursorSharingTest, AWriterKeptOutByAnotherProcessRaisesTheWriteLockError)
