@@ -95,6 +95,8 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
     const std::int32_t currentNumber = FCurRecordNumber;
     const TDataHeader counters = FDataTable->DataFile().Header();
     const std::int64_t writesTaken = WritesTaken(*FDataTable);
+    // The tree changes under the copied leaf.
+    FLeaf.Clear();
     bool writing = false;
     std::int32_t number = 0;
     std::int32_t recordLocked = 0;
@@ -114,6 +116,12 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
         FEditLocked = 0;
         recordLocked = FExclusive || FMarkedReadOnly ? 0 : number;
         Steps.Check(number);
+        // An exclusive table holds its changes back in the cache, which a
+        // failed write step drops: the earlier changes reach the disk first,
+        // so that only this one can be lost. A temporary table is dropped
+        // whole on failure anyway.
+        if (FExclusive && !FDataTable->InTransaction() && !FDataTable->Temporary())
+            FDataTable->FlushBuffers(false, false, false, false, false);
         writing = true;
         Steps.Write(number);
     } catch (...) {

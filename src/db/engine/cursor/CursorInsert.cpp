@@ -1,6 +1,7 @@
 // TDataCursor: inserting a record (the frame around it is in CursorChange.cpp).
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/cursor/DataCursor.h"
+#include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/session/DataSession.h"
 
@@ -30,6 +31,8 @@ void TDataCursor::BuildScratch(std::span<const std::uint8_t> Record, bool SetRec
     TDataFile& data = FDataTable->DataFile();
     std::copy_n(Record.begin(), FRecordSize, FScratchRecord.begin());
     FScratchRecord[RecordStatusOffset] = RecordActive;
+    FMovedRecordID = false;
+    FMovedAutoInc = 0;
     if (!CopyRecordNo)
         std::fill_n(FScratchRecord.begin() + RecordNumberOffset, 4, 0);
     if (FHasAutoIncFields && !SkipAutoInc)
@@ -39,20 +42,72 @@ void TDataCursor::BuildScratch(std::span<const std::uint8_t> Record, bool SetRec
     // Every table gets its identifier, with auto-increment fields or not.
     if (!FSuppressRecordIDs)
         FRecordFormat->SetRecordID(FScratchRecord, data, false);
-    if (SetRecordHash) {
-        const TMd5Digest hash = FRecordFormat->CalcRecordHash(FScratchRecord);
-        std::copy(hash.begin(), hash.end(), FScratchRecord.begin() + RecordHashOffset);
-    }
+    if (SetRecordHash)
+        StampRecordHash();
     if (SkipKeyChecks)
         return;
+    // An identifier that wrapped round may still be in use: the insert moves
+    // on to the next free one. Each index needs at most one try more than
+    // there are records.
+    const std::int64_t limit =
+        static_cast<std::int64_t>(FDataTable->IndexFile().IndexCount() + 1) * (data.RecordCount() + 1);
+    for (std::int64_t tries = 0;; ++tries) {
+        const std::optional<std::size_t> clash = DuplicateKeyIndex();
+        if (!clash)
+            return;
+        if (tries >= limit || !MoveOnIdentifiers(*clash, Record, SkipAutoInc))
+            RaiseDuplicate(*clash);
+        if (SetRecordHash)
+            StampRecordHash();
+    }
+}
+
+void TDataCursor::StampRecordHash()
+{
+    const TMd5Digest hash = FRecordFormat->CalcRecordHash(FScratchRecord);
+    std::copy(hash.begin(), hash.end(), FScratchRecord.begin() + RecordHashOffset);
+}
+
+std::optional<std::size_t> TDataCursor::DuplicateKeyIndex()
+{
     TIndexFile& index = FDataTable->IndexFile();
     for (std::size_t slot = 0; slot <= index.IndexCount(); ++slot) {
         if (!index.GetIndexDefinition(slot).KeyUnique)
             continue;
         SetActiveIndex(static_cast<std::uint8_t>(slot));
         if (index.Tree(slot).KeyExists(GetKeyValues(slot, FScratchRecord).data()))
-            RaiseDuplicate(slot);
+            return slot;
     }
+    return std::nullopt;
+}
+
+bool TDataCursor::MoveOnIdentifiers(std::size_t Slot, std::span<const std::uint8_t> Record, bool SkipAutoInc)
+{
+    const TIndexDefinition& definition = FDataTable->IndexFile().GetIndexDefinition(Slot);
+    const auto keyFields = std::span(definition.KeyFields).first(definition.KeyFieldCount);
+    const auto inKey = [&](std::uint16_t FieldNum) {
+        return std::find(keyFields.begin(), keyFields.end(), FieldNum) != keyFields.end();
+    };
+    bool moved = false;
+    if (!FSuppressRecordIDs && inKey(RecordIDFieldNum)) {
+        PutRecordID(FScratchRecord, NextIdentifier(GetRecordID(FScratchRecord)));
+        FMovedRecordID = moved = true;
+    }
+    // Only the values this insert handed out, never the caller's own.
+    bool autoIncInKey = false;
+    for (const TFieldDefinition& field : FFieldDefinitions)
+        autoIncInKey = autoIncInKey || (IsAutoInc(field.DataType, field.SubType) && inKey(field.FieldNum));
+    if (!FHasAutoIncFields || SkipAutoInc || !autoIncInKey)
+        return moved;
+    for (const TFieldDefinition& field : FFieldDefinitions) {
+        if (!IsAutoInc(field.DataType, field.SubType) || field.ExpressionField || Record[field.Offset] != 0)
+            continue;
+        std::uint8_t* value = FScratchRecord.data() + field.Offset + 1;
+        FMovedAutoInc = NextIdentifier(GetI32(value));
+        PutI32(value, FMovedAutoInc);
+        moved = true;
+    }
+    return moved;
 }
 
 void TDataCursor::WriteScratch(std::span<std::uint8_t> Record, std::int32_t Number)
@@ -73,6 +128,12 @@ void TDataCursor::WriteScratch(std::span<std::uint8_t> Record, std::int32_t Numb
         FRecordFormat->SetAutoIncFields(record.Data(), data, true);
     if (!FSuppressRecordIDs)
         FRecordFormat->SetRecordID(record.Data(), data, true);
+    // Moved past identifiers in use: the counters follow, or every later
+    // insert would try them again.
+    if (FMovedRecordID)
+        data.SetLastRecordID(GetRecordID(record.Data()));
+    if (FMovedAutoInc != 0)
+        data.SetLastAutoIncID(FMovedAutoInc);
     TIndexFile& index = FDataTable->IndexFile();
     for (std::size_t i = 0; i <= index.IndexCount(); ++i) {
         SetActiveIndex(static_cast<std::uint8_t>(i));

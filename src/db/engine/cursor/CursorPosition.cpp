@@ -6,6 +6,12 @@
 // another cursor or process between two moves is met by finding the current
 // key again (RepositionCurrentRecord), never by trusting a stale slot number:
 // freed slots are reused at once and may hold another record.
+//
+// In a shared table a move served from the cursor's leaf copy and the record
+// cache takes no lock. The read lock, whose taking finds out whether another
+// process changed the table, is taken to walk the tree, to read a record the
+// cache lacks, at either end of the records the cursor knows of and when it
+// starts again from one (SetToBegin, SetToEnd).
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/data/RecordLayout.h"
@@ -15,26 +21,27 @@
 
 namespace cairn {
 
-// Wraps every reading and positioning operation: the table read lock (at
-// once in strict mode, else the cursor-level check), a position refresh on a
-// detected change, and the release of a read lock taken meanwhile.
+// Wraps every reading and positioning operation: the table read lock at once
+// in strict mode, else the cursor-level check only (the lock is taken when
+// the operation reaches the tree or misses the record cache), a position
+// refresh on a detected change, and the release of a read lock taken
+// meanwhile.
 class TDataCursor::TReadFrame {
 public:
     explicit TReadFrame(TDataCursor& Cursor) : FCursor(Cursor)
     {
+        FCursor.FInReadFrame = true;
         bool changed = false;
-        // Tree pages are read without asking the cursor, so a shared cursor
-        // holds the read lock for the whole operation: a writer in another
-        // process can never be seen half-way.
-        if (FCursor.Shared())
+        if (FCursor.Shared() && FCursor.FDataTable->StrictChangeDetection())
             changed = FCursor.ReadLockTable();
-        else if (!FCursor.FNoCursorChangeDetection)
-            changed = FCursor.PerformChangeDetection();
-        if (changed || FCursor.PerformChangeDetection())
+        // Another cursor of this process may have changed the tree under the
+        // copied leaf: its in-memory stamps tell, at no cost.
+        if (FCursor.PerformChangeDetection() || changed)
             FCursor.RepositionCurrentRecord();
     }
     ~TReadFrame()
     {
+        FCursor.FInReadFrame = false;
         try {
             FCursor.ReadUnlockTable();
         } catch (...) {
@@ -50,6 +57,8 @@ private:
 
 void TDataCursor::SetActiveIndex(std::uint8_t Pos)
 {
+    if (Pos != FIndexPos)
+        FLeaf.Clear();
     FIndexPos = Pos;
     FIndexName = Pos == 0 ? std::string() : FDataTable->IndexFile().GetIndexDefinition(Pos).IndexName;
 }
@@ -72,6 +81,7 @@ void TDataCursor::ResetBounds()
 
 void TDataCursor::ClearPosition()
 {
+    FLeaf.Clear();
     FBOF = FEOF = true;
     FCurrentRecordGone = false;
     FSequenceNumber = 0;
@@ -81,70 +91,174 @@ void TDataCursor::ClearPosition()
     std::fill(FCurrentRecord.begin(), FCurrentRecord.end(), 0);
 }
 
-void TDataCursor::LoadSequence()
+void TDataCursor::TreeAccess()
+{
+    // Index pages are read without asking the cursor: a shared cursor walks
+    // the tree only under the read lock, so a writer in another process is
+    // never seen half-way.
+    if (ReadLockTable())
+        throw TRestart{};
+}
+
+void TDataCursor::KnownEndReached()
+{
+    // Beyond the records this cursor knows of, another process may have
+    // added some: the read lock finds out, and a reader polling at the end
+    // sees them.
+    TreeAccess();
+}
+
+// Runs a reading operation; when another process turns out to have changed
+// the table, the position is found again by its key (now under the read
+// lock, which finds no further change) and the operation runs once more.
+template <class TOperation>
+auto TDataCursor::Restartable(TOperation&& Operation)
+{
+    const std::vector<std::uint8_t> key = FCurrentKey;
+    const std::int32_t sequence = FSequenceNumber;
+    const bool bof = FBOF;
+    const bool eof = FEOF;
+    try {
+        return Operation();
+    } catch (const TRestart&) {
+        FCurrentKey = key;
+        FSequenceNumber = sequence;
+        FBOF = bof;
+        FEOF = eof;
+        RepositionCurrentRecord();
+        return Operation();
+    }
+}
+
+void TDataCursor::LoadSequence(std::uint8_t Direction)
 {
     FCurrentRecordGone = false;
-    const std::optional<TTreeEntry> entry = ActiveTree().EntryAt(static_cast<std::uint32_t>(FSequenceNumber - 1));
-    if (!entry)
-        CheckError(CAIRN_INDEXCORRUPT);
-    FCurrentKey = entry->Key;
-    FCurRecordNumber = static_cast<std::int32_t>(entry->RecordNumber);
-    TBufferRef slot;
-    TDataFile& data = FDataTable->DataFile();
-    // The read lock is held already, so the fetch never asks for a restart.
-    while (!data.ReadRecordSlot(this, FCurRecordNumber, TBufferedFile::DirectionForward, slot)) {
+    const auto position = static_cast<std::uint32_t>(FSequenceNumber - 1);
+    if (!FLeaf.Holds(position)) {
+        TreeAccess();
+        if (!ActiveTree().LeafAt(position, FLeaf))
+            CheckError(CAIRN_INDEXCORRUPT);
     }
+    FCurrentKey.assign(FLeaf.Key(position), FLeaf.Key(position) + FLeaf.KeySize);
+    FCurRecordNumber = static_cast<std::int32_t>(FLeaf.RecordNumber(position));
+    FLoadPosition = position;
+    TBufferRef slot;
+    bool read = false;
+    {
+        struct TLoading {
+            bool& Flag;
+            ~TLoading() { Flag = false; }
+        } loading{FLoading = true};
+        // A cache miss takes the read lock; false: the table changed meanwhile.
+        read = FDataTable->DataFile().ReadRecordSlot(this, FCurRecordNumber, Direction, slot);
+    }
+    if (!read)
+        throw TRestart{};
     slot->CopyToBuffer(FCurrentRecord);
+}
+
+std::int32_t TDataCursor::RecordReadAhead(std::uint8_t Direction)
+{
+    // Reads for other purposes (slot-order visits, an export down the tree)
+    // get the file's own read-ahead.
+    if (!FLoading)
+        return 0;
+    if (FLeaf.Count() == 0)
+        CheckError(CAIRN_INDEXCORRUPT);
+    if (!FLeaf.Holds(FLoadPosition) || Direction == TBufferedFile::DirectionNone)
+        return 1;
+    const std::int32_t limit = FDataTable->DataFile().ReadAheadBuffers();
+    const bool forward = Direction == TBufferedFile::DirectionForward;
+    std::int32_t count = 1;
+    for (std::uint32_t at = FLoadPosition; count < limit; ++count) {
+        const std::uint32_t next = forward ? at + 1 : at - 1;
+        const std::uint32_t expected = forward ? FLeaf.RecordNumber(at) + 1 : FLeaf.RecordNumber(at) - 1;
+        if (!FLeaf.Holds(next) || FLeaf.RecordNumber(next) != expected)
+            break;
+        at = next;
+    }
+    ++FTotalReadAheads;
+    FTotalSizeReadAheads += count;
+    return count;
 }
 
 void TDataCursor::FirstKey()
 {
     ResetBounds();
-    if (RecordCount() == 0)
+    if (RecordCount() == 0) {
+        KnownEndReached();
         return ClearPosition();
+    }
     FSequenceNumber = 1;
     FBOF = FEOF = false;
-    LoadSequence();
+    LoadSequence(TBufferedFile::DirectionForward);
 }
 
 void TDataCursor::LastKey()
 {
     ResetBounds();
-    if (RecordCount() == 0)
+    if (RecordCount() == 0) {
+        KnownEndReached();
         return ClearPosition();
+    }
     FSequenceNumber = FEndSequenceNumber;
     FBOF = FEOF = false;
-    LoadSequence();
+    LoadSequence(TBufferedFile::DirectionBackward);
 }
 
 void TDataCursor::StepForward()
 {
-    if (RecordCount() == 0)
+    if (RecordCount() == 0) {
+        KnownEndReached();
         return ClearPosition();
+    }
     if (FSequenceNumber >= FEndSequenceNumber) {
+        KnownEndReached();
         FEOF = true;
         return;
     }
     ++FSequenceNumber;
     FBOF = FEOF = false;
-    LoadSequence();
+    LoadSequence(TBufferedFile::DirectionForward);
 }
 
 void TDataCursor::StepBack()
 {
-    if (RecordCount() == 0)
+    if (RecordCount() == 0) {
+        KnownEndReached();
         return ClearPosition();
+    }
     if (FSequenceNumber <= FBeginSequenceNumber) {
+        KnownEndReached();
         FBOF = true;
         return;
     }
     --FSequenceNumber;
     FBOF = FEOF = false;
-    LoadSequence();
+    LoadSequence(TBufferedFile::DirectionBackward);
 }
 
 void TDataCursor::RepositionCurrentRecord()
 {
+    // The leaf copy may be stale; a change found while locking is what
+    // brought us here anyway.
+    FLeaf.Clear();
+    ReadLockTable();
+    // Outside a read frame (a lock operation found the change) the read
+    // lock taken here is given back at once.
+    struct TUnlock {
+        TDataCursor& Cursor;
+        ~TUnlock()
+        {
+            if (!Cursor.FInReadFrame) {
+                try {
+                    Cursor.ReadUnlockTable();
+                } catch (...) {
+                    // Surfaces with the next lock.
+                }
+            }
+        }
+    } unlock{*this};
     SynchLastUpdateStamps();
     ResetBounds();
     if (RecordCount() == 0)
@@ -155,7 +269,7 @@ void TDataCursor::RepositionCurrentRecord()
         FSequenceNumber = 1;
         FBOF = true;
         FEOF = false;
-        return LoadSequence();
+        return LoadSequence(TBufferedFile::DirectionNone);
     }
     const bool beforeFirst = FBOF;
     const bool afterLast = FEOF;
@@ -165,13 +279,13 @@ void TDataCursor::RepositionCurrentRecord()
     if (position >= FEndSequenceNumber) {
         // The key was the last and is gone: stand after the end.
         FSequenceNumber = FEndSequenceNumber;
-        LoadSequence();
+        LoadSequence(TBufferedFile::DirectionNone);
         FEOF = true;
         FCurrentRecordGone = !beforeFirst && !afterLast;
         return;
     }
     FSequenceNumber = position + 1;
-    LoadSequence();
+    LoadSequence(TBufferedFile::DirectionNone);
     FCurrentRecordGone = !beforeFirst && !afterLast && FCurrentKey != key;
     FBOF = beforeFirst;
     FEOF = afterLast;
@@ -180,17 +294,24 @@ void TDataCursor::RepositionCurrentRecord()
 void TDataCursor::SetToBegin()
 {
     TReadFrame frame(*this);
-    FirstKey();
-    if (RecordCount() > 0)
-        StepBack();
+    Restartable([this] {
+        // Where a reader starts again is where it must see what others added.
+        KnownEndReached();
+        FirstKey();
+        if (RecordCount() > 0)
+            StepBack();
+    });
 }
 
 void TDataCursor::SetToEnd()
 {
     TReadFrame frame(*this);
-    LastKey();
-    if (RecordCount() > 0)
-        StepForward();
+    Restartable([this] {
+        KnownEndReached();
+        LastKey();
+        if (RecordCount() > 0)
+            StepForward();
+    });
 }
 
 std::uint16_t TDataCursor::Deliver(std::span<std::uint8_t> Record, std::uint16_t GapCode)
@@ -208,29 +329,33 @@ std::uint16_t TDataCursor::Deliver(std::span<std::uint8_t> Record, std::uint16_t
 std::uint16_t TDataCursor::GetNextRecord(std::span<std::uint8_t> Record)
 {
     TReadFrame frame(*this);
-    if (FBOF)
-        FirstKey();
-    else
-        StepForward();
-    if (FEOF) {
-        std::fill(Record.begin(), Record.end(), 0);
-        return CAIRN_EOF;
-    }
-    return Deliver(Record, CAIRN_EOF);
+    return Restartable([&]() -> std::uint16_t {
+        if (FBOF)
+            FirstKey();
+        else
+            StepForward();
+        if (FEOF) {
+            std::fill(Record.begin(), Record.end(), 0);
+            return CAIRN_EOF;
+        }
+        return Deliver(Record, CAIRN_EOF);
+    });
 }
 
 std::uint16_t TDataCursor::GetPriorRecord(std::span<std::uint8_t> Record)
 {
     TReadFrame frame(*this);
-    if (FEOF)
-        LastKey();
-    else
-        StepBack();
-    if (FBOF) {
-        std::fill(Record.begin(), Record.end(), 0);
-        return CAIRN_BOF;
-    }
-    return Deliver(Record, CAIRN_BOF);
+    return Restartable([&]() -> std::uint16_t {
+        if (FEOF)
+            LastKey();
+        else
+            StepBack();
+        if (FBOF) {
+            std::fill(Record.begin(), Record.end(), 0);
+            return CAIRN_BOF;
+        }
+        return Deliver(Record, CAIRN_BOF);
+    });
 }
 
 std::uint16_t TDataCursor::GetCurrentRecord(std::span<std::uint8_t> Record, bool LockIt)

@@ -165,6 +165,7 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary)
     FLastRecord.clear();
     FScratchRecord.clear();
     FCurrentKey.clear();
+    FLeaf.Clear();
     FSequenceNumber = FBeginSequenceNumber = FEndSequenceNumber = 0;
     FBOF = FEOF = false;
     FIndexPos = IndexPosNone;

@@ -10,6 +10,13 @@
 // after the last record (both: nothing visible). After a change by another
 // cursor or process the position is found again by the current key.
 //
+// The cursor keeps its own copy of the leaf that holds the current key, so a
+// move within it reads no index page. In a shared table a read served from
+// that copy and the record cache takes no lock: the tree is walked, and a
+// record missing from the cache read, only under the table read lock, whose
+// taking finds out whether another process changed the table; then the
+// operation starts again from the current key.
+//
 // Reading results (not errors): 0 a record, 8705 beginning reached, 8706 end
 // reached, 8709 no current record.
 //
@@ -142,6 +149,12 @@ public:
 
     // --- locks, change detection, flushing ------------------------------------------
     bool ReadLockTable() override;
+    // The run of slots ahead in the copied leaf that follow each other
+    // (N, N + 1, ... forward; N, N - 1, ... backward), at most the data
+    // file's read-ahead count.
+    std::int32_t RecordReadAhead(std::uint8_t Direction) override;
+    std::int64_t TotalReadAheads() const { return FTotalReadAheads; }
+    std::int64_t TotalSizeReadAheads() const { return FTotalSizeReadAheads; }
     void ReadUnlockTable();
     void WriteLockTable();
     void WriteUnlockTable();
@@ -215,6 +228,12 @@ private:
     std::int32_t LargestAutoIncValue();
     // Calls Action with each active record in slot order until it returns false.
     void ForEachRecord(const std::function<bool(std::span<const std::uint8_t> Record)>& Action);
+    struct TRestart {};  // another process changed the table mid-operation
+    template <class TOperation>
+    auto Restartable(TOperation&& Operation);
+    // The read lock before the tree is walked; TRestart when taking it found a change.
+    void TreeAccess();
+    void KnownEndReached();
     // What an insert, change or deletion does inside the common frame.
     struct TChangeSteps {
         TTriggerType Before = TTriggerType::BeforeInsert;
@@ -230,8 +249,8 @@ private:
     void ResetBounds();
     bool Shared() const;
     TIndexTree ActiveTree();
-    // Loads the key at FSequenceNumber and its slot.
-    void LoadSequence();
+    // Loads the key at FSequenceNumber and its slot, reading records ahead in Direction.
+    void LoadSequence(std::uint8_t Direction);
     void FirstKey();
     void LastKey();
     void StepForward();
@@ -244,6 +263,12 @@ private:
     void BuildScratch(std::span<const std::uint8_t> Record, bool SetRecordHash,
                       bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo);
     void WriteScratch(std::span<std::uint8_t> Record, std::int32_t Number);
+    void StampRecordHash();
+    // The first unique index that holds the scratch record's key already.
+    std::optional<std::size_t> DuplicateKeyIndex();
+    // Moves the identifiers this insert handed out that are part of the
+    // index's key on to their successors; false when there are none.
+    bool MoveOnIdentifiers(std::size_t Slot, std::span<const std::uint8_t> Record, bool SkipAutoInc);
     std::int32_t CurrentSlotToChange();
     TBufferRef SlotUnchangedSince(std::span<const std::uint8_t> Record, std::int32_t Number);
     void BuildChangedImage(std::span<const std::uint8_t> Record, std::int32_t Number);
@@ -313,10 +338,18 @@ private:
     bool FHasDefaultValues = false;
     bool FHasAutoIncFields = false;
     bool FReadLockTaken = false;
+    bool FMovedRecordID = false;     // the insert skipped identifiers in use
+    std::int32_t FMovedAutoInc = 0;  // the auto-increment value it moved on to
     std::map<std::int32_t, TBlobBuffer> FBlobBuffers;
     std::int32_t FLastBlobHandle = 0;
     std::vector<TPendingBlob> FPendingBlobs;
     bool FFlushing = false;  // an insert's flush is under way
+    bool FInReadFrame = false;
+    TTreeLeaf FLeaf;         // copy of the leaf holding the current key
+    std::uint32_t FLoadPosition = 0;  // the key whose slot is being read
+    bool FLoading = false;            // LoadSequence is reading that slot
+    std::int64_t FTotalReadAheads = 0;
+    std::int64_t FTotalSizeReadAheads = 0;
 };
 
 }  // namespace cairn

@@ -161,6 +161,7 @@ public:
     void IncIOBlocksUsed() override;
     std::int32_t GetMaxBuffers() override;
     std::int32_t GetDefaultReadAheadBuffers() override;
+    std::int32_t GetReadAheadCount(TBufferCursor* cursor, std::uint8_t direction) override;
     std::uint32_t IOBlockSize() const override { return FHeader.RecordLength; }
     std::uint32_t BufferSize() const override { return FHeader.RecordLength; }
     std::int64_t HeaderSize() const override;

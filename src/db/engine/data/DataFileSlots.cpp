@@ -192,4 +192,12 @@ std::int32_t TDataFile::GetDefaultReadAheadBuffers()
     return std::max(1, GetMaxBuffers() / 4);
 }
 
+std::int32_t TDataFile::GetReadAheadCount(TBufferCursor* cursor, std::uint8_t direction)
+{
+    // A cursor in an index knows which slots come next; a reader in slot
+    // order (no cursor) wants every one.
+    const std::int32_t wish = cursor != nullptr ? cursor->RecordReadAhead(direction) : 0;
+    return wish > 0 ? std::min(wish, ReadAheadBuffers()) : ReadAheadBuffers();
+}
+
 }  // namespace cairn

@@ -36,6 +36,13 @@ public:
     // operation) and returns true when another process changed the table; the
     // table's cached buffers have then been dropped and the caller restarts.
     virtual bool ReadLockTable() = 0;
+    // How many blocks, the one being read first, the cursor will want next
+    // in Direction; 0 when it cannot tell (the file then reads its default).
+    virtual std::int32_t RecordReadAhead(std::uint8_t Direction)
+    {
+        (void)Direction;
+        return 0;
+    }
 };
 
 }  // namespace cairn

@@ -166,15 +166,41 @@ std::uint32_t TIndexTree::KeyPosition(const std::uint8_t* Key)
 
 std::optional<TTreeEntry> TIndexTree::EntryAt(std::uint32_t Position)
 {
+    const TPageRef Leaf = DescendTo(Position);
+    if (!Leaf) return std::nullopt;
+    const int Entry = static_cast<int>(Position) + 1;
+    const std::uint8_t* Key = Leaf->GetKey(Entry);
+    return TTreeEntry{std::vector<std::uint8_t>(Key, Key + FFormat.KeySize), Leaf->GetRecordNumber(Entry)};
+}
+
+bool TIndexTree::LeafAt(std::uint32_t Position, TTreeLeaf& Leaf)
+{
+    Leaf.Clear();
+    Leaf.KeySize = FFormat.KeySize;
+    std::uint32_t Within = Position;
+    const TPageRef Page = DescendTo(Within);
+    if (!Page) return false;
+    const int Count = Page->NumberOfKeys();
+    Leaf.First = Position - Within;
+    Leaf.Keys.resize(static_cast<std::size_t>(Count) * FFormat.KeySize);
+    Leaf.RecordNumbers.resize(static_cast<std::size_t>(Count));
+    for (int Entry = 1; Entry <= Count; ++Entry) {
+        std::copy_n(Page->GetKey(Entry), FFormat.KeySize,
+                    Leaf.Keys.begin() + static_cast<std::ptrdiff_t>(Entry - 1) * FFormat.KeySize);
+        Leaf.RecordNumbers[static_cast<std::size_t>(Entry - 1)] = Page->GetRecordNumber(Entry);
+    }
+    return true;
+}
+
+TPageRef TIndexTree::DescendTo(std::uint32_t& Position) const
+{
     std::uint32_t Number = FStore.RootPage(FSlot);
     for (int Level = 0; Number != 0; ++Level) {
         TPageRef Page = Fetch(Number);
         if (Page->NumberOfKeys() == 0 || Level > MaxTreeLevels) Corrupt();
         if (Page->IsLeaf()) {
-            if (Position >= static_cast<std::uint32_t>(Page->NumberOfKeys())) return std::nullopt;
-            const int Entry = static_cast<int>(Position) + 1;
-            const std::uint8_t* Key = Page->GetKey(Entry);
-            return TTreeEntry{std::vector<std::uint8_t>(Key, Key + FFormat.KeySize), Page->GetRecordNumber(Entry)};
+            if (Position >= static_cast<std::uint32_t>(Page->NumberOfKeys())) return {};
+            return Page;
         }
         Number = 0;
         for (int Entry = 1; Entry <= Page->NumberOfKeys(); ++Entry) {
@@ -186,7 +212,7 @@ std::optional<TTreeEntry> TIndexTree::EntryAt(std::uint32_t Position)
             Position -= Count;
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 std::uint32_t TIndexTree::KeyCount()

@@ -36,6 +36,21 @@ struct TTreeEntry {
     std::uint32_t RecordNumber = 0;
 };
 
+// A copy of one leaf: its keys and record slots in order, and the 0-based
+// position of its first key in the whole tree.
+struct TTreeLeaf {
+    std::uint32_t First = 0;
+    std::uint16_t KeySize = 0;
+    std::vector<std::uint8_t> Keys;
+    std::vector<std::uint32_t> RecordNumbers;
+
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(RecordNumbers.size()); }
+    bool Holds(std::uint32_t Position) const { return Position >= First && Position - First < Count(); }
+    const std::uint8_t* Key(std::uint32_t Position) const { return Keys.data() + (Position - First) * KeySize; }
+    std::uint32_t RecordNumber(std::uint32_t Position) const { return RecordNumbers[Position - First]; }
+    void Clear() { First = 0; Keys.clear(); RecordNumbers.clear(); }
+};
+
 class TIndexTree {
 public:
     // IndexName names the index in 9729 ("Primary" for slot 0).
@@ -55,6 +70,9 @@ public:
     // counts (the cursor's record positions); none beyond the last key.
     // Needs key statistics.
     std::optional<TTreeEntry> EntryAt(std::uint32_t Position);
+    // Copies the leaf holding the key at Position into Leaf; false (Leaf
+    // empty) beyond the last key. Needs key statistics.
+    bool LeafAt(std::uint32_t Position, TTreeLeaf& Leaf);
     // Number of keys: the root's total with key statistics, else counted.
     std::uint32_t KeyCount();
     // Calls Visit for every key in order until it returns false.
@@ -82,6 +100,9 @@ private:
     [[noreturn]] void Corrupt() const;
     TPageRef Fetch(std::uint32_t Number) const;
     TLeafHit Descend(const std::uint8_t* Key, TPath& Path) const;
+    // The leaf holding the key at Position (then the position within it),
+    // or an empty ref beyond the last key.
+    TPageRef DescendTo(std::uint32_t& Position) const;
     // The next page on the free chain after Page, which must be free (8965).
     std::uint32_t NextFreePageAfter(const TPageRef& Page) const;
     // Raises 9479 unless the free chain and the file can give the pages a

@@ -162,6 +162,69 @@ TEST_F(CursorInsertTest, InsertWhoseFlushFailsLeavesNothingVisible)
     ExpectIndexesConsistent(*other);
 }
 
+TEST_F(CursorInsertTest, IdentifiersThatWrapOntoRowsStillThereMoveOnToTheNextFreeOnes)
+{
+    TTableDefinition definition = LogDefinition();
+    TIndexDefinition byId;
+    byId.IndexName = "ById";
+    byId.KeyUnique = true;
+    byId.KeyFieldCount = 1;
+    byId.KeyFields[0] = IdField;
+    definition.SecondaryIndexes.push_back(byId);
+    definition.SecondaryIndexes.push_back(HostIndex(true));
+    CreateTable(definition);
+    auto cursor = OpenCursor(QuickFolder());
+    for (const char* host : {"a", "b", "c"})
+        Append(*cursor, host);
+    TDataFile& data = cursor->DataTable()->DataFile();
+    data.SetLastRecordID(2147483646);
+    data.SetLastAutoIncID(2147483646);
+    cursor->FlushBuffers(false, false, true, false, false);
+    Append(*cursor, "d");
+    Append(*cursor, "e");  // 1, 2 and 3 are taken
+    std::vector<std::uint8_t> row(cursor->RecordSize());
+    ASSERT_EQ(cursor->GetCurrentRecord(row), 0);
+    EXPECT_EQ(RecordIDOf(row), 4);
+    EXPECT_EQ(IntegerOf(*cursor, IdField, row), 4);
+    EXPECT_EQ(data.Header().LastRecordID, 4);
+    EXPECT_EQ(data.Header().LastAutoIncID, 4);
+    Append(*cursor, "f");
+    ASSERT_EQ(cursor->GetCurrentRecord(row), 0);
+    EXPECT_EQ(RecordIDOf(row), 5);
+    // A duplicate of the caller's own values is still refused.
+    EXPECT_EQ(ErrorCodeOf([&] { Append(*cursor, "a"); }), CAIRN_KEYVIOL);
+    row = NewRow(*cursor, "g");
+    PutInteger(*cursor, IdField, row, 2);
+    EXPECT_EQ(ErrorCodeOf([&] { cursor->AppendRecord(row); }), CAIRN_KEYVIOL);
+    EXPECT_EQ(FEngine.LastError().Names.IndexName, "ById");
+    EXPECT_EQ(data.Header().LastRecordID, 5);
+    EXPECT_EQ(Scan(*cursor), (std::vector<std::string>{"a", "b", "c", "e", "f", "d"}));
+    ExpectIndexesConsistent(*cursor);
+}
+
+TEST_F(CursorInsertTest, FailedInsertOnAnExclusiveCursorKeepsTheChangesHeldBackBeforeIt)
+{
+    CreateLogTable();
+    {
+        TDataCursor exclusive(QuickFolder());
+        exclusive.SetTableName("log");
+        exclusive.SetExclusive(true);
+        exclusive.OpenCursor();
+        Append(exclusive, "a");
+        Append(exclusive, "b");
+        FEngine.FMaximumNumRecords = 2;  // the third slot fails in the write step
+        EXPECT_EQ(ErrorCodeOf([&] { Append(exclusive, "c"); }), CAIRN_TABLEFULL);
+        FEngine.FMaximumNumRecords = DefaultMaximumNumRecords;
+        EXPECT_EQ(exclusive.TotalRecordCount(), 2);
+        EXPECT_EQ(Scan(exclusive), (std::vector<std::string>{"a", "b"}));
+        Append(exclusive, "d");
+    }
+    auto cursor = OpenCursor(QuickFolder());
+    EXPECT_EQ(Scan(*cursor), (std::vector<std::string>{"a", "b", "d"}));
+    ExpectIndexesConsistent(*cursor);
+    ExpectCheckClean();
+}
+
 TEST_F(CursorInsertTest, DuplicateInTheTablesOwnPrimaryIndexNamesPrimary)
 {
     TTableDefinition definition = LogDefinition();
