@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "TableCheck.h"
+#include "db/engine/data/RecordCountersSeen.h"
 #include "db/engine/data/Record.h"
 #include "db/engine/data/RecordLayout.h"
 
@@ -35,7 +36,7 @@ bool ReadSlot(TDataFile& DataFile, std::int32_t Number, std::uint8_t Direction, 
 class TSlotPass {
 public:
     TSlotPass(TDataEngine& Engine, TDataFile& DataFile, TFindings& Findings, const TActiveVisit& Visit)
-        : FDataFile(DataFile), FFindings(Findings), FVisit(Visit)
+        : FDataFile(DataFile), FFindings(Findings), FVisit(Visit), FCounters(DataFile)
     {
         try {
             FFormat = std::make_unique<TRecordFormat>(Engine, DataFile.TableName(), DataFile.FieldDefinitions(),
@@ -61,6 +62,8 @@ public:
             }
             Classify(Records, Number, Slot->Data());
         }
+        const TFindings Counters = FCounters.Findings();
+        FRecordFindings.insert(FRecordFindings.end(), Counters.begin(), Counters.end());
         RecordFindings = std::move(FRecordFindings);
         return Records;
     }
@@ -81,6 +84,8 @@ private:
         Records.Active.Set(static_cast<std::size_t>(Number));
         if (FFormat && FFormat->CalcRecordHash(Slot) != GetRecordHash(Slot))
             FRecordFindings.push_back("Record hash not correct for record " + Text);
+        if (FFormat)
+            FCounters.Visit(*FFormat, Slot);
         FVisit(Number, Slot);
     }
 
@@ -89,6 +94,7 @@ private:
     const TActiveVisit& FVisit;
     TFindings FRecordFindings;
     std::unique_ptr<TRecordFormat> FFormat;
+    TRecordCountersSeen FCounters;
 };
 
 void CheckFreeChain(TDataFile& DataFile, const TTableRecords& Records, TFindings& Findings)

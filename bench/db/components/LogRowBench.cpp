@@ -3,9 +3,7 @@
 // table, and, for scale, SQLite inserting the same row in a transaction of
 // its own (WAL, synchronous=OFF). The run ends with the ratio of the two.
 
-#include "db/engine/data/LogTable.h"
-#include "db/components/cairntb.h"
-#include "db/engine/table/DirectoryTables.h"
+#include "BenchLogTable.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -20,28 +18,6 @@
 namespace {
 
 using namespace cairn;
-
-// A fresh folder under the system's temporary one, removed afterwards.
-struct TBenchFolder {
-    TBenchFolder()
-    {
-        std::string Template = (std::filesystem::temp_directory_path() / "harrowmark-bench-XXXXXX").string();
-        if (!::mkdtemp(Template.data())) throw std::runtime_error("mkdtemp failed");
-        Path = Template + "/";
-    }
-    ~TBenchFolder() { std::filesystem::remove_all(Path); }
-    std::string Path;
-};
-
-void CreateLogTable(const std::string& Folder)
-{
-    TTableDefinition Definition;
-    Definition.Fields = test::LogTableFields(true);
-    TCairnDatabase& Database = DefaultSession().OpenDatabase(Folder);
-    TDataDirectory& Directory = Database.DataDirectory();
-    CloseDataTable(Directory, CreateDataTable(Directory, "harrowmark", false, Definition), false);
-    DefaultSession().CloseDatabase(Database);
-}
 
 void LogRowThroughTheTableComponent(benchmark::State& State)
 {

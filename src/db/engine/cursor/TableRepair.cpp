@@ -99,6 +99,7 @@ void TTableRepair::EmptyIndexes()
 void TTableRepair::RebuildFromRecords()
 {
     TDataFile& data = FTable.DataFile();
+    FCounters.emplace(data);
     data.FreeBuffers();
     for (std::int32_t number = 1; number <= data.IOBlocksUsed(); ++number)
         RepairSlot(number);
@@ -125,6 +126,7 @@ void TTableRepair::RepairSlot(std::int32_t Number)
         record.SetHash(hash);
     }
     IndexRecord(Number, record.Data());
+    FCounters->Visit(FFormat, record.Data());
     ++FActive;
 }
 
@@ -154,6 +156,9 @@ void TTableRepair::Finish()
         Log("Record count not correct in table header (" + std::to_string(data.RecordCount()) + ", found " +
             std::to_string(FActive) + "), error fixed");
     data.SetRecordCount(FActive);
+    for (const std::string& Finding : FCounters->Findings())
+        Log(Finding + ", error fixed");
+    FCounters->Apply();
     data.SetNextFreeRecordNumber(FLastFree);
     FTable.UpdateHeaderStamps(true, true, false);
     // The index first: a data file written last is what tells other

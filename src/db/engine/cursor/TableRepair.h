@@ -2,7 +2,8 @@
 // TTableRepair: brings a table's index file and free-record chain back in
 // line with its records, for a table whose index file is damaged or whose
 // trees disagree with the records. The records are the truth: the headers
-// are repaired, every index tree is emptied and refilled from the active
+// are repaired (their identifier counters moved up past every identifier
+// a record uses), every index tree is emptied and refilled from the active
 // records, and the free-record chain is laid anew through the deleted slots.
 //
 // Findings and fixes go to the log one line each, in the style of the
@@ -16,11 +17,13 @@
 // index file's page cache, the records read in slot order with read-ahead.
 
 #include "db/engine/core/DataBitmap.h"
+#include "db/engine/data/RecordCountersSeen.h"
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/table/DataTable.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace cairn {
@@ -56,6 +59,7 @@ private:
     std::int32_t FLastFree = 0;
     TDataBitmap FOnChain;  // slots on the free chain as found, by number
     bool FChainBroken = false;
+    std::optional<TRecordCountersSeen> FCounters;  // the identifiers the records use
 };
 
 }  // namespace cairn

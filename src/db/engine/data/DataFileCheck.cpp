@@ -130,10 +130,13 @@ void TDataFile::CheckHeader()
         blobFields += field.DataType == TypeBlob ? 1 : 0;
     }
     if (FHeader.RecordLength != RoundedRecordLength(running) || blobFields != FHeader.BlobFieldCount) findings.Found("");
-    const std::int64_t slots = std::max<std::int64_t>(0, GetSize() - HeaderSize());
-    const std::int64_t length = RoundedRecordLength(running);
-    if (slots % length != 0 || FHeader.NextEndingRecord != slots / length + 1 || FHeader.NextFreeRecord < 0 ||
-        FHeader.NextFreeRecord > slots / length)
+    // Bytes past the slots the header counts are what an insert leaves when
+    // its writer dies between writing the slot and the header: the header
+    // is what counts, the next insert writes over them, and the check and
+    // repair still report them. A file shorter than its header says is damage.
+    const std::int64_t inFile = std::max<std::int64_t>(0, GetSize() - HeaderSize()) / RoundedRecordLength(running);
+    const std::int64_t counted = std::int64_t{FHeader.NextEndingRecord} - 1;
+    if (counted < 0 || counted > inFile || FHeader.NextFreeRecord < 0 || FHeader.NextFreeRecord > counted)
         findings.Found("");
 }
 

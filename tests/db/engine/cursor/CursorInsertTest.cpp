@@ -286,6 +286,34 @@ TEST_F(CursorInsertTest, ErrorHookAnswersAreObeyedAndRetriesCapped)
     EXPECT_EQ(Scan(*cursor), (std::vector<std::string>{"a", "z"}));
 }
 
+TEST_F(CursorInsertTest, SlotWrittenWithoutItsHeaderLeavesATableThatOpensAndAppends)
+{
+    CreateLogTable();
+    std::size_t header = 0;
+    {
+        auto cursor = OpenCursor(QuickFolder());
+        header = static_cast<std::size_t>(cursor->DataTable()->DataFile().HeaderSize());
+        Append(*cursor, "a");
+    }
+    const std::vector<std::uint8_t> data = ReadWholeFile(FFolder.File("log.dat"));
+    const std::vector<std::uint8_t> index = ReadWholeFile(FFolder.File("log.idx"));
+    Append(*OpenCursor(QuickFolder()), "lost");
+    // A writer killed after the slot reached the file and before anything else.
+    std::vector<std::uint8_t> grown = ReadWholeFile(FFolder.File("log.dat"));
+    ASSERT_GT(grown.size(), data.size());
+    std::copy_n(data.begin(), header, grown.begin());
+    WriteWholeFile(FFolder.File("log.dat"), grown);
+    WriteWholeFile(FFolder.File("log.idx"), index);
+
+    auto cursor = OpenCursor(QuickFolder());
+    EXPECT_EQ(Scan(*cursor), std::vector<std::string>{"a"});
+    Append(*cursor, "b");
+    EXPECT_EQ(Scan(*cursor), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(ReadWholeFile(FFolder.File("log.dat")).size(), grown.size());
+    ExpectIndexesConsistent(*cursor);
+    ExpectCheckClean();
+}
+
 TEST_F(CursorInsertTest, TwoProcessesAppendingAtOnceLoseAndRepeatNothing)
 {
     CreateLogTable();

@@ -105,6 +105,42 @@ TEST_F(TableRepairTest, RepairFailingPartWayLeavesATableTheNextRepairMends)
     }
 }
 
+TEST_F(TableRepairTest, RecordWrittenWithoutItsHeaderKeepsItsIdentifiersToItself)
+{
+    const std::string path = FFolder.File("log.dat");
+    const std::vector<std::uint8_t> before = ReadWholeFile(path);
+    std::size_t header = 0;
+    {
+        auto cursor = OpenCursor(QuickFolder());
+        header = static_cast<std::size_t>(cursor->DataTable()->DataFile().HeaderSize());
+        Append(*cursor, "late");
+    }
+    // The slot reached the file, the header did not: a writer killed
+    // between the two writes. The slot was the head of the free chain.
+    std::vector<std::uint8_t> after = ReadWholeFile(path);
+    std::copy_n(before.begin(), header, after.begin());
+    WriteWholeFile(path, after);
+    const std::string findings = CheckFindings(FFolder.File("log"));
+    EXPECT_NE(findings.find("Last record identifier not correct in table header (120, found 121)"),
+              std::string::npos) << findings;
+    EXPECT_NE(findings.find("Last auto-increment value not correct in table header (120, found 121)"),
+              std::string::npos) << findings;
+    std::vector<std::string> log;
+    EXPECT_FALSE(Repair(&log));
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Last record identifier not correct in table header (120, found 121), error fixed"),
+              log.end());
+    // Before, the next insert drew the kept record's identifier again and
+    // failed on the primary index, and every insert after it too.
+    auto cursor = OpenCursor(QuickFolder());
+    Append(*cursor, "next");
+    cursor->CloseCursor();
+    FExpected.push_back("late");
+    FExpected.push_back("next");
+    ExpectSound();
+    ExpectCheckClean();
+}
+
 TEST_F(TableRepairTest, RepairNeedsARepairingCursor)
 {
     auto cursor = OpenCursor(QuickFolder());

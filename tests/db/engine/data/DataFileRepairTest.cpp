@@ -80,7 +80,9 @@ TEST_F(DataFileRepairTest, PartialSlotAtTheEndIsFoundAndCut)
     WriteWholeFile(Path, bytes);
 
     auto file = Open();
-    EXPECT_EQ(ErrorCodeOf([&] { file->CheckHeader(); }), 8961);
+    // What a writer killed in the middle of an insert leaves: the table
+    // still opens, and the next insert writes over the tail.
+    EXPECT_EQ(ErrorCodeOf([&] { file->CheckHeader(); }), 0);
     bool clean = true;
     EXPECT_EQ(Findings(*file, true, &clean),
               std::vector<std::string>{"Physical records not aligned on even record size boundaries"});
@@ -94,6 +96,16 @@ TEST_F(DataFileRepairTest, PartialSlotAtTheEndIsFoundAndCut)
     EXPECT_TRUE(Findings(*file, true, &clean).empty());
     EXPECT_TRUE(clean);
     EXPECT_EQ(ErrorCodeOf([&] { file->CheckHeader(); }), 0);
+}
+
+TEST_F(DataFileRepairTest, FileShorterThanItsHeaderSaysIsCorrupt)
+{
+    Create();
+    std::vector<std::uint8_t> bytes = ReadWholeFile(Path);
+    bytes.resize(bytes.size() - 104);
+    WriteWholeFile(Path, bytes);
+    auto file = Open();
+    EXPECT_EQ(ErrorCodeOf([&] { file->CheckHeader(); }), 8961);
 }
 
 TEST_F(DataFileRepairTest, EveryFieldFindingIsReportedAndRepaired)

@@ -2,10 +2,13 @@
 
 #include "db/engine/core/ErrorCodes.h"
 
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace cairn::testing {
@@ -44,6 +47,18 @@ void WriteWholeFile(const std::string& Path, const std::vector<std::uint8_t>& By
 {
     std::ofstream out(Path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+}
+
+TRun RunTool(const std::string& Tool, const std::string& Arguments)
+{
+    TRun Result;
+    FILE* Pipe = popen((Tool + " " + Arguments + " 2>&1").c_str(), "r");
+    if (Pipe == nullptr) return Result;
+    std::array<char, 4096> Chunk{};
+    while (const std::size_t n = std::fread(Chunk.data(), 1, Chunk.size(), Pipe)) Result.Out.append(Chunk.data(), n);
+    const int Status = pclose(Pipe);
+    Result.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    return Result;
 }
 
 std::uint16_t ErrorCodeOf(const std::function<void()>& Action)

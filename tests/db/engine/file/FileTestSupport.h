@@ -32,6 +32,14 @@ private:
 std::vector<std::uint8_t> ReadWholeFile(const std::string& Path);
 void WriteWholeFile(const std::string& Path, const std::vector<std::uint8_t>& Bytes);
 
+// A command-line tool run as users run it: its exit status (-1 when it did
+// not exit) and what it wrote to standard output and standard error.
+struct TRun {
+    int Status = -1;
+    std::string Out;
+};
+TRun RunTool(const std::string& Tool, const std::string& Arguments);
+
 // Runs `Action` and returns the engine error code it raised (0 for none).
 std::uint16_t ErrorCodeOf(const std::function<void()>& Action);
 

@@ -21,23 +21,6 @@
 
 namespace cairn::testing {
 
-struct TRun {
-    int Status = -1;
-    std::string Out;
-};
-
-inline TRun RunTool(const std::string& Tool, const std::string& Arguments)
-{
-    TRun Result;
-    FILE* Pipe = popen((Tool + " " + Arguments + " 2>&1").c_str(), "r");
-    if (Pipe == nullptr) return Result;
-    std::array<char, 4096> Chunk{};
-    while (const std::size_t n = std::fread(Chunk.data(), 1, Chunk.size(), Pipe)) Result.Out.append(Chunk.data(), n);
-    const int Status = pclose(Pipe);
-    Result.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-    return Result;
-}
-
 constexpr int Rows = 500;
 
 class ToolsTest : public ::testing::Test {
