@@ -143,6 +143,25 @@ inline std::vector<TDamage> TableDamages()
                  Index.WriteHeader(false);
              });
          }, "Key for record 42 missing from index Primary"},
+        {"key pointing elsewhere", [](ToolsTest& T) {
+             T.WithFiles([](TDataFile&, TIndexFile& Index) {
+                 std::uint8_t Key[5] = {1};
+                 EncodeKeyInteger(42, Key + 1);
+                 Index.Tree(0).DeleteKey(Key);
+                 Index.Tree(0).InsertKey(Key, 43);
+                 Index.FlushBuffers();
+                 Index.WriteHeader(false);
+             });
+         }, "Key for record 42 in index Primary points to record 43"},
+        {"key of no record", [](ToolsTest& T) {
+             T.WithFiles([](TDataFile&, TIndexFile& Index) {
+                 std::uint8_t Key[5] = {1};
+                 EncodeKeyInteger(9999, Key + 1);
+                 Index.Tree(0).InsertKey(Key, 9999);
+                 Index.FlushBuffers();
+                 Index.WriteHeader(false);
+             });
+         }, "Index Primary holds 500 keys for 499 active records"},
         {"page type", [](ToolsTest& T) {
              auto Bytes = ReadWholeFile(T.Base + ".idx");
              Bytes[25088] = 7;
