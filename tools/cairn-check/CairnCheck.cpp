@@ -47,6 +47,10 @@ int Check(const std::string& TablePath, const std::string* Password)
             Index.CheckRecord(Number, Record);
             Blobs.Collect(DataFile, Number, Record);
         });
+    if (Index.NeedsLookups())
+        VisitActiveRecords(DataFile, Records, [&](std::int32_t Number, std::span<const std::uint8_t> Record) {
+            Index.LookUpRecord(Number, Record);
+        });
     Index.Finish(Records, Findings);
     CheckBlobFile(Engine, DataFile, TablePath + Engine.FBlobExtension, Records, Blobs, Findings);
     DataFile.CloseFile();

@@ -7,6 +7,7 @@
 #include "db/engine/data/RecordCountersSeen.h"
 #include "db/engine/data/Record.h"
 #include "db/engine/data/RecordLayout.h"
+#include "db/engine/data/SlotScan.h"
 
 namespace cairn::check {
 
@@ -20,16 +21,31 @@ std::int32_t SlotsToCheck(TDataFile& DataFile)
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(InFile, 0, DataFile.IOBlocksUsed()));
 }
 
-// Reads slot Number into Slot; false (and, with Findings, a finding) when
-// it cannot be read.
-bool ReadSlot(TDataFile& DataFile, std::int32_t Number, std::uint8_t Direction, TBufferRef& Slot,
-              TFindings* Findings)
+// Reads slot Number into Slot; false when it cannot be read.
+bool ReadSlot(TDataFile& DataFile, std::int32_t Number, TBufferRef& Slot)
 {
     try {
-        return DataFile.ReadRecordSlot(nullptr, Number, Direction, Slot);
-    } catch (const std::exception& E) {
-        if (Findings) Findings->push_back("Record " + std::to_string(Number) + " cannot be read: " + E.what());
+        return DataFile.ReadRecordSlot(nullptr, Number, TBufferedFile::DirectionNone, Slot);
+    } catch (const std::exception&) {
         return false;
+    }
+}
+
+// Every slot from 1 to Count in slot order, read past the cache; Unreadable
+// gets a slot that cannot be read and why.
+void ScanSlots(TDataFile& DataFile, std::int32_t Count, const TActiveVisit& Slot,
+               const std::function<void(std::int32_t, const std::exception&)>& Unreadable)
+{
+    TSlotScan Scan(DataFile, 1, Count);
+    for (std::int32_t Number = 1; Number <= Count; ++Number) {
+        TRecord* Read = nullptr;
+        try {
+            Read = Scan.Next();
+        } catch (const std::exception& E) {
+            Unreadable(Number, E);
+            continue;
+        }
+        Slot(Number, Read->Data());
     }
 }
 
@@ -54,14 +70,13 @@ public:
         Records.Count = SlotsToCheck(FDataFile);
         for (TDataBitmap* Bits : {&Records.Active, &Records.Free, &Records.Unreadable})
             Bits->Resize(static_cast<std::size_t>(Records.Count) + 1);
-        for (std::int32_t Number = 1; Number <= Records.Count; ++Number) {
-            TBufferRef Slot;
-            if (!ReadSlot(FDataFile, Number, TBufferedFile::DirectionForward, Slot, &FFindings)) {
+        ScanSlots(
+            FDataFile, Records.Count,
+            [&](std::int32_t Number, std::span<const std::uint8_t> Slot) { Classify(Records, Number, Slot); },
+            [&](std::int32_t Number, const std::exception& E) {
+                FFindings.push_back("Record " + std::to_string(Number) + " cannot be read: " + E.what());
                 Records.Unreadable.Set(static_cast<std::size_t>(Number));
-                continue;
-            }
-            Classify(Records, Number, Slot->Data());
-        }
+            });
         const TFindings Counters = FCounters.Findings();
         FRecordFindings.insert(FRecordFindings.end(), Counters.begin(), Counters.end());
         RecordFindings = std::move(FRecordFindings);
@@ -76,14 +91,14 @@ private:
             Records.Free.Set(static_cast<std::size_t>(Number));
             return;
         }
-        const std::string Text = std::to_string(Number);
         if (Status != RecordActive) {
-            FRecordFindings.push_back("Invalid record status " + std::to_string(Status) + " for record " + Text);
+            FRecordFindings.push_back("Invalid record status " + std::to_string(Status) + " for record " +
+                                      std::to_string(Number));
             return;
         }
         Records.Active.Set(static_cast<std::size_t>(Number));
         if (FFormat && FFormat->CalcRecordHash(Slot) != GetRecordHash(Slot))
-            FRecordFindings.push_back("Record hash not correct for record " + Text);
+            FRecordFindings.push_back("Record hash not correct for record " + std::to_string(Number));
         if (FFormat)
             FCounters.Visit(*FFormat, Slot);
         FVisit(Number, Slot);
@@ -114,7 +129,7 @@ void CheckFreeChain(TDataFile& DataFile, const TTableRecords& Records, TFindings
         }
         OnChain.Set(Bit);
         TBufferRef Slot;
-        if (Records.Unreadable.Test(Bit) || !ReadSlot(DataFile, Number, TBufferedFile::DirectionNone, Slot, nullptr))
+        if (Records.Unreadable.Test(Bit) || !ReadSlot(DataFile, Number, Slot))
             break;
         if (GetRecordStatus(Slot->Data()) != RecordFree)
             Findings.push_back("Record " + std::to_string(Number) + " is on the free record chain but not deleted");
@@ -141,6 +156,16 @@ TTableRecords CheckDataFile(TDataEngine& Engine, TDataFile& DataFile, TFindings&
         Findings.push_back("Record count not correct in table header (" + std::to_string(DataFile.RecordCount()) +
                            ", found " + std::to_string(Active) + ")");
     return Records;
+}
+
+void VisitActiveRecords(TDataFile& DataFile, const TTableRecords& Records, const TActiveVisit& Visit)
+{
+    ScanSlots(
+        DataFile, Records.Count,
+        [&](std::int32_t Number, std::span<const std::uint8_t> Slot) {
+            if (Records.Active.Test(static_cast<std::size_t>(Number))) Visit(Number, Slot);
+        },
+        [](std::int32_t, const std::exception&) {});  // the first pass reported it
 }
 
 }  // namespace cairn::check

@@ -1,6 +1,7 @@
 // The index file's part of the table check: header and definitions, every
 // tree, the free-page chain, and the keys of the active records.
 
+#include <algorithm>
 #include <filesystem>
 
 #include "TableCheck.h"
@@ -13,16 +14,22 @@ namespace cairn::check {
 
 // Every active record's key must be in the tree, pointing at the record;
 // with as many keys as active records, each is there exactly once (the tree
-// check already found any key out of order or repeated).
+// check already found any key out of order or repeated). When the records'
+// entries sum up to the tree's, every key is there.
 struct TIndexCheck::TKeyCheck {
     std::size_t Slot;
     std::string Name;
     TIndexTree Tree;
     TKeyBuilder Builder;
     std::uint32_t KeyCount;
+    TKeyFingerprint InTree;
     std::vector<std::uint8_t> Key;
+    TKeyFingerprint OfRecords;
+    bool Unbuildable = false;  // a record's key could not be built
     bool Searchable = true;
     TFindings Findings;
+
+    bool NeedsLookups() const { return Searchable && (Unbuildable || !(OfRecords == InTree)); }
 };
 
 TIndexCheck::TIndexCheck(TDataEngine& Engine, TDataFile& DataFile, std::string Path)
@@ -66,7 +73,8 @@ void TIndexCheck::CheckStructure()
         TKeyBuilder Builder = File.KeyBuilder(Slot);
         if (Builder.Format().KeySize != Format.KeySize) continue;
         FKeyChecks.push_back(TKeyCheck{Slot, File.IndexDisplayName(Slot), File.Tree(Slot), std::move(Builder),
-                                       Report.KeyCount, std::vector<std::uint8_t>(Format.KeySize), true, {}});
+                                       Report.KeyCount, Report.Entries, std::vector<std::uint8_t>(Format.KeySize), {},
+                                       false, true, {}});
     }
     FFreeFindings = VerifyFreeChain(File, Used);
 }
@@ -74,7 +82,25 @@ void TIndexCheck::CheckStructure()
 void TIndexCheck::CheckRecord(std::int32_t Number, std::span<const std::uint8_t> Record)
 {
     for (TKeyCheck& Check : FKeyChecks) {
-        if (!Check.Searchable) continue;
+        if (Check.Unbuildable) continue;
+        try {
+            Check.Builder.GetKeyValues(Record, Check.Key.data());
+            Check.OfRecords.Add(Check.Key.data(), Check.Key.size(), static_cast<std::uint32_t>(Number));
+        } catch (const std::exception&) {
+            Check.Unbuildable = true;  // the lookups say what follows from it
+        }
+    }
+}
+
+bool TIndexCheck::NeedsLookups() const
+{
+    return std::any_of(FKeyChecks.begin(), FKeyChecks.end(), [](const TKeyCheck& Check) { return Check.NeedsLookups(); });
+}
+
+void TIndexCheck::LookUpRecord(std::int32_t Number, std::span<const std::uint8_t> Record)
+{
+    for (TKeyCheck& Check : FKeyChecks) {
+        if (!Check.NeedsLookups()) continue;
         try {
             Check.Builder.GetKeyValues(Record, Check.Key.data());
             const std::optional<std::uint32_t> Found = Check.Tree.FindRecord(Check.Key.data());

@@ -21,8 +21,8 @@ using TFindings = std::vector<std::string>;
 
 // What the checks remember of the data file's slots: a few bits each (bit N
 // for slot N), so that memory follows the file caches, not the table. The
-// records themselves are read again, in slot order, by each check that needs
-// them.
+// records themselves are read again, in slot order, by a check that needs
+// them once more.
 struct TTableRecords {
     std::int32_t Count = 0;  // slots both counted by the header and in the file
     TDataBitmap Active, Free, Unreadable;
@@ -32,22 +32,33 @@ struct TTableRecords {
 using TActiveVisit = std::function<void(std::int32_t Number, std::span<const std::uint8_t> Record)>;
 
 // Header (the repair findings), the free-record chain, the record count and
-// the record hashes, in one pass over the slots in slot order with
-// read-ahead, handing each active record to Visit; returns what it learnt
-// of the slots. A slot that cannot be read is a finding.
+// the record hashes, in one pass over the slots in slot order read in large
+// runs, handing each active record to Visit; returns what it learnt of the
+// slots. A slot that cannot be read is a finding.
 TTableRecords CheckDataFile(TDataEngine& Engine, TDataFile& DataFile, TFindings& Findings, const TActiveVisit& Visit);
+
+// Another pass over the active records that the first one found, in slot order.
+void VisitActiveRecords(TDataFile& DataFile, const TTableRecords& Records, const TActiveVisit& Visit);
 
 // The index file's part: CheckStructure (header and definitions, every tree
 // and the free-page chain) before the data file's pass, CheckRecord for
 // every active record during it (its key present in every sound index,
 // pointing at it), Finish after it, which appends the findings in that
 // order, index by index.
+//
+// The keys are checked without a lookup per record: the pass sums up the
+// records' keys as the tree walk summed up the trees' entries
+// (TKeyFingerprint). Only when the two disagree does NeedsLookups ask for
+// a second pass, LookUpRecord for every active record, which looks each key
+// up to say which records are wrong.
 class TIndexCheck {
 public:
     TIndexCheck(TDataEngine& Engine, TDataFile& DataFile, std::string Path);
     ~TIndexCheck();
     void CheckStructure();
     void CheckRecord(std::int32_t Number, std::span<const std::uint8_t> Record);
+    bool NeedsLookups() const;
+    void LookUpRecord(std::int32_t Number, std::span<const std::uint8_t> Record);
     void Finish(const TTableRecords& Records, TFindings& Findings);
 
 private:

@@ -1,6 +1,7 @@
 // cairn-check on the application's log table at 100,000, 1,000,000 and
 // 4,000,000 rows beside SQLite's PRAGMA integrity_check on the same rows,
-// and cairn-check --repair of the table with its index file deleted. Each
+// and cairn-check --repair of the table with its index file deleted (its
+// ratio is to the same integrity check, run beside it). Each
 // check runs as a process of its own: the time is its wall time, and the
 // counter MaxRssMiB its peak resident memory (from wait4). The tables are
 // built once under /tmp/cairn-check-bench and kept for later runs.
@@ -151,13 +152,18 @@ std::string Tables(std::int64_t Rows)
     return Folder;
 }
 
-void Report(benchmark::State& State, const TChild& Run, double Ratio = 0)
+// The run's figures beside those of SQLite's integrity check of the same rows.
+void Report(benchmark::State& State, const TChild& Run, const TChild& Sqlite)
 {
     State.SetIterationTime(Run.Seconds);
     State.counters["MaxRssMiB"] = Run.MaxRssMiB;
     State.counters["ExitStatus"] = Run.Status;
     State.counters["CpuSeconds"] = Run.CpuSeconds;
-    if (Ratio > 0) State.counters["TimesSqlite"] = Ratio;
+    State.counters["TimesSqlite"] = Run.Seconds / Sqlite.Seconds;
+    State.counters["SqliteSeconds"] = Sqlite.Seconds;
+    State.counters["SqliteCpuSeconds"] = Sqlite.CpuSeconds;
+    State.counters["CpuTimesSqlite"] = Run.CpuSeconds / Sqlite.CpuSeconds;
+    State.counters["SqliteMaxRssMiB"] = Sqlite.MaxRssMiB;
 }
 
 void CairnCheck(benchmark::State& State)
@@ -165,12 +171,7 @@ void CairnCheck(benchmark::State& State)
     const std::string Folder = Tables(State.range(0));
     for (auto _ : State) {
         const TChild Sqlite = RunChild({SQLITE_CHECK_PATH, Folder + "/log.sqlite"});
-        const TChild Cairn = RunChild({CAIRN_CHECK_PATH, Folder + "/log"});
-        Report(State, Cairn, Cairn.Seconds / Sqlite.Seconds);
-        State.counters["SqliteSeconds"] = Sqlite.Seconds;
-        State.counters["SqliteCpuSeconds"] = Sqlite.CpuSeconds;
-        State.counters["CpuTimesSqlite"] = Cairn.CpuSeconds / Sqlite.CpuSeconds;
-        State.counters["SqliteMaxRssMiB"] = Sqlite.MaxRssMiB;
+        Report(State, RunChild({CAIRN_CHECK_PATH, Folder + "/log"}), Sqlite);
     }
 }
 
@@ -182,8 +183,8 @@ void CairnRepairWithoutIndexFile(benchmark::State& State)
         fs::remove_all(Work);
         fs::create_directories(Work);
         fs::copy_file(Folder + "/log.dat", Work + "/log.dat");
-        const TChild Repair = RunChild({CAIRN_CHECK_PATH, "--repair", Work + "/log"});
-        Report(State, Repair);
+        const TChild Sqlite = RunChild({SQLITE_CHECK_PATH, Folder + "/log.sqlite"});
+        Report(State, RunChild({CAIRN_CHECK_PATH, "--repair", Work + "/log"}), Sqlite);
     }
     fs::remove_all(Work);
 }

@@ -106,6 +106,7 @@ void TDataCursor::OpenCursor(bool, bool InitializeOnly)
     options.Exclusive = FExclusive;
     options.ErrorTableName = FErrorTableName;
     options.DoHeaderChecks = !FRepairing;
+    options.RebuildMissingIndex = !FRepairing;
     FDataTable = &OpenDataTable(FDataDirectory, FTableName, options);
     FIsOpen = true;
     try {

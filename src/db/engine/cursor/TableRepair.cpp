@@ -2,6 +2,7 @@
 
 #include "db/engine/core/ErrorCodes.h"
 #include "db/engine/data/RecordLayout.h"
+#include "db/engine/data/SlotScan.h"
 
 namespace cairn {
 
@@ -20,6 +21,11 @@ void TTableRepair::Log(const std::string& Message)
 bool TTableRepair::Run()
 {
     const std::int32_t head = FTable.DataFile().Header().NextFreeRecord;
+    // An index file recreated at open for this repair has no primary index
+    // yet: the automatic one, which the rebuild below fills.
+    TIndexFile& index = FTable.IndexFile();
+    if (FTable.MissingIndex() && index.GetIndexDefinition(0).KeyFieldCount == 0)
+        index.AddPrimaryIndex(TIndexDefinition{});
     RepairHeaders();
     WalkFreeChain(head);
     EmptyIndexes();
@@ -101,33 +107,45 @@ void TTableRepair::RebuildFromRecords()
     TDataFile& data = FTable.DataFile();
     FCounters.emplace(data);
     data.FreeBuffers();
-    for (std::int32_t number = 1; number <= data.IOBlocksUsed(); ++number)
-        RepairSlot(number);
+    // The slots are read in large runs past the cache; only a slot that must
+    // change is read into the cache, behind the scan, to be written back.
+    TSlotScan scan(data, 1, data.IOBlocksUsed());
+    while (TRecord* slot = scan.Next())
+        RepairSlot(scan.Number(), *slot);
 }
 
-void TTableRepair::RepairSlot(std::int32_t Number)
+void TTableRepair::RepairSlot(std::int32_t Number, const TRecord& Record)
 {
-    const std::string where = " for record " + std::to_string(Number);
-    TBufferRef slot;
-    FTable.DataFile().ReadRecordSlot(FReadAhead, Number, TBufferedFile::DirectionForward, slot);
-    TRecord& record = slot.As<TRecord>();
-    if (record.Status() != RecordActive && record.Status() != RecordFree) {
+    if (Record.Status() != RecordActive && Record.Status() != RecordFree) {
         // Its bytes stay: deleted, the record can still be brought back.
-        Log("Invalid record status " + std::to_string(record.Status()) + where + ", error fixed and record deleted");
-        record.SetStatus(RecordFree);
+        Log("Invalid record status " + std::to_string(Record.Status()) + " for record " + std::to_string(Number) +
+            ", error fixed and record deleted");
+        ChangeSlot(Number, [](TRecord& Slot) { Slot.SetStatus(RecordFree); });
+        return NoteFreeSlot(Number);
     }
-    if (record.Status() == RecordFree) {
-        FChainBroken = FChainBroken || !FOnChain.Test(static_cast<std::size_t>(Number));
-        return;
+    if (Record.Status() == RecordFree)
+        return NoteFreeSlot(Number);
+    const TMd5Digest hash = FFormat.CalcRecordHash(Record.Data());
+    if (hash != Record.Hash()) {
+        Log("Record hash not correct for record " + std::to_string(Number) + ", error fixed");
+        ChangeSlot(Number, [&hash](TRecord& Slot) { Slot.SetHash(hash); });
     }
-    const TMd5Digest hash = FFormat.CalcRecordHash(record.Data());
-    if (hash != record.Hash()) {
-        Log("Record hash not correct" + where + ", error fixed");
-        record.SetHash(hash);
-    }
-    IndexRecord(Number, record.Data());
-    FCounters->Visit(FFormat, record.Data());
+    IndexRecord(Number, Record.Data());
+    FCounters->Visit(FFormat, Record.Data());
     ++FActive;
+}
+
+void TTableRepair::ChangeSlot(std::int32_t Number, const std::function<void(TRecord&)>& Change)
+{
+    // The changed slot stays in the cache, dirty, until the flush.
+    TBufferRef slot;
+    FTable.DataFile().ReadRecordSlot(nullptr, Number, TBufferedFile::DirectionNone, slot);
+    Change(slot.As<TRecord>());
+}
+
+void TTableRepair::NoteFreeSlot(std::int32_t Number)
+{
+    FChainBroken = FChainBroken || !FOnChain.Test(static_cast<std::size_t>(Number));
 }
 
 void TTableRepair::IndexRecord(std::int32_t Number, std::span<const std::uint8_t> Record)

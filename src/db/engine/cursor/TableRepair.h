@@ -13,8 +13,8 @@
 // stops part way (a full disk, a failing write) leaves a table that the
 // next repair still brings back.
 //
-// Memory: one record and the file caches; the trees are built through the
-// index file's page cache, the records read in slot order with read-ahead.
+// Memory: one run of slots and the file caches; the trees are built through
+// the index file's page cache, the records read in slot order in large runs.
 
 #include "db/engine/core/DataBitmap.h"
 #include "db/engine/data/RecordCountersSeen.h"
@@ -45,7 +45,9 @@ private:
     void RelayFreeChain();
     void EmptyIndexes();
     void RebuildFromRecords();
-    void RepairSlot(std::int32_t Number);
+    void RepairSlot(std::int32_t Number, const TRecord& Record);
+    void ChangeSlot(std::int32_t Number, const std::function<void(TRecord&)>& Change);
+    void NoteFreeSlot(std::int32_t Number);
     void IndexRecord(std::int32_t Number, std::span<const std::uint8_t> Record);
     void Finish();
     void Log(const std::string& Message);

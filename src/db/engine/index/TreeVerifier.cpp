@@ -60,6 +60,8 @@ public:
                                     Page->GetLowerKeyCount(e)});
             } else {
                 FReport.KeyCount += static_cast<std::uint32_t>(Page->NumberOfKeys());
+                for (int e = 1; e <= Page->NumberOfKeys(); ++e)
+                    FReport.Entries.Add(Page->GetKey(e), FFormat.KeySize, Page->GetRecordNumber(e));
             }
         }
         if (LeafPages != 0 && !Next.empty()) Find("Leaf and interior pages mixed on one level of index " + FName);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/engine/core/DataBitmap.h"
+#include "db/engine/index/KeyFingerprint.h"
 #include "db/engine/index/KeyFormat.h"
 #include "db/engine/index/IndexTree.h"
 
@@ -17,6 +18,7 @@ struct TTreeReport {
     std::vector<std::string> Findings;
     TDataBitmap Pages;  // pages the tree uses, by number (a bit per page of the file)
     std::uint32_t KeyCount = 0;
+    TKeyFingerprint Entries;  // every leaf entry: key and record number
     int Levels = 0;
 };
 

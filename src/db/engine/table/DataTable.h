@@ -144,7 +144,8 @@ public:
     bool Temporary() const { return FTemporary; }
     // The index file was missing or unreadable at open, or its primary index
     // had no key fields: it was recreated and the automatic primary index
-    // rebuilt from the records (the secondary indexes are gone).
+    // rebuilt from the records (the secondary indexes are gone), unless
+    // FRebuildMissingIndex was false (then slot 0 is left without key fields).
     bool MissingIndex() const { return FMissingIndex; }
     std::uint16_t UseCount() const { return FUseCount; }
     std::uint16_t ClientUseCount() const { return FClientUseCount; }
@@ -154,6 +155,8 @@ public:
     bool FTemporary = false;
     bool FReadOnly = false;
     bool FInTransaction = false;
+    // Whether opening rebuilds the primary index of a recreated index file.
+    bool FRebuildMissingIndex = true;
 
 private:
     friend class TTableOpenSequence;

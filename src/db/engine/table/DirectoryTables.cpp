@@ -50,6 +50,7 @@ TDataTable& OpenDataTable(TDataDirectory& Directory, const std::string& TableNam
         } else {
             table->FExclusive = Options.Exclusive;
             table->FTemporary = Options.Temporary;
+            table->FRebuildMissingIndex = Options.RebuildMissingIndex;
             table->OpenTable(false, Options.DoHeaderChecks);
             JoinTransaction(Directory, *table, Options);
         }
@@ -61,6 +62,7 @@ TDataTable& OpenDataTable(TDataDirectory& Directory, const std::string& TableNam
     table->FExclusive = Options.Exclusive;
     table->FTemporary = Options.Temporary;
     table->FReadOnly = Directory.ReadOnly();
+    table->FRebuildMissingIndex = Options.RebuildMissingIndex;
     table->OpenTable(Options.SystemOpen, Options.DoHeaderChecks);
     if (!Options.SystemOpen && IsClient(Options))
         ++table->FClientUseCount;

@@ -22,6 +22,9 @@ struct TTableOpenOptions {
     bool SourceTable = false;
     bool SystemOpen = false;
     bool DoHeaderChecks = true;
+    // A missing index file is recreated; false leaves its primary index to a
+    // repair that rebuilds every index anyway, instead of building it twice.
+    bool RebuildMissingIndex = true;
     std::string ErrorTableName;  // the name errors show, when not the table's own
 };
 

@@ -28,7 +28,7 @@ void TDataTable::RepairMissingIndex()
         FDataTableLocks->WriteLock(true);
     try {
         RecreateIndexFile();
-        if (NeedsPrimaryIndex())
+        if (NeedsPrimaryIndex() && FRebuildMissingIndex)
             RebuildPrimaryIndex();
     } catch (...) {
         FreeBuffers(false, false, false);

@@ -141,6 +141,21 @@ TEST_F(TableRepairTest, RecordWrittenWithoutItsHeaderKeepsItsIdentifiersToItself
     ExpectCheckClean();
 }
 
+TEST_F(TableRepairTest, AMissingIndexFileIsBuiltByTheRepairAloneNotAlsoByTheOpen)
+{
+    std::remove(FFolder.File("log.idx").c_str());
+    TDataCursor cursor(QuickFolder());
+    cursor.SetTableName("log");
+    cursor.SetExclusive(true);
+    cursor.FRepairing = true;
+    cursor.OpenCursor();
+    EXPECT_EQ(cursor.DataTable()->IndexFile().GetRootPageNumber(0), 0u);
+    cursor.RepairTable();
+    EXPECT_EQ(cursor.DataTable()->IndexFile().IndexCount(), 0u) << "the secondary index went with the file";
+    cursor.CloseCursor();
+    ExpectSound();
+}
+
 TEST_F(TableRepairTest, RepairNeedsARepairingCursor)
 {
     auto cursor = OpenCursor(QuickFolder());

@@ -109,6 +109,21 @@ struct TDamage {
     const char* Expected;
 };
 
+// Changes the primary tree at the key of record identifier Id, and writes
+// the index file back.
+inline void ChangePrimaryKey(ToolsTest& T, std::int32_t Id,
+                             const std::function<void(TIndexTree&, const std::uint8_t*)>& Change)
+{
+    T.WithFiles([&](TDataFile&, TIndexFile& Index) {
+        std::uint8_t Key[5] = {1};
+        EncodeKeyInteger(Id, Key + 1);
+        TIndexTree Tree = Index.Tree(0);
+        Change(Tree, Key);
+        Index.FlushBuffers();
+        Index.WriteHeader(false);
+    });
+}
+
 inline std::vector<TDamage> TableDamages()
 {
     return {
@@ -118,14 +133,17 @@ inline std::vector<TDamage> TableDamages()
              WriteWholeFile(T.Base + ".dat", Bytes);
          }, "Record hash not correct for record 3"},
         {"key missing", [](ToolsTest& T) {
-             T.WithFiles([](TDataFile&, TIndexFile& Index) {
-                 std::uint8_t Key[5] = {1};
-                 EncodeKeyInteger(42, Key + 1);
-                 Index.Tree(0).DeleteKey(Key);
-                 Index.FlushBuffers();
-                 Index.WriteHeader(false);
-             });
+             ChangePrimaryKey(T, 42, [](TIndexTree& Tree, const std::uint8_t* Key) { Tree.DeleteKey(Key); });
          }, "Key for record 42 missing from index Primary"},
+        {"key pointing elsewhere", [](ToolsTest& T) {
+             ChangePrimaryKey(T, 42, [](TIndexTree& Tree, const std::uint8_t* Key) {
+                 Tree.DeleteKey(Key);
+                 Tree.InsertKey(Key, 43);
+             });
+         }, "Key for record 42 in index Primary points to record 43"},
+        {"key of no record", [](ToolsTest& T) {
+             ChangePrimaryKey(T, 9999, [](TIndexTree& Tree, const std::uint8_t* Key) { Tree.InsertKey(Key, 9999); });
+         }, "Index Primary holds 500 keys for 499 active records"},
         {"page type", [](ToolsTest& T) {
              auto Bytes = ReadWholeFile(T.Base + ".idx");
              Bytes[25088] = 7;
