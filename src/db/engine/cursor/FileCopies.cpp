@@ -48,7 +48,7 @@ void TFileCopies::Copy(TEngineFile& Source, const std::string& Backup)
             target.CreateFile();
         } catch (const ECairnEngineError&) {
             // Another process took the name after it was picked: pick again.
-            if (attempt < MaxNameAttempts && registry.FileExists(name, inMemory, false)) continue;
+            if (attempt < MaxNameAttempts && registry.NameTaken(name, inMemory)) continue;
             throw;
         }
         FCopies.push_back({name, Backup, &Source});
@@ -81,9 +81,7 @@ void TFileCopies::ClearBackups()
             Raise(registry.DeleteFile(copy.Backup, inMemory), copy.Backup);
         // Anything else under the name (a folder, say) would stop Keep once
         // the table is changed: refuse now, while nothing is.
-        harrowmark::platform::FileInfo info;
-        if (!inMemory && (registry.FileSystem().Stat(copy.Backup, info) != 0 || info.Exists))
-            Raise(-CAIRN_OSEACCES, copy.Backup);
+        if (registry.NameTaken(copy.Backup, inMemory)) Raise(-CAIRN_OSEACCES, copy.Backup);
     }
 }
 
