@@ -4,6 +4,8 @@
 
 #include "TableStatementSupport.h"
 
+#include <sys/stat.h>
+
 namespace cairn::test {
 namespace {
 
@@ -154,6 +156,117 @@ TEST_F(AlterTableTest, FailedSwapKeepsTheOldTable)
     EXPECT_EQ(Files(), (Strings{"t.dat", "t.dbk", "t.idx"}));
     EXPECT_EQ(Columns("t"), (Strings{"Id", "Host", "Rtt"}));
     EXPECT_EQ(Rows("Host", "t"), (Strings{"a#1", "bb#2", "12#3"}));
+}
+
+// The identity of a file on the disk: a file rewritten in place keeps it,
+// one put in its place does not.
+ino_t Inode(const std::string& Path)
+{
+    struct stat info {};
+    return ::stat(Path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// New index definitions over the same records: the data file stays where it
+// is, only the index file is rebuilt and its old one kept.
+TEST_F(AlterTableTest, IndexChangesRebuildOnlyTheIndexFile)
+{
+    struct Case {
+        const char* Options;
+        Strings Files;
+        Strings Hosts;  // in the order of the primary index
+    };
+    const Case cases[] = {
+        {"ADD PRIMARY KEY (Host)", {"t.dat", "t.ibk", "t.idx"}, {"12#3", "a#1", "bb#2"}},
+        {"ADD PRIMARY KEY (Id DESC) NOBACKUP", {"t.dat", "t.idx"}, {"12#3", "bb#2", "a#1"}},
+        {"TEXT INDEX (Host)", {"t.dat", "t.ibk", "t.idx"}, {"a#1", "bb#2", "12#3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Options);
+        std::filesystem::remove(FFolder.File("t.ibk"));
+        Run("ALTER TABLE t DROP PRIMARY KEY NOBACKUP");
+        const ino_t data = Inode(FFolder.File("t.dat"));
+        FProgress.clear();
+        Run(std::string("ALTER TABLE t ") + c.Options);
+        EXPECT_EQ(Files(), c.Files);
+        EXPECT_EQ(Inode(FFolder.File("t.dat")), data);
+        EXPECT_EQ(Rows("Host", "t"), c.Hosts);
+        EXPECT_EQ(FProgress.back(), 100);
+        EXPECT_EQ(Check("t").first, 0) << Check("t").second;
+    }
+}
+
+// A record that breaks the new unique key goes only with a copy of the data
+// file kept beside the old index: the two give back the table as it was.
+TEST_F(AlterTableTest, IndexRebuildRemovesDuplicatesOnlyWithABackup)
+{
+    Insert({"a"}, "t");
+    AnswerLosses(true);
+    Run("ALTER TABLE t ADD PRIMARY KEY (Host)");
+    EXPECT_EQ(FLosses, (std::vector<std::pair<TDataLossCause, std::string>>{{TDataLossCause::dlKeyViolation, "Primary"}}));
+    EXPECT_EQ(Files(), (Strings{"t.dat", "t.dbk", "t.ibk", "t.idx"}));
+    EXPECT_EQ(Rows("Host", "t"), (Strings{"12#3", "a#1", "bb#2"}));
+    EXPECT_EQ(Check("t").first, 0) << Check("t").second;
+    std::filesystem::copy_file(FFolder.File("t.dbk"), FFolder.File("old.dat"));
+    std::filesystem::copy_file(FFolder.File("t.ibk"), FFolder.File("old.idx"));
+    EXPECT_EQ(Rows("Host", "old"), (Strings{"a#1", "bb#2", "12#3", "a#4"}));
+}
+
+TEST_F(AlterTableTest, AbandonedOrFailedIndexRebuildKeepsTheTable)
+{
+    Insert({"a"}, "t");
+    AnswerLosses(false);
+    Run("ALTER TABLE t ADD PRIMARY KEY (Host)");
+    EXPECT_EQ(FLosses.size(), 1u);
+    // Something in the way of the index backup, found after every record
+    // was indexed.
+    std::filesystem::create_directories(FFolder.File("t.ibk/in-the-way"));
+    EXPECT_NE(RunError("ALTER TABLE t ADD PRIMARY KEY (Id DESC)"), 0);
+    std::filesystem::remove_all(FFolder.File("t.ibk"));
+    EXPECT_EQ(Files(), (Strings{"t.dat", "t.idx"}));
+    EXPECT_EQ(Rows("Host", "t"), (Strings{"a#1", "bb#2", "12#3", "a#4"}));
+    EXPECT_EQ(Check("t").first, 0) << Check("t").second;
+}
+
+// BLOB values follow their records into the rebuilt table's BLOB file; a
+// BLOB column turned into another type loses them, each one reported.
+TEST_F(AlterTableTest, BlobValuesAreCarriedOver)
+{
+    Run("CREATE TABLE b (Host VARCHAR(20), Note BLOB, Memo MEMO COMPRESS 6)");
+    const std::vector<std::string> notes = {"", std::string(5000, 'x') + "end", "short"};
+    {
+        auto cursor = Open("b");
+        for (const std::string& note : notes) {
+            std::vector<std::uint8_t> row(cursor->RecordSize());
+            cursor->InitRecord(row);
+            const std::vector<std::uint8_t> value(note.begin(), note.end());
+            for (const std::uint16_t field : {2, 3})
+                cursor->PutBlob(cursor->OpenBlob(row, field, TBlobOpenMode::ReadWrite), value);
+            cursor->AppendRecord(row);
+        }
+    }
+    const auto blobs = [this](std::uint16_t Field) {
+        auto cursor = Open("b");
+        std::vector<std::string> values;
+        std::vector<std::uint8_t> row(cursor->RecordSize());
+        cursor->SetToBegin();
+        while (cursor->GetNextRecord(row) == ReadOK) {
+            const std::vector<std::uint8_t> value = cursor->ReadBlob(row, Field);
+            values.emplace_back(value.begin(), value.end());
+        }
+        return values;
+    };
+    Run("ALTER TABLE b ADD x INTEGER AT 1");
+    EXPECT_EQ(Files(), (Strings{"b.bbk", "b.blb", "b.dat", "b.dbk", "b.ibk", "b.idx", "t.dat", "t.idx"}));
+    EXPECT_EQ(blobs(3), notes);
+    EXPECT_EQ(blobs(4), notes);
+    EXPECT_EQ(Check("b").first, 0) << Check("b").second;
+    AnswerLosses(true);
+    Run("ALTER TABLE b REDEFINE Note VARCHAR(10)");
+    EXPECT_EQ(FLosses, (std::vector<std::pair<TDataLossCause, std::string>>{
+                           {TDataLossCause::dlFieldConversion, "Note"}, {TDataLossCause::dlFieldConversion, "Note"}}));
+    EXPECT_EQ(Rows("Note", "b"), (Strings{"<null>#1", "<null>#2", "<null>#3"}));
+    EXPECT_EQ(blobs(4), notes);
+    EXPECT_EQ(Check("b").first, 0) << Check("b").second;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // TDataCursor: restructuring a table. What changed decides the work: a new
 // layout of the records (or new settings of the files) rebuilds the whole
-// table through a temporary one (TableRebuild.cpp); names, descriptions and
+// table through a temporary one (TableRebuild.cpp); new index definitions
+// rebuild only the index file (IndexRebuild.cpp); names, descriptions and
 // header settings alone are rewritten in place.
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/cursor/DataCursor.h"
+#include "db/engine/cursor/IndexRebuild.h"
 #include "db/engine/cursor/TableRebuild.h"
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/Latin1Text.h"
@@ -25,38 +27,40 @@ bool SameField(const TFieldDefinition& A, const TFieldDefinition& B)
            SameTextNoCase(A.Minimum, B.Minimum) && SameTextNoCase(A.Maximum, B.Maximum);
 }
 
-bool SameIndex(const TIndexDefinition& A, const TIndexDefinition& B)
+}  // namespace
+
+bool SameIndexTree(const TIndexDefinition& A, const TIndexDefinition& B)
 {
     return A.KeySize == B.KeySize && A.KeyFieldCount == B.KeyFieldCount &&
            A.KeyCaseInsensitive == B.KeyCaseInsensitive && A.KeyUnique == B.KeyUnique &&
            A.KeyCompressionType == B.KeyCompressionType && A.KeyFields == B.KeyFields &&
-           A.KeyDescendingFields == B.KeyDescendingFields && A.NoKeyStatistics == B.NoKeyStatistics &&
-           SameTextNoCase(A.IndexName, B.IndexName);
+           A.KeyDescendingFields == B.KeyDescendingFields && A.NoKeyStatistics == B.NoKeyStatistics;
 }
 
-}  // namespace
-
-// Whether the records or the index trees must be written anew; false when
-// the definitions' names and descriptions and the header settings are all
-// that changed.
-bool TDataCursor::NeedsRebuild(const TTableStructure& Structure)
+// The records must be written anew when their layout or the files' settings
+// change; else the index file when any index definition changes (a new
+// name too: it lives in the index file); else only the headers.
+TAlterKind TDataCursor::KindOfChange(const TTableStructure& Structure)
 {
     TDataFile& data = FDataTable->DataFile();
     TIndexFile& index = FDataTable->IndexFile();
     if (Structure.Encrypted != data.Encrypted() || (Structure.Encrypted && !Structure.Password.empty()) ||
         Structure.IndexPageSize != data.IndexPageSize() || Structure.BlobBlockSize != data.BlobBlockSize() ||
         Structure.LocaleID != data.LocaleID())
-        return true;
+        return TAlterKind::FullRebuild;
     const std::vector<TFieldDefinition>& fields = data.FieldDefinitions();
     if (fields.size() != Structure.Fields.size() ||
         !std::equal(fields.begin(), fields.end(), Structure.Fields.begin(), SameField))
-        return true;
-    if (Structure.IndexCount != index.IndexCount()) return true;
-    for (std::size_t slot = 0; slot < IndexSlotCount; ++slot)
-        if ((slot <= Structure.IndexCount || slot == FullTextSlot) &&
-            !SameIndex(Structure.Indexes[slot], index.GetIndexDefinition(slot)))
-            return true;
-    return false;
+        return TAlterKind::FullRebuild;
+    if (Structure.IndexCount != index.IndexCount()) return TAlterKind::IndexRebuild;
+    for (std::size_t slot = 0; slot < IndexSlotCount; ++slot) {
+        if (slot > Structure.IndexCount && slot != FullTextSlot) continue;
+        const TIndexDefinition& now = index.GetIndexDefinition(slot);
+        if (!SameIndexTree(Structure.Indexes[slot], now) ||
+            !SameTextNoCase(Structure.Indexes[slot].IndexName, now.IndexName))
+            return TAlterKind::IndexRebuild;
+    }
+    return TAlterKind::HeaderOnly;
 }
 
 std::int32_t TDataCursor::LargestAutoIncValue()
@@ -99,11 +103,11 @@ void TDataCursor::AlterTable(TTableStructure Structure, bool NoBackup)
     CheckWholeTableAccess();
     ValidateTableStructure(FDataDirectory.DataEngine(), ProperTableName(), Structure);
     OpenCursor();
-    bool rebuild = false;
+    TAlterKind kind = TAlterKind::HeaderOnly;
     try {
         if (Structure.LastAutoInc == -1) Structure.LastAutoInc = FDataTable->DataFile().GetLastAutoIncID();
-        rebuild = NeedsRebuild(Structure);
-        if (!rebuild) UpdateHeaderOnly(Structure);
+        kind = KindOfChange(Structure);
+        if (kind == TAlterKind::HeaderOnly) UpdateHeaderOnly(Structure);
     } catch (...) {
         try {
             CloseCursor();
@@ -112,11 +116,11 @@ void TDataCursor::AlterTable(TTableStructure Structure, bool NoBackup)
         }
         throw;
     }
-    if (!rebuild) {
-        CloseCursor();
-        return;
+    switch (kind) {
+    case TAlterKind::HeaderOnly: CloseCursor(); break;
+    case TAlterKind::IndexRebuild: TIndexRebuild(*this, std::move(Structure), NoBackup).Run(); break;
+    case TAlterKind::FullRebuild: TTableRebuild(*this, std::move(Structure), NoBackup).Run(); break;
     }
-    TTableRebuild(*this, std::move(Structure), NoBackup).Run();
 }
 
 }  // namespace cairn

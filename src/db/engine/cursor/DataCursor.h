@@ -223,7 +223,8 @@ private:
     void CheckWholeTableAccess() const;
     void CreateTableFiles(const TTableStructure& Structure, bool CreateExclusive);
     friend class TTableRebuild;
-    bool NeedsRebuild(const TTableStructure& Structure);
+    friend class TIndexRebuild;
+    TAlterKind KindOfChange(const TTableStructure& Structure);
     void UpdateHeaderOnly(const TTableStructure& Structure);
     std::int32_t LargestAutoIncValue();
     // Calls Action with each active record in slot order until it returns false.

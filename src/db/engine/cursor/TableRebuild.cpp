@@ -8,7 +8,6 @@
 #include "db/engine/session/DataSession.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace cairn {
@@ -18,35 +17,15 @@ namespace {
 // Tries of temporary names that others took between the pick and the create.
 constexpr int MaxNameAttempts = 100;
 
-bool HasBlobField(const std::vector<TFieldDefinition>& Fields)
-{
-    return std::any_of(Fields.begin(), Fields.end(), [](const TFieldDefinition& F) { return F.DataType == TypeBlob; });
-}
-
 }  // namespace
 
 TTableRebuild::TTableRebuild(TDataCursor& Old, TTableStructure Structure, bool NoBackup)
-    : FOld(Old), FDirectory(Old.FDataDirectory), FStructure(std::move(Structure)), FNoBackup(NoBackup)
+    : FOld(Old),
+      FDirectory(Old.FDataDirectory),
+      FStructure(std::move(Structure)),
+      FNoBackup(NoBackup),
+      FReport(Old, Old.FDataDirectory.DataSession().FProgress)
 {
-}
-
-bool TTableRebuild::DataLost(TDataLossCause Cause, const std::string& Context)
-{
-    if (FStopAsking || !FOld.FDataLostCallback) return true;
-    bool proceed = true;
-    FOld.FDataLostCallback(Cause, Context, proceed, FStopAsking);
-    return proceed;
-}
-
-void TTableRebuild::ReportProgress(std::int32_t Done, std::int32_t Total)
-{
-    if (!FOld.FProgressCallback) return;
-    const int percent = Total <= 0 ? 100 : static_cast<int>(std::lround(Done * 100.0 / Total));
-    const int step = std::max<int>(1, FDirectory.DataSession().FProgress);
-    if (percent - FLastPercent >= step || (percent == 100 && FLastPercent != 100)) {
-        FLastPercent = percent;
-        FOld.FProgressCallback(percent);
-    }
 }
 
 // Field numbers become the positions 1 to n, and the key fields follow them.
@@ -101,7 +80,7 @@ bool TTableRebuild::CopyRecord(TDataCursor& New, std::span<const std::uint8_t> R
         const auto at = std::find_if(FStructure.Fields.begin(), FStructure.Fields.end(),
                                      [&](const TFieldDefinition& F) { return F.FieldNum == field.FieldNum; });
         if (at == FStructure.Fields.end()) {
-            if (!DataLost(TDataLossCause::dlFieldDeletion, field.FieldName)) return false;
+            if (!FReport.DataLost(TDataLossCause::dlFieldDeletion, field.FieldName)) return false;
             continue;
         }
         const TFieldDefinition& target = New.FieldDefinitions()[static_cast<std::size_t>(at - FStructure.Fields.begin())];
@@ -110,11 +89,17 @@ bool TTableRebuild::CopyRecord(TDataCursor& New, std::span<const std::uint8_t> R
             to.PutNull(target.FieldNum, Image);
             continue;
         }
+        if (field.DataType == TypeBlob) {
+            if (!CopyBlob(New, field, target, Record, Image) &&
+                !FReport.DataLost(TDataLossCause::dlFieldConversion, field.FieldName))
+                return false;
+            continue;
+        }
         if (const auto converted = ConvertFieldValue(field, value, target)) {
             to.PutField(target.FieldNum, Image, *converted);
         } else {
             to.PutNull(target.FieldNum, Image);
-            if (!DataLost(TDataLossCause::dlFieldConversion, field.FieldName)) return false;
+            if (!FReport.DataLost(TDataLossCause::dlFieldConversion, field.FieldName)) return false;
         }
     }
     // Every record keeps its identifier.
@@ -122,14 +107,26 @@ bool TTableRebuild::CopyRecord(TDataCursor& New, std::span<const std::uint8_t> R
     try {
         New.AppendRecord(Image, false);
     } catch (const ECairnEngineError& error) {
+        // The values opened for this record were never stored.
+        New.CancelRecord();
         switch (error.ErrorCode()) {
-        case CAIRN_KEYVIOL: return DataLost(TDataLossCause::dlKeyViolation, error.IndexName());
+        case CAIRN_KEYVIOL: return FReport.DataLost(TDataLossCause::dlKeyViolation, error.IndexName());
         case CAIRN_MINVALERR:
         case CAIRN_MAXVALERR:
-        case CAIRN_REQDERR: return DataLost(TDataLossCause::dlValidityCheckFail, error.FieldName());
+        case CAIRN_REQDERR: return FReport.DataLost(TDataLossCause::dlValidityCheckFail, error.FieldName());
         default: throw;  // a full disk or a damaged file: the old table stays
         }
     }
+    return true;
+}
+
+bool TTableRebuild::CopyBlob(TDataCursor& New, const TFieldDefinition& From, const TFieldDefinition& To,
+                             std::span<const std::uint8_t> Record, std::span<std::uint8_t> Image)
+{
+    New.RecordFormat().PutNull(To.FieldNum, Image);
+    if (To.DataType != TypeBlob) return false;
+    const std::vector<std::uint8_t> value = FOld.ReadBlob(Record, From.FieldNum);
+    New.PutBlob(New.OpenBlob(Image, To.FieldNum, TBlobOpenMode::ReadWrite), value);
     return true;
 }
 
@@ -146,7 +143,7 @@ bool TTableRebuild::CopyRecords(TDataCursor& New)
                                   static_cast<std::int32_t>(Record[RecordNumberOffset + 2]) << 16 |
                                   static_cast<std::int32_t>(Record[RecordNumberOffset + 3]) << 24;
         done = std::max(done, slot);
-        ReportProgress(done, total);
+        FReport.Progress(done, total);
         return completed;
     });
     return completed;
@@ -169,10 +166,6 @@ void TTableRebuild::Run()
     std::string tempName;
     bool completed = false;
     try {
-        // Values of BLOB fields live in a file of their own that this copy
-        // does not carry over; refuse rather than lose them.
-        if (HasBlobField(FOld.FieldDefinitions()))
-            FOld.CheckError(CAIRN_SQLEXEC, "tables with BLOB fields cannot be restructured");
         tempName = CreateTemporaryTable();
         TDataCursor fresh(FDirectory);
         fresh.SetTableName(tempName);
@@ -195,7 +188,7 @@ void TTableRebuild::Run()
         throw;
     }
     if (!completed) DeleteDataTable(FDirectory, tempName);
-    else ReportProgress(1, 1);
+    else FReport.Progress(1, 1);
 }
 
 }  // namespace cairn

@@ -7,6 +7,8 @@
 //  - the temporary table lies in the table's own folder (renames never cross
 //    file systems), under a name created exclusively (never over a file or
 //    link that exists), and is flushed to the disk before anything else;
+//  - BLOB values are read from the old table's BLOB file and stored anew
+//    in the new one's, so each record's values follow it;
 //  - values that cannot be carried over (9729 to 9732 on appending, a failed
 //    conversion, a dropped column) are reported through the data-lost
 //    callback; any other error abandons the rebuild and the old table stays
@@ -17,6 +19,7 @@
 //    table is still in place, and the old files only once the new table is.
 
 #include "db/engine/cursor/DataCursor.h"
+#include "db/engine/cursor/RestructureReport.h"
 
 #include <string>
 
@@ -29,11 +32,12 @@ public:
     void Run();
 
 private:
-    bool DataLost(TDataLossCause Cause, const std::string& Context);
-    void ReportProgress(std::int32_t Done, std::int32_t Total);
     std::string CreateTemporaryTable();
     bool CopyRecords(TDataCursor& New);
     bool CopyRecord(TDataCursor& New, std::span<const std::uint8_t> Record, std::vector<std::uint8_t>& Image);
+    // False when the value was lost; Image's field is then null.
+    bool CopyBlob(TDataCursor& New, const TFieldDefinition& From, const TFieldDefinition& To,
+                  std::span<const std::uint8_t> Record, std::span<std::uint8_t> Image);
     void FinishNewTable(TDataCursor& New);
     void Install(const std::string& TempName);
     TTableStructure Renumbered() const;
@@ -42,8 +46,7 @@ private:
     TDataDirectory& FDirectory;
     TTableStructure FStructure;  // field numbers of the old table, new ones added
     bool FNoBackup;
-    bool FStopAsking = false;
-    int FLastPercent = 0;
+    TRestructureReport FReport;
 };
 
 }  // namespace cairn

@@ -38,6 +38,12 @@ struct TTableStructure {
 // 10023, 12292, 10026; key sizes stored back). TableName is the name errors show.
 void ValidateTableStructure(TDataEngine& Engine, const std::string& TableName, TTableStructure& Structure);
 
+// The work a restructure does, from the least to the most.
+enum class TAlterKind : std::uint8_t { HeaderOnly, IndexRebuild, FullRebuild };
+
+// Whether two index definitions give the same tree (their names aside).
+bool SameIndexTree(const TIndexDefinition& A, const TIndexDefinition& B);
+
 // Why a restructure could not carry a value over.
 enum class TDataLossCause : std::uint8_t {
     dlUnknown = 0,
