@@ -4,7 +4,10 @@
 // definitions into the dataset's, reads rows through it, initialises new
 // records with the cursor's defaults at Insert time (so a CURRENT_TIMESTAMP
 // default is the time of the Insert, not of the Post), writes field values
-// into the record buffer and posts it with AppendRecord.
+// into the record buffer and posts it with AppendRecord, or, for an edit,
+// with ModifyRecord. Edit and Delete lock the row while they read it afresh,
+// so a row another cursor changed since it was shown is refused (8708)
+// rather than overwritten.
 //
 // Engine errors from the cursor reach the caller unchanged.
 
@@ -14,6 +17,12 @@
 #include <memory>
 
 namespace cairn {
+
+// The dataset fields an open cursor's columns become: every column that is
+// not hidden and has a dataset type, in table order.
+std::vector<TFieldDef> VisibleFieldDefs(const TDataCursor& Cursor);
+// The size of a field's value area in the cursor's records.
+std::uint16_t FieldValueSize(const TDataCursor& Cursor, const TFieldDef& Def);
 
 class TCairnDataSet : public TDataSet {
 public:
@@ -37,6 +46,10 @@ protected:
     TGetResult GetRecord(std::vector<std::uint8_t>& Buffer, TGetMode Mode, bool DoCheck) override;
     void InternalFirst() override;
     void InternalPost(std::vector<std::uint8_t>& Buffer) override;
+    void InternalEdit(std::vector<std::uint8_t>& Buffer) override;
+    void InternalModify(std::vector<std::uint8_t>& Buffer) override;
+    void InternalCancel() override;
+    void InternalDelete(std::vector<std::uint8_t>& Buffer) override;
     bool Modifiable() const override { return FCanModify; }
 
 private:

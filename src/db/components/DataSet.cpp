@@ -75,13 +75,38 @@ void TDataSet::Insert()
     FState = TDataSetState::dsInsert;
 }
 
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (FState == TDataSetState::dsEdit) return;
+    if (FState == TDataSetState::dsInsert) Post();
+    if (!Modifiable()) DatabaseError(SDataSetReadOnly);
+    if (FEof) DatabaseError(SDataSetEmpty);
+    InternalEdit(FBuffer);
+    FSavedBuffer = FBuffer;
+    FState = TDataSetState::dsEdit;
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (FState == TDataSetState::dsInsert || FState == TDataSetState::dsEdit) Cancel();
+    if (!Modifiable()) DatabaseError(SDataSetReadOnly);
+    if (FEof) DatabaseError(SDataSetEmpty);
+    InternalDelete(FBuffer);
+    // The cursor stands where the row was: show the row that took its place.
+    FEof = GetRecord(FBuffer, TGetMode::gmCurrent, false) != TGetResult::grOK &&
+           GetRecord(FBuffer, TGetMode::gmNext, false) != TGetResult::grOK;
+}
+
 void TDataSet::Post()
 {
     CheckActive();
-    if (FState != TDataSetState::dsInsert) return;
+    if (FState != TDataSetState::dsInsert && FState != TDataSetState::dsEdit) return;
     for (const auto& Field : FFields)
         if (Field->Required() && Field->IsNull()) DatabaseError(SFieldRequired, Field->FieldName());
-    InternalPost(FBuffer);
+    if (FState == TDataSetState::dsInsert) InternalPost(FBuffer);
+    else InternalModify(FBuffer);
     FState = TDataSetState::dsBrowse;
     FSavedBuffer.clear();
     // The cursor stands on the new row; show it as the engine stored it.
@@ -90,7 +115,8 @@ void TDataSet::Post()
 
 void TDataSet::Cancel()
 {
-    if (FState != TDataSetState::dsInsert) return;
+    if (FState == TDataSetState::dsEdit) InternalCancel();
+    else if (FState != TDataSetState::dsInsert) return;
     FBuffer = std::move(FSavedBuffer);
     FSavedBuffer.clear();
     FState = TDataSetState::dsBrowse;
@@ -99,7 +125,7 @@ void TDataSet::Cancel()
 void TDataSet::First()
 {
     CheckActive();
-    if (FState == TDataSetState::dsInsert) Post();
+    if (FState == TDataSetState::dsInsert || FState == TDataSetState::dsEdit) Post();
     InternalFirst();
     FEof = GetRecord(FBuffer, TGetMode::gmNext, true) != TGetResult::grOK;
 }
@@ -107,7 +133,7 @@ void TDataSet::First()
 void TDataSet::Next()
 {
     CheckActive();
-    if (FState == TDataSetState::dsInsert) Post();
+    if (FState == TDataSetState::dsInsert || FState == TDataSetState::dsEdit) Post();
     FEof = GetRecord(FBuffer, TGetMode::gmNext, true) != TGetResult::grOK;
 }
 

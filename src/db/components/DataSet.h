@@ -6,10 +6,12 @@
 // data, post.
 //
 // States: inactive --Open--> browse --Insert--> insert --Post/Cancel--> browse
-// --Close--> inactive. Open runs the descendant's open step; when it fails the
-// close step runs and the dataset stays inactive. A failed Post leaves the
-// insert state and the row's values as they were, so the caller may post
-// again or cancel. Post outside insert does nothing.
+// --Close--> inactive; browse --Edit--> edit --Post/Cancel--> browse; Delete
+// removes the current row in browse. Open runs the descendant's open step;
+// when it fails the close step runs and the dataset stays inactive. A failed
+// Post leaves the insert or edit state and the row's values as they were, so
+// the caller may post again or cancel. Post outside insert and edit does
+// nothing.
 //
 // Not thread-safe: one thread uses a dataset.
 
@@ -43,6 +45,9 @@ public:
     void SetActive(bool Value) { Value ? Open() : Close(); }
 
     void Insert();
+    // Edit and Delete act on the current row; on an empty dataset they raise.
+    void Edit();
+    void Delete();
     void Post();
     void Cancel();
 
@@ -75,6 +80,12 @@ protected:
     virtual TGetResult GetRecord(std::vector<std::uint8_t>& Buffer, TGetMode Mode, bool DoCheck) = 0;
     virtual void InternalFirst() = 0;
     virtual void InternalPost(std::vector<std::uint8_t>& Buffer) = 0;
+    // The current row read afresh (and held for the change) into Buffer; its
+    // change stored; the hold given up; the row deleted.
+    virtual void InternalEdit(std::vector<std::uint8_t>& Buffer) = 0;
+    virtual void InternalModify(std::vector<std::uint8_t>& Buffer) = 0;
+    virtual void InternalCancel() = 0;
+    virtual void InternalDelete(std::vector<std::uint8_t>& Buffer) = 0;
     virtual bool Modifiable() const { return true; }
 
     void CheckActive() const;
