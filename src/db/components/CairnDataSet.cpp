@@ -39,6 +39,7 @@ void TCairnDataSet::AfterOpen()
 void TCairnDataSet::CloseCursor()
 {
     FCanModify = false;
+    FBookmark.clear();
     if (!FHandle) return;
     try {
         FHandle->CloseCursor(true);
@@ -82,6 +83,7 @@ TGetResult TCairnDataSet::GetRecord(std::vector<std::uint8_t>& Buffer, TGetMode 
     if (Code == ReadOK) {
         Buffer = std::move(Record);
         FRecordNumber = FHandle->RecordNumber();
+        FBookmark = FHandle->GetBookmark();
         return TGetResult::grOK;
     }
     if (Code == CAIRN_BOF) return TGetResult::grBOF;
@@ -93,6 +95,16 @@ TGetResult TCairnDataSet::GetRecord(std::vector<std::uint8_t>& Buffer, TGetMode 
 void TCairnDataSet::InternalFirst()
 {
     FHandle->SetToBegin();
+}
+
+void TCairnDataSet::InternalLast()
+{
+    FHandle->SetToEnd();
+}
+
+void TCairnDataSet::InternalGotoBookmark(const TBookmark& Value)
+{
+    FHandle->SetToBookmark(Value);
 }
 
 bool TCairnDataSet::GetFieldData(const TField& Field, std::span<std::uint8_t> Value) const

@@ -30,6 +30,7 @@ public:
     TDataCursor* Handle() const { return FHandle.get(); }
     bool CanModify() const { return FCanModify; }
 
+    TBookmark Bookmark() const override { return FBookmark; }
     bool GetFieldData(const TField& Field, std::span<std::uint8_t> Value) const override;
     void SetFieldData(TField& Field, std::optional<std::span<const std::uint8_t>> Value) override;
 
@@ -45,6 +46,8 @@ protected:
     void InitRecord(std::vector<std::uint8_t>& Buffer) override;
     TGetResult GetRecord(std::vector<std::uint8_t>& Buffer, TGetMode Mode, bool DoCheck) override;
     void InternalFirst() override;
+    void InternalLast() override;
+    void InternalGotoBookmark(const TBookmark& Value) override;
     void InternalPost(std::vector<std::uint8_t>& Buffer) override;
     void InternalEdit(std::vector<std::uint8_t>& Buffer) override;
     void InternalModify(std::vector<std::uint8_t>& Buffer) override;
@@ -58,6 +61,7 @@ private:
     std::unique_ptr<TDataCursor> FHandle;
     bool FCanModify = false;
     std::int32_t FRecordNumber = 0;
+    TBookmark FBookmark;  // of the row last read
 };
 
 }  // namespace cairn
