@@ -27,6 +27,7 @@ test=(
   clang libclang-rt-14-dev  # clang and its libFuzzer runtime build the SQL fuzz target
   iproute2            # `ip netns`: the echo tests ping hosts in namespaces they build
   iputils-ping        # the system's ping, which the finer round-trip times are checked against
+  openssl             # makes the self-signed certificate of the update check's HTTPS test server
 )
 
 # Starting the programs.

@@ -40,7 +40,7 @@ T_Main::~T_Main() = default;
 void T_Main::FormCreate()
 {
     FController->ShowInitialStatistics();
-    Button_UpdateAppClick();
+    StartUpdateCheck();
     FToolBarPager1->Pages()->setCurrentIndex(0);
     FOfficePager1->setCurrentIndex(0);
     if (FDatabase) {
@@ -73,7 +73,7 @@ void T_Main::Button4Click()
     ApplyAxisRanges(*FChart1, Settings);
 }
 
-void T_Main::Button_UpdateAppClick()
+TWebUpdater* T_Main::NewUpdater()
 {
     // Owned by the window, as every check's component is, until it closes.
     auto* WebUpdater1 = new TWebUpdater(this);
@@ -81,8 +81,30 @@ void T_Main::Button_UpdateAppClick()
     WebUpdater1->UpdateType = httpUpdate;
     WebUpdater1->UpdateUpdate = wuuSilent;
     WebUpdater1->ShowDownloadProgress = true;
-    if (!WebUpdater1->NewVersionAvailable()) return;
-    if (WebUpdater1->InstalledByPackageManager()) {
+    return WebUpdater1;
+}
+
+void T_Main::Button_UpdateAppClick()
+{
+    TWebUpdater* WebUpdater1 = NewUpdater();
+    if (WebUpdater1->NewVersionAvailable()) OfferUpdate(*WebUpdater1);
+}
+
+void T_Main::StartUpdateCheck()
+{
+    // A slow or silent update server must not hold the window up: the check
+    // at start-up runs while the window is shown and used, and asks only
+    // once it knows of a newer build.
+    TWebUpdater* WebUpdater1 = NewUpdater();
+    connect(WebUpdater1, &TWebUpdater::Checked, this, [this, WebUpdater1](bool NewVersion) {
+        if (NewVersion) RunHandler([this, WebUpdater1] { OfferUpdate(*WebUpdater1); });
+    });
+    WebUpdater1->CheckInBackground();
+}
+
+void T_Main::OfferUpdate(TWebUpdater& WebUpdater1)
+{
+    if (WebUpdater1.InstalledByPackageManager()) {
         // Replacing a packaged program behind the package manager's back
         // would leave the two disagreeing about what is installed.
         QMessageBox::information(this, windowTitle(),
@@ -92,7 +114,7 @@ void T_Main::Button_UpdateAppClick()
     }
     if (QMessageBox::information(this, windowTitle(), "New version is available\r\nDo you wish to update now?",
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        WebUpdater1->DoUpdate();
+        WebUpdater1.DoUpdate();
     }
 }
 

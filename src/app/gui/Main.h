@@ -102,6 +102,10 @@ private:
     void BuildAlertSettings(QWidget* Page);
     QWidget* BuildLowerArea();
     void ConnectHandlers();
+    // The update check's component, set up as the window uses it.
+    TWebUpdater* NewUpdater();
+    void StartUpdateCheck();
+    void OfferUpdate(TWebUpdater& WebUpdater1);
 
     TQtAntiFreeze FNetAntiFreeze1;
     TQtIntervalTimer FTimer1;

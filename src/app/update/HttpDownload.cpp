@@ -7,8 +7,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include <memory>
-
 namespace harrowmark::app {
 
 THttpDownload::THttpDownload(QNetworkAccessManager& Network, QUrl Url, std::chrono::milliseconds StallLimit,
@@ -17,27 +15,48 @@ THttpDownload::THttpDownload(QNetworkAccessManager& Network, QUrl Url, std::chro
 {
 }
 
-QByteArray THttpDownload::Run()
+THttpDownload::~THttpDownload() = default;
+
+void THttpDownload::TReplyDeleter::operator()(QNetworkReply* Reply) const
+{
+    // A transfer still running when its owner goes must not report to it.
+    Reply->disconnect();
+    Reply->abort();
+    Reply->deleteLater();
+}
+
+void THttpDownload::Start()
 {
     QNetworkRequest Request(FUrl);
     Request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     // Aborts the transfer when no byte arrives for this long.
     Request.setTransferTimeout(static_cast<int>(FStallLimit.count()));
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> Reply(
-        FNetwork.get(Request), [](QNetworkReply* R) { R->deleteLater(); });
-    FReply = Reply.get();
-    QEventLoop Loop;
-    connect(FReply, &QNetworkReply::finished, &Loop, &QEventLoop::quit);
-    connect(FReply, &QNetworkReply::downloadProgress, this, [this](qint64 Received, qint64 Total) {
+    FCancelled = false;
+    FTooLarge = false;
+    FReply.reset(FNetwork.get(Request));
+    QNetworkReply* Reply = FReply.get();
+    connect(Reply, &QNetworkReply::finished, this, &THttpDownload::Finished);
+    connect(Reply, &QNetworkReply::downloadProgress, this, [this, Reply](qint64 Received, qint64 Total) {
         if (Received > FSizeLimit || Total > FSizeLimit) {
             FTooLarge = true;
-            FReply->abort();
+            Reply->abort();
         }
         emit Progress(Received, Total);
     });
-    if (!FReply->isFinished()) Loop.exec();
-    FReply = nullptr;
+}
 
+QByteArray THttpDownload::Run()
+{
+    QEventLoop Loop;
+    connect(this, &THttpDownload::Finished, &Loop, &QEventLoop::quit);
+    Start();
+    if (!FReply->isFinished()) Loop.exec();
+    return Result();
+}
+
+QByteArray THttpDownload::Result()
+{
+    const std::unique_ptr<QNetworkReply, TReplyDeleter> Reply = std::move(FReply);
     const QString Where = FUrl.toDisplayString();
     if (FCancelled) throw EUpdateError("The download of " + Where.toStdString() + " was cancelled.");
     if (FTooLarge) throw EUpdateError(Where.toStdString() + " is larger than an update can be.");

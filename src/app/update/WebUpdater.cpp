@@ -65,17 +65,21 @@ QString TWebUpdater::ProgramPath() const
     return FSettings.InstallPath.isEmpty() ? QCoreApplication::applicationFilePath() : FSettings.InstallPath;
 }
 
-bool TWebUpdater::NewVersionAvailable()
+std::unique_ptr<THttpDownload> TWebUpdater::DescriptionDownload() const
+{
+    const QUrl Where(URL);
+    if (Where.scheme() != "https" && Where.scheme() != "http") {
+        throw EUpdateError("The update address " + URL.toStdString() + " is no HTTP or HTTPS address.");
+    }
+    return std::make_unique<THttpDownload>(*FNetwork, Where, FSettings.StallLimit, MaxDescriptionSize);
+}
+
+bool TWebUpdater::Judge(const std::function<QByteArray()>& Fetch)
 {
     FAnnounced.reset();
     FLastProblem.clear();
     try {
-        const QUrl Where(URL);
-        if (Where.scheme() != "https" && Where.scheme() != "http") {
-            throw EUpdateError("The update address " + URL.toStdString() + " is no HTTP or HTTPS address.");
-        }
-        THttpDownload Download(*FNetwork, Where, FSettings.StallLimit, MaxDescriptionSize);
-        TUpdateDescription Description = ReadUpdateDescription(BytesOf(Download.Run()), FSettings.PublicKey);
+        TUpdateDescription Description = ReadUpdateDescription(BytesOf(Fetch()), FSettings.PublicKey);
         if (!IsNewer(ParseBuildVersion(Description.Version), ParseBuildVersion(RunningVersion().toStdString()))) {
             return false;
         }
@@ -85,6 +89,29 @@ bool TWebUpdater::NewVersionAvailable()
         FLastProblem = QString::fromStdString(Error.what());
         return false;
     }
+}
+
+bool TWebUpdater::NewVersionAvailable()
+{
+    return Judge([this] { return DescriptionDownload()->Run(); });
+}
+
+void TWebUpdater::CheckInBackground()
+{
+    FCheck.reset();
+    try {
+        FCheck = DescriptionDownload();
+    } catch (const std::exception&) {
+        // Said the same way as by a check that waits, but never before the
+        // caller has returned.
+        QMetaObject::invokeMethod(
+            this, [this] { emit Checked(Judge([this] { return DescriptionDownload()->Run(); })); },
+            Qt::QueuedConnection);
+        return;
+    }
+    connect(FCheck.get(), &THttpDownload::Finished, this,
+            [this] { emit Checked(Judge([this] { return FCheck->Result(); })); });
+    FCheck->Start();
 }
 
 bool TWebUpdater::InstalledByPackageManager() const

@@ -9,8 +9,9 @@
 // description names, before anything is installed. Every failure leaves the
 // installed program as it was.
 //
-// Transfers run on the user-interface thread in a local event loop (see
-// HttpDownload.h), so the window stays responsive. User-interface thread only.
+// Transfers run on the user-interface thread, in a local event loop (see
+// HttpDownload.h) or, for CheckInBackground, without any wait, so the
+// window stays responsive. User-interface thread only.
 
 #include "app/update/UpdateDescription.h"
 
@@ -18,10 +19,15 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
+
+namespace harrowmark::app {
+class THttpDownload;
+}
 
 namespace harrowmark::app {
 
@@ -62,6 +68,9 @@ public:
     // newer than this one. Any failure (no network, no file, a malformed or
     // wrongly signed description) gives false; LastProblem then says why.
     bool NewVersionAvailable();
+    // The same check without waiting: returns at once, and Checked follows
+    // with what NewVersionAvailable would have returned.
+    void CheckInBackground();
     const QString& LastProblem() const { return FLastProblem; }
     QString AnnouncedVersion() const;
 
@@ -78,11 +87,19 @@ public:
     // The running build's version.
     static QString RunningVersion();
 
+signals:
+    void Checked(bool NewVersion);
+
 private:
     QString ProgramPath() const;
+    std::unique_ptr<THttpDownload> DescriptionDownload() const;
+    // Reads the description Fetch gives and keeps it when it announces a
+    // newer build; any failure gives false and is kept in LastProblem.
+    bool Judge(const std::function<QByteArray()>& Fetch);
 
     TUpdateSettings FSettings;
     std::unique_ptr<QNetworkAccessManager> FNetwork;
+    std::unique_ptr<THttpDownload> FCheck;  // the check running in the background
     std::optional<TUpdateDescription> FAnnounced;
     QString FLastProblem;
 };

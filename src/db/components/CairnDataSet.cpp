@@ -7,6 +7,22 @@
 
 namespace cairn {
 
+std::vector<TFieldDef> VisibleFieldDefs(const TDataCursor& Cursor)
+{
+    std::vector<TFieldDef> Defs;
+    for (const TFieldDefinition& Field : Cursor.FieldDefinitions()) {
+        if (Field.Hidden || Field.FieldNum >= RecordHashFieldNum) continue;
+        if (auto Def = MakeFieldDef(Field)) Defs.push_back(std::move(*Def));
+    }
+    return Defs;
+}
+
+std::uint16_t FieldValueSize(const TDataCursor& Cursor, const TFieldDef& Def)
+{
+    const TFieldDefinition* Field = Cursor.RecordFormat().FindField(Def.FieldNo);
+    return Field ? Field->DataSize : 0;
+}
+
 void TCairnDataSet::OpenCursor()
 {
     FHandle = CreateHandle();
@@ -17,17 +33,13 @@ void TCairnDataSet::OpenCursor()
 void TCairnDataSet::AfterOpen()
 {
     FCanModify = !FHandle->ReadOnly();
-    std::vector<TFieldDef> Defs;
-    for (const TFieldDefinition& Field : FHandle->FieldDefinitions()) {
-        if (Field.Hidden || Field.FieldNum >= RecordHashFieldNum) continue;
-        if (auto Def = MakeFieldDef(Field)) Defs.push_back(std::move(*Def));
-    }
-    SetFieldDefs(std::move(Defs));
+    SetFieldDefs(VisibleFieldDefs(*FHandle));
 }
 
 void TCairnDataSet::CloseCursor()
 {
     FCanModify = false;
+    FBookmark.clear();
     if (!FHandle) return;
     try {
         FHandle->CloseCursor(true);
@@ -40,8 +52,7 @@ void TCairnDataSet::CloseCursor()
 
 std::uint16_t TCairnDataSet::ValueSize(const TFieldDef& Def) const
 {
-    const TFieldDefinition* Field = FHandle->RecordFormat().FindField(Def.FieldNo);
-    return Field ? Field->DataSize : 0;
+    return FieldValueSize(*FHandle, Def);
 }
 
 void TCairnDataSet::InitRecord(std::vector<std::uint8_t>& Buffer)
@@ -72,6 +83,7 @@ TGetResult TCairnDataSet::GetRecord(std::vector<std::uint8_t>& Buffer, TGetMode 
     if (Code == ReadOK) {
         Buffer = std::move(Record);
         FRecordNumber = FHandle->RecordNumber();
+        FBookmark = FHandle->GetBookmark();
         return TGetResult::grOK;
     }
     if (Code == CAIRN_BOF) return TGetResult::grBOF;
@@ -83,6 +95,16 @@ TGetResult TCairnDataSet::GetRecord(std::vector<std::uint8_t>& Buffer, TGetMode 
 void TCairnDataSet::InternalFirst()
 {
     FHandle->SetToBegin();
+}
+
+void TCairnDataSet::InternalLast()
+{
+    FHandle->SetToEnd();
+}
+
+void TCairnDataSet::InternalGotoBookmark(const TBookmark& Value)
+{
+    FHandle->SetToBookmark(Value);
 }
 
 bool TCairnDataSet::GetFieldData(const TField& Field, std::span<std::uint8_t> Value) const
@@ -112,6 +134,38 @@ void TCairnDataSet::InternalPost(std::vector<std::uint8_t>& Buffer)
     std::vector<std::uint8_t> Record = Buffer;
     FHandle->AppendRecord(Record, true, true, false, false, false);
     Buffer = std::move(Record);
+}
+
+void TCairnDataSet::InternalEdit(std::vector<std::uint8_t>& Buffer)
+{
+    // The hash of the row as shown goes in, so a change since shows up.
+    std::vector<std::uint8_t> Record = Buffer;
+    FHandle->CheckError(FHandle->GetCurrentRecord(Record, true));
+    Buffer = std::move(Record);
+}
+
+void TCairnDataSet::InternalModify(std::vector<std::uint8_t>& Buffer)
+{
+    std::vector<std::uint8_t> Record = Buffer;
+    FHandle->ModifyRecord(Record, true);
+    Buffer = std::move(Record);
+}
+
+void TCairnDataSet::InternalCancel()
+{
+    FHandle->CancelRecord();
+}
+
+void TCairnDataSet::InternalDelete(std::vector<std::uint8_t>& Buffer)
+{
+    std::vector<std::uint8_t> Record = Buffer;
+    FHandle->CheckError(FHandle->GetCurrentRecord(Record, true));
+    try {
+        FHandle->DeleteRecord(Record, true);
+    } catch (...) {
+        FHandle->CancelRecord();
+        throw;
+    }
 }
 
 }  // namespace cairn

@@ -51,6 +51,15 @@ TCairnSession* TCairnEngineInstance::FindSession(const std::string& Name) const
     return Found == FSessions.end() ? nullptr : *Found;
 }
 
+TCairnSession* TCairnEngineInstance::FindSessionOf(const TDataSession* Session) const
+{
+    std::lock_guard Lock(FSessionSection);
+    const auto Found = std::find_if(FSessions.begin(), FSessions.end(), [&](const TCairnSession* Component) {
+        return Component->Active() && &Component->DataSession() == Session;
+    });
+    return Found == FSessions.end() ? nullptr : *Found;
+}
+
 TCairnSession& TCairnEngine::FindSession(const std::string& SessionName) const
 {
     if (SessionName.empty()) return DefaultSession();

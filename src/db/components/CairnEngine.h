@@ -14,6 +14,8 @@
 #include "db/engine/core/DataEngine.h"
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +23,24 @@
 namespace cairn {
 
 class TCairnSession;
+class TCairnDatabase;
+class TCairnRecord;
+class TCairnEngine;
+
+// What a write-error event tells the engine to do: raise the error, end the
+// write silently, or try it again.
+enum class TDataAction : std::uint8_t { daFail, daAbort, daRetry };
+
+// Events of the engine component about a record of a table being inserted,
+// changed or deleted. The session and database are the components of the
+// engine objects involved; either is nullptr when the write came through
+// engine objects that no component wraps.
+using TTriggerEvent = std::function<void(TCairnEngine& Sender, TCairnSession* TriggerSession,
+                                         TCairnDatabase* TriggerDatabase, const std::string& TableName,
+                                         TCairnRecord& CurrentRecord)>;
+using TErrorEvent = std::function<void(TCairnEngine& Sender, TCairnSession* ErrorSession,
+                                       TCairnDatabase* ErrorDatabase, const std::string& TableName,
+                                       TCairnRecord& CurrentRecord, const std::exception& E, TDataAction& Action)>;
 
 class TCairnEngineInstance {
 public:
@@ -35,6 +55,8 @@ public:
     void RemoveSession(TCairnSession& Session);
     // By name without regard to case; nullptr when none has it.
     TCairnSession* FindSession(const std::string& Name) const;
+    // The session component of an engine session; nullptr when none is.
+    TCairnSession* FindSessionOf(const TDataSession* Session) const;
     // A number for a session's engine-side name, never given twice.
     std::uint32_t NextSessionNumber() { return ++FSessionNumber; }
 
@@ -50,6 +72,23 @@ private:
 class TCairnEngine {
 public:
     static constexpr const char* EngineVersion = "4.30 Build 7";
+
+    // Installs the engine object's trigger and error hooks, which lead to
+    // the events below; the destructor removes them.
+    TCairnEngine();
+    ~TCairnEngine();
+    TCairnEngine(const TCairnEngine&) = delete;
+    TCairnEngine& operator=(const TCairnEngine&) = delete;
+
+    // Run on the writing thread while the table is locked. An exception
+    // from a trigger event that is no engine error becomes the engine error
+    // 11314 with the table's name and the exception's message, and the write
+    // does not happen (before) or is reported failed (after).
+    TTriggerEvent BeforeInsertTrigger, AfterInsertTrigger;
+    TTriggerEvent BeforeUpdateTrigger, AfterUpdateTrigger;
+    TTriggerEvent BeforeDeleteTrigger, AfterDeleteTrigger;
+    // Action starts as daFail. A retry is tried a bounded number of times.
+    TErrorEvent OnInsertError, OnUpdateError, OnDeleteError;
 
     bool Active() const { return Instance().Active(); }
     void SetActive(bool Value) { Value ? Instance().Activate() : Instance().Deactivate(); }
@@ -76,6 +115,10 @@ public:
 private:
     static TCairnEngineInstance& Instance() { return TCairnEngineInstance::Get(); }
     void CheckInactive() const;
+    void RunTrigger(TTriggerType Type, TDataSession* Session, std::uint8_t* Record, TDataCursor* Cursor,
+                    TDataDirectory* Directory);
+    TErrorResponse RunError(TErrorType Type, TDataSession* Session, const std::exception& Error,
+                            std::uint8_t* Record, TDataCursor* Cursor, TDataDirectory* Directory);
 };
 
 // The process-wide engine component.

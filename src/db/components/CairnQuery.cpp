@@ -128,6 +128,14 @@ void TCairnQuery::RunStatement()
     FStatement->FWantLiveResult = FRequestLive;
     FStatement->FMaxNumOfRows = FMaxRowCount;
     FStatement->PrepareStatement(Utf8ToLatin1(FCurrentStatement), FPosition.LastLine, FPosition.LastColumn);
+    // The statement hands each event on to where its kind produces it.
+    if (OnQueryProgress) FStatement->FProgressCallback = [this](int Percent) { OnQueryProgress(*this, Percent); };
+    if (OnAlterDataLost) {
+        FStatement->FDataLostCallback = [this](TDataLossCause Cause, const std::string& Context, bool& Continue,
+                                               bool& StopAsking) {
+            OnAlterDataLost(*this, Cause, Context, Continue, StopAsking);
+        };
+    }
     if (BeforeExecute) BeforeExecute(*this);
     FStatement->ExecuteStatement();
     FRowsAffected += FStatement->FRowsAffected;

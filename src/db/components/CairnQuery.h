@@ -60,6 +60,14 @@ public:
     std::function<void(TCairnQuery& Sender, const std::exception& Error, TAbortAction& Action)> OnQueryError;
     std::function<void(TCairnQuery& Sender)> BeforeExecute;
     std::function<void(TCairnQuery& Sender)> AfterExecute;
+    // Reached while a statement that restructures or exports a table runs:
+    // its progress in percent, and each value a restructure cannot carry
+    // over (Continue false abandons it and keeps the table as it was;
+    // StopAsking true ends the calls for this statement).
+    std::function<void(TCairnQuery& Sender, int PercentDone)> OnQueryProgress;
+    std::function<void(TCairnQuery& Sender, TDataLossCause Cause, const std::string& ContextInfo, bool& Continue,
+                       bool& StopAsking)>
+        OnAlterDataLost;
 
     void ExecSQL();
     bool Prepared() const { return FStatement != nullptr; }

@@ -114,6 +114,13 @@ SESSION_SETTER(StrictChangeDetection, bool, FStrictChangeDetection)
 SESSION_SETTER(ForceBufferFlush, bool, FForceBufferFlush)
 #undef SESSION_SETTER
 
+TCairnDatabase* TCairnSession::FindDatabaseOf(const TDataDirectory* Directory) const
+{
+    for (TCairnDatabase* Database : FDatabases)
+        if (Database->Connected() && &Database->DataDirectory() == Directory) return Database;
+    return nullptr;
+}
+
 TCairnDatabase* TCairnSession::FindDatabase(const std::string& DatabaseName) const
 {
     const auto Found = std::find_if(FDatabases.begin(), FDatabases.end(), [&](const TCairnDatabase* Database) {

@@ -28,6 +28,7 @@
 namespace cairn {
 
 class TCairnDatabase;
+class TDataDirectory;
 
 enum class TSessionType : std::uint8_t { stLocal, stRemote };
 enum class TLockProtocol : std::uint8_t { lpPessimistic, lpOptimistic };
@@ -74,6 +75,8 @@ public:
     TCairnDatabase& OpenDatabase(const std::string& DatabaseName);
     void CloseDatabase(TCairnDatabase& Database);
     TCairnDatabase* FindDatabase(const std::string& DatabaseName) const;
+    // The connected database of an engine directory; nullptr when none is.
+    TCairnDatabase* FindDatabaseOf(const TDataDirectory* Directory) const;
     std::size_t DatabaseCount() const { return FDatabases.size(); }
 
     // Called by database components as they are made and freed.

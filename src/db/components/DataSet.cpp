@@ -41,7 +41,7 @@ void TDataSet::CloseAll() noexcept
     FFieldDefs.clear();
     FBuffer.clear();
     FSavedBuffer.clear();
-    FEof = true;
+    FEof = FBof = true;
     CloseCursor();
 }
 
@@ -75,40 +75,119 @@ void TDataSet::Insert()
     FState = TDataSetState::dsInsert;
 }
 
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (FState == TDataSetState::dsEdit) return;
+    if (FState == TDataSetState::dsInsert) Post();
+    if (!Modifiable()) DatabaseError(SDataSetReadOnly);
+    if (FEof && FBof) DatabaseError(SDataSetEmpty);
+    StandOnShownRow();
+    InternalEdit(FBuffer);
+    FSavedBuffer = FBuffer;
+    FState = TDataSetState::dsEdit;
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (FState == TDataSetState::dsInsert || FState == TDataSetState::dsEdit) Cancel();
+    if (!Modifiable()) DatabaseError(SDataSetReadOnly);
+    if (FEof && FBof) DatabaseError(SDataSetEmpty);
+    StandOnShownRow();
+    InternalDelete(FBuffer);
+    // The cursor stands where the row was: show the row that took its place,
+    // or, after the last row, the one before.
+    FBof = false;
+    FEof = !ReadCurrentOrNext();
+    if (FEof) FBof = GetRecord(FBuffer, TGetMode::gmPrior, false) != TGetResult::grOK;
+}
+
+bool TDataSet::ReadCurrentOrNext()
+{
+    return GetRecord(FBuffer, TGetMode::gmCurrent, false) == TGetResult::grOK ||
+           GetRecord(FBuffer, TGetMode::gmNext, false) == TGetResult::grOK;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& Value)
+{
+    CheckActive();
+    PostPending();
+    InternalGotoBookmark(Value);
+    FBof = false;
+    FEof = !ReadCurrentOrNext();
+}
+
 void TDataSet::Post()
 {
     CheckActive();
-    if (FState != TDataSetState::dsInsert) return;
+    if (FState != TDataSetState::dsInsert && FState != TDataSetState::dsEdit) return;
     for (const auto& Field : FFields)
         if (Field->Required() && Field->IsNull()) DatabaseError(SFieldRequired, Field->FieldName());
-    InternalPost(FBuffer);
+    if (FState == TDataSetState::dsInsert) InternalPost(FBuffer);
+    else InternalModify(FBuffer);
     FState = TDataSetState::dsBrowse;
     FSavedBuffer.clear();
     // The cursor stands on the new row; show it as the engine stored it.
     FEof = GetRecord(FBuffer, TGetMode::gmCurrent, false) != TGetResult::grOK;
+    FBof = FEof;
 }
 
 void TDataSet::Cancel()
 {
-    if (FState != TDataSetState::dsInsert) return;
+    if (FState == TDataSetState::dsEdit) InternalCancel();
+    else if (FState != TDataSetState::dsInsert) return;
     FBuffer = std::move(FSavedBuffer);
     FSavedBuffer.clear();
     FState = TDataSetState::dsBrowse;
 }
 
-void TDataSet::First()
+void TDataSet::StandOnShownRow()
+{
+    // Past an end the engine stands before the first or after the last row,
+    // not on the row still shown.
+    if (FEof == FBof) return;
+    const TBookmark Shown = Bookmark();
+    if (!Shown.empty()) InternalGotoBookmark(Shown);
+}
+
+void TDataSet::PostPending()
+{
+    if (FState == TDataSetState::dsInsert || FState == TDataSetState::dsEdit) Post();
+}
+
+void TDataSet::Step(TGetMode Mode, bool FromEnd)
 {
     CheckActive();
-    if (FState == TDataSetState::dsInsert) Post();
-    InternalFirst();
-    FEof = GetRecord(FBuffer, TGetMode::gmNext, true) != TGetResult::grOK;
+    PostPending();
+    if (!FromEnd) StandOnShownRow();
+    else if (Mode == TGetMode::gmNext) InternalFirst();
+    else InternalLast();
+    const bool Passed = GetRecord(FBuffer, Mode, true) != TGetResult::grOK;
+    // The end moved toward may be reached; the other is left, or, from an
+    // end, is where the dataset started.
+    (Mode == TGetMode::gmNext ? FEof : FBof) = Passed;
+    (Mode == TGetMode::gmNext ? FBof : FEof) = FromEnd;
+}
+
+void TDataSet::First()
+{
+    Step(TGetMode::gmNext, true);
 }
 
 void TDataSet::Next()
 {
-    CheckActive();
-    if (FState == TDataSetState::dsInsert) Post();
-    FEof = GetRecord(FBuffer, TGetMode::gmNext, true) != TGetResult::grOK;
+    Step(TGetMode::gmNext, false);
+}
+
+void TDataSet::Last()
+{
+    Step(TGetMode::gmPrior, true);
+}
+
+void TDataSet::Prior()
+{
+    Step(TGetMode::gmPrior, false);
 }
 
 }  // namespace cairn

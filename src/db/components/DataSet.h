@@ -6,10 +6,12 @@
 // data, post.
 //
 // States: inactive --Open--> browse --Insert--> insert --Post/Cancel--> browse
-// --Close--> inactive. Open runs the descendant's open step; when it fails the
-// close step runs and the dataset stays inactive. A failed Post leaves the
-// insert state and the row's values as they were, so the caller may post
-// again or cancel. Post outside insert does nothing.
+// --Close--> inactive; browse --Edit--> edit --Post/Cancel--> browse; Delete
+// removes the current row in browse. Open runs the descendant's open step;
+// when it fails the close step runs and the dataset stays inactive. A failed
+// Post leaves the insert or edit state and the row's values as they were, so
+// the caller may post again or cancel. Post outside insert and edit does
+// nothing.
 //
 // Not thread-safe: one thread uses a dataset.
 
@@ -43,14 +45,28 @@ public:
     void SetActive(bool Value) { Value ? Open() : Close(); }
 
     void Insert();
+    // Edit and Delete act on the row shown; with none they raise.
+    void Edit();
+    void Delete();
     void Post();
     void Cancel();
 
     // Reading: First stands on the first row (Eof when there is none), Next
-    // on the following one.
+    // on the following one; Last and Prior the other way (Bof when there is
+    // none). Past either end the row shown stays the last one read.
     void First();
     void Next();
+    void Last();
+    void Prior();
     bool Eof() const { return FEof; }
+    bool Bof() const { return FBof; }
+
+    // The place of the row shown, as the engine's current key; empty before
+    // any row was read. GotoBookmark stands on that row again, or, when it
+    // was deleted meanwhile, on the row after the place where it stood.
+    using TBookmark = std::vector<std::uint8_t>;
+    virtual TBookmark Bookmark() const { return {}; }
+    void GotoBookmark(const TBookmark& Value);
 
     // The field of that name, compared without regard to case; raises
     // "Field '<name>' not found".
@@ -74,7 +90,15 @@ protected:
     virtual void InitRecord(std::vector<std::uint8_t>& Buffer) = 0;
     virtual TGetResult GetRecord(std::vector<std::uint8_t>& Buffer, TGetMode Mode, bool DoCheck) = 0;
     virtual void InternalFirst() = 0;
+    virtual void InternalLast() {}
+    virtual void InternalGotoBookmark(const TBookmark&) {}
     virtual void InternalPost(std::vector<std::uint8_t>& Buffer) = 0;
+    // The current row read afresh (and held for the change) into Buffer; its
+    // change stored; the hold given up; the row deleted.
+    virtual void InternalEdit(std::vector<std::uint8_t>& Buffer) = 0;
+    virtual void InternalModify(std::vector<std::uint8_t>& Buffer) = 0;
+    virtual void InternalCancel() = 0;
+    virtual void InternalDelete(std::vector<std::uint8_t>& Buffer) = 0;
     virtual bool Modifiable() const { return true; }
 
     void CheckActive() const;
@@ -87,6 +111,13 @@ protected:
 private:
     void CreateFields();
     void CloseAll() noexcept;
+    void PostPending();
+    void StandOnShownRow();
+    // One row in Mode's direction; FromEnd starts at the first or last row.
+    void Step(TGetMode Mode, bool FromEnd);
+    // Reads the row the engine stands on, or the one after it when that one
+    // is gone; false when neither is there.
+    bool ReadCurrentOrNext();
 
     TDataSetState FState = TDataSetState::dsInactive;
     std::vector<TFieldDef> FFieldDefs;
@@ -94,6 +125,7 @@ private:
     std::vector<std::uint8_t> FBuffer;
     std::vector<std::uint8_t> FSavedBuffer;  // the browse row an insert replaced
     bool FEof = true;
+    bool FBof = true;
 };
 
 }  // namespace cairn

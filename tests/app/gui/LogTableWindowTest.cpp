@@ -1,11 +1,13 @@
 // The window's log table on real files, offscreen: the start-up prompt when
-// the table's files are missing, answered by a click, and rows logged from
-// the window's outcomes into an existing table.
+// the table's files are missing, answered by a click, rows logged from the
+// window's outcomes into an existing table, and the export command clicked
+// on its ribbon page.
 
 #include "app/ControllerFakes.h"
 #include "app/LogTableFiles.h"
 #include "app/gui/ModalAnswers.h"
 
+#include "app/core/LogTableScripts.h"
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/Main.h"
 #include "app/gui/NumberBox.h"
@@ -18,11 +20,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QMessageBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <unistd.h>
@@ -43,6 +48,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Window->findChild<QLineEdit*>("Edit1")->setText("192.0.2.7");
         return Window;
+    }
+
+    // Start, then one timer tick per outcome of the echo client.
+    void LogOutcomes(T_Main& Window, const std::vector<icmp::TReplyStatus>& Outcomes)
+    {
+        QTest::mouseClick(Window.findChild<QAbstractButton*>("Button_Start"), Qt::LeftButton);
+        for (const icmp::TReplyStatus& Outcome : Outcomes) {
+            Client->Script.push_back({Outcome});
+            Window.Timer1().OnTimer();
+        }
     }
 
     void SetUp() override
@@ -84,17 +99,65 @@ TEST_F(LogTableWindow, AnExistingTableOpensWithoutAPromptAndTakesARowPerOutcome)
     CreateLogTable(Folder.Path());
     auto Window = OpenWindow();
     ASSERT_TRUE(Window->LogDatabase()->IsOpen());
-    QTest::mouseClick(Window->findChild<QAbstractButton*>("Button_Start"), Qt::LeftButton);
-    Client->Script.push_back({Reply(TReplyStatusTypes::rsEcho, 23)});
-    Client->Script.push_back({Reply(TReplyStatusTypes::rsErrorUnreachable, 5, 0)});
-    Window->Timer1().OnTimer();
-    Window->Timer1().OnTimer();
+    LogOutcomes(*Window, {Reply(TReplyStatusTypes::rsEcho, 23), Reply(TReplyStatusTypes::rsErrorUnreachable, 5, 0)});
     Window->close();
     EXPECT_FALSE(Window->LogDatabase()->IsOpen());
     EXPECT_EQ(LogRows(Folder.Path(), {"Id", "Host", "Status", "MsRoundTripTime"}),
               (std::vector<std::vector<std::string>>{{"1", "192.0.2.7", "Echo", "23"},
                                                      {"2", "192.0.2.7", "Unreachabl", "5"}}));
     EXPECT_TRUE(Reported.empty());
+}
+
+TEST_F(LogTableWindow, ExportClickedOnItsPageWritesTheRowsIntoTheWorkingFolderAndSaysSo)
+{
+    CreateLogTable(Folder.Path());
+    auto Window = OpenWindow();
+    ASSERT_TRUE(Window->LogDatabase()->IsOpen());
+    LogOutcomes(*Window, {Reply(TReplyStatusTypes::rsEcho, 23), Reply(TReplyStatusTypes::rsTimeOut, 0, 0)});
+    QTest::mouseClick(Window->findChild<QAbstractButton*>("Button_Stop"), Qt::LeftButton);
+
+    // The button sits on a ribbon page that is not shown at first: its tab is clicked.
+    auto* Export = Window->findChild<QAbstractButton*>("GlowButton1");
+    for (QTabWidget* Tabs : Window->findChildren<QTabWidget*>()) {
+        for (int Page = 0; Page < Tabs->count(); ++Page) {
+            if (Tabs->widget(Page)->isAncestorOf(Export))
+                QTest::mouseClick(Tabs->tabBar(), Qt::LeftButton, {}, Tabs->tabBar()->tabRect(Page).center());
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Export->isVisible(); }));
+
+    // The export goes to the working folder, which is not the table's.
+    cairn::testing::TTempFolder Working;
+    const auto Previous = std::filesystem::current_path();
+    std::filesystem::current_path(Working.Path());
+    QDir().mkpath(HARROWMARK_ARTIFACTS);
+    TModalAnswers Answers;
+    Answers.Then([](QWidget* Box) {
+        Box->grab().save(QString(HARROWMARK_ARTIFACTS) + "/log-table-export-message.png");
+        TModalAnswers::Press(QMessageBox::Ok)(Box);
+    });
+    QTest::mouseClick(Export, Qt::LeftButton);
+    std::filesystem::current_path(Previous);
+
+    EXPECT_EQ(Answers.Seen, QStringList{ExportedMessage});
+    EXPECT_TRUE(Answers.Unexpected.isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is taken down";
+    EXPECT_TRUE(Window->LogDatabase()->IsOpen());
+    EXPECT_TRUE(Reported.empty()) << Reported.front();
+    EXPECT_FALSE(std::filesystem::exists(Folder.File(ExportFileName)));
+    const std::string Exported = Working.File(ExportFileName);
+    const std::vector<std::uint8_t> Bytes = cairn::testing::ReadWholeFile(Exported);
+    const std::string Text(Bytes.begin(), Bytes.end());
+    EXPECT_EQ(Text.rfind("Id,Timestamp,Host,", 0), 0u) << Text;
+    EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), 3) << Text;
+    EXPECT_NE(Text.find("\r\n1,"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("\"Echo\""), std::string::npos) << Text;
+    EXPECT_NE(Text.find("\r\n2,"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("\"TimeOut\""), std::string::npos) << Text;
+    // Kept beside the screenshots, to be looked at.
+    std::filesystem::copy_file(Exported, std::string(HARROWMARK_ARTIFACTS) + "/log-table-export.csv",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(Window->grab().save(QString(HARROWMARK_ARTIFACTS) + "/log-table-export.png"));
 }
 
 TEST(LogTableWindowLoopback, TheRealClientLogsEveryEchoFromLoopbackIntoTheTable)

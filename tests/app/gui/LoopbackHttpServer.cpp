@@ -1,14 +1,34 @@
 #include "app/gui/LoopbackHttpServer.h"
 
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 
 namespace harrowmark::app::test {
 
-TLoopbackHttpServer::TLoopbackHttpServer()
+TLoopbackHttpServer::TLoopbackHttpServer() : FServer(std::make_unique<QTcpServer>())
 {
-    FServer.listen(QHostAddress::LocalHost);
-    connect(&FServer, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* Socket = FServer.nextPendingConnection()) {
+    Listen();
+}
+
+TLoopbackHttpServer::TLoopbackHttpServer(const QSslCertificate& Certificate, const QSslKey& Key)
+{
+    auto Server = std::make_unique<QSslServer>();
+    QSslConfiguration Configuration = QSslConfiguration::defaultConfiguration();
+    Configuration.setLocalCertificate(Certificate);
+    Configuration.setPrivateKey(Key);
+    Configuration.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients show no certificate
+    Server->setSslConfiguration(Configuration);
+    FServer = std::move(Server);
+    FScheme = "https";
+    Listen();
+}
+
+void TLoopbackHttpServer::Listen()
+{
+    FServer->listen(QHostAddress::LocalHost);
+    connect(FServer.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* Socket = FServer->nextPendingConnection()) {
             connect(Socket, &QTcpSocket::readyRead, Socket, [this, Socket] { Answer(Socket); });
             connect(Socket, &QTcpSocket::disconnected, Socket, &QObject::deleteLater);
         }
@@ -22,7 +42,7 @@ void TLoopbackHttpServer::Serve(const QString& Path, QByteArray Body, qsizetype 
 
 QString TLoopbackHttpServer::Url(const QString& Path) const
 {
-    return QString("http://127.0.0.1:%1%2").arg(FServer.serverPort()).arg(Path);
+    return QString("%1://127.0.0.1:%2%3").arg(FScheme).arg(FServer->serverPort()).arg(Path);
 }
 
 void TLoopbackHttpServer::Answer(QTcpSocket* Socket)

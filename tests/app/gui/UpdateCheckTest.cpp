@@ -1,10 +1,13 @@
 // The update check from the window's button against an update server on
 // loopback, installing into a temporary folder: what is offered, what is
-// installed, and that every failure leaves the installed program as it was.
+// installed, and that every failure leaves the installed program as it was;
+// the same over HTTPS with a certificate the test trusts and one it does not;
+// and the check at start-up, which must not hold the window up.
 
 #include "app/ControllerFakes.h"
 #include "app/gui/LoopbackHttpServer.h"
 #include "app/gui/ModalAnswers.h"
+#include "app/gui/TestCertificate.h"
 
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/Main.h"
@@ -14,6 +17,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -40,7 +45,8 @@ std::string Describe(const std::string& Version, const QByteArray& Build, const 
 
 class UpdateCheck : public ::testing::Test {
 protected:
-    UpdateCheck()
+    explicit UpdateCheck(std::unique_ptr<TLoopbackHttpServer> Serving = std::make_unique<TLoopbackHttpServer>())
+        : OwnServer(std::move(Serving)), Server(*OwnServer)
     {
         Program = Folder.filePath("harrowmark");
         QFile File(Program);
@@ -72,6 +78,17 @@ protected:
     {
         QTest::mouseClick(Window->findChild<QAbstractButton*>("Button_UpdateApp"), Qt::LeftButton);
     }
+    // 1.10.0 announced, accepted and installed, as the operator is told.
+    void AcceptNewerBuild()
+    {
+        Announce("1.10.0", NewBuild);
+        TModalAnswers Answers;
+        Answers.Then(TModalAnswers::Press(QMessageBox::Yes)).Then(TModalAnswers::Press(QMessageBox::Ok));
+        ClickUpdate();
+        ASSERT_EQ(Answers.Seen.size(), 2);
+        EXPECT_EQ(Answers.Seen[1], "Harrowmark 1.10.0 was installed. It takes effect the next time Harrowmark starts.");
+        EXPECT_TRUE(Reported.empty()) << Reported.front();
+    }
     // The installed program as it is now, and nothing else in its folder.
     void ExpectInstalled(const QByteArray& Build)
     {
@@ -88,7 +105,8 @@ protected:
 
     QTemporaryDir Folder;
     QString Program;
-    TLoopbackHttpServer Server;
+    std::unique_ptr<TLoopbackHttpServer> OwnServer;
+    TLoopbackHttpServer& Server;
     std::unique_ptr<T_Main> Window;
     std::vector<std::string> Reported;
     TErrorSink PreviousSink;
@@ -157,13 +175,7 @@ TEST_F(UpdateCheck, ANewerBuildDeclinedChangesNothing)
 
 TEST_F(UpdateCheck, ANewerBuildAcceptedIsDownloadedCheckedAndInstalled)
 {
-    Announce("1.10.0", NewBuild);
-    TModalAnswers Answers;
-    Answers.Then(TModalAnswers::Press(QMessageBox::Yes)).Then(TModalAnswers::Press(QMessageBox::Ok));
-    ClickUpdate();
-    ASSERT_EQ(Answers.Seen.size(), 2);
-    EXPECT_EQ(Answers.Seen[1], "Harrowmark 1.10.0 was installed. It takes effect the next time Harrowmark starts.");
-    EXPECT_TRUE(Reported.empty()) << Reported.front();
+    AcceptNewerBuild();
     ExpectInstalled(NewBuild);
 }
 
@@ -209,6 +221,103 @@ TEST_F(UpdateCheck, AProgramInstalledByThePackageManagerIsLeftToIt)
     EXPECT_TRUE(Answers.Seen[0].startsWith("New version is available\r\nHarrowmark was installed by the system's "
                                            "package manager"));
     EXPECT_EQ(BuildRequests("1.0.1"), 0);
+    ExpectInstalled(OldBuild);
+}
+
+// A window made now starts its own check with the process-wide settings,
+// which the fixture's window has.
+class StartupCheck : public UpdateCheck {
+protected:
+    std::unique_ptr<T_Main> StartWindow()
+    {
+        const TUpdateSettings Saved = TUpdateSettings::Defaults();
+        TUpdateSettings::Defaults() = Window->UpdateSettings();
+        auto Started = std::make_unique<T_Main>(std::make_unique<TFakeEchoClient>());
+        TUpdateSettings::Defaults() = Saved;
+        return Started;
+    }
+};
+
+TEST_F(StartupCheck, ASilentServerDoesNotHoldTheWindowUp)
+{
+    // Silent for longer than the test runs: a check that waited would keep
+    // the window from ever being made.
+    Window->UpdateSettings().StallLimit = std::chrono::minutes(10);
+    Server.Serve(DescriptionPath, "version=", 0);
+    TModalAnswers Answers;
+    std::unique_ptr<T_Main> Started = StartWindow();
+    EXPECT_EQ(Server.Requests(DescriptionPath), 0) << "the window is made before the server is asked";
+    Started->show();
+    QTRY_COMPARE(Server.Requests(DescriptionPath), 1);
+
+    // Meanwhile the window works; it then closes with the check still running.
+    Started->findChild<QLineEdit*>("Edit1")->setText("192.0.2.7");
+    QTest::mouseClick(Started->findChild<QAbstractButton*>("Button_Start"), Qt::LeftButton);
+    EXPECT_TRUE(Started->Timer1().Enabled());
+    QTest::mouseClick(Started->findChild<QAbstractButton*>("Button_Stop"), Qt::LeftButton);
+    Started.reset();
+    QTest::qWait(50);
+    EXPECT_TRUE(Answers.Seen.isEmpty() && Answers.Unexpected.isEmpty());
+    EXPECT_TRUE(Reported.empty());
+}
+
+TEST_F(StartupCheck, ANewerBuildIsOfferedOnceTheCheckEnds)
+{
+    Announce("1.0.1", NewBuild);
+    TModalAnswers Answers;
+    Answers.Then(TModalAnswers::Press(QMessageBox::No));
+    std::unique_ptr<T_Main> Started = StartWindow();
+    Started->show();
+    EXPECT_TRUE(Answers.Seen.isEmpty());
+    QTRY_COMPARE(Answers.Seen, QStringList{"New version is available\r\nDo you wish to update now?"});
+    EXPECT_EQ(BuildRequests("1.0.1"), 0);
+    ExpectInstalled(OldBuild);
+}
+
+class UpdateCheckOverHttps : public UpdateCheck {
+protected:
+    UpdateCheckOverHttps()
+        : UpdateCheck(std::make_unique<TLoopbackHttpServer>(TestCertificate().Certificate, TestCertificate().Key)),
+          Saved(QSslConfiguration::defaultConfiguration())
+    {
+    }
+    ~UpdateCheckOverHttps() override { QSslConfiguration::setDefaultConfiguration(Saved); }
+
+    // The test certificate joins the authorities this process trusts, as an
+    // operator's own authority would join the system's.
+    void Trust()
+    {
+        QSslConfiguration Trusting = Saved;
+        Trusting.addCaCertificate(TestCertificate().Certificate);
+        QSslConfiguration::setDefaultConfiguration(Trusting);
+    }
+
+    QSslConfiguration Saved;
+};
+
+TEST_F(UpdateCheckOverHttps, ATrustedServerIsUsedForTheDescriptionAndTheBuild)
+{
+    ASSERT_TRUE(Window->UpdateSettings().URL.startsWith("https://"));
+    Trust();
+    AcceptNewerBuild();
+    EXPECT_EQ(BuildRequests("1.10.0"), 1);
+    ExpectInstalled(NewBuild);
+}
+
+TEST_F(UpdateCheckOverHttps, AServerWithAnUntrustedCertificateIsRefused)
+{
+    Announce("1.10.0", NewBuild);
+    TWebUpdater Updater(nullptr);
+    Updater.ApplySettings(Window->UpdateSettings());
+    EXPECT_FALSE(Updater.NewVersionAvailable());
+    EXPECT_TRUE(Updater.LastProblem().contains("certificate", Qt::CaseInsensitive))
+        << Updater.LastProblem().toStdString();
+
+    TModalAnswers Answers;
+    ClickUpdate();
+    QTest::qWait(60);
+    EXPECT_TRUE(Answers.Seen.isEmpty() && Answers.Unexpected.isEmpty());
+    EXPECT_EQ(Server.Requests(DescriptionPath), 0) << "nothing is asked of a server that is not trusted";
     ExpectInstalled(OldBuild);
 }
 

@@ -5,6 +5,8 @@
 
 #include "db/engine/core/CairnEngineError.h"
 
+#include <algorithm>
+
 namespace cairn::testing {
 namespace {
 
@@ -86,6 +88,51 @@ TEST_F(QueryComponent, RetryRunsTheSameStatementAgainAndAbortEndsTheScriptSilent
     EXPECT_THROW(Query.ExecSQL(), EAbort);
     EXPECT_EQ(Calls, 3) << "first statement twice, the second once, the third not";
     EXPECT_FALSE(Query.HoldsDatabase());
+}
+
+TEST_F(QueryComponent, RestructuresReportProgressAndEachLostValueToTheQuery)
+{
+    Query.SetSQL({"CREATE TABLE t (Id AUTOINC, Host VARCHAR(20), MsRoundTripTime INTEGER)"});
+    Query.ExecSQL();
+    TCairnTable Table;
+    Table.SetDatabaseName(FFolder.Path());
+    Table.SetTableName("t");
+    Table.Open();
+    for (const char* Host : {"a", "b", "c"}) AppendRow(Table, Host, 1);
+    Table.Close();
+
+    std::vector<int> Progress;
+    std::vector<std::string> Lost;
+    bool Continue = false;
+    Query.OnQueryProgress = [&](TCairnQuery& Sender, int Percent) {
+        EXPECT_EQ(&Sender, &Query);
+        Progress.push_back(Percent);
+    };
+    Query.OnAlterDataLost = [&](TCairnQuery&, TDataLossCause Cause, const std::string& Context, bool& Go,
+                                bool& StopAsking) {
+        EXPECT_EQ(Cause, TDataLossCause::dlFieldDeletion);
+        Lost.push_back(Context);
+        Go = Continue;
+        StopAsking = Lost.size() == 2;
+    };
+    Query.SetSQL({"ALTER TABLE t DROP MsRoundTripTime"});
+    Query.ExecSQL();
+    EXPECT_EQ(Lost, std::vector<std::string>{"MsRoundTripTime"}) << "abandoned at the first lost value";
+    Table.Open();
+    EXPECT_NE(Table.FindField("MsRoundTripTime"), nullptr);
+    Table.Close();
+
+    Continue = true;
+    Lost.clear();
+    Progress.clear();
+    Query.ExecSQL();
+    EXPECT_EQ(Lost, (std::vector<std::string>{"MsRoundTripTime", "MsRoundTripTime"})) << "no more questions after StopAsking";
+    ASSERT_FALSE(Progress.empty());
+    EXPECT_TRUE(std::is_sorted(Progress.begin(), Progress.end()));
+    EXPECT_EQ(Progress.back(), 100);
+    Table.Open();
+    EXPECT_EQ(Table.FindField("MsRoundTripTime"), nullptr);
+    EXPECT_EQ(Rows(Table, {"Host"}), (std::vector<std::vector<std::string>>{{"a"}, {"b"}, {"c"}}));
 }
 
 }  // namespace
