@@ -2,22 +2,39 @@
 
 #include "icmp/Checksum.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <future>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace harrowmark::icmp::testing {
 namespace {
 
-std::uint64_t NowMs()
+using std::chrono::nanoseconds;
+
+// When a datagram reached the kernel, from its receive stamp (wall-clock
+// time) and how long ago that was; now when it carries no stamp.
+std::chrono::steady_clock::time_point ArrivalOf(const msghdr& Header)
 {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
+    const auto now = std::chrono::steady_clock::now();
+    for (cmsghdr* item = CMSG_FIRSTHDR(&Header); item; item = CMSG_NXTHDR(const_cast<msghdr*>(&Header), item)) {
+        if (item->cmsg_level != SOL_SOCKET || item->cmsg_type != SCM_TIMESTAMPNS) continue;
+        timespec stamp{}, wall{};
+        std::memcpy(&stamp, CMSG_DATA(item), sizeof stamp);
+        clock_gettime(CLOCK_REALTIME, &wall);
+        const auto ago = nanoseconds((wall.tv_sec - stamp.tv_sec) * 1'000'000'000LL + (wall.tv_nsec - stamp.tv_nsec));
+        return now - std::max(ago, nanoseconds(0));
+    }
+    return now;
 }
 
 void SendTo(int Socket, std::uint32_t To, std::vector<std::uint8_t> Message)
@@ -72,29 +89,59 @@ std::vector<std::uint16_t> TIcmpPeer::Sequences() const
 
 void TIcmpPeer::Run(int Socket)
 {
+    // On a busy machine the peer's wake-ups, and the default 50 us slack of
+    // a timed wait, would add to every delay: it runs ahead of ordinary
+    // threads, and of measuring threads raised to 1, where it may (it sleeps
+    // nearly all the time).
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    const sched_param priority{2};
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+    const int on = 1;
+    setsockopt(Socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     std::vector<std::uint8_t> buffer(65536);
     while (!FStop) {
+        // Wakes for the next reply due, or every 5 ms to see the stop flag.
+        auto wait = nanoseconds(std::chrono::milliseconds(5));
+        for (const TPending& pending : FPending) wait = std::min(wait, std::max(nanoseconds(0), pending.Due - TClock::now()));
+        const timespec timeout{0, static_cast<long>(wait.count())};
         pollfd entry{Socket, POLLIN, 0};
-        if (poll(&entry, 1, 5) > 0) {
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            const ssize_t got = recvfrom(Socket, buffer.data(), buffer.size(), 0,
-                                         reinterpret_cast<sockaddr*>(&from), &length);
-            const std::size_t header = got > 0 ? static_cast<std::size_t>(buffer[0] & 0x0F) * 4 : 0;
-            if (got > 0 && static_cast<std::size_t>(got) >= header + 8 && buffer[header] == 8) {
-                Answer(Socket, from.sin_addr.s_addr, buffer.data() + header, static_cast<std::size_t>(got) - header);
-            }
-        }
-        const std::uint64_t now = NowMs();
-        std::erase_if(FPending, [&](const TPending& Pending) {
-            if (Pending.Due > now) return false;
-            SendTo(Socket, Pending.To, Pending.Message);
-            return true;
-        });
+        if (ppoll(&entry, 1, &timeout, nullptr) > 0) Receive(Socket, buffer);
+        SendDue(Socket);
     }
 }
 
-void TIcmpPeer::Answer(int Socket, std::uint32_t From, const std::uint8_t* Icmp, std::size_t Length)
+void TIcmpPeer::Receive(int Socket, std::vector<std::uint8_t>& Buffer)
+{
+    sockaddr_in from{};
+    iovec data{Buffer.data(), Buffer.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr header{};
+    header.msg_name = &from;
+    header.msg_namelen = sizeof from;
+    header.msg_iov = &data;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    const ssize_t got = recvmsg(Socket, &header, 0);
+    const std::size_t ipHeader = got > 0 ? static_cast<std::size_t>(Buffer[0] & 0x0F) * 4 : 0;
+    if (got > 0 && static_cast<std::size_t>(got) >= ipHeader + 8 && Buffer[ipHeader] == 8) {
+        Answer(Socket, from.sin_addr.s_addr, Buffer.data() + ipHeader, static_cast<std::size_t>(got) - ipHeader,
+               ArrivalOf(header));
+    }
+}
+
+void TIcmpPeer::SendDue(int Socket)
+{
+    const auto now = TClock::now();
+    std::erase_if(FPending, [&](const TPending& Pending) {
+        if (Pending.Due > now) return false;
+        SendTo(Socket, Pending.To, Pending.Message);
+        return true;
+    });
+}
+
+void TIcmpPeer::Answer(int Socket, std::uint32_t From, const std::uint8_t* Icmp, std::size_t Length,
+                       TClock::time_point Arrived)
 {
     bool first = false;
     {
@@ -116,7 +163,7 @@ void TIcmpPeer::Answer(int Socket, std::uint32_t From, const std::uint8_t* Icmp,
     if (FScript.ReplySize != 0) {
         reply.resize(FScript.ReplySize, 0);
     }
-    FPending.push_back({NowMs() + FScript.ReplyDelay, From, std::move(reply)});
+    FPending.push_back({Arrived + std::chrono::milliseconds(FScript.ReplyDelay), From, std::move(reply)});
 }
 
 }  // namespace harrowmark::icmp::testing

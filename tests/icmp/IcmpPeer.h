@@ -2,10 +2,13 @@
 // A scripted ICMP peer for tests on real sockets: a thread inside a network
 // namespace whose kernel answers no echo requests; a raw socket there answers
 // them instead, as late as asked, and can send other datagrams beside.
+// A delay is kept to within the scheduler's wake-up latency of the request's
+// arrival in the kernel, so the peer can stand in for a link that adds it.
 
 #include "NetNamespace.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -33,14 +36,19 @@ public:
     std::vector<std::uint16_t> Sequences() const;
 
 private:
+    using TClock = std::chrono::steady_clock;
+
     struct TPending {
-        std::uint64_t Due;
+        TClock::time_point Due;
         std::uint32_t To;
         std::vector<std::uint8_t> Message;
     };
 
     void Run(int Socket);
-    void Answer(int Socket, std::uint32_t From, const std::uint8_t* Icmp, std::size_t Length);
+    void Receive(int Socket, std::vector<std::uint8_t>& Buffer);
+    void SendDue(int Socket);
+    void Answer(int Socket, std::uint32_t From, const std::uint8_t* Icmp, std::size_t Length,
+                TClock::time_point Arrived);
 
     const TNetNamespace& FNamespace;
     TPeerScript FScript;

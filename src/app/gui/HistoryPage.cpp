@@ -154,26 +154,28 @@ void THistoryPage::ShowError(const std::string& Text)
 
 void THistoryPage::ReadSlice()
 {
-    bool More = false;
-    FSlice.clear();
+    bool More = true;
+    QElapsedTimer Slice;
+    Slice.start();
     try {
-        More = FReader->ReadSlice(SliceRows, FSlice);
+        while (More && !Slice.hasExpired(SliceMs)) {
+            FSlice.clear();
+            More = FReader->ReadSlice(StepRows, FSlice);
+            Take(FSlice);
+        }
     } catch (const std::exception& Error) {
         FSliceTimer->stop();
         ShowError(Error.what());
         return;
     }
-    for (const THistoryPoint& Point : FSlice) {
-        FStamps.push_back(Point.Stamp);
-        FOutcomes.push_back(Point.Outcome);
-        FPoints.Append(Point.Outcome.RoundTripMs, !Point.Outcome.Received);
-        if (Point.Outcome.Received) FSlowest = std::max(FSlowest, Point.Outcome.RoundTripMs);
-    }
     FStatus->setText(QString("%1 rows read, %2 outcomes%3")
                          .arg(FReader->RowsRead())
                          .arg(FOutcomes.size())
                          .arg(More ? " ..." : ""));
-    Redraw();
+    if (!FFirstDrawn || !More || FSinceRedraw.hasExpired(RedrawMs)) {
+        Redraw();
+        FSinceRedraw.start();
+    }
     if (!FFirstDrawn) {
         FFirstDrawn = true;
         emit FirstDrawn();
@@ -183,6 +185,16 @@ void THistoryPage::ReadSlice()
     FReader.reset();
     FStatistics->setText(QString::fromStdString(WindowSummaryText(TWindowStatistics::Summarize(FOutcomes))));
     emit Finished();
+}
+
+void THistoryPage::Take(const std::vector<THistoryPoint>& Points)
+{
+    for (const THistoryPoint& Point : Points) {
+        FStamps.push_back(Point.Stamp);
+        FOutcomes.push_back(Point.Outcome);
+        FPoints.Append(Point.Outcome.RoundTripMs, !Point.Outcome.Received);
+        if (Point.Outcome.Received) FSlowest = std::max(FSlowest, Point.Outcome.RoundTripMs);
+    }
 }
 
 void THistoryPage::Redraw()
@@ -202,6 +214,8 @@ void THistoryPage::Redraw()
     FLossMarks->replace(Marks);
     FRoundTripAxis->setRange(0, Top);
     if (!FStamps.empty()) {
+        // Over more than a day the time of day alone would name several days.
+        FTimeAxis->setFormat(FStamps.back() - FStamps.front() > MsPerDay ? "MM-dd HH:mm" : "HH:mm:ss");
         FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(AxisTimeOf(FStamps.front())),
                             QDateTime::fromMSecsSinceEpoch(AxisTimeOf(FStamps.back()) + 1000));
     }

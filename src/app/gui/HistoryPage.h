@@ -4,16 +4,20 @@
 // outcomes without a reply as marks at the top edge and the running
 // statistics of the whole range below the graph.
 //
-// The table is read on the user-interface thread in slices of SliceRows rows,
-// one per pass of the event loop, and the graph is redrawn after each, so the
-// window stays responsive over a table of millions of rows and the first
-// times show at once. A new Show abandons a reading still under way.
+// The table is read on the user-interface thread in slices, one per pass of
+// the event loop, each ending once SliceMs have passed (read in steps of
+// StepRows rows), so the window stays responsive over a table of millions of
+// rows however fast the machine or the disk. The graph is drawn after the
+// first slice, so the first times show at once, then at most every RedrawMs
+// (each redraw walks every outcome read so far) and after the last. A new
+// Show abandons a reading still under way.
 
 #include "app/core/GraphPoints.h"
 #include "app/history/HistoryReader.h"
 
 #include <QChartView>
 #include <QDateTimeAxis>
+#include <QElapsedTimer>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -38,7 +42,9 @@ namespace harrowmark::app {
 class THistoryPage final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr std::size_t SliceRows = 50000;
+    static constexpr std::size_t StepRows = 1000;
+    static constexpr int SliceMs = 20;
+    static constexpr int RedrawMs = 250;
     static constexpr std::size_t DrawBudget = 2048;
 
     explicit THistoryPage(QWidget* Parent = nullptr);
@@ -61,6 +67,7 @@ signals:
 
 private:
     void ReadSlice();
+    void Take(const std::vector<THistoryPoint>& Points);
     void Redraw();
     void ShowError(const std::string& Text);
     cairn::TDataDirectory& Directory();
@@ -75,6 +82,7 @@ private:
     TGraphPoints FPoints;
     double FSlowest = 0;
     bool FFirstDrawn = false;
+    QElapsedTimer FSinceRedraw;
     QTimer* FSliceTimer;
     QLineEdit* FHost;
     QDateTimeEdit* FFrom;

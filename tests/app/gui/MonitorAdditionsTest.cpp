@@ -14,11 +14,13 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDateTimeAxis>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,29 @@ protected:
     {
         ASSERT_TRUE(QDir().mkpath(HARROWMARK_ARTIFACTS));
         ASSERT_TRUE(Widget.grab().save(QString(HARROWMARK_ARTIFACTS) + "/" + Name));
+    }
+
+    // The history page on its tab, reading a.example from the table in
+    // Folder over the Seconds from 2026-12-14 00:00.
+    THistoryPage* ShowHistory(const std::string& Folder, int Seconds)
+    {
+        auto* Page = Window->findChild<THistoryPage*>("OfficePager13");
+        if (!Page) return nullptr;
+        Control<QTabWidget>("OfficePager1")->setCurrentWidget(Page);
+        Page->SetFolder(Folder);
+        Control<QLineEdit>("Edit_HistoryHost")->setText("a.example");
+        const QDateTime Day(QDate(2026, 12, 14), QTime(0, 0));
+        Control<QDateTimeEdit>("Edit_HistoryFrom")->setDateTime(Day);
+        Control<QDateTimeEdit>("Edit_HistoryTo")->setDateTime(Day.addSecs(Seconds));
+        Click("Button_HistoryShow");
+        return Page;
+    }
+
+    static std::string TimeAxisFormat(THistoryPage& Page)
+    {
+        const auto Axes = Page.Chart()->chart()->axes(Qt::Horizontal);
+        auto* Axis = Axes.empty() ? nullptr : qobject_cast<QDateTimeAxis*>(Axes.front());
+        return Axis ? Axis->format().toStdString() : "no time axis";
     }
 
     TFakeEchoClient* Client = nullptr;
@@ -127,15 +152,8 @@ TEST_F(WindowAdditions, TheHistoryPageDrawsTheHostsTimesWithLossesAndStatistics)
         testing::THistoryTable Table(Folder.Path());
         Table.Create(4000, testing::GeneratedRow);
     }
-    auto* Page = Window->findChild<THistoryPage*>("OfficePager13");
+    THistoryPage* Page = ShowHistory(Folder.Path(), 3000);
     ASSERT_NE(Page, nullptr);
-    Control<QTabWidget>("OfficePager1")->setCurrentWidget(Page);
-    Page->SetFolder(Folder.Path());
-    Control<QLineEdit>("Edit_HistoryHost")->setText("a.example");
-    const QDateTime Day(QDate(2026, 12, 14), QTime(0, 0));
-    Control<QDateTimeEdit>("Edit_HistoryFrom")->setDateTime(Day);
-    Control<QDateTimeEdit>("Edit_HistoryTo")->setDateTime(Day.addSecs(3000));
-    Click("Button_HistoryShow");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->Reading(); }, 60000));
 
     EXPECT_EQ(Page->PointCount(), 2572u) << "rows 0 to 3000 of a.example";
@@ -144,12 +162,48 @@ TEST_F(WindowAdditions, TheHistoryPageDrawsTheHostsTimesWithLossesAndStatistics)
     EXPECT_TRUE(Statistics.startsWith("last 2572: avg ")) << Statistics.toStdString();
     EXPECT_TRUE(Statistics.contains("max 29.000")) << Statistics.toStdString();
     EXPECT_GT(Page->LossMarks()->count(), 0);
+    EXPECT_EQ(TimeAxisFormat(*Page), "HH:mm:ss");
     Save(*Window, "history-view.png");
 
     Page->SetFolder(Folder.Path() + "missing/");
     Click("Button_HistoryShow");
     EXPECT_FALSE(Page->Reading());
     EXPECT_FALSE(Control<QLabel>("Label_HistoryStatus")->text().isEmpty()) << "the engine's error is shown";
+}
+
+// Eleven and a half days at one ping a second. The graph is drawn while most
+// of the table is still unread, and the window keeps answering events
+// between slices. Minutes under the sanitizers: run by
+// run-history-million-rows.sh, not with the other tests.
+TEST_F(WindowAdditions, DISABLED_TheHistoryPageOverAMillionRows)
+{
+    cairn::testing::TTempFolder Folder;
+    {
+        testing::THistoryTable Table(Folder.Path());
+        Table.Create(1'000'000, testing::GeneratedRow);
+    }
+    THistoryPage* Page = ShowHistory(Folder.Path(), 12 * 86400);
+    ASSERT_NE(Page, nullptr);
+    bool DrawnWhileReading = false;
+    QObject::connect(Page, &THistoryPage::FirstDrawn, [&] { DrawnWhileReading = Page->Reading(); });
+    int TimerTicks = 0;
+    QTimer Ticker;
+    QObject::connect(&Ticker, &QTimer::timeout, [&] { ++TimerTicks; });
+    Ticker.start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->Reading(); }, 20 * 60000));
+    Ticker.stop();
+
+    EXPECT_TRUE(DrawnWhileReading);
+    EXPECT_GT(TimerTicks, 10) << "the event loop ran between slices";
+    EXPECT_EQ(Control<QLabel>("Label_HistoryStatus")->text(), "1000000 rows read, 857143 outcomes")
+        << "all but every 7th row are a.example's";
+    EXPECT_TRUE(Control<QLabel>("Label_HistoryStatistics")->text().startsWith("last 857143: avg "));
+    auto* Line = qobject_cast<QLineSeries*>(Page->Chart()->chart()->series().front());
+    ASSERT_NE(Line, nullptr);
+    EXPECT_LE(static_cast<std::size_t>(Line->count()), THistoryPage::DrawBudget) << "decimated, not a million points";
+    EXPECT_GT(Page->LossMarks()->count(), 0);
+    EXPECT_EQ(TimeAxisFormat(*Page), "MM-dd HH:mm") << "twelve days are told apart";
+    Save(*Window, "history-view-1000000-rows.png");
 }
 
 }  // namespace
