@@ -81,11 +81,10 @@ std::string TTableRebuild::CreateTemporaryTable()
         } catch (const ECairnEngineError& error) {
             // Another process took the name after it was picked: pick again.
             TFileRegistry& registry = FDirectory.DataEngine().Service<TFileRegistry>();
-            const bool taken =
-                registry.FileExists(FDirectory.TableFileName(name, FDirectory.DataEngine().FDataExtension),
-                                    FDirectory.InMemory(), false) ||
-                registry.FileExists(FDirectory.TableFileName(name, FDirectory.DataEngine().FIndexExtension),
-                                    FDirectory.InMemory(), false);
+            const TDataEngine& engine = FDirectory.DataEngine();
+            bool taken = false;
+            for (const std::string* extension : {&engine.FDataExtension, &engine.FIndexExtension, &engine.FBlobExtension})
+                taken = taken || registry.NameTaken(FDirectory.TableFileName(name, *extension), FDirectory.InMemory());
             if (error.ErrorCode() != CAIRN_OSEACCES || !taken || attempt >= MaxNameAttempts) throw;
         }
     }

@@ -98,6 +98,39 @@ std::optional<TValue> TextValue(const TFieldDefinition& Field, const std::string
     }
 }
 
+bool IsWide(const TFieldDefinition& Field) { return Field.SubType == SubTypeWideChar; }
+
+// The characters of a character value: bytes of 8-bit text, UTF-16 code
+// units of a wide one, up to the terminating zero.
+std::vector<std::uint16_t> CharUnits(const TFieldDefinition& Field, std::span<const std::uint8_t> Value)
+{
+    std::vector<std::uint16_t> units;
+    if (IsWide(Field)) {
+        for (std::size_t i = 0; i + 1 < Value.size() && (Value[i] | Value[i + 1]) != 0; i += 2)
+            units.push_back(GetU16(Value.data() + i));
+    } else {
+        for (std::size_t i = 0; i < Value.size() && Value[i] != 0; ++i) units.push_back(Value[i]);
+    }
+    return units;
+}
+
+// Characters into a character field of either width; nothing when they are
+// too many or one has no 8-bit form (8-bit text is ISO-8859-1).
+std::optional<TValue> CharValue(const TFieldDefinition& Field, const std::vector<std::uint16_t>& Units)
+{
+    if (Units.size() > Field.Length) return std::nullopt;
+    TValue out(Field.DataSize, 0);
+    for (std::size_t i = 0; i < Units.size(); ++i) {
+        if (IsWide(Field)) {
+            PutU16(out.data() + 2 * i, Units[i]);
+        } else {
+            if (Units[i] > 0xFF) return std::nullopt;
+            out[i] = static_cast<std::uint8_t>(Units[i]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool SameStorage(const TFieldDefinition& From, const TFieldDefinition& To)
@@ -113,6 +146,9 @@ std::optional<std::vector<std::uint8_t>> ConvertFieldValue(const TFieldDefinitio
     // An auto-increment and a plain integer share their storage.
     if (SameStorage(From, To) || (From.DataType == TypeInteger && To.DataType == TypeInteger))
         return TValue(Value.begin(), Value.begin() + std::min<std::size_t>(Value.size(), To.DataSize));
+    // Between 8-bit and wide text the characters carry over as they are.
+    if (From.DataType == TypeChar && To.DataType == TypeChar && (IsWide(From) || IsWide(To)))
+        return CharValue(To, CharUnits(From, Value));
     const std::optional<std::string> text = ValueText(From, Value);
     if (!text) return std::nullopt;
     try {

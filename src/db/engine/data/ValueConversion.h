@@ -5,8 +5,10 @@
 // the VARCHAR '42' and the VARCHAR '42' the INTEGER 42.
 //
 // A value that does not fit its new type (a text too long, a number out of
-// range, a text that is no number) cannot be carried over. BLOB, WIDECHAR
-// and byte values convert only to the same storage.
+// range, a text that is no number) cannot be carried over. 8-bit and wide
+// text convert character by character (a wide character without an 8-bit
+// form cannot be carried over); BLOB and byte values convert only to the
+// same storage.
 
 #include <cstdint>
 #include <optional>

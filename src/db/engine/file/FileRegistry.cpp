@@ -6,6 +6,8 @@
 #include "db/engine/file/PhysicalFile.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace cairn {
 namespace {
@@ -211,6 +213,16 @@ bool TFileRegistry::FileExists(const std::string& FileName, bool InMemory, bool)
         return false;
     harrowmark::platform::FileInfo info;
     return FFileSystem->Stat(Trimmed(FileName), info) == 0 && info.Exists && info.IsRegular;
+}
+
+bool TFileRegistry::NameTaken(const std::string& FileName, bool InMemory)
+{
+    if (FileExists(FileName, InMemory, false))
+        return true;
+    if (InMemory)
+        return false;
+    std::error_code error;
+    return std::filesystem::symlink_status(Trimmed(FileName), error).type() != std::filesystem::file_type::not_found;
 }
 
 void TFileRegistry::Reset()

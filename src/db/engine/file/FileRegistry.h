@@ -64,6 +64,9 @@ public:
 
     // Registered, or (on disk) present as a regular file.
     bool FileExists(const std::string& FileName, bool InMemory, bool Hidden);
+    // Whether a create-new of the name would fail because something has the
+    // name already: a file of any kind, or a link, even one pointing nowhere.
+    bool NameTaken(const std::string& FileName, bool InMemory);
 
     // Frees every memory file that is not in use (the engine's reset).
     void Reset();

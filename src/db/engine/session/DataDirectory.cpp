@@ -88,7 +88,16 @@ std::string TDataDirectory::GetTempDataTableName()
     const std::string& extension = DataEngine().FDataTempExtension;
     const std::string path = DataEngine().GetTempFileName(FDirectory, extension, [&](const std::string& Candidate) {
         const std::string name = Candidate.substr(FDirectory.size(), Candidate.size() - FDirectory.size() - extension.size());
-        return DataTableExists(name, false, true);
+        if (DataTableExists(name, false, true))
+            return true;
+        // The table's own files are made with create-new: a name one of them
+        // would take must be free, whatever is there (a link included).
+        TFileRegistry& registry = DataEngine().Service<TFileRegistry>();
+        for (const std::string* other : {&DataEngine().FDataExtension, &DataEngine().FIndexExtension,
+                                         &DataEngine().FBlobExtension})
+            if (registry.NameTaken(TableFileName(name, *other), FInMemory))
+                return true;
+        return false;
     });
     return path.substr(FDirectory.size(), path.size() - FDirectory.size() - extension.size());
 }
