@@ -1,6 +1,10 @@
 # Helpers that give every library, test and benchmark the same warnings and
 # layout, so a subsystem's CMakeLists.txt only names what is its own.
 
+# The checkout's root: the include root of the libraries is its src/, also
+# when another project (the fuzz targets' build) adds their folders.
+get_filename_component(HARROWMARK_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
 function(harrowmark_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
 endfunction()
@@ -44,7 +48,7 @@ function(harrowmark_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
   harrowmark_own_sources(sources)
   add_library(${ARG_NAME} STATIC ${sources})
-  target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(${ARG_NAME} PUBLIC ${HARROWMARK_ROOT}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
   harrowmark_warnings(${ARG_NAME})
 endfunction()

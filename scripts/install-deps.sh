@@ -24,7 +24,7 @@ build=(
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev      # the engine's benchmarks run the same work through it, for comparison
-  clang libclang-rt-14-dev  # clang and its libFuzzer runtime build the SQL fuzz target
+  clang libclang-rt-14-dev  # clang++ and its libFuzzer and sanitizer runtimes build the fuzz targets
   iproute2            # `ip netns`: the echo tests ping hosts in namespaces they build
   iputils-ping        # the system's ping, which the finer round-trip times are checked against
   openssl             # makes the self-signed certificate of the update check's HTTPS test server

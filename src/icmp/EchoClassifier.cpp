@@ -107,6 +107,21 @@ std::optional<TMatch> MatchIPv4(const TNetBytes& Buffer, std::size_t BytesRead, 
     }
 }
 
+// The header records of what was received, zero-filled to their size: the
+// records reach past the ICMP header's first 8 bytes, which may be all a
+// datagram holds, and whatever the buffer holds past the datagram is not
+// part of it.
+TNetIPv4_ICMP ReadHeaders(const TNetBytes& Buffer, std::size_t BytesRead, std::size_t HeaderLength)
+{
+    TNetIPv4_ICMP datagram;
+    const std::size_t size = std::max(datagram.BytesLen(), HeaderLength + datagram.icmp_hdr.BytesLen());
+    TNetBytes received(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(std::min(BytesRead, size)));
+    received.resize(size, 0);
+    std::size_t index = 0;
+    datagram.ReadStruct(received, index);
+    return datagram;
+}
+
 }  // namespace
 
 std::string DottedAddress(std::uint32_t NetworkOrder)
@@ -125,9 +140,7 @@ bool ClassifyIPv4Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const 
     if (headerLength < 20 || BytesRead < headerLength + IcmpHeaderLength) {
         throw ENetIcmpException("Not enough bytes received");
     }
-    TNetIPv4_ICMP datagram;
-    std::size_t index = 0;
-    datagram.ReadStruct(Buffer, index);
+    const TNetIPv4_ICMP datagram = ReadHeaders(Buffer, BytesRead, headerLength);
     const TNetICMPHdr& icmp = datagram.icmp_hdr;
     const auto type = IcmpReplyStatusType(icmp.icmp_type);
     if (!type) {

@@ -70,6 +70,10 @@ private:
     std::vector<TKeyCheck> FKeyChecks;
 };
 
+// Every check of the table whose data file is open (TablePath is
+// FOLDER/TABLE), findings in the files' order.
+TFindings CheckTable(TDataEngine& Engine, TDataFile& DataFile, const std::string& TablePath);
+
 // Repairs the table (opened exclusively): headers, every index rebuilt from
 // the active records, the free-record chain; prints each finding. 0 when
 // the repair ran, 2 when the table cannot be opened or the repair failed

@@ -1,0 +1,131 @@
+// Random scripts run statement by statement, as cairn-sql and the query
+// component run them, in a scratch folder holding the sample tables. Every
+// statement must end in success or in the engine's error, never in a crash,
+// a hang, a leak, a sanitizer report or another exception; whatever the
+// statements did, the sample tables that are still there must check clean.
+//
+// The run stays inside its scratch folder: it is the working folder (for
+// export files named without a folder), and statements that name a table or
+// an export file in another folder are parsed but not run.
+
+#include "db/engine/data/ReadOnlyTable.h"
+#include "db/engine/core/DataEngine.h"
+#include "db/engine/session/DataSession.h"
+#include "db/sql/StatementKinds.h"
+#include "db/sql/cairnsq.h"
+#include "support/FuzzScratch.h"
+#include "support/SampleTables.h"
+#include "TableCheck.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using harrowmark::fuzz::ScratchFolder;
+
+// The sample tables' files, made once and laid down again for every input.
+std::map<std::string, std::string>& SampleFiles()
+{
+    static std::map<std::string, std::string> files;
+    return files;
+}
+
+void SaveSampleFiles()
+{
+    cairn::TDataEngine engine;
+    engine.Initialize();
+    auto& session = engine.StartDataSession<cairn::TDataSession>(engine);
+    harrowmark::fuzz::MakeSampleTables(session.OpenDataDirectory(ScratchFolder(), ScratchFolder(), false));
+    engine.CloseDataSession(session);
+    for (const fs::directory_entry& entry : fs::directory_iterator(ScratchFolder())) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        SampleFiles()[entry.path().filename()] = {std::istreambuf_iterator<char>(file), {}};
+    }
+}
+
+void RestoreSampleFiles()
+{
+    harrowmark::fuzz::ClearScratch();
+    for (const auto& [name, bytes] : SampleFiles())
+        std::ofstream(ScratchFolder() + name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool InScratch(std::string_view Name) { return Name.find_first_of("/\\") == std::string_view::npos; }
+
+// Whether the statement, parsed without a database, keeps to the scratch folder.
+bool KeepsToScratch(cairn::TDataEngine& Engine, const std::string& Text, const cairn::TSQLScanState& State)
+{
+    cairn::TQueryStatement parsed(Engine, "fuzz");
+    parsed.PrepareStatement(Text, State.LastLine, State.LastColumn);
+    return InScratch(parsed.FTableName) &&
+           (parsed.FStatementType != cairn::scExportTable || InScratch(parsed.DataQuery().FResultFile));
+}
+
+void RunStatement(cairn::TDataEngine& Engine, cairn::TDataDirectory& Directory, const std::string& Text,
+                  const cairn::TSQLScanState& State)
+{
+    try {
+        if (!KeepsToScratch(Engine, Text, State)) return;
+        cairn::TQueryStatement statement(Directory);
+        statement.PrepareStatement(Text, State.LastLine, State.LastColumn);
+        statement.ExecuteStatement();
+    } catch (const cairn::ECairnEngineError&) {
+    }
+}
+
+void CheckSampleTables(cairn::TDataEngine& Engine)
+{
+    for (const std::string_view name : harrowmark::fuzz::SampleTableNames) {
+        const std::string path = ScratchFolder() + std::string(name);
+        if (!fs::exists(path + Engine.FDataExtension)) continue;
+        cairn::TReadOnlyTable table(Engine, path);
+        try {
+            table.Open(nullptr);
+        } catch (const cairn::ECairnEngineError&) {
+            continue;  // enciphered by the script, say
+        }
+        const cairn::check::TFindings findings = cairn::check::CheckTable(Engine, table.DataFile(), path);
+        table.DataFile().CloseFile();
+        if (!findings.empty()) __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
+{
+    harrowmark::fuzz::EnterScratch(Argc, Argv);
+    SaveSampleFiles();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
+{
+    RestoreSampleFiles();
+    const std::string_view script(reinterpret_cast<const char*>(Data), Size);
+    cairn::TDataEngine engine;
+    engine.Initialize();
+    auto& session = engine.StartDataSession<cairn::TDataSession>(engine);
+    session.FLockRetries = 1;
+    session.FLockWait = 1;
+    cairn::TDataDirectory& directory = session.OpenDataDirectory(ScratchFolder(), ScratchFolder(), false);
+    cairn::TSQLScanState state;
+    std::vector<std::string> parameters;
+    while (state.Offset < script.size()) {
+        const std::string text = cairn::ExtractNextStatement(script, state, false, parameters);
+        if (text.empty()) break;
+        RunStatement(engine, directory, text, state);
+    }
+    engine.CloseDataSession(session);
+    CheckSampleTables(engine);
+    return 0;
+}
