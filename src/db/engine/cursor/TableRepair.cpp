@@ -1,5 +1,7 @@
 #include "db/engine/cursor/TableRepair.h"
 
+#include <algorithm>
+
 #include "db/engine/core/ErrorCodes.h"
 #include "db/engine/data/RecordLayout.h"
 
@@ -130,6 +132,7 @@ void TTableRepair::RepairSlot(std::int32_t Number)
 
 void TTableRepair::IndexRecord(std::int32_t Number, std::span<const std::uint8_t> Record)
 {
+    FLargestRecordID = std::max(FLargestRecordID, GetRecordID(Record));
     TIndexFile& index = FTable.IndexFile();
     for (std::size_t slot = 0; slot <= index.IndexCount(); ++slot) {
         const std::vector<std::uint8_t> key = index.KeyBuilder(slot).GetKeyValues(Record);
@@ -154,6 +157,13 @@ void TTableRepair::Finish()
         Log("Record count not correct in table header (" + std::to_string(data.RecordCount()) + ", found " +
             std::to_string(FActive) + "), error fixed");
     data.SetRecordCount(FActive);
+    // A header that did not reach the disk while records did would hand
+    // their identifiers out again.
+    if (data.GetLastRecordID() < FLargestRecordID) {
+        Log("Last record identifier not correct in table header (" + std::to_string(data.GetLastRecordID()) +
+            ", found " + std::to_string(FLargestRecordID) + "), error fixed");
+        data.SetLastRecordID(FLargestRecordID);
+    }
     data.SetNextFreeRecordNumber(FLastFree);
     FTable.UpdateHeaderStamps(true, true, false);
     // The index first: a data file written last is what tells other

@@ -53,6 +53,7 @@ private:
     TLog FLog;
     int FFound = 0;
     std::int32_t FActive = 0;
+    std::int32_t FLargestRecordID = 0;
     std::int32_t FLastFree = 0;
     TDataBitmap FOnChain;  // slots on the free chain as found, by number
     bool FChainBroken = false;
