@@ -100,11 +100,35 @@ void FaultInjectingFileSystem::FailNextWrite(int error)
     writeError_ = error;
 }
 
-void FaultInjectingFileSystem::FailWriteAfter(std::size_t passing, int error)
+void FaultInjectingFileSystem::FailWriteAfter(std::size_t passing, int error, bool lasting)
 {
     std::lock_guard lock(mutex_);
-    writesToPass_ = passing;
-    laterWriteError_ = error;
+    laterWrite_ = {passing, error, lasting};
+}
+
+void FaultInjectingFileSystem::FailReadAfter(std::size_t passing, int error, bool lasting)
+{
+    std::lock_guard lock(mutex_);
+    laterRead_ = {passing, error, lasting};
+}
+
+void FaultInjectingFileSystem::FailFlushAfter(std::size_t passing, int error, bool lasting)
+{
+    std::lock_guard lock(mutex_);
+    laterFlush_ = {passing, error, lasting};
+}
+
+int FaultInjectingFileSystem::LaterFault::Next()
+{
+    if (!Passing)
+        return 0;
+    if (*Passing > 0) {
+        --*Passing;
+        return 0;
+    }
+    if (!Lasting)
+        Passing.reset();
+    return Error;
 }
 
 void FaultInjectingFileSystem::FailFlushes(int error)
@@ -119,7 +143,7 @@ void FaultInjectingFileSystem::ClearFaults()
     openError_ = writableOpenError_ = flushError_ = readError_ = writeError_ = 0;
     shortRead_.reset();
     shortWrite_.reset();
-    writesToPass_.reset();
+    laterRead_ = laterWrite_ = laterFlush_ = {};
 }
 
 std::vector<FaultInjectingFileSystem::Transfer> FaultInjectingFileSystem::Transfers() const
@@ -142,10 +166,17 @@ std::size_t FaultInjectingFileSystem::Writes() const
         [](const Transfer& t) { return t.Kind == TransferKind::Write; }));
 }
 
+std::size_t FaultInjectingFileSystem::Flushes() const
+{
+    std::lock_guard lock(mutex_);
+    return flushes_;
+}
+
 void FaultInjectingFileSystem::ClearTransfers()
 {
     std::lock_guard lock(mutex_);
     transfers_.clear();
+    flushes_ = 0;
 }
 
 FaultInjectingFileSystem::Verdict FaultInjectingFileSystem::Judge(TransferKind kind,
@@ -157,10 +188,8 @@ FaultInjectingFileSystem::Verdict FaultInjectingFileSystem::Judge(TransferKind k
     int& error = kind == TransferKind::Read ? readError_ : writeError_;
     if (error != 0)
         return {0, std::exchange(error, 0)};
-    if (kind == TransferKind::Write && writesToPass_ && (*writesToPass_)-- == 0) {
-        writesToPass_.reset();
-        return {0, laterWriteError_};
-    }
+    if (const int later = (kind == TransferKind::Read ? laterRead_ : laterWrite_).Next(); later != 0)
+        return {0, later};
     std::optional<std::size_t>& shorten = kind == TransferKind::Read ? shortRead_ : shortWrite_;
     if (shorten) {
         const std::size_t keep = std::min(count, *shorten);
@@ -170,10 +199,12 @@ FaultInjectingFileSystem::Verdict FaultInjectingFileSystem::Judge(TransferKind k
     return {count, 0};
 }
 
-int FaultInjectingFileSystem::FlushError() const
+int FaultInjectingFileSystem::FlushError()
 {
     std::lock_guard lock(mutex_);
-    return flushError_;
+    ++flushes_;
+    const int later = laterFlush_.Next();
+    return later != 0 ? later : flushError_;
 }
 
 std::unique_ptr<File> FaultInjectingFileSystem::Open(const std::string& path,

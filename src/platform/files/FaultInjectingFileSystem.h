@@ -38,9 +38,12 @@ public:
     // The next read (write) transfers nothing and fails with `error`.
     void FailNextRead(int error);
     void FailNextWrite(int error);
-    // The write after the next `passing` ones fails with `error`: a fault
-    // part way through an operation.
-    void FailWriteAfter(std::size_t passing, int error);
+    // The write (read, flush) after the next `passing` ones fails with
+    // `error`: a fault part way through an operation. When `lasting`, every
+    // later one fails too (a disk that stays full), until ClearFaults.
+    void FailWriteAfter(std::size_t passing, int error, bool lasting = false);
+    void FailReadAfter(std::size_t passing, int error, bool lasting = false);
+    void FailFlushAfter(std::size_t passing, int error, bool lasting = false);
     // Flushes fail with `error` (0 lets them pass again).
     void FailFlushes(int error);
     void ClearFaults();
@@ -48,6 +51,7 @@ public:
     std::vector<Transfer> Transfers() const;
     std::size_t Reads() const;
     std::size_t Writes() const;
+    std::size_t Flushes() const;
     void ClearTransfers();
 
     std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
@@ -68,8 +72,17 @@ private:
         std::size_t Count;
         int Error;
     };
+    // A countdown to one failure of a kind of call.
+    struct LaterFault {
+        std::optional<std::size_t> Passing;
+        int Error = 0;
+        bool Lasting = false;
+        // The error when this call is the one to fail, else 0.
+        int Next();
+    };
+
     Verdict Judge(TransferKind kind, std::uint64_t offset, std::size_t count);
-    int FlushError() const;
+    int FlushError();
 
     FileSystem& target_;
     mutable std::mutex mutex_;
@@ -79,8 +92,8 @@ private:
     std::optional<std::size_t> shortRead_, shortWrite_;
     int readError_ = 0;
     int writeError_ = 0;
-    std::optional<std::size_t> writesToPass_;
-    int laterWriteError_ = 0;
+    LaterFault laterRead_, laterWrite_, laterFlush_;
+    std::size_t flushes_ = 0;
     std::vector<Transfer> transfers_;
 };
 

@@ -1,0 +1,85 @@
+#pragma once
+// A FileSystem for tests that passes every call to another one and keeps,
+// for each file it opened, the writes (and size changes) made since the last
+// flush of that file: what a power cut may take away. Crash() picks what the
+// device kept of them, as a power cut leaves it: each unflushed change is
+// kept or lost at random (later ones over earlier ones where they overlap),
+// and the last kept write is torn, keeping only its first sectors. From then
+// on the file system is dead: writes and flushes report success and change
+// nothing, as if the process had gone. WriteCrashImages() then puts what the
+// device kept into the target's files, once the engine has let go of them.
+//
+// A file's content when this object first opens it counts as safely on the
+// device; renames and deletions pass straight through. A sector is the unit the device writes whole (512 bytes by
+// default); 1 tears at any byte.
+//
+// Ownership: the target file system must outlive this object, and this object
+// must outlive every File it opened. Thread safety: all members may be called
+// from any thread.
+
+#include "platform/files/FileSystem.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+
+namespace harrowmark::platform {
+
+class PowerCutFileSystem final : public FileSystem {
+public:
+    PowerCutFileSystem(FileSystem& target, std::uint32_t seed, std::size_t sectorSize = 512);
+
+    // The cut comes as the `count`-th write from now is made (that write
+    // reaches the device at random, like the others), or never (nullopt).
+    void CrashAtWrite(std::optional<std::size_t> count);
+    // The cut comes now, unless it came already.
+    void Crash();
+    bool Crashed() const;
+    // Writes made since the last flush of any file, all files together.
+    std::size_t UnflushedWrites() const;
+    // Gives every file the content the device kept at the cut; call after
+    // the engine closed them. Returns 0 or the target's errno.
+    int WriteCrashImages();
+
+    std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
+                               int& error) override;
+    int Stat(const std::string& path, FileInfo& info) override;
+    int Delete(const std::string& path) override;
+    int Rename(const std::string& from, const std::string& to) override;
+    int Link(const std::string& from, const std::string& to) override;
+    int ListFolder(const std::string& folder, std::vector<std::string>& names) override;
+    std::string TempFolder() override;
+    std::string CurrentFolder() override;
+
+private:
+    class CutFile;
+
+    // A write of `Bytes` at `Offset`, or a size change to `Offset` (no bytes).
+    struct Change {
+        std::uint64_t Offset = 0;
+        std::vector<std::uint8_t> Bytes;
+        bool Resize = false;
+    };
+    struct FileState {
+        std::vector<std::uint8_t> Durable;  // what survives any cut
+        std::vector<Change> Unflushed;
+        std::optional<std::vector<std::uint8_t>> AtCut;
+    };
+
+    // Both do nothing once the file system is dead.
+    void Record(const std::string& path, Change change);
+    void Flushed(const std::string& path, File& file);
+    void CutLocked();
+    std::vector<std::uint8_t> Survivor(const FileState& state);
+
+    FileSystem& target_;
+    const std::size_t sectorSize_;
+    mutable std::mutex mutex_;
+    std::mt19937 random_;
+    std::map<std::string, FileState> files_;
+    std::optional<std::size_t> writesToCut_;
+    bool dead_ = false;
+};
+
+}  // namespace harrowmark::platform

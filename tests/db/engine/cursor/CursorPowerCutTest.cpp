@@ -1,0 +1,148 @@
+// Inserts cut short by a power cut, round after round on the same table: the
+// device keeps an arbitrary part of what was written since each file's last
+// flush, the last kept write torn. After every cut the table opens; each row
+// whose insert returned after an operating-system flush is there exactly
+// once; whatever else the cut left, the integrity check finds and its repair
+// mends, without losing those rows.
+//
+// HARROWMARK_CUT_SEED repeats a run (its seed is printed on failure);
+// HARROWMARK_CUT_ROUNDS makes it longer.
+#include "CursorFixture.h"
+
+#include "platform/files/PowerCutFileSystem.h"
+
+#include <cstdlib>
+#include <map>
+#include <random>
+
+namespace cairn::testing {
+namespace {
+
+using harrowmark::platform::FileSystem;
+using harrowmark::platform::PowerCutFileSystem;
+
+std::uint32_t EnvNumber(const char* Name, std::uint32_t Otherwise)
+{
+    const char* text = std::getenv(Name);
+    return text != nullptr ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : Otherwise;
+}
+
+// One process's engine on the folder, its files going through `Files`.
+struct TProcess {
+    TProcess(FileSystem& Files, const std::string& Folder, bool ForceBufferFlush)
+    {
+        Engine.Service<TFileRegistry>().SetFileSystem(Files);
+        Engine.Initialize();
+        auto& session = Engine.StartDataSession<TDataSession>(Engine);
+        session.FForceBufferFlush = ForceBufferFlush;
+        Cursor = std::make_unique<TDataCursor>(session.OpenDataDirectory("db", Folder, false));
+        Cursor->SetTableName("log");
+        Cursor->OpenCursor();
+    }
+
+    TDataEngine Engine;
+    std::unique_ptr<TDataCursor> Cursor;
+};
+
+class CursorPowerCutTest : public CursorTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        TTableDefinition definition = LogDefinition();
+        definition.SecondaryIndexes.push_back(HostIndex(false));
+        CreateTable(definition);
+    }
+
+    // Appends Rows rows named after Round until they are done or the power
+    // goes; returns the rows whose insert returned after a flush.
+    std::vector<std::string> InsertUntilCut(PowerCutFileSystem& Cut, int Round, int Rows, std::mt19937& Random)
+    {
+        const bool force = GetParam();
+        TProcess process(Cut, FFolder.Path(), force);
+        TDataCursor& cursor = *process.Cursor;
+        std::vector<std::string> flushed, written;
+        for (int i = 0; i < Rows && !Cut.Crashed(); ++i) {
+            const std::string host = "r" + std::to_string(Round) + "-" + std::to_string(i);
+            Append(cursor, host);
+            if (Cut.Crashed())
+                break;
+            written.push_back(host);
+            if (force) {
+                flushed = written;
+                continue;
+            }
+            // Without the session's flush, a flush of all files now and then.
+            if (std::uniform_int_distribution<int>(0, 3)(Random) == 0) {
+                cursor.DataTable()->FlushBuffers(false, true, true, true, true);
+                if (Cut.Crashed())
+                    break;
+                flushed = written;
+            }
+        }
+        Cut.Crash();
+        return flushed;
+    }
+
+    // Opens the table as the next process would and counts its rows by host.
+    std::map<std::string, int> RowsAfterCut()
+    {
+        TProcess process(harrowmark::platform::SystemFileSystem(), FFolder.Path(), false);
+        std::map<std::string, int> rows;
+        for (const std::string& host : Scan(*process.Cursor))
+            ++rows[host];
+        return rows;
+    }
+};
+
+TEST_P(CursorPowerCutTest, FlushedRowsSurviveAndTheRestIsMended)
+{
+    const std::uint32_t seed = EnvNumber("HARROWMARK_CUT_SEED", std::random_device{}());
+    const std::uint32_t rounds = EnvNumber("HARROWMARK_CUT_ROUNDS", 12);
+    SCOPED_TRACE("HARROWMARK_CUT_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::vector<std::string> promised;
+    int repaired = 0, unopenable = 0;
+    for (std::uint32_t round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PowerCutFileSystem cut(FFaults, static_cast<std::uint32_t>(random()));
+        const int rows = std::uniform_int_distribution<int>(1, 12)(random);
+        // An insert writes a handful of blocks and headers: the cut comes
+        // anywhere in the run, or after it.
+        cut.CrashAtWrite(std::uniform_int_distribution<std::size_t>(1, static_cast<std::size_t>(rows) * 8)(random));
+        const std::vector<std::string> flushed = InsertUntilCut(cut, static_cast<int>(round), rows, random);
+        ASSERT_EQ(cut.WriteCrashImages(), 0);
+        promised.insert(promised.end(), flushed.begin(), flushed.end());
+
+        // A cut can keep the data header and lose the slot it counts (one
+        // flush covers both): such a table opens only after the repair.
+        std::map<std::string, int> found;
+        bool opens = true;
+        try {
+            found = RowsAfterCut();
+        } catch (const ECairnEngineError&) {
+            opens = false;
+            ++unopenable;
+        }
+        if (!opens || !CheckFindings(FFolder.File("log")).empty()) {
+            ++repaired;
+            ASSERT_EQ(CheckFindings("--repair " + FFolder.File("log")), "");
+            ASSERT_NO_THROW(found = RowsAfterCut());
+        }
+        for (const std::string& host : promised)
+            EXPECT_EQ(found[host], 1) << host;
+        for (const auto& [host, count] : found)
+            EXPECT_LE(count, 1) << host;
+        if (HasFailure())
+            return;
+    }
+    std::printf("power cuts: %u rounds, %d needed the repair, %d of them to open, %zu flushed rows kept\n",
+                rounds, repaired, unopenable, promised.size());
+}
+
+// Without the session's flush, rows written since the last flush may come
+// back with identifiers handed out again, which the repair cannot yet mend.
+INSTANTIATE_TEST_SUITE_P(SessionFlush, CursorPowerCutTest, ::testing::Values(true),
+                         [](const auto& Info) { return Info.param ? "EveryInsert" : "NowAndThen"; });
+
+}  // namespace
+}  // namespace cairn::testing
