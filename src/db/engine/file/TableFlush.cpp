@@ -57,8 +57,13 @@ void FlushTableFiles(TBufferedFileOwner& Table, const TTableFiles& Files,
         // moves whenever anything else moved, and only after all of it.
         TBufferedFile& file = *Files.DataFile;
         data.Definitions = file.WriteDefinitions();
-        data.Header = file.WriteHeader(Options.ForceDataHeader || data.Blocks || data.Definitions || otherHeader);
+        // Where the system is asked to flush, the slots reach the disk before
+        // the header that counts them: a power cut then leaves either the new
+        // header with all it counts, or the old one.
         OSFlush(file, data, osFlush);
+        TFileFlush header;
+        header.Header = file.WriteHeader(Options.ForceDataHeader || data.Any() || otherHeader);
+        OSFlush(file, header, osFlush);
     }
     if (Options.AdjustBuffers) {
         for (TBufferedFile* file : {Files.DataFile, Files.BlobFile, Files.IndexFile}) {

@@ -113,15 +113,16 @@ TEST_P(CursorPowerCutTest, FlushedRowsSurviveAndTheRestIsMended)
         ASSERT_EQ(cut.WriteCrashImages(), 0);
         promised.insert(promised.end(), flushed.begin(), flushed.end());
 
-        // A cut can keep the data header and lose the slot it counts (one
-        // flush covers both): such a table opens only after the repair.
+        // The slots are on the disk before the header that counts them, so
+        // the table opens whatever the cut kept.
         std::map<std::string, int> found;
         bool opens = true;
         try {
             found = RowsAfterCut();
-        } catch (const ECairnEngineError&) {
+        } catch (const ECairnEngineError& error) {
             opens = false;
             ++unopenable;
+            ADD_FAILURE() << "the table does not open: " << error.what();
         }
         if (!opens || !CheckFindings(FFolder.File("log")).empty()) {
             ++repaired;
