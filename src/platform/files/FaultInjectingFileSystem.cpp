@@ -62,7 +62,7 @@ private:
     std::unique_ptr<File> target_;
 };
 
-FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& target) : target_(target) {}
+FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& target) : ForwardingFileSystem(target) {}
 
 void FaultInjectingFileSystem::FailOpens(int error)
 {
@@ -222,41 +222,6 @@ std::unique_ptr<File> FaultInjectingFileSystem::Open(const std::string& path,
     if (!file)
         return nullptr;
     return std::make_unique<FaultyFile>(*this, std::move(file));
-}
-
-int FaultInjectingFileSystem::Stat(const std::string& path, FileInfo& info)
-{
-    return target_.Stat(path, info);
-}
-
-int FaultInjectingFileSystem::Delete(const std::string& path)
-{
-    return target_.Delete(path);
-}
-
-int FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to)
-{
-    return target_.Rename(from, to);
-}
-
-int FaultInjectingFileSystem::Link(const std::string& from, const std::string& to)
-{
-    return target_.Link(from, to);
-}
-
-int FaultInjectingFileSystem::ListFolder(const std::string& folder, std::vector<std::string>& names)
-{
-    return target_.ListFolder(folder, names);
-}
-
-std::string FaultInjectingFileSystem::TempFolder()
-{
-    return target_.TempFolder();
-}
-
-std::string FaultInjectingFileSystem::CurrentFolder()
-{
-    return target_.CurrentFolder();
 }
 
 }  // namespace harrowmark::platform

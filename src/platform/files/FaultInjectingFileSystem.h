@@ -9,14 +9,14 @@
 // must outlive every File it opened. Thread safety: all members may be called
 // from any thread.
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/ForwardingFileSystem.h"
 
 #include <mutex>
 #include <optional>
 
 namespace harrowmark::platform {
 
-class FaultInjectingFileSystem final : public FileSystem {
+class FaultInjectingFileSystem final : public ForwardingFileSystem {
 public:
     enum class TransferKind { Read, Write };
 
@@ -56,13 +56,6 @@ public:
 
     std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
                                int& error) override;
-    int Stat(const std::string& path, FileInfo& info) override;
-    int Delete(const std::string& path) override;
-    int Rename(const std::string& from, const std::string& to) override;
-    int Link(const std::string& from, const std::string& to) override;
-    int ListFolder(const std::string& folder, std::vector<std::string>& names) override;
-    std::string TempFolder() override;
-    std::string CurrentFolder() override;
 
 private:
     class FaultyFile;
@@ -84,7 +77,6 @@ private:
     Verdict Judge(TransferKind kind, std::uint64_t offset, std::size_t count);
     int FlushError();
 
-    FileSystem& target_;
     mutable std::mutex mutex_;
     int openError_ = 0;
     int writableOpenError_ = 0;

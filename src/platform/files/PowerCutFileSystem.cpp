@@ -111,7 +111,7 @@ private:
 };
 
 PowerCutFileSystem::PowerCutFileSystem(FileSystem& target, std::uint32_t seed, std::size_t sectorSize)
-    : target_(target), sectorSize_(std::max<std::size_t>(sectorSize, 1)), random_(seed)
+    : ForwardingFileSystem(target), sectorSize_(std::max<std::size_t>(sectorSize, 1)), random_(seed)
 {
 }
 
@@ -257,41 +257,6 @@ std::unique_ptr<File> PowerCutFileSystem::Open(const std::string& path, const Fi
             state->second.Unflushed.push_back({0, {}, true});
     }
     return std::make_unique<CutFile>(*this, path, std::move(file));
-}
-
-int PowerCutFileSystem::Stat(const std::string& path, FileInfo& info)
-{
-    return target_.Stat(path, info);
-}
-
-int PowerCutFileSystem::Delete(const std::string& path)
-{
-    return target_.Delete(path);
-}
-
-int PowerCutFileSystem::Rename(const std::string& from, const std::string& to)
-{
-    return target_.Rename(from, to);
-}
-
-int PowerCutFileSystem::Link(const std::string& from, const std::string& to)
-{
-    return target_.Link(from, to);
-}
-
-int PowerCutFileSystem::ListFolder(const std::string& folder, std::vector<std::string>& names)
-{
-    return target_.ListFolder(folder, names);
-}
-
-std::string PowerCutFileSystem::TempFolder()
-{
-    return target_.TempFolder();
-}
-
-std::string PowerCutFileSystem::CurrentFolder()
-{
-    return target_.CurrentFolder();
 }
 
 }  // namespace harrowmark::platform

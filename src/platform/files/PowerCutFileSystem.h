@@ -17,7 +17,7 @@
 // must outlive every File it opened. Thread safety: all members may be called
 // from any thread.
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/ForwardingFileSystem.h"
 
 #include <map>
 #include <mutex>
@@ -26,7 +26,7 @@
 
 namespace harrowmark::platform {
 
-class PowerCutFileSystem final : public FileSystem {
+class PowerCutFileSystem final : public ForwardingFileSystem {
 public:
     PowerCutFileSystem(FileSystem& target, std::uint32_t seed, std::size_t sectorSize = 512);
 
@@ -44,13 +44,6 @@ public:
 
     std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
                                int& error) override;
-    int Stat(const std::string& path, FileInfo& info) override;
-    int Delete(const std::string& path) override;
-    int Rename(const std::string& from, const std::string& to) override;
-    int Link(const std::string& from, const std::string& to) override;
-    int ListFolder(const std::string& folder, std::vector<std::string>& names) override;
-    std::string TempFolder() override;
-    std::string CurrentFolder() override;
 
 private:
     class CutFile;
@@ -73,7 +66,6 @@ private:
     void CutLocked();
     std::vector<std::uint8_t> Survivor(const FileState& state);
 
-    FileSystem& target_;
     const std::size_t sectorSize_;
     mutable std::mutex mutex_;
     std::mt19937 random_;
