@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "LogTable.h"
@@ -12,7 +13,9 @@
 #include "db/engine/data/DataFile.h"
 #include "db/engine/data/FieldValidation.h"
 #include "db/engine/data/RecordLayout.h"
+#include "db/engine/file/FileRegistry.h"
 #include "db/engine/file/FileTestSupport.h"
+#include "platform/files/FaultInjectingFileSystem.h"
 
 namespace cairn {
 namespace {
@@ -55,6 +58,7 @@ protected:
 
     testing::TTempFolder Folder;
     std::string Path = Folder.File("harrowmark.dat");
+    harrowmark::platform::FaultInjectingFileSystem Faults{harrowmark::platform::SystemFileSystem()};
     TDataEngine Engine;
     testing::TTestTable Table;
 };
@@ -379,6 +383,22 @@ TEST_F(DataFileTest, ByteRangeLocksConflictBetweenOpens)
     EXPECT_FALSE(first->LockRecord(1));
     EXPECT_TRUE(second->UnlockTable());
     EXPECT_TRUE(second->UnlockSemaphore(1));
+}
+
+// A stamp that moved in memory but never reached the disk could later equal
+// the one another process writes, and hide that process's change.
+TEST_F(DataFileTest, AHeaderWriteThatFailsGivesItsStampBack)
+{
+    Engine.Service<TFileRegistry>().SetFileSystem(Faults);
+    CreateLogTable();
+    auto file = Open();
+    const std::int32_t stamp = file->LastUpdateStamp();
+    Faults.FailNextWrite(ENOSPC);
+    EXPECT_NE(ErrorCodeOf([&] { file->WriteHeader(true); }), 0);
+    EXPECT_EQ(file->LastUpdateStamp(), stamp);
+    file->WriteHeader(true);
+    EXPECT_EQ(file->LastUpdateStamp(), stamp + 1);
+    EXPECT_EQ(GetU32(ReadWholeFile(Path).data()), static_cast<std::uint32_t>(stamp + 1));
 }
 
 }  // namespace
