@@ -5,10 +5,10 @@
 
 namespace harrowmark::platform {
 
-class FaultInjectingFileSystem::FaultyFile final : public File {
+class FaultInjectingFileSystem::FaultyFile final : public ForwardingFile {
 public:
     FaultyFile(FaultInjectingFileSystem& owner, std::unique_ptr<File> target)
-        : owner_(owner), target_(std::move(target))
+        : ForwardingFile(std::move(target)), owner_(owner)
     {
     }
 
@@ -28,38 +28,14 @@ public:
         return target_->WriteAt(offset, buffer, verdict.Count);
     }
 
-    FileResult Size() override { return target_->Size(); }
-    int Truncate(std::uint64_t size) override { return target_->Truncate(size); }
-
     int Flush() override
     {
         const int error = owner_.FlushError();
         return error != 0 ? error : target_->Flush();
     }
 
-    int Lock(std::uint64_t offset, std::uint64_t length) override
-    {
-        return target_->Lock(offset, length);
-    }
-
-    int Unlock(std::uint64_t offset, std::uint64_t length) override
-    {
-        return target_->Unlock(offset, length);
-    }
-
-    int LockShared(std::uint64_t offset, std::uint64_t length) override
-    {
-        return target_->LockShared(offset, length);
-    }
-
-    int LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held) override
-    {
-        return target_->LockHeldElsewhere(offset, length, held);
-    }
-
 private:
     FaultInjectingFileSystem& owner_;
-    std::unique_ptr<File> target_;
 };
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& target) : ForwardingFileSystem(target) {}

@@ -47,16 +47,11 @@ void Apply(std::vector<std::uint8_t>& image, std::uint64_t offset, std::span<con
 
 }  // namespace
 
-class PowerCutFileSystem::CutFile final : public File {
+class PowerCutFileSystem::CutFile final : public ForwardingFile {
 public:
     CutFile(PowerCutFileSystem& owner, std::string path, std::unique_ptr<File> target)
-        : owner_(owner), path_(std::move(path)), target_(std::move(target))
+        : ForwardingFile(std::move(target)), owner_(owner), path_(std::move(path))
     {
-    }
-
-    FileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
-    {
-        return target_->ReadAt(offset, buffer, count);
     }
 
     FileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override
@@ -70,8 +65,6 @@ public:
         }
         return written;
     }
-
-    FileResult Size() override { return target_->Size(); }
 
     int Truncate(std::uint64_t size) override
     {
@@ -93,21 +86,9 @@ public:
         return error;
     }
 
-    int Lock(std::uint64_t offset, std::uint64_t length) override { return target_->Lock(offset, length); }
-    int Unlock(std::uint64_t offset, std::uint64_t length) override { return target_->Unlock(offset, length); }
-    int LockShared(std::uint64_t offset, std::uint64_t length) override
-    {
-        return target_->LockShared(offset, length);
-    }
-    int LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held) override
-    {
-        return target_->LockHeldElsewhere(offset, length, held);
-    }
-
 private:
     PowerCutFileSystem& owner_;
     const std::string path_;
-    std::unique_ptr<File> target_;
 };
 
 PowerCutFileSystem::PowerCutFileSystem(FileSystem& target, std::uint32_t seed, std::size_t sectorSize)
