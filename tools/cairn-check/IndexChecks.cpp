@@ -58,6 +58,14 @@ void TIndexCheck::CheckStructure()
     }
     TIndexFile& File = *FFile;
     File.RepairHeader(true, [this](const std::string& Message) { FFindings.push_back(Message); });
+    // Pages counted past the end of the file cannot be read, and a count a
+    // damaged header gives must not size what the tree walks hold.
+    const std::int64_t InFile = std::max<std::int64_t>(0, File.GetSize() - File.HeaderSize()) / File.IOBlockSize();
+    if (File.PageCount() > InFile) {
+        FFindings.push_back("Index page count not correct in index header (" + std::to_string(File.PageCount()) +
+                            ", file holds " + std::to_string(InFile) + ")");
+        return;
+    }
     const bool DefinitionsSound = FFindings.empty();
     TDataBitmap Used;
     std::vector<std::size_t> Slots;

@@ -159,6 +159,12 @@ inline std::vector<TDamage> TableDamages()
              Bytes[SlotOffset + 104 * 9] = 1;  // slot 10 marked deleted, off the chain
              WriteWholeFile(T.Base + ".dat", Bytes);
          }, "Deleted record 10 is not on the free record chain"},
+        {"page count beyond the file", [](ToolsTest& T) {
+             auto Bytes = ReadWholeFile(T.Base + ".idx");
+             // A count the bitmaps of the tree walks must not be sized by.
+             PutU32(&Bytes[29], 0x7FFFFFF0);
+             WriteWholeFile(T.Base + ".idx", Bytes);
+         }, "Index page count not correct in index header (2147483631, file holds "},
         {"index file missing", [](ToolsTest& T) { std::remove((T.Base + ".idx").c_str()); },
          "Index file " },
         {"free record chain cut", [](ToolsTest& T) {
