@@ -1,9 +1,10 @@
 // Exports a million rows of the log table to CSV, beside SQLite exporting the
 // same rows as CSV through its C API into the same 64 KiB buffered writes,
 // and prints both times and their ratio. Usage:
-//   cairn_export_bench [ROWS] [FOLDER]
+//   cairn_export_bench [ROWS] [FOLDER] [cairn|sqlite]
 // The tables are built once in FOLDER (default: the temporary folder) and
-// kept there for the next run.
+// kept there for the next run. Naming one side runs only its export, three
+// times, for a profiler.
 
 #include <sqlite3.h>
 
@@ -271,15 +272,20 @@ int main(int argc, char** argv)
 
     // Best of three, alternating, so both see the same state of the machine,
     // which other work shares: the processor times are the steadier figures.
+    const std::string only = argc > 3 ? argv[3] : "";
     TTimes cairn, sqlite;
     for (int round = 0; round < 3; ++round) {
-        std::uint32_t cairnRows = 0, sqliteRows = 0;
-        Seconds([&] { cairnRows = CairnExport(directory, folder + "cairn.csv"); }, &cairn);
-        Seconds([&] { sqliteRows = SqliteExport(db, folder + "sqlite.csv"); }, &sqlite);
+        std::uint32_t cairnRows = rows, sqliteRows = rows;
+        if (only != "sqlite")
+            Seconds([&] { cairnRows = CairnExport(directory, folder + "cairn.csv"); }, &cairn);
+        if (only != "cairn")
+            Seconds([&] { sqliteRows = SqliteExport(db, folder + "sqlite.csv"); }, &sqlite);
         if (cairnRows != static_cast<std::uint32_t>(rows) || sqliteRows != static_cast<std::uint32_t>(rows))
             return 1;
     }
     sqlite3_close(db);
+    if (!only.empty())
+        return 0;
     std::printf("rows %d\n", rows);
     for (const auto& [name, times, file] : {std::tuple{"Cairn EXPORT TABLE", cairn, "cairn.csv"},
                                             std::tuple{"SQLite CSV export ", sqlite, "sqlite.csv"}})

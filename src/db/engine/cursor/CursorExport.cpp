@@ -3,6 +3,7 @@
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/cursor/ExportFile.h"
 #include "db/engine/cursor/ExportValueText.h"
+#include "db/engine/data/SlotRuns.h"
 #include "db/engine/session/DataSession.h"
 #include "db/engine/table/DataTable.h"
 
@@ -170,13 +171,9 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
         progress.Line(0);
     }
     std::uint32_t lineCounter = 1;
-    TDataFile& data = FDataTable->DataFile();
+    TSlotRuns slots(FDataTable->DataFile(), this);
     ActiveTree().Scan([&](const std::uint8_t*, std::uint32_t Number) {
-        TBufferRef slot;
-        // With the read lock held (or none needed) a fetch never asks for a restart.
-        while (!data.ReadRecordSlot(this, static_cast<std::int32_t>(Number), TBufferedFile::DirectionForward, slot)) {
-        }
-        writeLine(slot->Data());
+        writeLine(slots.Slot(static_cast<std::int32_t>(Number)).Data());
         progress.Line(lineCounter++);
         return true;
     });

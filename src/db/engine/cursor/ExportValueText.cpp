@@ -27,18 +27,16 @@ char* PutText(std::string_view Text, char* Out)
     return std::copy(Text.begin(), Text.end(), Out);
 }
 
-// Each double quote doubled, the whole enclosed in double quotes.
-char* PutQuoted(std::string_view Text, char* Out)
+// The text up to its first zero byte, at most Size bytes, with each double
+// quote doubled, the whole enclosed in double quotes. One pass: the values
+// are short, and this runs for most of an export's fields.
+char* PutQuoted(const char* Text, std::size_t Size, char* Out)
 {
     *Out++ = '"';
-    for (std::size_t start = 0;;) {
-        const std::size_t quote = Text.find('"', start);
-        Out = PutText(Text.substr(start, quote - start), Out);
-        if (quote == std::string_view::npos)
-            break;
-        *Out++ = '"';
-        *Out++ = '"';
-        start = quote + 1;
+    for (const char* end = Text + Size; Text != end && *Text != '\0'; ++Text) {
+        if (*Text == '"')
+            *Out++ = '"';
+        *Out++ = *Text;
     }
     *Out++ = '"';
     return Out;
@@ -98,6 +96,15 @@ bool TExportValueText::Append(const TFieldDefinition& Field, std::span<const std
     return AppendValue(Field, Record.data() + Field.Offset + 1, Out);
 }
 
+std::optional<TDateParts> TExportValueText::Date(std::int32_t DayNumber) const
+{
+    if (DayNumber != FLastDayNumber) {
+        FLastDate = DateFromDayNumber(DayNumber);
+        FLastDayNumber = DayNumber;
+    }
+    return FLastDate;
+}
+
 char* TExportValueText::PutNumberText(const std::string& Text, char* Out) const
 {
     for (const char c : Text)
@@ -109,13 +116,15 @@ bool TExportValueText::AppendValue(const TFieldDefinition& Field, const std::uin
 {
     switch (Field.DataType) {
     case TypeChar:
-        if (Field.SubType == SubTypeWideChar)
-            Out = PutQuoted(NarrowText(Value, Field.DataSize), Out);
-        else
-            Out = PutQuoted(UpToZero(Value, Field.DataSize), Out);
+        if (Field.SubType == SubTypeWideChar) {
+            const std::string text = NarrowText(Value, Field.DataSize);
+            Out = PutQuoted(text.data(), text.size(), Out);
+        } else {
+            Out = PutQuoted(reinterpret_cast<const char*>(Value), Field.DataSize, Out);
+        }
         return true;
     case TypeDate: {
-        const auto date = DateFromDayNumber(GetI32(Value));
+        const auto date = Date(GetI32(Value));
         if (date)
             Out = FDate.Format(*date, {}, Out);
         return date.has_value();
@@ -128,7 +137,7 @@ bool TExportValueText::AppendValue(const TFieldDefinition& Field, const std::uin
     }
     case TypeTimestamp: {
         const auto stored = StoredFromTimeStamp(GetDouble(Value));
-        const auto date = stored ? DateFromDayNumber(stored->DayNumber) : std::nullopt;
+        const auto date = stored ? Date(stored->DayNumber) : std::nullopt;
         const auto time = stored ? TimeFromMs(stored->Ms) : std::nullopt;
         if (!date || !time)
             return false;

@@ -7,6 +7,7 @@
 #include "db/engine/data/RecordFormat.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace cairn {
@@ -25,11 +26,15 @@ public:
 private:
     bool AppendValue(const TFieldDefinition& Field, const std::uint8_t* Value, char*& Out) const;
     char* PutNumberText(const std::string& Text, char* Out) const;
+    // The date of a day number; rows often share their day, so the last one is kept.
+    std::optional<TDateParts> Date(std::int32_t DayNumber) const;
 
     TDateTimePattern FDate;
     TDateTimePattern FTime;
     TDateTimePattern FTimeStamp;
     char FDecSeparator;
+    mutable std::int32_t FLastDayNumber = 0;  // no date has day number 0
+    mutable std::optional<TDateParts> FLastDate;
 };
 
 }  // namespace cairn

@@ -114,10 +114,14 @@ double TimeStampFromDateTime(TDateTime value)
 std::optional<TStoredDateTime> StoredFromTimeStamp(double timeStamp)
 {
     constexpr double Limit = static_cast<double>(std::numeric_limits<std::int32_t>::max()) * MsPerDay;
-    if (!std::isfinite(timeStamp) || std::fabs(timeStamp) > Limit || timeStamp != std::floor(timeStamp))
+    if (!std::isfinite(timeStamp) || std::fabs(timeStamp) > Limit)
         return std::nullopt;
-    const double day = std::floor(timeStamp / MsPerDay);
-    return TStoredDateTime{static_cast<std::int32_t>(day), static_cast<std::int32_t>(timeStamp - day * MsPerDay)};
+    // Within the limit every value fits 64 bits; whole milliseconds only.
+    const auto ms = static_cast<std::int64_t>(timeStamp);
+    if (static_cast<double>(ms) != timeStamp)
+        return std::nullopt;
+    const std::int64_t day = ms / MsPerDay - (ms % MsPerDay < 0 ? 1 : 0);
+    return TStoredDateTime{static_cast<std::int32_t>(day), static_cast<std::int32_t>(ms - day * MsPerDay)};
 }
 
 TDateTime LocalNow()

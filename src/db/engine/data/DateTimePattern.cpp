@@ -33,6 +33,13 @@ inline constexpr std::size_t MaxNumberLength = 4;
 
 char* PutNumber(char* Out, int Value, int MinDigits)
 {
+    // Most parts are below 100: written without the general loop.
+    if (Value >= 0 && Value < 100 && MinDigits <= 2) {
+        if (Value >= 10 || MinDigits == 2)
+            *Out++ = static_cast<char>('0' + Value / 10);
+        *Out++ = static_cast<char>('0' + Value % 10);
+        return Out;
+    }
     char digits[12];
     int count = 0;
     unsigned magnitude = static_cast<unsigned>(Value < 0 ? -Value : Value);

@@ -15,8 +15,12 @@ namespace cairn {
 
 class TSlotScan {
 public:
-    // Slots First to Last, all of them within the file.
-    TSlotScan(TDataFile& File, std::int32_t First, std::int32_t Last) : FScan(File, First, Last) {}
+    // Slots First to Last, all of them within the file; runs as TBlockScan's.
+    TSlotScan(TDataFile& File, std::int32_t First, std::int32_t Last,
+              std::size_t FirstRunBytes = TBlockScan::RunBytes)
+        : FScan(File, First, Last, FirstRunBytes)
+    {
+    }
 
     // The next slot, valid until the next call; null after Last.
     TRecord* Next();

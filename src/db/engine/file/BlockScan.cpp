@@ -7,9 +7,9 @@
 
 namespace cairn {
 
-TBlockScan::TBlockScan(TBufferedFile& File, std::int32_t First, std::int32_t Last)
+TBlockScan::TBlockScan(TBufferedFile& File, std::int32_t First, std::int32_t Last, std::size_t FirstRunBytes)
     : FFile(File), FNumber(First - 1), FLast(Last), FRunFirst(First), FRunLast(First - 1),
-      FRunCovered(First - 1), FBlock(File.NewBuffer())
+      FRunCovered(First - 1), FRunBytes(std::min(FirstRunBytes, RunBytes)), FBlock(File.NewBuffer())
 {
 }
 
@@ -32,7 +32,8 @@ TBuffer* TBlockScan::Next()
 void TBlockScan::ReadRun()
 {
     const std::size_t Size = FFile.IOBlockSize();
-    const auto Blocks = static_cast<std::int32_t>(std::max<std::size_t>(1, RunBytes / Size));
+    const auto Blocks = static_cast<std::int32_t>(std::max<std::size_t>(1, FRunBytes / Size));
+    FRunBytes = std::min(2 * FRunBytes, RunBytes);
     FRunFirst = FNumber;
     FRunLast = FNumber + std::min(Blocks, FLast - FNumber + 1) - 1;
     FRunCovered = FRunFirst - 1;

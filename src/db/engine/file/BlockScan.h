@@ -30,7 +30,9 @@ public:
     static constexpr std::size_t RunBytes = 1 << 20;
 
     // Blocks First to Last (none when Last < First); both within the file.
-    TBlockScan(TBufferedFile& File, std::int32_t First, std::int32_t Last);
+    // The first run reads about FirstRunBytes, each further one twice as
+    // much up to RunBytes, for callers that may leave the scan early.
+    TBlockScan(TBufferedFile& File, std::int32_t First, std::int32_t Last, std::size_t FirstRunBytes = RunBytes);
 
     // The next block, valid until the next call; null after Last. Raises the
     // cache's error for a block that cannot be read (the scan then stands
@@ -48,6 +50,7 @@ private:
     std::int32_t FRunFirst = 1;
     std::int32_t FRunLast = 0;      // the run's blocks: FRunFirst .. FRunLast
     std::int32_t FRunCovered = 0;   // read whole by the run: FRunFirst .. FRunCovered
+    std::size_t FRunBytes;          // the size of the next run
     std::vector<std::uint8_t> FRun;
     std::unique_ptr<TBuffer> FBlock;
     TBufferRef FCached;  // a block read through the cache

@@ -121,6 +121,11 @@ TBuffer* TBufferedFile::FindBuffer(std::int32_t Number) const
     return it != FBuffers.end() && (*it)->FNumber == Number ? it->get() : nullptr;
 }
 
+bool TBufferedFile::HoldsDirtyBuffers() const
+{
+    return std::any_of(FBuffers.begin(), FBuffers.end(), [](const std::unique_ptr<TBuffer>& b) { return b->FIsDirty; });
+}
+
 void TBufferedFile::InsertSorted(std::unique_ptr<TBuffer> Buffer)
 {
     const auto at = LowerBound(Buffer->FNumber);

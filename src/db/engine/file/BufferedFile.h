@@ -136,6 +136,8 @@ public:
     std::int32_t QueuedWrites() const { return static_cast<std::int32_t>(FWriteBuffers.size()); }
     // The cached buffer of block `Number`, or null (no pin, no statistics).
     TBuffer* FindBuffer(std::int32_t Number) const;
+    // True when a cached block holds changes the file lacks.
+    bool HoldsDirtyBuffers() const;
 
     // The bytes one cached buffer costs besides its image.
     static constexpr std::int64_t BufferObjectSize = 128;

@@ -238,6 +238,49 @@ TEST_F(CursorExportTest, LargeExportEqualsTheTextWrittenAtOnceInPiecesBelow64KiB
     EXPECT_LE(writes, expected.size() / 60000 + 1);
 }
 
+// Stretches of ascending slots are read past the cache: the lines must still
+// follow the index (here broken by deleted slots reused) and show every
+// change, written out or not.
+TEST_F(CursorExportTest, LinesFollowTheIndexAndShowChangesNotYetWritten)
+{
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        CreateLogTable();
+        auto cursor = std::make_unique<TDataCursor>(QuickFolder());
+        cursor->SetTableName("log");
+        cursor->SetExclusive(exclusive);
+        cursor->OpenCursor();
+        std::string expected;
+        for (int i = 0; i < 400; ++i) {
+            Append(*cursor, "h" + std::to_string(i));
+            const bool changed = i == 3 || i == 77 || i == 390;
+            if (i < 150 || i >= 160)
+                expected += "\"" + std::string(changed ? "changed" : "h") + std::to_string(i) + "\"\r\n";
+        }
+        for (int i = 150; i < 160; ++i) {
+            std::vector<std::uint8_t> row = Find(*cursor, "h" + std::to_string(i));
+            cursor->DeleteRecord(row);
+        }
+        for (const char* added : {"added1", "added2", "added3"}) {
+            Append(*cursor, added);
+            expected += "\"" + std::string(added) + "\"\r\n";
+        }
+        // Changed last, so the exclusive cursor still holds the last one unwritten.
+        for (const int i : {3, 77, 390}) {
+            std::vector<std::uint8_t> row = Find(*cursor, "h" + std::to_string(i));
+            cursor->RecordFormat().PutField(HostField, row, TextBytes("changed" + std::to_string(i)));
+            cursor->ModifyRecord(row);
+        }
+        EXPECT_EQ(cursor->DataTable()->DataFile().HoldsDirtyBuffers(), exclusive);
+
+        FSettings.Columns = std::vector<std::string>{"Host"};
+        EXPECT_EQ(Export(*cursor), 393u);
+        EXPECT_EQ(ReadText(Target()), expected);
+        cursor.reset();
+        DeleteDataTable(QuickFolder(), "log");
+    }
+}
+
 // Runs the export and returns the engine error it raised.
 ECairnEngineError ExportError(TDataCursor& Cursor, const TExportSettings& Settings)
 {
