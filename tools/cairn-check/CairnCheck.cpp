@@ -1,4 +1,4 @@
-// cairn-check FOLDER/TABLE [--password TEXT | --repair]
+// cairn-check FOLDER/TABLE [--password TEXT] [--repair]
 //
 // The engine's integrity check of one table: the header checks of the data,
 // index and BLOB files, then every structure (the free-record chain, every
@@ -22,7 +22,7 @@ namespace cairn::check {
 
 namespace {
 
-constexpr const char* Usage = "usage: cairn-check FOLDER/TABLE [--password TEXT | --repair]\n";
+constexpr const char* Usage = "usage: cairn-check FOLDER/TABLE [--password TEXT] [--repair]\n";
 
 int Check(const std::string& TablePath, const std::string* Password)
 {
@@ -65,13 +65,13 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    // The repair opens the table through a session, which holds no passwords.
-    if (TablePath.empty() || (Repair && HasPassword)) {
+    if (TablePath.empty()) {
         std::cerr << cairn::check::Usage;
         return 2;
     }
     try {
-        if (Repair && cairn::check::RepairTable(cairn::TablePathArgument(TablePath)) != 0) return 2;
+        if (Repair && cairn::check::RepairTable(cairn::TablePathArgument(TablePath), HasPassword ? &Password : nullptr) != 0)
+            return 2;
         return cairn::check::Check(cairn::TablePathArgument(TablePath), HasPassword ? &Password : nullptr);
     } catch (const std::exception& E) {
         std::cerr << E.what() << '\n';

@@ -2,9 +2,13 @@
 // count and record hashes.
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "TableCheck.h"
 #include "db/engine/data/RecordCountersSeen.h"
+#include "db/engine/data/RecordHashCheck.h"
 #include "db/engine/data/Record.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/data/SlotScan.h"
@@ -57,8 +61,9 @@ public:
         try {
             FFormat = std::make_unique<TRecordFormat>(Engine, DataFile.TableName(), DataFile.FieldDefinitions(),
                                                       DataFile.RecordLength(), DataFile.LocaleID());
+            FHashes = std::make_unique<TRecordHashCheck>(*FFormat);
         } catch (const std::exception& E) {
-            FRecordFindings.push_back(std::string("Record hashes cannot be checked: ") + E.what());
+            FFirstFindings.push_back(std::string("Record hashes cannot be checked: ") + E.what());
         }
     }
 
@@ -77,9 +82,10 @@ public:
                 FFindings.push_back("Record " + std::to_string(Number) + " cannot be read: " + E.what());
                 Records.Unreadable.Set(static_cast<std::size_t>(Number));
             });
+        RecordFindings = std::move(FFirstFindings);
+        for (const auto& [Number, Message] : SlotFindings()) RecordFindings.push_back(Message);
         const TFindings Counters = FCounters.Findings();
-        FRecordFindings.insert(FRecordFindings.end(), Counters.begin(), Counters.end());
-        RecordFindings = std::move(FRecordFindings);
+        RecordFindings.insert(RecordFindings.end(), Counters.begin(), Counters.end());
         return Records;
     }
 
@@ -92,23 +98,36 @@ private:
             return;
         }
         if (Status != RecordActive) {
-            FRecordFindings.push_back("Invalid record status " + std::to_string(Status) + " for record " +
-                                      std::to_string(Number));
+            FSlotFindings.emplace_back(Number, "Invalid record status " + std::to_string(Status) + " for record " +
+                                                   std::to_string(Number));
             return;
         }
         Records.Active.Set(static_cast<std::size_t>(Number));
-        if (FFormat && FFormat->CalcRecordHash(Slot) != GetRecordHash(Slot))
-            FRecordFindings.push_back("Record hash not correct for record " + std::to_string(Number));
-        if (FFormat)
+        if (FFormat) {
+            FHashes->Add(Number, Slot);
             FCounters.Visit(*FFormat, Slot);
+        }
         FVisit(Number, Slot);
+    }
+
+    // The status findings and the hash findings, in slot order.
+    std::vector<std::pair<std::int32_t, std::string>> SlotFindings()
+    {
+        if (FHashes)
+            for (const std::int32_t Number : FHashes->Mismatches())
+                FSlotFindings.emplace_back(Number, "Record hash not correct for record " + std::to_string(Number));
+        std::stable_sort(FSlotFindings.begin(), FSlotFindings.end(),
+                         [](const auto& A, const auto& B) { return A.first < B.first; });
+        return std::move(FSlotFindings);
     }
 
     TDataFile& FDataFile;
     TFindings& FFindings;
     const TActiveVisit& FVisit;
-    TFindings FRecordFindings;
+    TFindings FFirstFindings;
+    std::vector<std::pair<std::int32_t, std::string>> FSlotFindings;
     std::unique_ptr<TRecordFormat> FFormat;
+    std::unique_ptr<TRecordHashCheck> FHashes;  // after the format it reads
     TRecordCountersSeen FCounters;
 };
 

@@ -78,7 +78,7 @@ TFindings CheckTable(TDataEngine& Engine, TDataFile& DataFile, const std::string
 // the active records, the free-record chain; prints each finding. 0 when
 // the repair ran, 2 when the table cannot be opened or the repair failed
 // (the reason on standard error).
-int RepairTable(const std::string& TablePath);
+int RepairTable(const std::string& TablePath, const std::string* Password);
 
 // The BLOB references of the active records, gathered during the data pass
 // (tables with BLOB fields only).

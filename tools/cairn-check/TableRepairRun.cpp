@@ -10,13 +10,14 @@
 
 namespace cairn::check {
 
-int RepairTable(const std::string& TablePath)
+int RepairTable(const std::string& TablePath, const std::string* Password)
 {
     const std::filesystem::path Path(TablePath);
     TDataEngine Engine;
     Engine.Initialize();
     try {
         auto& Session = Engine.StartDataSession<TDataSession>(Engine);
+        if (Password) Session.FPasswords.Add(*Password);
         const std::string Folder = Path.has_parent_path() ? Path.parent_path().string() : ".";
         TDataDirectory& Directory = Session.OpenDataDirectory("repair", Folder, false);
         TDataCursor Cursor(Directory);

@@ -12,9 +12,9 @@
 //
 // The script is UTF-8 text; the engine works in ISO-8859-1.
 //
-// --password names the password of encrypted tables. The shared table object
-// cannot take a password yet, so the option is refused (status 2) rather
-// than ignored.
+// --password names a password of encrypted tables: the session tries it on
+// every encrypted table the script opens (a table the script creates
+// encrypted adds its own).
 
 #include "db/engine/session/DataSession.h"
 #include "db/sql/cairnsq.h"
@@ -25,6 +25,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,11 +72,13 @@ bool ReadScript(const std::string& Name, std::string& Text)
     return true;
 }
 
-int Run(const std::string& Folder, const std::string& Script)
+int Run(TArguments& Arguments, const std::string& Script)
 {
     cairn::TDataEngine engine;
     engine.Initialize();
     auto& session = engine.StartDataSession<cairn::TDataSession>(engine);
+    if (Arguments.HasPassword) session.FPasswords.Add(std::exchange(Arguments.Password, {}));
+    const std::string& Folder = Arguments.Folder;
     cairn::TDataDirectory& directory = session.OpenDataDirectory(Folder, Folder, false);
     cairn::TSQLScanState state;
     std::vector<std::string> parameters;
@@ -100,17 +103,13 @@ int main(int argc, char** argv)
         std::cerr << Usage;
         return 2;
     }
-    if (arguments.HasPassword) {
-        std::cerr << "cairn-sql: encrypted tables are not supported yet\n";
-        return 2;
-    }
     std::string script;
     if (!ReadScript(arguments.Script, script)) {
         std::cerr << "cairn-sql: cannot read " << arguments.Script << '\n';
         return 2;
     }
     try {
-        return Run(arguments.Folder, script);
+        return Run(arguments, script);
     } catch (const std::exception& error) {
         std::cerr << harrowmark::platform::Latin1ToUtf8(error.what()) << '\n';
         return 1;

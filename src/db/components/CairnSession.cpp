@@ -73,11 +73,29 @@ void TCairnSession::Activate()
         Session.FLockWait = FLockWaitTime;
         Session.FLockProtocol = static_cast<std::uint8_t>(FLockProtocol);
         Session.FProgress = std::min(FProgressSteps, 100);
+        Session.FPasswords.SetRequest(
+            [this](std::string& Password) { return OnPassword && OnPassword(*this, Password); });
     } catch (...) {
         Engine.CloseDataSession(Session);
         throw;
     }
     FDataSession = &Session;
+}
+
+void TCairnSession::AddPassword(const std::string& Password)
+{
+    SetActive(true);
+    FDataSession->FPasswords.Add(Password);
+}
+
+void TCairnSession::RemovePassword(const std::string& Password)
+{
+    if (FDataSession) FDataSession->FPasswords.Remove(Password);
+}
+
+void TCairnSession::RemoveAllPasswords()
+{
+    if (FDataSession) FDataSession->FPasswords.Clear();
 }
 
 void TCairnSession::Deactivate() noexcept

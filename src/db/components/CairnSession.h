@@ -70,6 +70,14 @@ public:
 
     std::function<void(TCairnSession&)> OnStartup;
     std::function<void(TCairnSession&)> OnShutdown;
+    // Asked for a password when an enciphered table is opened and none the
+    // session knows fits; returns false when the user gives none.
+    std::function<bool(TCairnSession&, std::string& Password)> OnPassword;
+    // Passwords tried on every enciphered table the session opens (the
+    // session is made active for them).
+    void AddPassword(const std::string& Password);
+    void RemovePassword(const std::string& Password);
+    void RemoveAllPasswords();
 
     // --- databases -------------------------------------------------------------
     TCairnDatabase& OpenDatabase(const std::string& DatabaseName);

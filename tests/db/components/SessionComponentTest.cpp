@@ -49,6 +49,41 @@ TEST_F(SessionComponent, SessionSettingsChangeOnlyWhileInactiveAndNamesAreUnique
     EXPECT_FALSE(Unnamed.Active());
 }
 
+TEST_F(SessionComponent, AnEncipheredTableAsksThePasswordEventWhileNoPasswordFits)
+{
+    TTableDefinition Definition = LogDefinition();
+    Definition.Password = "Secret one";
+    CreateTable(Definition);
+    TCairnSession Session("Reader");
+    int Asked = 0;
+    std::string Answer;
+    Session.OnPassword = [&](TCairnSession& Asking, std::string& Password) {
+        EXPECT_EQ(&Asking, &Session);
+        ++Asked;
+        Password = Answer;
+        return !Answer.empty();
+    };
+    auto Table = LogTable();
+    Table->SetSessionName("Reader");
+    EXPECT_NE(ErrorText([&] { Table->Open(); }).find("a password is required"), std::string::npos);
+    EXPECT_EQ(Asked, 1);
+    Answer = "Secret one";
+    Table->Open();
+    AppendRow(*Table, "alpha");
+    EXPECT_EQ(Asked, 2);
+    Table->Close();
+    Table->Open();  // the session knows it now
+    EXPECT_EQ(Asked, 2);
+    EXPECT_EQ(Rows(*Table, {"Host"}), (std::vector<std::vector<std::string>>{{"alpha"}}));
+    Table->Close();
+
+    Session.RemoveAllPasswords();
+    Answer.clear();
+    Session.AddPassword("Secret one");
+    Table->Open();
+    EXPECT_EQ(Asked, 2);
+}
+
 TEST_F(SessionComponent, TemporaryDatabasesStayWithKeptConnectionsOnly)
 {
     CreateTable(LogDefinition());

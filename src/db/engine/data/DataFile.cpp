@@ -23,11 +23,7 @@ TDataFile::TDataFile(TDataEngine& engine, TBufferedFileOwner* dataTable)
 {
 }
 
-TDataFile::~TDataFile()
-{
-    // The passwords are secrets: leave nothing of them in freed memory.
-    for (std::string& password : FPasswords) explicit_bzero(password.data(), password.size());
-}
+TDataFile::~TDataFile() = default;
 
 void TDataFile::RaiseTableError(std::uint16_t code) const
 {
@@ -84,9 +80,10 @@ void TDataFile::CloseFile()
     FFields.clear();
 }
 
-void TDataFile::AddPassword(std::string password)
+void TDataFile::SetPasswords(const std::vector<std::string>& passwords)
 {
-    FPasswords.push_back(std::move(password));
+    FPasswords.Clear();
+    for (const std::string& password : passwords) FPasswords.Add(password);
 }
 
 void TDataFile::SetPassword(std::string_view password)
@@ -103,7 +100,7 @@ const TTableCipher* TDataFile::Cipher() const
 
 void TDataFile::CheckPassword()
 {
-    for (const std::string& password : FPasswords) {
+    for (const std::string& password : FPasswords.Known()) {
         auto cipher = std::make_unique<TTableCipher>(password);
         if (cipher->MatchesDigest(FHeader.Digest)) {
             FCipher = std::move(cipher);
@@ -114,7 +111,7 @@ void TDataFile::CheckPassword()
     while (FPasswordRequest && FPasswordRequest(offered)) {
         auto cipher = std::make_unique<TTableCipher>(offered);
         const bool matches = cipher->MatchesDigest(FHeader.Digest);
-        FPasswords.push_back(std::exchange(offered, {}));
+        FPasswords.Add(std::exchange(offered, {}));
         if (matches) {
             FCipher = std::move(cipher);
             return;

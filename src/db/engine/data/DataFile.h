@@ -29,6 +29,7 @@
 #include "db/engine/data/DataHeader.h"
 #include "db/engine/data/DateTimeCodec.h"
 #include "db/engine/data/FieldDefinition.h"
+#include "db/engine/data/PasswordList.h"
 #include "db/engine/data/Record.h"
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/data/TableCipher.h"
@@ -59,7 +60,9 @@ public:
     // NextEndingRecord below 1), 10498 (no password fits).
     void OpenFile() override;
     void CloseFile() override;
-    void AddPassword(std::string password);
+    void AddPassword(std::string password) { FPasswords.Add(std::move(password)); }
+    // The known passwords become these (a session's, at each open).
+    void SetPasswords(const std::vector<std::string>& passwords);
     void SetPasswordRequest(TPasswordRequest request) { FPasswordRequest = std::move(request); }
     // Enciphers with this password from now on (a new enciphered table).
     void SetPassword(std::string_view password);
@@ -182,7 +185,7 @@ private:
     TFieldDefinition FRecordIDField;
     TFieldDefinition FRecordHashField;
     std::unique_ptr<TTableCipher> FCipher;
-    std::vector<std::string> FPasswords;
+    TPasswordList FPasswords;
     TPasswordRequest FPasswordRequest;
     TRecordFormat::TNowSource FNow;
 };

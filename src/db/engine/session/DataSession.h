@@ -9,6 +9,7 @@
 // that work in parallel use two sessions.
 
 #include "db/engine/core/DataSessionBase.h"
+#include "db/engine/data/PasswordList.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,9 @@ public:
     bool FForceBufferFlush = false;
     std::int32_t FProgress = 20;
     std::int32_t FSessionLastAutoInc = 0;
+    // Tried on every enciphered table the session opens; a table created
+    // enciphered adds its password.
+    TPasswordList FPasswords;
 
     // The private folder, or the current folder when none is set, with a
     // trailing '/'.

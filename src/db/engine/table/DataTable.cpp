@@ -90,6 +90,9 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks)
         TFileRegistry& registry = FDataDirectory.DataEngine().Service<TFileRegistry>();
         if (!registry.FileExists(FDataFile->FileName(), FDataDirectory.InMemory(), false))
             RaiseTableError(CAIRN_OSENOENT);
+        TPasswordList& passwords = DataSession().FPasswords;
+        FDataFile->SetPasswords(passwords.Known());
+        FDataFile->SetPasswordRequest([&passwords](std::string& password) { return passwords.Request(password); });
         FDataFile->OpenFile();
         FReadOnly = FReadOnly || FDataFile->ReadOnly();
         FMarkedReadOnly = FDataFile->MarkedReadOnly();

@@ -26,6 +26,7 @@ void TDataTable::CreateTable(const TTableDefinition& Definition)
         TMd5Digest digest{};
         if (encrypted) {
             FDataFile->SetPassword(Definition.Password);
+            DataSession().FPasswords.Add(Definition.Password);
             digest = TTableCipher(Definition.Password).PasswordDigest();
         }
         FDataFile->UpdateHeader(Definition.LocaleID, Definition.UserMajorVersion, Definition.LastAutoIncID, Definition.BlobBlockSize,

@@ -67,9 +67,9 @@ TEST_F(ToolRepairTest, EachDamageIsRepaired)
     }
 }
 
-TEST_F(ToolRepairTest, RepairIsRefusedAPassword)
+TEST_F(ToolRepairTest, APasswordGivenForAPlainTableIsNotNeeded)
 {
-    EXPECT_EQ(Check("--repair --password x ").Status, 2);
+    EXPECT_EQ(Check("--repair --password x ").Status, 0);
 }
 
 }  // namespace
