@@ -145,7 +145,7 @@ void TDataCursor::WriteScratch(std::span<std::uint8_t> Record, std::int32_t Numb
     slot.Release();
     FinishBlobs(Record);
     FFlushing = true;
-    FlushBuffers(false, false, true, true, wroteBlobs);
+    FlushChange(wroteBlobs);
     FFlushing = false;
 }
 

@@ -106,7 +106,7 @@ void TDataCursor::WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t
     std::memcpy(Record.data() + RecordNumberOffset, &Number, 4);
     slot.Release();
     FinishBlobs(Record);
-    FlushBuffers(false, false, true, true, wroteBlobs);
+    FlushChange(wroteBlobs);
 }
 
 void TDataCursor::DeleteRecord(std::span<std::uint8_t> Record, bool RefreshFilter)
@@ -138,7 +138,7 @@ void TDataCursor::WriteDeletion(std::int32_t Number)
     data.DecRecordCount();
     slot.Release();
     FinishBlobs({});
-    FlushBuffers(false, false, true, true, freedBlobs);
+    FlushChange(freedBlobs);
 }
 
 void TDataCursor::CancelRecord()

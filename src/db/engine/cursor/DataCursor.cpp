@@ -269,4 +269,13 @@ void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDa
     SynchLastUpdateStamps();
 }
 
+void TDataCursor::FlushChange(bool WroteBlobs)
+{
+    // Other processes watch the data header's stamp alone, and it moves with
+    // every change. The index header is written only when the change altered
+    // it (a page taken or given back, a new root): moving its stamp alone
+    // would cost a write per row and tell nobody anything.
+    FlushBuffers(false, false, true, false, WroteBlobs);
+}
+
 }  // namespace cairn

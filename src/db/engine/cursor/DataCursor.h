@@ -276,6 +276,9 @@ private:
     void WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t Number);
     void WriteDeletion(std::int32_t Number);
     void UndoInsert(std::int32_t Number, const TDataHeader& Counters);
+    // Writes a changed row: its slot, the pages and headers it changed, the
+    // data header last.
+    void FlushChange(bool WroteBlobs);
     [[noreturn]] void RaiseDuplicate(std::size_t Slot) const;
     void CheckRecordBuffer(std::span<const std::uint8_t> Record) const;
     // BLOB values (CursorBlobs.cpp).

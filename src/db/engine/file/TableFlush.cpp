@@ -16,15 +16,17 @@ void OSFlush(TBufferedFile& File, const TFileFlush& Wrote, bool ForceOSFlush)
         File.Flush();
 }
 
-// Blocks, then header and definitions of a file other than the data file.
+// Blocks, then header and definitions of a file other than the data file;
+// true when anything was written. Its header is written when it changed or
+// is forced: other processes learn of changed blocks from the data header.
 bool FlushWholeFile(TBufferedFile& File, bool ForceHeader, bool ForceOSFlush)
 {
     TFileFlush wrote;
     wrote.Blocks = File.FlushBuffers();
-    wrote.Header = File.WriteHeader(ForceHeader || wrote.Blocks);
+    wrote.Header = File.WriteHeader(ForceHeader);
     wrote.Definitions = File.WriteDefinitions();
     OSFlush(File, wrote, ForceOSFlush);
-    return wrote.Header;
+    return wrote.Any();
 }
 
 }  // namespace
@@ -47,11 +49,11 @@ void FlushTableFiles(TBufferedFileOwner& Table, const TTableFiles& Files,
     TFileFlush data;
     if (Files.DataFile != nullptr)
         data.Blocks = Files.DataFile->FlushBuffers();
-    bool otherHeader = false;
+    bool otherWrites = false;
     if (Files.BlobFile != nullptr)
-        otherHeader |= FlushWholeFile(*Files.BlobFile, Options.ForceBlobHeader, osFlush);
+        otherWrites |= FlushWholeFile(*Files.BlobFile, Options.ForceBlobHeader, osFlush);
     if (Files.IndexFile != nullptr)
-        otherHeader |= FlushWholeFile(*Files.IndexFile, Options.ForceIndexHeader, osFlush);
+        otherWrites |= FlushWholeFile(*Files.IndexFile, Options.ForceIndexHeader, osFlush);
     if (Files.DataFile != nullptr) {
         // The commit point: other processes watch this stamp alone, so it
         // moves whenever anything else moved, and only after all of it.
@@ -62,7 +64,7 @@ void FlushTableFiles(TBufferedFileOwner& Table, const TTableFiles& Files,
         // header with all it counts, or the old one.
         OSFlush(file, data, osFlush);
         TFileFlush header;
-        header.Header = file.WriteHeader(Options.ForceDataHeader || data.Any() || otherHeader);
+        header.Header = file.WriteHeader(Options.ForceDataHeader || data.Any() || otherWrites);
         OSFlush(file, header, osFlush);
     }
     if (Options.AdjustBuffers) {

@@ -7,9 +7,10 @@
 //  1. nothing for a read-only table; inside a transaction only the update
 //     stamps of the files whose header write is forced are raised;
 //  2. the data file's queued blocks (record slots);
-//  3. the BLOB file (when the table has one): blocks, header;
-//  4. the index file: pages, header (forced when asked or when a page was
-//     written), index definitions;
+//  3. the BLOB file (when the table has one): blocks, header (when it
+//     changed or is forced);
+//  4. the index file: pages, header (when it changed or is forced), index
+//     definitions;
 //  5. the data file's field definitions and header, the header forced when
 //     asked or when anything else was written, so its stamp always moves.
 // Each file is flushed to the operating system after its writes when that is

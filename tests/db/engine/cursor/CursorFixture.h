@@ -3,11 +3,13 @@
 // host name as their mark.
 
 #include "db/engine/cursor/DataCursor.h"
+#include "db/engine/data/RecordLayout.h"
 #include "db/engine/index/TreeVerifier.h"
 #include "db/engine/table/TableFixture.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -36,6 +38,25 @@ inline std::string CheckFindings(const std::string& Path)
     (void)Path;
     return {};
 #endif
+}
+
+constexpr std::uint16_t IdField = 1;
+
+// A 4-byte integer field of Row, 0 when null.
+inline std::int32_t IntegerOf(const TDataCursor& Cursor, std::uint16_t Field, std::span<const std::uint8_t> Row)
+{
+    std::int32_t value = 0;
+    std::uint8_t bytes[4] = {};
+    if (!Cursor.RecordFormat().GetField(Field, Row, bytes))
+        std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+inline std::int32_t RecordIDOf(std::span<const std::uint8_t> Row)
+{
+    std::int32_t value = 0;
+    std::memcpy(&value, Row.data() + RecordIDOffset, 4);
+    return value;
 }
 
 class CursorTest : public TableTest {
@@ -126,6 +147,23 @@ protected:
             });
         }
         EXPECT_EQ(VerifyFreeChain(index, used), std::vector<std::string>{});
+    }
+
+    // Every row's host once, and RecordID and Id 1, 2, 3 ... Rows in
+    // primary-index order.
+    static void ExpectRowsOnceWithoutGaps(TDataCursor& Cursor, std::size_t Rows)
+    {
+        std::vector<std::uint8_t> row(Cursor.RecordSize());
+        std::set<std::string> hosts;
+        std::int32_t expected = 1;
+        Cursor.SetToBegin();
+        while (Cursor.GetNextRecord(row) == 0) {
+            EXPECT_TRUE(hosts.insert(HostOf(Cursor, row)).second);
+            EXPECT_EQ(RecordIDOf(row), expected);
+            EXPECT_EQ(IntegerOf(Cursor, IdField, row), expected);
+            ++expected;
+        }
+        EXPECT_EQ(hosts.size(), Rows);
     }
 
     // The integrity check, run as users run it, finds nothing in the log table.

@@ -12,17 +12,7 @@
 namespace cairn::testing {
 namespace {
 
-constexpr std::uint16_t IdField = 1;
 constexpr std::uint16_t RoundTripField = 5;
-
-std::int32_t IntegerOf(const TDataCursor& Cursor, std::uint16_t Field, std::span<const std::uint8_t> Row)
-{
-    std::int32_t value = 0;
-    std::uint8_t bytes[4] = {};
-    if (!Cursor.RecordFormat().GetField(Field, Row, bytes))
-        std::memcpy(&value, bytes, 4);
-    return value;
-}
 
 void PutInteger(const TDataCursor& Cursor, std::uint16_t Field, std::span<std::uint8_t> Row, std::int32_t Value)
 {
@@ -35,13 +25,6 @@ std::int32_t NumberOf(std::span<const std::uint8_t> Row)
 {
     std::int32_t value = 0;
     std::memcpy(&value, Row.data() + RecordNumberOffset, 4);
-    return value;
-}
-
-std::int32_t RecordIDOf(std::span<const std::uint8_t> Row)
-{
-    std::int32_t value = 0;
-    std::memcpy(&value, Row.data() + RecordIDOffset, 4);
     return value;
 }
 
@@ -338,17 +321,7 @@ TEST_F(CursorInsertTest, TwoProcessesAppendingAtOnceLoseAndRepeatNothing)
 
     auto cursor = OpenCursor(QuickFolder());
     EXPECT_EQ(cursor->RecordCount(), 2 * rows);
-    std::set<std::string> hosts;
-    std::vector<std::uint8_t> row(cursor->RecordSize());
-    std::int32_t expected = 1;
-    cursor->SetToBegin();
-    while (cursor->GetNextRecord(row) == 0) {
-        EXPECT_TRUE(hosts.insert(HostOf(*cursor, row)).second);
-        EXPECT_EQ(RecordIDOf(row), expected);
-        EXPECT_EQ(IntegerOf(*cursor, IdField, row), expected);
-        ++expected;
-    }
-    EXPECT_EQ(hosts.size(), 2u * rows);
+    ExpectRowsOnceWithoutGaps(*cursor, 2 * rows);
     ExpectIndexesConsistent(*cursor);
     ExpectCheckClean();
 }

@@ -105,7 +105,7 @@ TEST_P(CursorSlotWriteFaultTest, InsertFailingAtAnyWriteLeavesTheTableAsItWas)
         ExpectIndexesConsistent(*cursor);
         ExpectCheckClean();
     }
-    EXPECT_GE(failedWrites, 4u) << "slot, two index pages, index header, data header";
+    EXPECT_GE(failedWrites, 3u) << "slot, index page, data header";
     std::vector<std::string> after = before;
     after.push_back("new");
     EXPECT_EQ(Scan(*cursor), after);

@@ -83,7 +83,12 @@ public:
 
     std::unique_ptr<TBuffer> NewBuffer() override;
     [[noreturn]] void BuffersCorrupt() override;
-    void IncIOBlocksUsed() override { ++FBlocksUsed; }
+    // The header counts the blocks: a new one changes it, as in the table files.
+    void IncIOBlocksUsed() override
+    {
+        ++FBlocksUsed;
+        FHeaderDirty = true;
+    }
     std::int32_t GetMaxBuffers() override { return FMaxBuffersSetting; }
     std::uint32_t IOBlockSize() const override { return FBlockSize; }
     std::uint32_t BufferSize() const override { return FBlockSize; }

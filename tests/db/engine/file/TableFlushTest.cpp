@@ -44,11 +44,13 @@ protected:
 
 TEST_F(TableFlushTest, AChangedIndexAloneStillMovesTheDataHeaderLast)
 {
+    // A changed page leaves the index header as it was: only the data
+    // header, which other processes watch, is rewritten.
     Change(FIndex, 1);
     FIndex.FDefinitionsDirty = true;
     const std::int32_t stamp = FData.LastUpdateStamp();
     FlushTableFiles(FTable, FFiles, {});
-    EXPECT_EQ(FLog, (std::vector<std::string>{"index block", "index header", "index definitions", "data header"}));
+    EXPECT_EQ(FLog, (std::vector<std::string>{"index block", "index definitions", "data header"}));
     EXPECT_EQ(FData.LastUpdateStamp(), stamp + 1);
     EXPECT_EQ(FIndex.QueuedWrites(), 0);
 }
@@ -59,6 +61,7 @@ TEST_F(TableFlushTest, BlocksAndOtherHeadersReachTheDiskBeforeTheDataHeader)
     Change(FIndex, 1);
     Change(FData, 1);
     FData.FDefinitionsDirty = true;
+    FBlob.FHeaderDirty = FIndex.FHeaderDirty = true;
     FlushTableFiles(FTable, FFiles, {});
     EXPECT_EQ(FLog, (std::vector<std::string>{"data block", "blob block", "blob header", "index block",
                                               "index header", "data definitions", "data header"}));
