@@ -39,6 +39,12 @@ std::map<std::string, std::string>& SampleFiles()
     return files;
 }
 
+std::string ReadWhole(const std::string& Path)
+{
+    std::ifstream file(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
 void SaveSampleFiles()
 {
     cairn::TDataEngine engine;
@@ -46,10 +52,8 @@ void SaveSampleFiles()
     auto& session = engine.StartDataSession<cairn::TDataSession>(engine);
     harrowmark::fuzz::MakeSampleTables(session.OpenDataDirectory(ScratchFolder(), ScratchFolder(), false));
     engine.CloseDataSession(session);
-    for (const fs::directory_entry& entry : fs::directory_iterator(ScratchFolder())) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        SampleFiles()[entry.path().filename()] = {std::istreambuf_iterator<char>(file), {}};
-    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(ScratchFolder()))
+        SampleFiles()[entry.path().filename()] = ReadWhole(entry.path());
 }
 
 void RestoreSampleFiles()
@@ -82,11 +86,33 @@ void RunStatement(cairn::TDataEngine& Engine, cairn::TDataDirectory& Directory, 
     }
 }
 
-void CheckSampleTables(cairn::TDataEngine& Engine)
+// Whether the table's files are byte for byte those laid down, which checked
+// clean when they were made: most scripts leave most tables alone, and the
+// check is the dearest step of a run.
+bool AsLaidDown(cairn::TDataEngine& Engine, const std::string& Name)
+{
+    for (const std::string* extension : {&Engine.FDataExtension, &Engine.FIndexExtension, &Engine.FBlobExtension}) {
+        const std::string file = Name + *extension;
+        const auto saved = SampleFiles().find(file);
+        std::error_code missing;
+        const std::uintmax_t size = fs::file_size(ScratchFolder() + file, missing);
+        if (missing || saved == SampleFiles().end()) {
+            if (!missing || saved != SampleFiles().end()) return false;
+            continue;
+        }
+        if (size != saved->second.size() || ReadWhole(ScratchFolder() + file) != saved->second) return false;
+    }
+    return true;
+}
+
+// Unchanged tables are skipped unless Every: the laid-down files are checked
+// once, at the start.
+void CheckSampleTables(cairn::TDataEngine& Engine, bool Every)
 {
     for (const std::string_view name : harrowmark::fuzz::SampleTableNames) {
         const std::string path = ScratchFolder() + std::string(name);
-        if (!fs::exists(path + Engine.FDataExtension)) continue;
+        if (!fs::exists(path + Engine.FDataExtension) || (!Every && AsLaidDown(Engine, std::string(name))))
+            continue;
         cairn::TReadOnlyTable table(Engine, path);
         try {
             table.Open(nullptr);
@@ -105,6 +131,9 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
 {
     harrowmark::fuzz::EnterScratch(Argc, Argv);
     SaveSampleFiles();
+    cairn::TDataEngine engine;
+    engine.Initialize();
+    CheckSampleTables(engine, true);
     return 0;
 }
 
@@ -126,6 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         RunStatement(engine, directory, text, state);
     }
     engine.CloseDataSession(session);
-    CheckSampleTables(engine);
+    CheckSampleTables(engine, false);
     return 0;
 }

@@ -102,19 +102,23 @@ bool TPage::ReadEntries(const std::uint8_t* Data, std::size_t Available)
 {
     const std::size_t K = FKeySize;
     const std::size_t Count = FHeader.NumberOfKeys;
+    const TPackedForm Form = FormOf(FKeyCompressionType);
+    const std::size_t Prefix = (Form.Leading ? 1 : 0) + (Form.Trailing ? 1 : 0);
+    // A damaged count must not make the page take megabytes before the
+    // entries are found missing: every packed entry takes its prefix and its
+    // record number at least.
+    if (Compressed() && Count * (Prefix + 4) > Available) return false;
+    const std::size_t Size = K + (IsLeaf() || FNoKeyStatistics ? 4 : 8);
+    if (!Compressed() && (FHeader.CompressedSize != 0 || Count * Size > Available)) return false;
     FEntries.assign(Count * EntrySize(), 0);
     FCount = static_cast<std::uint32_t>(Count);
     if (!Compressed()) {
-        const std::size_t Size = K + (IsLeaf() || FNoKeyStatistics ? 4 : 8);
-        if (FHeader.CompressedSize != 0 || Count * Size > Available) return false;
         for (std::size_t i = 0; i < Count; ++i) std::memcpy(FEntries.data() + i * EntrySize(), Data + i * Size, Size);
         return true;
     }
-    const TPackedForm Form = FormOf(FKeyCompressionType);
     std::size_t Position = 0;
     for (int i = 1; i <= static_cast<int>(Count); ++i) {
         std::uint8_t* E = EntryAt(i);
-        const std::size_t Prefix = (Form.Leading ? 1 : 0) + (Form.Trailing ? 1 : 0);
         if (Position + Prefix > Available) return false;
         const std::size_t D = Form.Leading ? Data[Position] : 0;
         const std::size_t T = Form.Trailing ? Data[Position + (Form.Leading ? 1 : 0)] : 0;
