@@ -2,13 +2,9 @@
 // count and record hashes.
 
 #include <algorithm>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "TableCheck.h"
 #include "db/engine/data/RecordCountersSeen.h"
-#include "db/engine/data/RecordHashCheck.h"
 #include "db/engine/data/Record.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/data/SlotScan.h"
@@ -61,9 +57,8 @@ public:
         try {
             FFormat = std::make_unique<TRecordFormat>(Engine, DataFile.TableName(), DataFile.FieldDefinitions(),
                                                       DataFile.RecordLength(), DataFile.LocaleID());
-            FHashes = std::make_unique<TRecordHashCheck>(*FFormat);
         } catch (const std::exception& E) {
-            FFirstFindings.push_back(std::string("Record hashes cannot be checked: ") + E.what());
+            FRecordFindings.push_back(std::string("Record hashes cannot be checked: ") + E.what());
         }
     }
 
@@ -82,10 +77,9 @@ public:
                 FFindings.push_back("Record " + std::to_string(Number) + " cannot be read: " + E.what());
                 Records.Unreadable.Set(static_cast<std::size_t>(Number));
             });
-        RecordFindings = std::move(FFirstFindings);
-        for (const auto& [Number, Message] : SlotFindings()) RecordFindings.push_back(Message);
         const TFindings Counters = FCounters.Findings();
-        RecordFindings.insert(RecordFindings.end(), Counters.begin(), Counters.end());
+        FRecordFindings.insert(FRecordFindings.end(), Counters.begin(), Counters.end());
+        RecordFindings = std::move(FRecordFindings);
         return Records;
     }
 
@@ -98,36 +92,23 @@ private:
             return;
         }
         if (Status != RecordActive) {
-            FSlotFindings.emplace_back(Number, "Invalid record status " + std::to_string(Status) + " for record " +
-                                                   std::to_string(Number));
+            FRecordFindings.push_back("Invalid record status " + std::to_string(Status) + " for record " +
+                                      std::to_string(Number));
             return;
         }
         Records.Active.Set(static_cast<std::size_t>(Number));
-        if (FFormat) {
-            FHashes->Add(Number, Slot);
+        if (FFormat && FFormat->CalcRecordHash(Slot) != GetRecordHash(Slot))
+            FRecordFindings.push_back("Record hash not correct for record " + std::to_string(Number));
+        if (FFormat)
             FCounters.Visit(*FFormat, Slot);
-        }
         FVisit(Number, Slot);
-    }
-
-    // The status findings and the hash findings, in slot order.
-    std::vector<std::pair<std::int32_t, std::string>> SlotFindings()
-    {
-        if (FHashes)
-            for (const std::int32_t Number : FHashes->Mismatches())
-                FSlotFindings.emplace_back(Number, "Record hash not correct for record " + std::to_string(Number));
-        std::stable_sort(FSlotFindings.begin(), FSlotFindings.end(),
-                         [](const auto& A, const auto& B) { return A.first < B.first; });
-        return std::move(FSlotFindings);
     }
 
     TDataFile& FDataFile;
     TFindings& FFindings;
     const TActiveVisit& FVisit;
-    TFindings FFirstFindings;
-    std::vector<std::pair<std::int32_t, std::string>> FSlotFindings;
+    TFindings FRecordFindings;
     std::unique_ptr<TRecordFormat> FFormat;
-    std::unique_ptr<TRecordHashCheck> FHashes;  // after the format it reads
     TRecordCountersSeen FCounters;
 };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 
 #include "LogTable.h"
 #include "db/engine/core/DataEngine.h"
@@ -12,7 +11,6 @@
 #include "db/engine/data/FieldValidation.h"
 #include "db/engine/data/LiteralText.h"
 #include "db/engine/data/RecordFormat.h"
-#include "db/engine/data/RecordHashCheck.h"
 #include "db/engine/data/RecordLayout.h"
 
 namespace cairn {
@@ -272,27 +270,6 @@ TEST(RecordFormat, HashCoversFieldsOnlyAndSkipsBlobs)
     withBlob.PutField(1, b, Le<std::int32_t>(3, PutI32));
     withBlob.PutField(2, b, Le<std::int32_t>(-1, PutI32));
     EXPECT_EQ(withBlob.CalcRecordHash(a), withBlob.CalcRecordHash(b));
-}
-
-// Enough rows that the comparing thread falls behind and batches are used
-// again; wrong hashes at both ends of batches must all come back in order.
-TEST(RecordHashCheck, ReportsEveryWrongHashInSlotOrderAcrossManyBatches)
-{
-    TDataEngine engine;
-    const TRecordFormat format = MakeFormat(engine, test::LogTableFields());
-    const std::int32_t rows = 25000;  // about 2.5 MB of slots
-    const std::set<std::int32_t> wrong{1, 2, 2520, 2521, 12345, rows};
-    std::vector<std::uint8_t> row(format.RecordLength(), 0);
-    TRecordHashCheck check(format);
-    for (std::int32_t number = 1; number <= rows; ++number) {
-        format.PutField(3, row, Text("host" + std::to_string(number)));
-        TMd5Digest hash = format.CalcRecordHash(row);
-        if (wrong.contains(number)) hash[15] ^= 1;
-        PutRecordHash(row, hash);
-        check.Add(number, row);
-    }
-    const std::vector<std::int32_t> found = check.Mismatches();
-    EXPECT_EQ(found, std::vector<std::int32_t>(wrong.begin(), wrong.end()));
 }
 
 TEST(RecordFormat, RefusesDefinitionsOutsideTheRecord)
