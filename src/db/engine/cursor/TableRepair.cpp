@@ -109,9 +109,19 @@ void TTableRepair::RebuildFromRecords()
     data.FreeBuffers();
     // The slots are read in large runs past the cache; only a slot that must
     // change is read into the cache, behind the scan, to be written back.
+    TIndexFile& index = FTable.IndexFile();
+    FFills.clear();
+    for (std::size_t slot = 0; slot <= index.IndexCount(); ++slot) {
+        TKeyBuilder builder = index.KeyBuilder(slot);
+        const std::size_t keySize = builder.Format().KeySize;
+        FFills.push_back({std::move(builder), TTreeLoader(index.Tree(slot)), std::vector<std::uint8_t>(keySize)});
+    }
     TSlotScan scan(data, 1, data.IOBlocksUsed());
     while (TRecord* slot = scan.Next())
         RepairSlot(scan.Number(), *slot);
+    for (TIndexFill& fill : FFills)
+        fill.Loader.Finish();
+    FFills.clear();
 }
 
 void TTableRepair::RepairSlot(std::int32_t Number, const TRecord& Record)
@@ -150,18 +160,18 @@ void TTableRepair::NoteFreeSlot(std::int32_t Number)
 
 void TTableRepair::IndexRecord(std::int32_t Number, std::span<const std::uint8_t> Record)
 {
-    TIndexFile& index = FTable.IndexFile();
-    for (std::size_t slot = 0; slot <= index.IndexCount(); ++slot) {
-        const std::vector<std::uint8_t> key = index.KeyBuilder(slot).GetKeyValues(Record);
+    for (std::size_t slot = 0; slot < FFills.size(); ++slot) {
+        TIndexFill& fill = FFills[slot];
+        fill.Builder.GetKeyValues(Record, fill.Key.data());
         try {
-            index.Tree(slot).InsertKey(key.data(), static_cast<std::uint32_t>(Number));
+            fill.Loader.Add(fill.Key.data(), static_cast<std::uint32_t>(Number));
         } catch (const ECairnEngineError& e) {
             // Only this record is left out of this index; it is not deleted,
             // its data would be gone with no copy of it anywhere.
             if (e.ErrorCode() != CAIRN_KEYVIOL)
                 throw;
-            Log("Duplicate key for record " + std::to_string(Number) + " in index " + index.IndexDisplayName(slot) +
-                ", error cannot be fixed");
+            Log("Duplicate key for record " + std::to_string(Number) + " in index " +
+                FTable.IndexFile().IndexDisplayName(slot) + ", error cannot be fixed");
         }
     }
 }

@@ -15,16 +15,22 @@
 //
 // Memory: one run of slots and the file caches; the trees are built through
 // the index file's page cache, the records read in slot order in large runs.
+// A tree whose keys come in order (the primary index of most tables, whose
+// RecordIDs grow with the slots) is filled page after page; any other is
+// filled key by key.
 
 #include "db/engine/core/DataBitmap.h"
 #include "db/engine/data/RecordCountersSeen.h"
 #include "db/engine/data/RecordFormat.h"
+#include "db/engine/index/KeyBuilder.h"
+#include "db/engine/index/TreeLoader.h"
 #include "db/engine/table/DataTable.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cairn {
 
@@ -40,6 +46,14 @@ public:
     bool Run();
 
 private:
+    // One index being refilled: its key is built into the same buffer for
+    // every record.
+    struct TIndexFill {
+        TKeyBuilder Builder;
+        TTreeLoader Loader;
+        std::vector<std::uint8_t> Key;
+    };
+
     void RepairHeaders();
     void WalkFreeChain(std::int32_t Head);
     void RelayFreeChain();
@@ -62,6 +76,7 @@ private:
     TDataBitmap FOnChain;  // slots on the free chain as found, by number
     bool FChainBroken = false;
     std::optional<TRecordCountersSeen> FCounters;  // the identifiers the records use
+    std::vector<TIndexFill> FFills;  // by index slot, while the records are read
 };
 
 }  // namespace cairn

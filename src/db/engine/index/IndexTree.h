@@ -57,6 +57,9 @@ public:
     TIndexTree(TPageStore& Store, std::size_t Slot, TKeyFormat Format, std::string IndexName);
 
     const TKeyFormat& Format() const { return FFormat; }
+    TPageStore& Store() const { return FStore; }
+    std::size_t Slot() const { return FSlot; }
+    const std::string& IndexName() const { return FIndexName; }
     void InsertKey(const std::uint8_t* Key, std::uint32_t RecordNumber);
     void DeleteKey(const std::uint8_t* Key);
     // Deletes OldKey (which must exist) and inserts NewKey.

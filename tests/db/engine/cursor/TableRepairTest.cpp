@@ -5,12 +5,32 @@
 
 #include "db/engine/data/ByteCoding.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace cairn::testing {
 namespace {
 
-class TableRepairTest : public CursorTest {
+class RepairTest : public CursorTest {
+protected:
+    // Runs a repair on its own repairing cursor; true when nothing was found.
+    bool Repair(std::vector<std::string>* Log = nullptr)
+    {
+        TDataCursor cursor(QuickFolder());
+        cursor.SetTableName("log");
+        cursor.SetExclusive(true);
+        cursor.FRepairing = true;
+        cursor.FLogCallback = [Log](const std::string& Message) {
+            if (Log != nullptr)
+                Log->push_back(Message);
+        };
+        cursor.OpenCursor();
+        return cursor.RepairTable();
+    }
+};
+
+class TableRepairTest : public RepairTest {
 protected:
     // 120 rows "h0".."h119" with an index on the host, three deleted.
     void SetUp() override
@@ -40,21 +60,6 @@ protected:
         auto data = ReadWholeFile(FFolder.File("log.dat"));
         PutI32(&data[25], 0);
         WriteWholeFile(FFolder.File("log.dat"), data);
-    }
-
-    // Runs a repair on its own repairing cursor; true when nothing was found.
-    bool Repair(std::vector<std::string>* Log = nullptr)
-    {
-        TDataCursor cursor(QuickFolder());
-        cursor.SetTableName("log");
-        cursor.SetExclusive(true);
-        cursor.FRepairing = true;
-        cursor.FLogCallback = [Log](const std::string& Message) {
-            if (Log != nullptr)
-                Log->push_back(Message);
-        };
-        cursor.OpenCursor();
-        return cursor.RepairTable();
     }
 
     void ExpectSound()
@@ -160,6 +165,52 @@ TEST_F(TableRepairTest, RepairNeedsARepairingCursor)
 {
     auto cursor = OpenCursor(QuickFolder());
     EXPECT_ANY_THROW(cursor->RepairTable());
+}
+
+// Two records given the same host behind the engine's back: the later one
+// is left out of the unique index, whether its key comes in order after
+// the first one's or after a greater one.
+TEST_F(RepairTest, DuplicateKeyInAUniqueIndexIsReportedAndLeftOut)
+{
+    struct TCase {
+        std::vector<std::string> Hosts;
+        std::int32_t Duplicate;
+    };
+    for (const TCase& c : {TCase{{"dup-one", "dup-two", "zz"}, 2}, TCase{{"dup-one", "zz", "dup-two"}, 3}}) {
+        for (const char* file : {"log.dat", "log.idx"})
+            std::remove(FFolder.File(file).c_str());
+        TTableDefinition definition = LogDefinition();
+        definition.SecondaryIndexes.push_back(HostIndex(true));
+        CreateTable(definition);
+        {
+            auto cursor = OpenCursor(QuickFolder());
+            for (const std::string& host : c.Hosts)
+                Append(*cursor, host);
+        }
+        std::vector<std::uint8_t> data = ReadWholeFile(FFolder.File("log.dat"));
+        const std::string two = "dup-two";
+        const auto at = std::search(data.begin(), data.end(), two.begin(), two.end());
+        ASSERT_NE(at, data.end());
+        std::copy_n("dup-one", two.size(), at);
+        WriteWholeFile(FFolder.File("log.dat"), data);
+
+        std::vector<std::string> log;
+        EXPECT_FALSE(Repair(&log));
+        const std::string duplicate =
+            "Duplicate key for record " + std::to_string(c.Duplicate) + " in index ByHost, error cannot be fixed";
+        EXPECT_EQ(std::count(log.begin(), log.end(), duplicate), 1) << c.Duplicate;
+        auto cursor = OpenCursor(QuickFolder());
+        TIndexFile& index = cursor->DataTable()->IndexFile();
+        for (std::size_t slot : {0u, 1u})
+            EXPECT_TRUE(VerifyTree(index, slot, index.KeyFormat(static_cast<std::int32_t>(slot)), "x").Findings.empty());
+        EXPECT_EQ(index.Tree(0).KeyCount(), 3u);
+        std::vector<std::uint32_t> byHost;
+        index.Tree(1).Scan([&byHost](const std::uint8_t*, std::uint32_t Number) {
+            byHost.push_back(Number);
+            return true;
+        });
+        EXPECT_EQ(byHost, (c.Duplicate == 2 ? std::vector<std::uint32_t>{1, 3} : std::vector<std::uint32_t>{1, 2}));
+    }
 }
 
 }  // namespace
