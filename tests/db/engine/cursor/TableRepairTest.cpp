@@ -167,6 +167,40 @@ TEST_F(TableRepairTest, RepairNeedsARepairingCursor)
     EXPECT_ANY_THROW(cursor->RepairTable());
 }
 
+// A rebuilt primary tree of several leaves, filled page by page, takes the
+// cursor's reads, counts, deletes and appends as a tree grown by inserts.
+TEST_F(RepairTest, AMissingIndexFileOfManyRowsGivesATreeTheCursorWorksOn)
+{
+    CreateTable(LogDefinition());
+    {
+        auto cursor = OpenCursor(QuickFolder());
+        for (int i = 0; i < 1000; ++i)
+            Append(*cursor, "r" + std::to_string(i));
+    }
+    std::remove(FFolder.File("log.idx").c_str());
+    Repair();
+    ExpectCheckClean();
+    auto cursor = OpenCursor(QuickFolder());
+    EXPECT_EQ(cursor->RecordCount(), 1000);
+    std::vector<std::uint8_t> row(cursor->RecordSize());
+    cursor->SetToEnd();
+    ASSERT_EQ(cursor->GetPriorRecord(row), 0);
+    EXPECT_EQ(HostOf(*cursor, row), "r999");
+    EXPECT_EQ(cursor->RecordNumber(), 1000);
+    cursor->SetToBegin();
+    for (int i = 0; i < 500 && cursor->GetNextRecord(row) == 0; ++i)
+        cursor->DeleteRecord(row);
+    for (int i = 0; i < 300; ++i)
+        Append(*cursor, "s" + std::to_string(i));
+    EXPECT_EQ(cursor->RecordCount(), 800);
+    ExpectIndexesConsistent(*cursor);
+    const std::vector<std::string> hosts = Scan(*cursor);
+    ASSERT_EQ(hosts.size(), 800u);
+    EXPECT_EQ(hosts.back(), "s299");
+    cursor->CloseCursor();
+    ExpectCheckClean();
+}
+
 // Two records given the same host behind the engine's back: the later one
 // is left out of the unique index, whether its key comes in order after
 // the first one's or after a greater one.
