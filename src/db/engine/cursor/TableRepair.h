@@ -19,6 +19,7 @@
 #include "db/engine/core/DataBitmap.h"
 #include "db/engine/data/RecordCountersSeen.h"
 #include "db/engine/data/RecordFormat.h"
+#include "db/engine/data/RecordHashBatch.h"
 #include "db/engine/table/DataTable.h"
 
 #include <cstdint>
@@ -62,6 +63,7 @@ private:
     TDataBitmap FOnChain;  // slots on the free chain as found, by number
     bool FChainBroken = false;
     std::optional<TRecordCountersSeen> FCounters;  // the identifiers the records use
+    TRecordHashBatch FHashes;  // the active records whose hashes are not yet compared
 };
 
 }  // namespace cairn
