@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace cairn {
 
@@ -64,6 +65,44 @@ private:
     std::array<std::uint8_t, 2 * BlockSize> FPadding{};
 };
 
+// The 64 steps on one block of every lane.
+void Compress(TLanes (&State)[4], const TLanes (&Words)[16])
+{
+    const std::array<std::uint32_t, StepCount>& K = StepConstants();
+    TLanes A = State[0], B = State[1], C = State[2], D = State[3];
+    // Four rounds of sixteen steps; each round mixes B, C and D its own way
+    // and takes the words in its own order.
+#pragma GCC unroll 64
+    for (std::size_t Step = 0; Step < StepCount; ++Step) {
+        const std::size_t Round = Step / 16;
+        TLanes Mixed;
+        std::size_t Word;
+        if (Round == 0) {
+            Mixed = D ^ (B & (C ^ D));
+            Word = Step;
+        } else if (Round == 1) {
+            Mixed = C ^ (D & (B ^ C));
+            Word = (5 * Step + 1) % 16;
+        } else if (Round == 2) {
+            Mixed = B ^ C ^ D;
+            Word = (3 * Step + 5) % 16;
+        } else {
+            Mixed = C ^ (B | ~D);
+            Word = (7 * Step) % 16;
+        }
+        const TLanes Sum = A + Mixed + Words[Word] + K[Step];
+        const int Shift = Shifts[Round][Step % 4];
+        A = D;
+        D = C;
+        C = B;
+        B = B + ((Sum << Shift) | (Sum >> (32 - Shift)));
+    }
+    State[0] += A;
+    State[1] += B;
+    State[2] += C;
+    State[3] += D;
+}
+
 }  // namespace
 
 void Md5Lanes(std::span<const std::uint8_t* const> Messages, std::size_t Length, std::span<TMd5Digest> Digests)
@@ -77,50 +116,22 @@ void Md5Lanes(std::span<const std::uint8_t* const> Messages, std::size_t Length,
         Message[Lane] = Messages[Lane < Messages.size() ? Lane : 0];
         Tail.Fill(Message[Lane], Tails[Lane]);
     }
-    const std::array<std::uint32_t, StepCount>& K = StepConstants();
     TLanes State[4];
     const std::uint32_t Initial[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    for (std::size_t I = 0; I < 4; ++I) State[I] = Initial[I] - TLanes{};
+    for (std::size_t I = 0; I < 4; ++I) State[I] = TLanes{} + Initial[I];  // in every lane
     for (std::size_t Block = 0; Block < Tail.Blocks(); ++Block) {
-        TLanes Words[16];
+        // Gathered as plain words first: writing one lane of a vector at a
+        // time makes some compilers load and store the whole vector each time.
+        std::uint32_t LaneWords[16][Md5LaneCount];
         for (std::size_t Lane = 0; Lane < Md5LaneCount; ++Lane) {
             const std::uint8_t* Bytes = Block < Tail.WholeBlocks()
                                             ? Message[Lane] + Block * BlockSize
                                             : Tails[Lane].data() + (Block - Tail.WholeBlocks()) * BlockSize;
-            for (std::size_t Word = 0; Word < 16; ++Word) Words[Word][Lane] = ReadLe32(Bytes + 4 * Word);
+            for (std::size_t Word = 0; Word < 16; ++Word) LaneWords[Word][Lane] = ReadLe32(Bytes + 4 * Word);
         }
-        TLanes A = State[0], B = State[1], C = State[2], D = State[3];
-        // Four rounds of sixteen steps; each round mixes B, C and D its own
-        // way and takes the words in its own order.
-#pragma GCC unroll 64
-        for (std::size_t Step = 0; Step < StepCount; ++Step) {
-            const std::size_t Round = Step / 16;
-            TLanes Mixed;
-            std::size_t Word;
-            if (Round == 0) {
-                Mixed = D ^ (B & (C ^ D));
-                Word = Step;
-            } else if (Round == 1) {
-                Mixed = C ^ (D & (B ^ C));
-                Word = (5 * Step + 1) % 16;
-            } else if (Round == 2) {
-                Mixed = B ^ C ^ D;
-                Word = (3 * Step + 5) % 16;
-            } else {
-                Mixed = C ^ (B | ~D);
-                Word = (7 * Step) % 16;
-            }
-            const TLanes Sum = A + Mixed + Words[Word] + K[Step];
-            const int Shift = Shifts[Round][Step % 4];
-            A = D;
-            D = C;
-            C = B;
-            B = B + ((Sum << Shift) | (Sum >> (32 - Shift)));
-        }
-        State[0] += A;
-        State[1] += B;
-        State[2] += C;
-        State[3] += D;
+        TLanes Words[16];
+        std::memcpy(Words, LaneWords, sizeof Words);
+        Compress(State, Words);
     }
     for (std::size_t Lane = 0; Lane < Messages.size(); ++Lane)
         for (std::size_t I = 0; I < 4; ++I)
