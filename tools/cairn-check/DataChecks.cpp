@@ -2,10 +2,12 @@
 // count and record hashes.
 
 #include <algorithm>
+#include <optional>
 
 #include "TableCheck.h"
 #include "db/engine/data/RecordCountersSeen.h"
 #include "db/engine/data/Record.h"
+#include "db/engine/data/RecordHashBatch.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/data/SlotScan.h"
 
@@ -57,6 +59,9 @@ public:
         try {
             FFormat = std::make_unique<TRecordFormat>(Engine, DataFile.TableName(), DataFile.FieldDefinitions(),
                                                       DataFile.RecordLength(), DataFile.LocaleID());
+            FHashes.emplace(*FFormat, [this](std::int32_t Number, const TMd5Digest&) {
+                FRecordFindings.push_back("Record hash not correct for record " + std::to_string(Number));
+            });
         } catch (const std::exception& E) {
             FRecordFindings.push_back(std::string("Record hashes cannot be checked: ") + E.what());
         }
@@ -77,6 +82,7 @@ public:
                 FFindings.push_back("Record " + std::to_string(Number) + " cannot be read: " + E.what());
                 Records.Unreadable.Set(static_cast<std::size_t>(Number));
             });
+        FlushHashes();
         const TFindings Counters = FCounters.Findings();
         FRecordFindings.insert(FRecordFindings.end(), Counters.begin(), Counters.end());
         RecordFindings = std::move(FRecordFindings);
@@ -92,16 +98,22 @@ private:
             return;
         }
         if (Status != RecordActive) {
+            FlushHashes();  // the findings stay in slot order
             FRecordFindings.push_back("Invalid record status " + std::to_string(Status) + " for record " +
                                       std::to_string(Number));
             return;
         }
         Records.Active.Set(static_cast<std::size_t>(Number));
-        if (FFormat && FFormat->CalcRecordHash(Slot) != GetRecordHash(Slot))
-            FRecordFindings.push_back("Record hash not correct for record " + std::to_string(Number));
-        if (FFormat)
+        if (FFormat) {
+            FHashes->Add(Number, Slot);
             FCounters.Visit(*FFormat, Slot);
+        }
         FVisit(Number, Slot);
+    }
+
+    void FlushHashes()
+    {
+        if (FHashes) FHashes->Flush();
     }
 
     TDataFile& FDataFile;
@@ -109,6 +121,7 @@ private:
     const TActiveVisit& FVisit;
     TFindings FRecordFindings;
     std::unique_ptr<TRecordFormat> FFormat;
+    std::optional<TRecordHashBatch> FHashes;  // with FFormat
     TRecordCountersSeen FCounters;
 };
 

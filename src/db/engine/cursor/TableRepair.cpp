@@ -7,12 +7,17 @@
 namespace cairn {
 
 TTableRepair::TTableRepair(TDataTable& Table, const TRecordFormat& Format, TBufferCursor* ReadAhead, TLog Log)
-    : FTable(Table), FFormat(Format), FReadAhead(ReadAhead), FLog(std::move(Log))
+    : FTable(Table), FFormat(Format), FReadAhead(ReadAhead), FLog(std::move(Log)),
+      FHashes(Format, [this](std::int32_t Number, const TMd5Digest& Hash) {
+          this->Log("Record hash not correct for record " + std::to_string(Number) + ", error fixed");
+          ChangeSlot(Number, [&Hash](TRecord& Slot) { Slot.SetHash(Hash); });
+      })
 {
 }
 
 void TTableRepair::Log(const std::string& Message)
 {
+    FHashes.Flush();  // the findings of earlier records come first
     ++FFound;
     if (FLog)
         FLog(Message);
@@ -119,6 +124,7 @@ void TTableRepair::RebuildFromRecords()
     TSlotScan scan(data, 1, data.IOBlocksUsed());
     while (TRecord* slot = scan.Next())
         RepairSlot(scan.Number(), *slot);
+    FHashes.Flush();
     for (TIndexFill& fill : FFills)
         fill.Loader.Finish();
     FFills.clear();
@@ -135,11 +141,7 @@ void TTableRepair::RepairSlot(std::int32_t Number, const TRecord& Record)
     }
     if (Record.Status() == RecordFree)
         return NoteFreeSlot(Number);
-    const TMd5Digest hash = FFormat.CalcRecordHash(Record.Data());
-    if (hash != Record.Hash()) {
-        Log("Record hash not correct for record " + std::to_string(Number) + ", error fixed");
-        ChangeSlot(Number, [&hash](TRecord& Slot) { Slot.SetHash(hash); });
-    }
+    FHashes.Add(Number, Record.Data());
     IndexRecord(Number, Record.Data());
     FCounters->Visit(FFormat, Record.Data());
     ++FActive;

@@ -22,6 +22,7 @@
 #include "db/engine/core/DataBitmap.h"
 #include "db/engine/data/RecordCountersSeen.h"
 #include "db/engine/data/RecordFormat.h"
+#include "db/engine/data/RecordHashBatch.h"
 #include "db/engine/index/KeyBuilder.h"
 #include "db/engine/index/TreeLoader.h"
 #include "db/engine/table/DataTable.h"
@@ -77,6 +78,7 @@ private:
     bool FChainBroken = false;
     std::optional<TRecordCountersSeen> FCounters;  // the identifiers the records use
     std::vector<TIndexFill> FFills;  // by index slot, while the records are read
+    TRecordHashBatch FHashes;  // the active records whose hashes are not yet compared
 };
 
 }  // namespace cairn

@@ -188,16 +188,31 @@ std::int32_t TRecordFormat::SetAutoIncFields(std::span<std::uint8_t> record, TRe
     return last;
 }
 
-TMd5Digest TRecordFormat::CalcRecordHash(std::span<const std::uint8_t> record) const
+bool TRecordFormat::HashesWholeRecord() const
 {
-    if (!FHasBlobFields && !FQueryResult)
-        return Md5(record.subspan(RecordFieldsOffset, FRecordLength - RecordFieldsOffset));
-    std::vector<std::uint8_t> copy(FRecordLength, 0);
+    return !FHasBlobFields && !FQueryResult;
+}
+
+void TRecordFormat::CopyHashedImage(std::span<const std::uint8_t> record, std::uint8_t* image) const
+{
+    if (HashesWholeRecord()) {
+        std::copy_n(record.data(), FRecordLength, image);
+        return;
+    }
+    std::fill_n(image, FRecordLength, std::uint8_t{0});
     for (const TFieldDefinition& field : FFields) {
         if (field.ExpressionField || field.DataType == TypeBlob || field.Hidden) continue;
-        std::copy_n(record.data() + field.Offset, field.DataSize + 1u, copy.data() + field.Offset);
+        std::copy_n(record.data() + field.Offset, field.DataSize + 1u, image + field.Offset);
     }
-    return Md5(std::span<const std::uint8_t>(copy).subspan(RecordFieldsOffset));
+}
+
+TMd5Digest TRecordFormat::CalcRecordHash(std::span<const std::uint8_t> record) const
+{
+    if (HashesWholeRecord())
+        return Md5(record.subspan(RecordFieldsOffset, FRecordLength - RecordFieldsOffset));
+    std::vector<std::uint8_t> image(FRecordLength);
+    CopyHashedImage(record, image.data());
+    return Md5(std::span<const std::uint8_t>(image).subspan(RecordFieldsOffset));
 }
 
 }  // namespace cairn

@@ -105,9 +105,16 @@ public:
     // counter, which the session reports as its last auto-increment value.
     std::int32_t SetAutoIncFields(std::span<std::uint8_t> record, TRecordCounters& counters, bool increment) const;
 
+    // MD5 of the record's bytes from RecordFieldsOffset to RecordLength().
+    // In a table with BLOB fields, and in a query result, only the stored
+    // fields other than BLOB, hidden and calculated ones count; every other
+    // byte is hashed as zero.
     TMd5Digest CalcRecordHash(std::span<const std::uint8_t> record) const;
+    // The record as its hash sees it, RecordLength() bytes written to image.
+    void CopyHashedImage(std::span<const std::uint8_t> record, std::uint8_t* image) const;
 
 private:
+    bool HashesWholeRecord() const;
     const TFieldDefinition& StoredField(std::uint16_t fieldNum) const;
     void PutCharacter(const TFieldDefinition& field, std::uint8_t* area, std::span<const std::uint8_t> value) const;
     void PutWideCharacter(const TFieldDefinition& field, std::uint8_t* area, std::span<const std::uint8_t> value) const;

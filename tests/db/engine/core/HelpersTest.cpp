@@ -1,12 +1,15 @@
 // MD5, the bitmap and safe handles.
 #include "db/engine/core/DataBitmap.h"
 #include "db/engine/core/Md5.h"
+#include "db/engine/core/Md5Lanes.h"
 #include "db/engine/core/SafeObject.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cairn {
 namespace {
@@ -36,6 +39,30 @@ TEST(Md5, KnownDigestsAndPiecewiseInput)
     md5.Update({bytes + 999, 1});
     EXPECT_EQ(md5.Final(), Md5(text));
     EXPECT_EQ(Hex(md5.Final()), "d41d8cd98f00b204e9800998ecf8427e");  // starts over after Final
+}
+
+// Every length across the one- and two-block paddings and the block
+// boundaries, with every number of messages up to the lanes.
+TEST(Md5, LanesGiveEachMessageItsOwnDigest)
+{
+    std::vector<std::uint8_t> bytes(Md5LaneCount * 200);
+    std::uint32_t seed = 1;
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    std::array<const std::uint8_t*, Md5LaneCount> messages{};
+    for (std::size_t lane = 0; lane < Md5LaneCount; ++lane) messages[lane] = bytes.data() + lane * 200;
+    for (std::size_t length = 0; length <= 200; ++length) {
+        for (std::size_t count = 1; count <= Md5LaneCount; ++count) {
+            std::array<TMd5Digest, Md5LaneCount> digests{};
+            Md5Lanes(std::span(messages.data(), count), length, digests);
+            for (std::size_t lane = 0; lane < Md5LaneCount; ++lane)
+                ASSERT_EQ(digests[lane], lane < count ? Md5(std::span(messages[lane], length)) : TMd5Digest{})
+                    << "length " << length << ", " << count << " messages, lane " << lane;
+        }
+    }
+    const std::array<const std::uint8_t*, 1> abc{reinterpret_cast<const std::uint8_t*>("abc")};
+    std::array<TMd5Digest, 1> digest{};
+    Md5Lanes(abc, 3, digest);
+    EXPECT_EQ(Hex(digest[0]), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(DataBitmap, GrowsOnSetAndReadsClearBeyondItsSize)

@@ -5,6 +5,7 @@
 #include "ToolFixture.h"
 
 #include <algorithm>
+#include <sstream>
 
 #if defined(CAIRN_CHECK_PATH) && defined(CAIRN_INSPECT_PATH)
 
@@ -65,6 +66,34 @@ TEST_F(ToolRepairTest, EachDamageIsRepaired)
         const std::size_t Indexes = std::string(Damage.Name) == "index file missing" ? 1 : 2;
         EXPECT_EQ(Indexed, (std::vector<std::vector<std::uint32_t>>(Indexes, Active))) << Damage.Name;
     }
+}
+
+// The record hashes are compared many records at a time; the findings must
+// still come in slot order, between the other findings of the slots.
+TEST_F(ToolRepairTest, RecordFindingsComeInSlotOrderAcrossHashBatches)
+{
+    auto Bytes = ReadWholeFile(Base + ".dat");
+    for (std::int64_t Number : {3, 16, 19, 40, 41, 200, 499})
+        Bytes[static_cast<std::size_t>(SlotOffset + 104 * (Number - 1) + 40)] ^= 0x20;  // the Host
+    Bytes[static_cast<std::size_t>(SlotOffset + 104 * 19)] = 9;  // the status of record 20
+    WriteWholeFile(Base + ".dat", Bytes);
+    const auto RecordLines = [](const std::string& Out) {
+        std::vector<std::string> Lines;
+        std::istringstream In(Out);
+        for (std::string Line; std::getline(In, Line);)
+            if (Line.starts_with("Record hash") || Line.starts_with("Invalid record status")) Lines.push_back(Line);
+        return Lines;
+    };
+    std::vector<std::string> Expected;
+    for (int Number : {3, 16, 19, 20, 40, 41, 200, 499})
+        Expected.push_back(Number == 20 ? "Invalid record status 9 for record 20"
+                                        : "Record hash not correct for record " + std::to_string(Number));
+    EXPECT_EQ(RecordLines(Check().Out), Expected);
+    for (std::string& Line : Expected)
+        Line += Line.starts_with("Invalid") ? ", error fixed and record deleted" : ", error fixed";
+    EXPECT_EQ(RecordLines(Check("--repair ").Out), Expected);
+    const TRun After = Check();
+    EXPECT_EQ(After.Status, 0) << After.Out.substr(0, 2000);
 }
 
 TEST_F(ToolRepairTest, APasswordGivenForAPlainTableIsNotNeeded)
