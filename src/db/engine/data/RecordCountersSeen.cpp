@@ -9,10 +9,8 @@ TRecordCountersSeen::TRecordCountersSeen(TRecordCounters& Header)
 
 void TRecordCountersSeen::Visit(const TRecordFormat& Format, std::span<const std::uint8_t> Record)
 {
-    // Advancing only reads the record; the copy keeps the caller's bytes const.
-    FScratch.assign(Record.begin(), Record.end());
-    Format.SetRecordID(FScratch, *this, true);
-    Format.SetAutoIncFields(FScratch, *this, true);
+    Format.AdvanceRecordID(Record, *this);
+    Format.AdvanceAutoIncFields(Record, *this);
 }
 
 std::vector<std::string> TRecordCountersSeen::Findings() const

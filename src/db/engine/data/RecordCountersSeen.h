@@ -34,7 +34,6 @@ private:
     TRecordCounters& FHeader;
     std::int32_t FLastRecordID;
     std::int32_t FLastAutoIncID;
-    std::vector<std::uint8_t> FScratch;
 };
 
 }  // namespace cairn

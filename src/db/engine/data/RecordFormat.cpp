@@ -157,10 +157,14 @@ void TRecordFormat::PutBlobSignature(std::uint16_t fieldNum, std::span<std::uint
 
 void TRecordFormat::SetRecordID(std::span<std::uint8_t> record, TRecordCounters& counters, bool increment) const
 {
-    if (!increment) {
+    if (increment)
+        AdvanceRecordID(record, counters);
+    else
         PutRecordID(record, NextIdentifier(counters.GetLastRecordID()));
-        return;
-    }
+}
+
+void TRecordFormat::AdvanceRecordID(std::span<const std::uint8_t> record, TRecordCounters& counters) const
+{
     const std::int32_t last = counters.GetLastRecordID();
     const std::int32_t advanced = AdvancedIdentifier(last, GetRecordID(record));
     if (advanced != last) counters.SetLastRecordID(advanced);
@@ -169,22 +173,30 @@ void TRecordFormat::SetRecordID(std::span<std::uint8_t> record, TRecordCounters&
 std::int32_t TRecordFormat::SetAutoIncFields(std::span<std::uint8_t> record, TRecordCounters& counters,
                                              bool increment) const
 {
-    std::int32_t last = counters.GetLastAutoIncID();
+    if (increment) return AdvanceAutoIncFields(record, counters);
+    const std::int32_t last = counters.GetLastAutoIncID();
     if (!FHasAutoIncFields) return last;
-    const std::int32_t next = NextIdentifier(last);
     for (const TFieldDefinition& field : FFields) {
         if (!IsAutoInc(field.DataType, field.SubType) || field.ExpressionField) continue;
         std::uint8_t* indicator = record.data() + field.Offset;
-        if (!increment) {
-            if (*indicator == 0) {
-                PutI32(indicator + 1, next);
-                *indicator = 1;
-            }
-        } else if (*indicator != 0) {
-            last = AdvancedIdentifier(last, GetI32(indicator + 1));
+        if (*indicator == 0) {
+            PutI32(indicator + 1, NextIdentifier(last));
+            *indicator = 1;
         }
     }
-    if (increment && last != counters.GetLastAutoIncID()) counters.SetLastAutoIncID(last);
+    return last;
+}
+
+std::int32_t TRecordFormat::AdvanceAutoIncFields(std::span<const std::uint8_t> record, TRecordCounters& counters) const
+{
+    std::int32_t last = counters.GetLastAutoIncID();
+    if (!FHasAutoIncFields) return last;
+    for (const TFieldDefinition& field : FFields) {
+        if (!IsAutoInc(field.DataType, field.SubType) || field.ExpressionField) continue;
+        const std::uint8_t* indicator = record.data() + field.Offset;
+        if (*indicator != 0) last = AdvancedIdentifier(last, GetI32(indicator + 1));
+    }
+    if (last != counters.GetLastAutoIncID()) counters.SetLastAutoIncID(last);
     return last;
 }
 

@@ -104,6 +104,9 @@ public:
     // after it the counter takes over the largest written value. Returns the
     // counter, which the session reports as its last auto-increment value.
     std::int32_t SetAutoIncFields(std::span<std::uint8_t> record, TRecordCounters& counters, bool increment) const;
+    // The halves of the two above that follow a write: they only read the record.
+    void AdvanceRecordID(std::span<const std::uint8_t> record, TRecordCounters& counters) const;
+    std::int32_t AdvanceAutoIncFields(std::span<const std::uint8_t> record, TRecordCounters& counters) const;
 
     // MD5 of the record's bytes from RecordFieldsOffset to RecordLength().
     // In a table with BLOB fields, and in a query result, only the stored
