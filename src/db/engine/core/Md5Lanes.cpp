@@ -9,10 +9,11 @@ namespace cairn {
 
 namespace {
 
-// Eight 32-bit lanes. Where the processor's vectors are narrower the
-// compiler splits each operation, which still leaves it independent chains
-// to interleave. Values of this type never cross a function boundary, so
-// no calling convention depends on the vector extensions built in.
+// Sixteen 32-bit lanes, more than one vector register holds: the compiler
+// splits each operation, which leaves it independent chains to interleave
+// while one step waits for the last. Values of this type never cross a
+// function boundary, so no calling convention depends on the vector
+// extensions built in.
 typedef std::uint32_t TLanes __attribute__((vector_size(Md5LaneCount * sizeof(std::uint32_t))));
 
 constexpr std::size_t BlockSize = 64;
@@ -65,8 +66,9 @@ private:
     std::array<std::uint8_t, 2 * BlockSize> FPadding{};
 };
 
-// The 64 steps on one block of every lane.
-void Compress(TLanes (&State)[4], const TLanes (&Words)[16])
+// The 64 steps on one block of every lane. Built a second time for
+// processors with wider vectors, picked when the program is loaded.
+__attribute__((target_clones("avx2", "default"))) void Compress(TLanes (&State)[4], const TLanes (&Words)[16])
 {
     const std::array<std::uint32_t, StepCount>& K = StepConstants();
     TLanes A = State[0], B = State[1], C = State[2], D = State[3];
