@@ -118,9 +118,9 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
         Steps.Check(number);
         // An exclusive table holds its changes back in the cache, which a
         // failed write step drops: the earlier changes reach the disk first,
-        // so that only this one can be lost. A temporary table is dropped
-        // whole on failure anyway.
-        if (FExclusive && !FDataTable->InTransaction() && !FDataTable->Temporary())
+        // so that only this one can be lost. A temporary table, and a table
+        // being filled to replace another, is dropped whole on failure anyway.
+        if (FExclusive && !FDataTable->InTransaction() && !FDataTable->Temporary() && !FFillingDisposableTable)
             FDataTable->FlushBuffers(false, false, false, false, false);
         writing = true;
         Steps.Write(number);

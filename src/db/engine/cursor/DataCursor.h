@@ -217,6 +217,10 @@ public:
     bool FSuppressTriggers = false;
     bool FSuppressRecordIDs = false;
     bool FNoCursorChangeDetection = false;
+    // Set on an exclusive cursor filling a table that is thrown away whole
+    // when any write fails (a restructure's new table): its changes stay
+    // held back in the cache instead of reaching the disk before each write.
+    bool FFillingDisposableTable = false;
 
 private:
     class TReadFrame;

@@ -172,6 +172,7 @@ void TTableRebuild::Run()
         fresh.SetExclusive(true);
         fresh.FSuppressRecordIDs = true;
         fresh.FSuppressTriggers = true;
+        fresh.FFillingDisposableTable = true;
         fresh.OpenCursor();
         completed = CopyRecords(fresh);
         if (completed) FinishNewTable(fresh);
