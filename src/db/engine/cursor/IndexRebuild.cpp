@@ -3,7 +3,7 @@
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/RecordLayout.h"
-#include "db/engine/index/TreeLoader.h"
+#include "db/engine/index/IndexFill.h"
 #include "db/engine/session/DataSession.h"
 
 namespace cairn {
@@ -57,33 +57,26 @@ void TIndexRebuild::ApplyDefinitions(bool Trees)
 bool TIndexRebuild::IndexRecords()
 {
     TIndexFile& index = FOld.FDataTable->IndexFile();
-    std::vector<TKeyBuilder> builders;
-    std::vector<TTreeLoader> trees;
-    std::vector<std::vector<std::uint8_t>> keys;
-    for (std::size_t slot = 0; slot <= index.IndexCount(); ++slot) {
-        builders.push_back(index.KeyBuilder(slot));
-        trees.emplace_back(index.Tree(slot));
-        keys.emplace_back(builders.back().Format().KeySize);
-    }
+    std::vector<TIndexFill> fills = IndexFills(index);
     const std::int32_t total = FOld.FDataTable->DataFile().IOBlocksUsed();
     bool completed = true;
     FOld.ForEachRecord([&](std::span<const std::uint8_t> Record) {
         const std::int32_t number = GetI32(Record.data() + RecordNumberOffset);
         FReport.Progress(number, total);
-        for (std::size_t slot = 0; slot < trees.size(); ++slot) builders[slot].GetKeyValues(Record, keys[slot].data());
+        for (TIndexFill& fill : fills) fill.BuildKey(Record);
         // Checked in every tree before the first insert: a record left out
         // is in none of them.
-        for (std::size_t slot = 0; slot < trees.size(); ++slot) {
-            if (!index.GetIndexDefinition(slot).KeyUnique || !trees[slot].Contains(keys[slot].data())) continue;
+        for (std::size_t slot = 0; slot < fills.size(); ++slot) {
+            if (!index.GetIndexDefinition(slot).KeyUnique || !fills[slot].Loader.Contains(fills[slot].Key.data()))
+                continue;
             completed = FReport.DataLost(TDataLossCause::dlKeyViolation, index.IndexDisplayName(slot));
             if (completed) FRemoved.push_back(number);
             return completed;
         }
-        for (std::size_t slot = 0; slot < trees.size(); ++slot)
-            trees[slot].Add(keys[slot].data(), static_cast<std::uint32_t>(number));
+        for (TIndexFill& fill : fills) fill.Loader.Add(fill.Key.data(), static_cast<std::uint32_t>(number));
         return true;
     });
-    for (TTreeLoader& tree : trees) tree.Finish();
+    for (TIndexFill& fill : fills) fill.Loader.Finish();
     return completed;
 }
 

@@ -114,13 +114,7 @@ void TTableRepair::RebuildFromRecords()
     data.FreeBuffers();
     // The slots are read in large runs past the cache; only a slot that must
     // change is read into the cache, behind the scan, to be written back.
-    TIndexFile& index = FTable.IndexFile();
-    FFills.clear();
-    for (std::size_t slot = 0; slot <= index.IndexCount(); ++slot) {
-        TKeyBuilder builder = index.KeyBuilder(slot);
-        const std::size_t keySize = builder.Format().KeySize;
-        FFills.push_back({std::move(builder), TTreeLoader(index.Tree(slot)), std::vector<std::uint8_t>(keySize)});
-    }
+    FFills = IndexFills(FTable.IndexFile());
     TSlotScan scan(data, 1, data.IOBlocksUsed());
     while (TRecord* slot = scan.Next())
         RepairSlot(scan.Number(), *slot);
@@ -164,9 +158,8 @@ void TTableRepair::IndexRecord(std::int32_t Number, std::span<const std::uint8_t
 {
     for (std::size_t slot = 0; slot < FFills.size(); ++slot) {
         TIndexFill& fill = FFills[slot];
-        fill.Builder.GetKeyValues(Record, fill.Key.data());
         try {
-            fill.Loader.Add(fill.Key.data(), static_cast<std::uint32_t>(Number));
+            fill.Loader.Add(fill.BuildKey(Record), static_cast<std::uint32_t>(Number));
         } catch (const ECairnEngineError& e) {
             // Only this record is left out of this index; it is not deleted,
             // its data would be gone with no copy of it anywhere.

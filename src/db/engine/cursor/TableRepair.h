@@ -23,8 +23,7 @@
 #include "db/engine/data/RecordCountersSeen.h"
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/data/RecordHashBatch.h"
-#include "db/engine/index/KeyBuilder.h"
-#include "db/engine/index/TreeLoader.h"
+#include "db/engine/index/IndexFill.h"
 #include "db/engine/table/DataTable.h"
 
 #include <cstdint>
@@ -47,14 +46,6 @@ public:
     bool Run();
 
 private:
-    // One index being refilled: its key is built into the same buffer for
-    // every record.
-    struct TIndexFill {
-        TKeyBuilder Builder;
-        TTreeLoader Loader;
-        std::vector<std::uint8_t> Key;
-    };
-
     void RepairHeaders();
     void WalkFreeChain(std::int32_t Head);
     void RelayFreeChain();
