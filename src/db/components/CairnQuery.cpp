@@ -53,19 +53,23 @@ void TCairnQuery::SQLChanged()
 void TCairnQuery::CutFirstStatement()
 {
     FPosition = {};
-    FStatementStart = {};
     // Parameters found in the new text keep no values yet: only their names
     // are collected.
-    FCurrentStatement = ExtractNextStatement(FScript, FPosition, FParamCheck, FParamNames);
+    do {
+        FStatementStart = FPosition;
+        FCurrentStatement = ExtractNextStatement(FScript, FPosition, FParamCheck, FParamNames);
+    } while (IsEmptyStatement(FCurrentStatement) && FPosition.Offset < FScript.size());
 }
 
 bool TCairnQuery::CutNextStatement()
 {
-    if (FPosition.Offset >= FScript.size()) return false;
-    FStatementStart = FPosition;
     std::vector<std::string> Names;
-    FCurrentStatement = ExtractNextStatement(FScript, FPosition, false, Names);
-    return !FCurrentStatement.empty();
+    do {
+        if (FPosition.Offset >= FScript.size()) return false;
+        FStatementStart = FPosition;
+        FCurrentStatement = ExtractNextStatement(FScript, FPosition, false, Names);
+    } while (IsEmptyStatement(FCurrentStatement));
+    return true;
 }
 
 void TCairnQuery::Unprepare() noexcept

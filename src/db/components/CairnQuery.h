@@ -1,7 +1,8 @@
 #pragma once
 // TCairnQuery: runs an SQL script in the folder of its database, statement
 // by statement. Each statement is cut from the script, prepared (parsed) and
-// executed before the next one is cut, so a syntax error in a later
+// executed before the next one is cut (an empty one, between two ';' in a
+// row, is passed over), so a syntax error in a later
 // statement is reported after the earlier ones took effect, with the line
 // and column counted from the start of the whole script.
 //

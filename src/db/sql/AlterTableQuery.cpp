@@ -148,7 +148,14 @@ void TDataQuery::ExecuteAlterTable()
     TDataCursor& table = FResultTarget->Table();
     table.FProgressCallback = FProgressCallback;
     table.FDataLostCallback = FDataLostCallback;
-    table.AlterTable(FNewStructure, FNoBackups);
+    const TRestructureOutcome outcome = table.AlterTable(FNewStructure, FNoBackups);
+    FDataLosses = outcome.Losses;
+    if (!outcome.Abandoned) return;
+    TErrorNames names;
+    names.DatabaseName = FParser.FErrorDBName;
+    names.Message = "ALTER TABLE would lose data in '" + FResultTableName + "', nothing changed: " +
+                    DescribeDataLosses(outcome.Losses);
+    FEngine.RaiseError(CAIRN_SQLEXEC, names);
 }
 
 }  // namespace cairn

@@ -9,6 +9,7 @@
 // target table and builds the new structure of CREATE and ALTER (ALTER reads
 // the table for it); only executing changes tables.
 
+#include "db/engine/cursor/DataLossAccount.h"
 #include "db/engine/cursor/TableStructure.h"
 #include "db/sql/ExpressionParser.h"
 #include "db/sql/ExpressionVerifier.h"
@@ -86,6 +87,9 @@ public:
     std::string FStatementText;
     std::uint32_t FRowsAffected = 0;
     double FExecutionTime = 0;
+    // What an ALTER TABLE did not carry over, accepted or not (an ALTER
+    // that loses data without consent raises 11950 naming the same).
+    std::vector<TDataLoss> FDataLosses;
 
     // Filled by the preparation.
     std::unique_ptr<TResultTarget> FResultTarget;

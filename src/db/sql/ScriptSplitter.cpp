@@ -145,16 +145,24 @@ std::string ExtractNextStatement(std::string_view Script, TSQLScanState& State, 
     return text;
 }
 
+bool IsEmptyStatement(std::string_view Text)
+{
+    TSQLScanState state;
+    TSplitter splitter(Text, state);
+    std::string blanks;
+    splitter.CopyBlanksAndComments(blanks);
+    return splitter.AtEnd();
+}
+
 std::vector<TScriptStatement> SplitScript(std::string_view Script)
 {
     std::vector<TScriptStatement> statements;
     TSQLScanState state;
     std::vector<std::string> parameters;
-    do {
+    while (state.Offset < Script.size()) {
         std::string text = ExtractNextStatement(Script, state, false, parameters);
-        if (text.empty()) break;
-        statements.push_back({std::move(text), state.LastLine, state.LastColumn});
-    } while (state.Offset < Script.size());
+        if (!IsEmptyStatement(text)) statements.push_back({std::move(text), state.LastLine, state.LastColumn});
+    }
     return statements;
 }
 

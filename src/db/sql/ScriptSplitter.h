@@ -39,15 +39,19 @@ struct TSQLScanState {
 std::string ExtractNextStatement(std::string_view Script, TSQLScanState& State, bool CollectParameters,
                                  std::vector<std::string>& Parameters);
 
+// Whether a statement holds nothing but blanks and comments (the text
+// between two ';' in a row, or before the first). A run passes over such a
+// statement: it neither runs nor ends the script.
+bool IsEmptyStatement(std::string_view Text);
+
 struct TScriptStatement {
     std::string Text;
     std::uint32_t Line = 1;
     std::uint32_t Column = 1;
 };
 
-// The statements a run of the script would execute, in order: splitting stops
-// after the statement that reaches the end of the script, or before a
-// statement whose text is empty (two ';' in a row end the script).
+// The statements a run of the script would execute, in order, empty ones
+// left out.
 std::vector<TScriptStatement> SplitScript(std::string_view Script);
 
 }  // namespace cairn

@@ -6,6 +6,8 @@
 #include "db/engine/core/CairnEngineError.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 namespace cairn::testing {
 namespace {
@@ -59,6 +61,31 @@ TEST_F(QueryComponent, AnErrorWithoutAHandlerEndsTheScriptAndTheNextRunStartsAga
         }
         EXPECT_EQ(Prepared, 0) << "no statement after the failed one was prepared";
         EXPECT_FALSE(Query.HoldsDatabase());
+    }
+}
+
+// An empty statement neither runs nor ends the script; positions after it
+// still count from the start.
+TEST_F(QueryComponent, EmptyStatementsArePassedOver)
+{
+    Query.SetSQL({";CREATE TABLE d (x INTEGER);;", " ; CREATE TABLE e (x INTEGER);", ";;EMPTY TABLE nothing"});
+    try {
+        Query.ExecSQL();
+        FAIL() << "the last statement ran on a table that does not exist";
+    } catch (const ECairnEngineError& Error) {
+        EXPECT_EQ(Error.ErrorCode(), CAIRN_OSENOENT);
+    }
+    EXPECT_EQ(Prepared, 3);
+    EXPECT_TRUE(std::filesystem::exists(FFolder.File("d.dat")));
+    EXPECT_TRUE(std::filesystem::exists(FFolder.File("e.dat")));
+    Query.SetSQL({"EMPTY TABLE d;;", ";EMPTY TABLE e (;"});
+    try {
+        Query.ExecSQL();
+        FAIL();
+    } catch (const ECairnEngineError& Error) {
+        EXPECT_EQ(Error.ErrorCode(), 11949);
+        EXPECT_EQ(Error.Line(), 2u);
+        EXPECT_EQ(Error.Column(), 16u);
     }
 }
 
@@ -116,12 +143,26 @@ TEST_F(QueryComponent, RestructuresReportProgressAndEachLostValueToTheQuery)
         StopAsking = Lost.size() == 2;
     };
     Query.SetSQL({"ALTER TABLE t DROP MsRoundTripTime"});
-    Query.ExecSQL();
-    EXPECT_EQ(Lost, std::vector<std::string>{"MsRoundTripTime"}) << "abandoned at the first lost value";
+    EXPECT_EQ(ErrorCodeOf([&] { Query.ExecSQL(); }), CAIRN_SQLEXEC);
+    EXPECT_EQ(Lost, std::vector<std::string>{"MsRoundTripTime"}) << "refused at the first lost value";
     Table.Open();
     EXPECT_NE(Table.FindField("MsRoundTripTime"), nullptr);
     Table.Close();
 
+    // Without a handler a restructure that loses data fails and changes nothing.
+    const auto Handler = std::exchange(Query.OnAlterDataLost, nullptr);
+    Query.SetSQL({"ALTER TABLE t ADD Must INTEGER NOT NULL"});
+    EXPECT_NE(ErrorText([&] { Query.ExecSQL(); })
+                  .find("ALTER TABLE would lose data in 't', nothing changed: 3 rows without a value in the column "
+                        "'Must'"),
+              std::string::npos);
+    Table.Open();
+    EXPECT_EQ(Table.FindField("Must"), nullptr);
+    EXPECT_EQ(Rows(Table, {"Host"}), (std::vector<std::vector<std::string>>{{"a"}, {"b"}, {"c"}}));
+    Table.Close();
+
+    Query.OnAlterDataLost = Handler;
+    Query.SetSQL({"ALTER TABLE t DROP MsRoundTripTime"});
     Continue = true;
     Lost.clear();
     Progress.clear();

@@ -71,7 +71,7 @@ TEST_F(AlterTableTest, DropReportsEachRowUntilStopAsking)
 TEST_F(AlterTableTest, AbandonedRebuildChangesNothing)
 {
     AnswerLosses(false);
-    Run("ALTER TABLE t DROP Rtt");
+    EXPECT_EQ(RunError("ALTER TABLE t DROP Rtt"), CAIRN_SQLEXEC);
     EXPECT_EQ(FLosses.size(), 1u);
     EXPECT_EQ(Files(), (Strings{"t.dat", "t.idx"}));
     EXPECT_EQ(Columns("t"), (Strings{"Id", "Host", "Rtt"}));
@@ -85,7 +85,7 @@ TEST_F(AlterTableTest, NoBackupLeavesNoOtherFile)
 }
 
 // Values change type through their literal text; those that do not fit are
-// reported and become null.
+// reported and, when the handler accepts it, become null.
 TEST_F(AlterTableTest, ConversionBetweenTypes)
 {
     AnswerLosses(true);
@@ -215,7 +215,7 @@ TEST_F(AlterTableTest, AbandonedOrFailedIndexRebuildKeepsTheTable)
 {
     Insert({"a"}, "t");
     AnswerLosses(false);
-    Run("ALTER TABLE t ADD PRIMARY KEY (Host)");
+    EXPECT_EQ(RunError("ALTER TABLE t ADD PRIMARY KEY (Host)"), CAIRN_SQLEXEC);
     EXPECT_EQ(FLosses.size(), 1u);
     // Something in the way of the index backup, found after every record
     // was indexed.

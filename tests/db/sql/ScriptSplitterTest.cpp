@@ -23,8 +23,11 @@ TEST(ScriptSplitter, CutsScriptsAtSemicolonsOutsideQuotesAndComments)
         // the next one starts at its first real character.
         {"A;  \r\n\r\n  /* c */ B", {{"A  \r\n\r\n  /* c */ ", 1, 1}, {"B", 3, 11}}},
         {"A;\nB;\rC;\r\nD", {{"A\n", 1, 1}, {"B\r", 2, 1}, {"C\r\n", 3, 1}, {"D", 4, 1}}},
-        // Two ';' in a row end the script; so does a ';' followed only by a comment.
-        {"A;;B", {{"A", 1, 1}}},
+        // An empty statement is passed over, never the end of the script; a
+        // ';' followed only by a comment ends it.
+        {"A;;B", {{"A", 1, 1}, {"B", 1, 4}}},
+        {";  ; -- none\r\n;A", {{"A", 2, 2}}},
+        {"A; /* c */ ;\r\n\r\n;B", {{"A /* c */ ", 1, 1}, {"B", 3, 2}}},
         {"A; -- done", {{"A -- done", 1, 1}}},
         {"A; /* done */", {{"A /* done */", 1, 1}}},
         // An unterminated quote or comment runs to the end of the script.

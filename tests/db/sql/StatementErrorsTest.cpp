@@ -31,8 +31,6 @@ using StatementErrors = SqlTest;
 TEST_F(StatementErrors, StatementKindAndNames)
 {
     ExpectErrors(FEngine, CAIRN_SQLPARSE, {
-        {"  ", "Missing SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, DROP, RENAME, EMPTY, OPTIMIZE, EXPORT, IMPORT, "
-             "VERIFY, REPAIR, UPGRADE, START, ROLLBACK, or COMMIT in SQL statement", 1, 3},
         {"\"CREATE\" TABLE t (a INT)",
          "Expected SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, DROP, RENAME, EMPTY, OPTIMIZE, EXPORT, IMPORT, "
          "VERIFY, REPAIR, UPGRADE, START, ROLLBACK, or COMMIT but instead found \"CREATE\" in SQL statement", 1, 1},
@@ -48,6 +46,15 @@ TEST_F(StatementErrors, StatementKindAndNames)
     });
     // Given one statement with a ';' inside, nothing may follow the ';'.
     TQueryStatement statement(FEngine, TestDatabase);
+    // A script passes over a blank statement; prepared on its own it is none.
+    try {
+        statement.PrepareStatement("  ", 1, 1);
+        ADD_FAILURE();
+    } catch (const ECairnEngineError& e) {
+        EXPECT_EQ(e.Message(), "Missing SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, DROP, RENAME, EMPTY, OPTIMIZE, "
+                               "EXPORT, IMPORT, VERIFY, REPAIR, UPGRADE, START, ROLLBACK, or COMMIT in SQL statement");
+        EXPECT_EQ(e.Column(), 3u);
+    }
     try {
         statement.PrepareStatement("EMPTY TABLE t; extra", 2, 3);
         ADD_FAILURE();

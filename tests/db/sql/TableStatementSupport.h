@@ -5,6 +5,8 @@
 
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/data/ByteCoding.h"
+#include "db/engine/data/DataTypes.h"
+#include "db/engine/data/LiteralText.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/file/FileTestSupport.h"
 #include "db/engine/session/DataSession.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -139,6 +142,50 @@ protected:
             rows.push_back(text + "#" + std::to_string(GetI32(row.data() + RecordIDOffset)));
         }
         return rows;
+    }
+
+    // Every row field by field, its record identifier first: "<null>", the
+    // characters of a text, the number of a whole number or float (shortest
+    // exact form), a date as written in literals, a time as its
+    // milliseconds, a timestamp as its stored double.
+    std::vector<std::vector<std::string>> AllRows(const std::string& Table = "harrowmark")
+    {
+        auto cursor = Open(Table);
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::uint8_t> row(cursor->RecordSize());
+        cursor->SetToBegin();
+        while (cursor->GetNextRecord(row) == ReadOK) {
+            std::vector<std::string> fields{"#" + std::to_string(GetI32(row.data() + RecordIDOffset))};
+            for (const TFieldDefinition& field : cursor->FieldDefinitions()) {
+                std::vector<std::uint8_t> value(field.DataSize);
+                fields.push_back(cursor->RecordFormat().GetField(field.FieldNum, row, value) ? "<null>"
+                                                                                             : ValueText(field, value));
+            }
+            rows.push_back(std::move(fields));
+        }
+        return rows;
+    }
+
+    static std::string ValueText(const TFieldDefinition& Field, const std::vector<std::uint8_t>& Value)
+    {
+        const std::uint8_t* p = Value.data();
+        const auto shortest = [](double Number) {
+            std::array<char, 64> text{};
+            const auto end = std::to_chars(text.data(), text.data() + text.size(), Number).ptr;
+            return std::string(text.data(), end);
+        };
+        switch (Field.DataType) {
+        case TypeChar: return std::string(Value.begin(), std::find(Value.begin(), Value.end(), 0));
+        case TypeSmallInt: return std::to_string(GetI16(p));
+        case TypeWord: return std::to_string(GetU16(p));
+        case TypeInteger: return std::to_string(GetI32(p));
+        case TypeLargeInt: return std::to_string(GetI64(p));
+        case TypeFloat: return shortest(GetDouble(p));
+        case TypeDate: return DateToText(*DateFromDayNumber(GetI32(p)));
+        case TypeTime: return std::to_string(GetI32(p)) + "ms";
+        case TypeTimestamp: return shortest(GetDouble(p));
+        default: return "?";
+        }
     }
 
     // LastRecordID and LastAutoIncID of the data header.

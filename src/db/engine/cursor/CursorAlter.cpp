@@ -97,7 +97,7 @@ void TDataCursor::UpdateHeaderOnly(const TTableStructure& Structure)
     FDataTable->FlushBuffers(false, true, true, FDataTable->BlobFile() != nullptr, true);
 }
 
-void TDataCursor::AlterTable(TTableStructure Structure, bool NoBackup)
+TRestructureOutcome TDataCursor::AlterTable(TTableStructure Structure, bool NoBackup)
 {
     CheckNotOpen();
     CheckWholeTableAccess();
@@ -117,10 +117,11 @@ void TDataCursor::AlterTable(TTableStructure Structure, bool NoBackup)
         throw;
     }
     switch (kind) {
-    case TAlterKind::HeaderOnly: CloseCursor(); break;
-    case TAlterKind::IndexRebuild: TIndexRebuild(*this, std::move(Structure), NoBackup).Run(); break;
-    case TAlterKind::FullRebuild: TTableRebuild(*this, std::move(Structure), NoBackup).Run(); break;
+    case TAlterKind::HeaderOnly: CloseCursor(); return {};
+    case TAlterKind::IndexRebuild: return TIndexRebuild(*this, std::move(Structure), NoBackup).Run();
+    case TAlterKind::FullRebuild: return TTableRebuild(*this, std::move(Structure), NoBackup).Run();
     }
+    return {};
 }
 
 }  // namespace cairn

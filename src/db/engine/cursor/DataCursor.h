@@ -25,6 +25,7 @@
 #include "db/engine/core/EngineHooks.h"
 #include "db/engine/cursor/BlobBuffer.h"
 #include "db/engine/core/SafeObject.h"
+#include "db/engine/cursor/DataLossAccount.h"
 #include "db/engine/cursor/ExportSettings.h"
 #include "db/engine/cursor/TableStructure.h"
 #include "db/engine/data/RecordFormat.h"
@@ -192,14 +193,19 @@ public:
     // Overwrite. The cursor stays closed. A failure leaves no file behind.
     void CreateTable(TTableStructure& Structure, bool Overwrite = false);
     // Restructures the closed table the cursor names (10031 when open) to
-    // Structure; keeps the replaced files as backups unless NoBackup.
-    void AlterTable(TTableStructure Structure, bool NoBackup);
+    // Structure; keeps the replaced files as backups unless NoBackup. The
+    // outcome accounts for every row and value not carried over; when a loss
+    // was not accepted (RestructureReport.h) the restructure was abandoned
+    // and the table is as it was. EInterrupted, when the session asks for
+    // it between records, abandons it too.
+    TRestructureOutcome AlterTable(TTableStructure Structure, bool NoBackup);
     // Removes every record of the open table and resets its counters.
     void EmptyTable();
 
     // What a restructure reports: its progress, and each value it cannot
     // carry over (Continue false abandons it, StopAsking true ends the
-    // calls). Unset, a restructure goes on silently.
+    // calls and accepts the losses after it). Unset, every loss but the
+    // values of dropped columns abandons the restructure.
     std::function<void(int PercentDone)> FProgressCallback;
     std::function<void(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking)>
         FDataLostCallback;

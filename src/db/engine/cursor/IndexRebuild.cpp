@@ -13,7 +13,7 @@ TIndexRebuild::TIndexRebuild(TDataCursor& Old, TTableStructure Structure, bool N
       FDirectory(Old.FDataDirectory),
       FStructure(std::move(Structure)),
       FNoBackup(NoBackup),
-      FReport(Old, Old.FDataDirectory.DataSession().FProgress),
+      FReport(Old, Old.FDataDirectory.DataSession()),
       FCopies(Old.FDataDirectory)
 {
 }
@@ -54,13 +54,13 @@ void TIndexRebuild::ApplyDefinitions(bool Trees)
     FOld.FDataTable->EmptyIndex();
 }
 
-bool TIndexRebuild::IndexRecords()
+void TIndexRebuild::IndexRecords()
 {
     TIndexFile& index = FOld.FDataTable->IndexFile();
     std::vector<TIndexFill> fills = IndexFills(index);
     const std::int32_t total = FOld.FDataTable->DataFile().IOBlocksUsed();
-    bool completed = true;
     FOld.ForEachRecord([&](std::span<const std::uint8_t> Record) {
+        FReport.CheckInterrupt();
         const std::int32_t number = GetI32(Record.data() + RecordNumberOffset);
         FReport.Progress(number, total);
         for (TIndexFill& fill : fills) fill.BuildKey(Record);
@@ -69,15 +69,14 @@ bool TIndexRebuild::IndexRecords()
         for (std::size_t slot = 0; slot < fills.size(); ++slot) {
             if (!index.GetIndexDefinition(slot).KeyUnique || !fills[slot].Loader.Contains(fills[slot].Key.data()))
                 continue;
-            completed = FReport.DataLost(TDataLossCause::dlKeyViolation, index.IndexDisplayName(slot));
-            if (completed) FRemoved.push_back(number);
-            return completed;
+            FReport.DataLost(TDataLossKind::DuplicateKey, index.IndexDisplayName(slot));
+            FRemoved.push_back(number);
+            return true;
         }
         for (TIndexFill& fill : fills) fill.Loader.Add(fill.Key.data(), static_cast<std::uint32_t>(number));
         return true;
     });
     for (TIndexFill& fill : fills) fill.Loader.Finish();
-    return completed;
 }
 
 void TIndexRebuild::RemoveRecords()
@@ -112,7 +111,7 @@ void TIndexRebuild::Abandon()
     FOld.CloseCursor();
 }
 
-void TIndexRebuild::Run()
+TRestructureOutcome TIndexRebuild::Run()
 {
     TDataTable& table = *FOld.FDataTable;
     const TDataEngine& engine = FDirectory.DataEngine();
@@ -122,9 +121,10 @@ void TIndexRebuild::Run()
         CopyAside(table.IndexFile(), engine.FIndexBackupExtension);
         const bool trees = TreesChange();
         ApplyDefinitions(trees);
-        if (trees && !IndexRecords()) {
+        if (trees) IndexRecords();
+        if (FReport.Refused()) {
             Abandon();
-            return;
+            return {true, FReport.Losses()};
         }
         if (!FRemoved.empty()) RemoveRecords();
         if (!FNoBackup && !FDirectory.InMemory()) FCopies.ClearBackups();
@@ -143,6 +143,7 @@ void TIndexRebuild::Run()
     // The copies not kept are deleted with FCopies.
     if (!FNoBackup && !FDirectory.InMemory()) FCopies.Keep();
     FReport.Progress(1, 1);
+    return {false, FReport.Losses()};
 }
 
 }  // namespace cairn

@@ -13,7 +13,8 @@
 //    the BLOB file) was copied aside too: the copies become the backups
 //    .dbk and .bbk beside the index backup .ibk, so a removed record is
 //    never gone without a copy, unless NoBackup asked for none;
-//  - any other error abandons the rebuild.
+//  - a refused duplicate is still counted with the rest, then the rebuild is
+//    abandoned; any other error, and an interrupt request, abandon it at once.
 
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/cursor/FileCopies.h"
@@ -28,13 +29,12 @@ class TIndexRebuild {
 public:
     // Old is open, exclusive; it is closed when Run returns or raises.
     TIndexRebuild(TDataCursor& Old, TTableStructure Structure, bool NoBackup);
-    void Run();
+    TRestructureOutcome Run();
 
 private:
     bool TreesChange() const;
     void ApplyDefinitions(bool Trees);
-    // False when the handler abandoned the rebuild.
-    bool IndexRecords();
+    void IndexRecords();
     void RemoveRecords();
     void CopyAside(TEngineFile& File, const std::string& BackupExtension);
     void Abandon();

@@ -24,7 +24,7 @@ TTableRebuild::TTableRebuild(TDataCursor& Old, TTableStructure Structure, bool N
       FDirectory(Old.FDataDirectory),
       FStructure(std::move(Structure)),
       FNoBackup(NoBackup),
-      FReport(Old, Old.FDataDirectory.DataSession().FProgress)
+      FReport(Old, Old.FDataDirectory.DataSession())
 {
 }
 
@@ -69,7 +69,7 @@ std::string TTableRebuild::CreateTemporaryTable()
     }
 }
 
-bool TTableRebuild::CopyRecord(TDataCursor& New, std::span<const std::uint8_t> Record, std::vector<std::uint8_t>& Image)
+void TTableRebuild::CopyRecord(TDataCursor& New, std::span<const std::uint8_t> Record, std::vector<std::uint8_t>& Image)
 {
     const TRecordFormat& from = FOld.RecordFormat();
     const TRecordFormat& to = New.RecordFormat();
@@ -80,7 +80,7 @@ bool TTableRebuild::CopyRecord(TDataCursor& New, std::span<const std::uint8_t> R
         const auto at = std::find_if(FStructure.Fields.begin(), FStructure.Fields.end(),
                                      [&](const TFieldDefinition& F) { return F.FieldNum == field.FieldNum; });
         if (at == FStructure.Fields.end()) {
-            if (!FReport.DataLost(TDataLossCause::dlFieldDeletion, field.FieldName)) return false;
+            FReport.DataLost(TDataLossKind::DroppedValue, field.FieldName);
             continue;
         }
         const TFieldDefinition& target = New.FieldDefinitions()[static_cast<std::size_t>(at - FStructure.Fields.begin())];
@@ -90,17 +90,18 @@ bool TTableRebuild::CopyRecord(TDataCursor& New, std::span<const std::uint8_t> R
             continue;
         }
         if (field.DataType == TypeBlob) {
-            if (!CopyBlob(New, field, target, Record, Image) &&
-                !FReport.DataLost(TDataLossCause::dlFieldConversion, field.FieldName))
-                return false;
+            if (!CopyBlob(New, field, target, Record, Image))
+                FReport.DataLost(TDataLossKind::NotConvertible, field.FieldName);
             continue;
         }
-        if (const auto converted = ConvertFieldValue(field, value, target)) {
-            to.PutField(target.FieldNum, Image, *converted);
-        } else {
+        const TConvertedValue converted = ConvertFieldValue(field, value, target);
+        if (converted.Result == TConversionResult::Lost) {
             to.PutNull(target.FieldNum, Image);
-            if (!FReport.DataLost(TDataLossCause::dlFieldConversion, field.FieldName)) return false;
+            FReport.DataLost(TDataLossKind::NotConvertible, field.FieldName);
+            continue;
         }
+        to.PutField(target.FieldNum, Image, converted.Value);
+        if (converted.Result == TConversionResult::Cut) FReport.DataLost(TDataLossKind::CutText, field.FieldName);
     }
     // Every record keeps its identifier.
     std::memcpy(Image.data() + RecordIDOffset, Record.data() + RecordIDOffset, 4);
@@ -110,14 +111,13 @@ bool TTableRebuild::CopyRecord(TDataCursor& New, std::span<const std::uint8_t> R
         // The values opened for this record were never stored.
         New.CancelRecord();
         switch (error.ErrorCode()) {
-        case CAIRN_KEYVIOL: return FReport.DataLost(TDataLossCause::dlKeyViolation, error.IndexName());
-        case CAIRN_MINVALERR:
-        case CAIRN_MAXVALERR:
-        case CAIRN_REQDERR: return FReport.DataLost(TDataLossCause::dlValidityCheckFail, error.FieldName());
+        case CAIRN_KEYVIOL: FReport.DataLost(TDataLossKind::DuplicateKey, error.IndexName()); break;
+        case CAIRN_MINVALERR: FReport.DataLost(TDataLossKind::BelowMinimum, error.FieldName()); break;
+        case CAIRN_MAXVALERR: FReport.DataLost(TDataLossKind::AboveMaximum, error.FieldName()); break;
+        case CAIRN_REQDERR: FReport.DataLost(TDataLossKind::MissingValue, error.FieldName()); break;
         default: throw;  // a full disk or a damaged file: the old table stays
         }
     }
-    return true;
 }
 
 bool TTableRebuild::CopyBlob(TDataCursor& New, const TFieldDefinition& From, const TFieldDefinition& To,
@@ -130,23 +130,22 @@ bool TTableRebuild::CopyBlob(TDataCursor& New, const TFieldDefinition& From, con
     return true;
 }
 
-bool TTableRebuild::CopyRecords(TDataCursor& New)
+void TTableRebuild::CopyRecords(TDataCursor& New)
 {
     const std::int32_t total = FOld.DataTable()->DataFile().IOBlocksUsed();
     std::vector<std::uint8_t> image(New.RecordSize());
     std::int32_t done = 0;
-    bool completed = true;
     FOld.ForEachRecord([&](std::span<const std::uint8_t> Record) {
-        completed = CopyRecord(New, Record, image);
+        FReport.CheckInterrupt();
+        CopyRecord(New, Record, image);
         const std::int32_t slot = static_cast<std::int32_t>(Record[RecordNumberOffset]) |
                                   static_cast<std::int32_t>(Record[RecordNumberOffset + 1]) << 8 |
                                   static_cast<std::int32_t>(Record[RecordNumberOffset + 2]) << 16 |
                                   static_cast<std::int32_t>(Record[RecordNumberOffset + 3]) << 24;
         done = std::max(done, slot);
         FReport.Progress(done, total);
-        return completed;
+        return true;
     });
-    return completed;
 }
 
 void TTableRebuild::FinishNewTable(TDataCursor& New)
@@ -161,7 +160,7 @@ void TTableRebuild::FinishNewTable(TDataCursor& New)
     New.DataTable()->FlushOSBuffers();
 }
 
-void TTableRebuild::Run()
+TRestructureOutcome TTableRebuild::Run()
 {
     std::string tempName;
     bool completed = false;
@@ -174,7 +173,8 @@ void TTableRebuild::Run()
         fresh.FSuppressTriggers = true;
         fresh.FFillingDisposableTable = true;
         fresh.OpenCursor();
-        completed = CopyRecords(fresh);
+        CopyRecords(fresh);
+        completed = !FReport.Refused();
         if (completed) FinishNewTable(fresh);
         fresh.CloseCursor();
         FOld.CloseCursor();
@@ -190,6 +190,7 @@ void TTableRebuild::Run()
     }
     if (!completed) DeleteDataTable(FDirectory, tempName);
     else FReport.Progress(1, 1);
+    return {!completed, FReport.Losses()};
 }
 
 }  // namespace cairn

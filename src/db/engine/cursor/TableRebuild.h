@@ -10,9 +10,11 @@
 //  - BLOB values are read from the old table's BLOB file and stored anew
 //    in the new one's, so each record's values follow it;
 //  - values that cannot be carried over (9729 to 9732 on appending, a failed
-//    conversion, a dropped column) are reported through the data-lost
-//    callback; any other error abandons the rebuild and the old table stays
-//    as it was;
+//    conversion or a cut text, a dropped column) are reported through the
+//    data-lost callback and counted; when one was refused, the copy still
+//    runs to its end to count the rest, then the temporary table goes and
+//    the old table stays as it was; any other error, and an interrupt
+//    request, abandon the rebuild at once, with the same result;
 //  - the old files are moved aside (to the backups, or to a temporary name
 //    with NoBackup), then the new ones moved in; a failing rename undoes
 //    the ones before it. Existing backups are deleted only while the live
@@ -29,12 +31,12 @@ class TTableRebuild {
 public:
     // Old is open, exclusive; it is closed when Run returns or raises.
     TTableRebuild(TDataCursor& Old, TTableStructure Structure, bool NoBackup);
-    void Run();
+    TRestructureOutcome Run();
 
 private:
     std::string CreateTemporaryTable();
-    bool CopyRecords(TDataCursor& New);
-    bool CopyRecord(TDataCursor& New, std::span<const std::uint8_t> Record, std::vector<std::uint8_t>& Image);
+    void CopyRecords(TDataCursor& New);
+    void CopyRecord(TDataCursor& New, std::span<const std::uint8_t> Record, std::vector<std::uint8_t>& Image);
     // False when the value was lost; Image's field is then null.
     bool CopyBlob(TDataCursor& New, const TFieldDefinition& From, const TFieldDefinition& To,
                   std::span<const std::uint8_t> Record, std::span<std::uint8_t> Image);

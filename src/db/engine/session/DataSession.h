@@ -12,6 +12,7 @@
 #include "db/engine/data/PasswordList.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ public:
     // Tried on every enciphered table the session opens; a table created
     // enciphered adds its password.
     TPasswordList FPasswords;
+    // Asked between the records of a restructure: true stops it with
+    // EInterrupted and leaves the table as it was (a tool sets it on SIGINT
+    // and SIGTERM). Unset, nothing is asked.
+    std::function<bool()> FInterruptRequested;
 
     // The private folder, or the current folder when none is set, with a
     // trailing '/'.
