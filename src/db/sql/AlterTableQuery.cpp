@@ -43,6 +43,8 @@ void TDataQuery::ReadTableStructure(TDataCursor& Table)
     structure.IndexPageSize = data.IndexPageSize();
     structure.Description = data.Description();
     structure.Encrypted = data.Encrypted();
+    // The rebuilt table is enciphered with the password that opened this one.
+    if (structure.Encrypted) structure.Password = data.Password();
     for (const TFieldDefinition& field : data.FieldDefinitions())
         if (!field.Hidden) structure.Fields.push_back(field);
     structure.IndexCount = index.IndexCount();

@@ -92,3 +92,44 @@ TEST_F(TableStatementTest, TheToolsTakeThePasswordOfAnEncipheredTable)
 
 }  // namespace
 }  // namespace cairn::test
+
+namespace cairn::test {
+namespace {
+
+// ALTER of an enciphered table by a session that was given its password
+// (as cairn-sql --password gives it): the rebuilt table keeps the rows and
+// the password; a rename alone touches no record.
+TEST_F(TableStatementTest, AlterOfAnEncipheredTableKeepsItsPassword)
+{
+    Run(CreateEnciphered);
+    Insert({"alpha", "beta"}, "s");
+    const auto before = AllRows("s");
+    const std::string script = FFolder.File("x.sql");
+    std::ofstream(script) << "ALTER TABLE s ADD c INTEGER;\nALTER TABLE s REDEFINE Host Target;\n";
+    const std::string args = " '" + FFolder.Path() + "' '" + script + "'";
+    EXPECT_EQ(RunTool(std::string(CAIRN_SQL_PATH) + args).first, 1);
+    const auto altered = RunTool(std::string(CAIRN_SQL_PATH) + " --password 'Secret one'" + args);
+    EXPECT_EQ(altered.first, 0) << altered.second;
+
+    TDataEngine engine;
+    engine.Initialize();
+    const auto rows = [&](const std::vector<std::string>& Passwords) {
+        auto& session = engine.StartDataSession<TDataSession>(engine);
+        for (const std::string& password : Passwords) session.FPasswords.Add(password);
+        TDataCursor cursor(session.OpenDataDirectory("other", FFolder.Path(), false));
+        cursor.SetTableName("s");
+        cursor.OpenCursor();
+        std::vector<std::string> names;
+        for (const TFieldDefinition& field : cursor.FieldDefinitions()) names.push_back(field.FieldName);
+        return names;
+    };
+    EXPECT_EQ(ErrorCodeOf([&] { rows({}); }), 10498);
+    EXPECT_EQ(rows({"Secret one"}), (std::vector<std::string>{"Target", "n", "c"}));
+    auto after = AllRows("s");
+    for (auto& row : after) row.pop_back();  // the new column c
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(RunTool(std::string(CAIRN_CHECK_PATH) + " --password 'Secret one' '" + FFolder.File("s") + "'").first, 0);
+}
+
+}  // namespace
+}  // namespace cairn::test

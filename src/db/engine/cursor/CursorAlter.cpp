@@ -44,7 +44,7 @@ TAlterKind TDataCursor::KindOfChange(const TTableStructure& Structure)
 {
     TDataFile& data = FDataTable->DataFile();
     TIndexFile& index = FDataTable->IndexFile();
-    if (Structure.Encrypted != data.Encrypted() || (Structure.Encrypted && !Structure.Password.empty()) ||
+    if (Structure.Encrypted != data.Encrypted() || (Structure.Encrypted && Structure.Password != data.Password()) ||
         Structure.IndexPageSize != data.IndexPageSize() || Structure.BlobBlockSize != data.BlobBlockSize() ||
         Structure.LocaleID != data.LocaleID())
         return TAlterKind::FullRebuild;

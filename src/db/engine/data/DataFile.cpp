@@ -76,6 +76,7 @@ void TDataFile::OpenFile()
 void TDataFile::CloseFile()
 {
     FLayoutFixed = false;
+    FFittingPassword.Clear();
     TBufferedFile::CloseFile();
     FFields.clear();
 }
@@ -89,6 +90,14 @@ void TDataFile::SetPasswords(const std::vector<std::string>& passwords)
 void TDataFile::SetPassword(std::string_view password)
 {
     FCipher = std::make_unique<TTableCipher>(password);
+    FFittingPassword.Clear();
+    FFittingPassword.Add(std::string(password));
+}
+
+const std::string& TDataFile::Password() const
+{
+    static const std::string none;
+    return FFittingPassword.Known().empty() ? none : FFittingPassword.Known().front();
 }
 
 const TTableCipher* TDataFile::Cipher() const
@@ -104,6 +113,8 @@ void TDataFile::CheckPassword()
         auto cipher = std::make_unique<TTableCipher>(password);
         if (cipher->MatchesDigest(FHeader.Digest)) {
             FCipher = std::move(cipher);
+            FFittingPassword.Clear();
+            FFittingPassword.Add(password);
             return;
         }
     }
@@ -111,6 +122,10 @@ void TDataFile::CheckPassword()
     while (FPasswordRequest && FPasswordRequest(offered)) {
         auto cipher = std::make_unique<TTableCipher>(offered);
         const bool matches = cipher->MatchesDigest(FHeader.Digest);
+        if (matches) {
+            FFittingPassword.Clear();
+            FFittingPassword.Add(offered);
+        }
         FPasswords.Add(std::exchange(offered, {}));
         if (matches) {
             FCipher = std::move(cipher);

@@ -66,6 +66,10 @@ public:
     void SetPasswordRequest(TPasswordRequest request) { FPasswordRequest = std::move(request); }
     // Enciphers with this password from now on (a new enciphered table).
     void SetPassword(std::string_view password);
+    // The password that opened the enciphered table (or enciphers a new
+    // one); empty for a plain table. A secret, kept only to encipher a
+    // restructured copy of the table alike; never logged.
+    const std::string& Password() const;
     // Null for a plain table. A table flagged as enciphered without a key
     // raises 10498: its units must never be read or written as plain text.
     const TTableCipher* Cipher() const;
@@ -186,6 +190,7 @@ private:
     TFieldDefinition FRecordHashField;
     std::unique_ptr<TTableCipher> FCipher;
     TPasswordList FPasswords;
+    TPasswordList FFittingPassword;  // at most one: the one behind FCipher
     TPasswordRequest FPasswordRequest;
     TRecordFormat::TNowSource FNow;
 };
