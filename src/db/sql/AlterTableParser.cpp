@@ -8,9 +8,10 @@ namespace cairn {
 namespace {
 
 // After a REDEFINE's old name, these start something other than a new name.
-constexpr std::array<std::string_view, 22> RedefineNameEnds = {
-    "AT", "DESCRIPTION", "NOT", "NULLABLE", "DEFAULT", "MIN", "MINIMUM", "MAX", "MAXIMUM", "CHARCASE", "COMPRESS",
-    "TEXT", "STOP", "SPACE", "INCLUDE", "INDEX", "BLOB", "LOCALE", "ENCRYPTED", "USER", "LAST", "NOBACKUP",
+constexpr std::array<std::string_view, 24> RedefineNameEnds = {
+    "AT", "DESCRIPTION", "NOT", "NULLABLE", "PRIMARY", "UNIQUE", "DEFAULT", "MIN", "MINIMUM", "MAX", "MAXIMUM",
+    "CHARCASE", "COMPRESS", "TEXT", "STOP", "SPACE", "INCLUDE", "INDEX", "BLOB", "LOCALE", "ENCRYPTED", "USER",
+    "LAST", "NOBACKUP",
 };
 
 }  // namespace

@@ -29,6 +29,30 @@ void MoveField(std::vector<TFieldDefinition>& Fields, std::size_t From, std::siz
     Fields.insert(Fields.begin() + static_cast<std::ptrdiff_t>(to), std::move(field));
 }
 
+bool UsesField(const TIndexDefinition& Index, std::uint16_t FieldNum)
+{
+    return std::find(Index.KeyFields.begin(), Index.KeyFields.begin() + Index.KeyFieldCount, FieldNum) !=
+           Index.KeyFields.begin() + Index.KeyFieldCount;
+}
+
+// A dropped column takes its indexes with it: a secondary index on it goes,
+// a primary key on it gives way to the automatic one on the record
+// identifier, and the text index loses the column.
+void DropIndexesOf(TTableStructure& Structure, std::uint16_t FieldNum)
+{
+    if (UsesField(Structure.Indexes[0], FieldNum)) Structure.Indexes[0] = MakeAutoPrimaryIndex();
+    std::size_t kept = 0;
+    for (std::size_t slot = 1; slot <= Structure.IndexCount; ++slot)
+        if (!UsesField(Structure.Indexes[slot], FieldNum)) Structure.Indexes[++kept] = Structure.Indexes[slot];
+    for (std::size_t slot = kept + 1; slot <= Structure.IndexCount; ++slot) Structure.Indexes[slot] = {};
+    Structure.IndexCount = kept;
+    TIndexDefinition& text = Structure.Indexes[FullTextSlot];
+    const auto end = std::remove(text.KeyFields.begin(), text.KeyFields.begin() + text.KeyFieldCount, FieldNum);
+    const auto count = static_cast<std::uint8_t>(end - text.KeyFields.begin());
+    std::fill(end, text.KeyFields.begin() + text.KeyFieldCount, std::uint16_t{0});
+    text.KeyFieldCount = count;
+}
+
 }  // namespace
 
 void TDataQuery::ReadTableStructure(TDataCursor& Table)
@@ -75,7 +99,9 @@ void TDataQuery::ApplyColumnItem(const TCreateField& Item, std::uint16_t& Highes
     }
     FStructureAltered = true;
     if (Item.FDropField) {
+        const std::uint16_t number = found->FieldNum;
         fields.erase(found);
+        DropIndexesOf(FNewStructure, number);
         return;
     }
     RedefineField(*found, Item);

@@ -4,6 +4,8 @@
 
 #include "TableStatementSupport.h"
 
+#include <fstream>
+
 #include <sys/stat.h>
 
 namespace cairn::test {
@@ -156,6 +158,34 @@ TEST_F(AlterTableTest, FailedSwapKeepsTheOldTable)
     EXPECT_EQ(Files(), (Strings{"t.dat", "t.dbk", "t.idx"}));
     EXPECT_EQ(Columns("t"), (Strings{"Id", "Host", "Rtt"}));
     EXPECT_EQ(Rows("Host", "t"), (Strings{"a#1", "bb#2", "12#3"}));
+}
+
+// UNIQUE and PRIMARY KEY after a REDEFINE's type are options, not a new
+// name; a dropped column takes its indexes with it, the rows stay.
+TEST_F(AlterTableTest, RedefineWithAKeyAndDropOfAnIndexedColumn)
+{
+    const auto indexes = [this] {
+        const auto cursor = Open("t");
+        const TIndexFile& index = cursor->DataTable()->IndexFile();
+        Strings names{index.AutoPrimaryIndex() ? "(automatic)" : index.IndexDisplayName(0)};
+        for (std::size_t slot = 1; slot <= index.IndexCount(); ++slot)
+            names.push_back(index.GetIndexDefinition(slot).IndexName);
+        return names;
+    };
+    const std::string script = FFolder.File("x.sql");
+    std::ofstream(script) << "ALTER TABLE t REDEFINE Host VARCHAR(24) UNIQUE, REDEFINE Id INTEGER PRIMARY KEY;\n";
+    const auto run = RunTool(std::string(CAIRN_SQL_PATH) + " '" + FFolder.Path() + "' '" + script + "'");
+    EXPECT_EQ(run.first, 0) << run.second;
+    EXPECT_EQ(Columns("t"), (Strings{"Id", "Host", "Rtt"}));
+    EXPECT_EQ(indexes(), (Strings{"Primary", "Host"}));
+    EXPECT_EQ(Rows("Host", "t"), (Strings{"a#1", "bb#2", "12#3"}));
+    Run("ALTER TABLE t DROP Id");
+    EXPECT_EQ(indexes(), (Strings{"(automatic)", "Host"}));
+    Run("ALTER TABLE t DROP Host");
+    EXPECT_EQ(indexes(), (Strings{"(automatic)"}));
+    EXPECT_EQ(Columns("t"), (Strings{"Rtt"}));
+    EXPECT_EQ(Rows("Rtt", "t"), (Strings{"<null>#1", "<null>#2", "<null>#3"}));
+    EXPECT_EQ(Check("t").first, 0) << Check("t").second;
 }
 
 // The identity of a file on the disk: a file rewritten in place keeps it,

@@ -149,5 +149,18 @@ TEST_F(TableStatementTest, SqlToolStopsAtTheFirstError)
     EXPECT_EQ(RunTool(std::string(CAIRN_SQL_PATH) + " 2>&1").first, 2);
 }
 
+// Two ';' in a row (or blanks and comments between them) end nothing: every
+// statement runs, and exit status 0 says so.
+TEST_F(TableStatementTest, SqlToolPassesOverEmptyStatements)
+{
+    const std::string script = FFolder.File("script.sql");
+    std::ofstream(script) << ";CREATE TABLE d (a INTEGER);;CREATE TABLE e (a INTEGER);\n ; -- none\n"
+                             ";CREATE TABLE f (a INTEGER)";
+    const auto [status, output] = RunTool(std::string(CAIRN_SQL_PATH) + " '" + FFolder.Path() + "' '" + script + "'");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "CREATE TABLE: 0 rows affected\nCREATE TABLE: 0 rows affected\nCREATE TABLE: 0 rows affected\n");
+    for (const char* table : {"d.dat", "e.dat", "f.dat"}) EXPECT_TRUE(Exists(table)) << table;
+}
+
 }  // namespace
 }  // namespace cairn::test
