@@ -108,6 +108,9 @@ const TLossCase LossCases[] = {
      {"alpha", "a-muc", "12", "<null>"}},
     {"ADD PRIMARY KEY (Rtt)", "1 row with a duplicate key in the index 'Primary'", {"#4", "#1", "#2"}, 3,
      {"<null>", "5", "50"}},
+    // The same key violation in a full rebuild.
+    {"ADD z INTEGER, ADD PRIMARY KEY (Rtt)", "1 row with a duplicate key in the index 'Primary'", {"#4", "#1", "#2"}, 3,
+     {"<null>", "5", "50"}},
     {"REDEFINE Host INTEGER, REDEFINE Rtt MAX 10",
      "2 values of the column 'Host' not convertible to the new type; 2 rows above the maximum of the column 'Rtt'",
      {"#1", "#4"}, 2, {"<null>", "<null>"}},
