@@ -30,30 +30,17 @@ TFieldDefinition Field(std::uint8_t Type, std::uint8_t SubType = 0, std::uint16_
     return field;
 }
 
-TBytes Double(double Value)
+template <class T>
+TBytes Stored(T Value, void (*Put)(std::uint8_t*, T))
 {
-    TBytes v(8);
-    PutDouble(v.data(), Value);
+    TBytes v(sizeof(T));
+    Put(v.data(), Value);
     return v;
 }
-TBytes Int64(std::int64_t Value)
-{
-    TBytes v(8);
-    PutI64(v.data(), Value);
-    return v;
-}
-TBytes Int32(std::int32_t Value)
-{
-    TBytes v(4);
-    PutI32(v.data(), Value);
-    return v;
-}
-TBytes Int16(std::uint16_t Value)
-{
-    TBytes v(2);
-    PutU16(v.data(), Value);
-    return v;
-}
+TBytes Double(double Value) { return Stored(Value, PutDouble); }
+TBytes Int64(std::int64_t Value) { return Stored(Value, PutI64); }
+TBytes Int32(std::int32_t Value) { return Stored(Value, PutI32); }
+TBytes Int16(std::uint16_t Value) { return Stored(Value, PutU16); }
 TBytes Decimal(std::int64_t TenThousandths)
 {
     TBytes v(DecimalDataSize);
