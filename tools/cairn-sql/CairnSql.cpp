@@ -135,8 +135,9 @@ bool ReadScript(const std::string& Name, std::string& Text)
     return true;
 }
 
-// An ALTER TABLE failed because it would lose data.
-bool DataLossRefused = false;
+// What an ALTER TABLE that failed because it would lose data would have
+// lost; empty while none did.
+std::string RefusedLosses;
 
 // Runs one statement; with AcceptDataLoss every loss of an ALTER TABLE is
 // accepted and then told on standard error.
@@ -153,7 +154,7 @@ void RunStatement(cairn::TDataDirectory& Directory, const std::string& Text, con
     try {
         statement.ExecuteStatement();
     } catch (const cairn::ECairnEngineError&) {
-        DataLossRefused = !statement.DataQuery().FDataLosses.empty();
+        RefusedLosses = cairn::DescribeDataLosses(statement.DataQuery().FDataLosses);
         throw;
     }
     const std::string name = cairn::StatementTypeName(statement.FStatementType);
@@ -207,8 +208,14 @@ int main(int argc, char** argv)
     } catch (const cairn::EInterrupted&) {
         // The statement that ran was abandoned; nothing to add.
     } catch (const std::exception& error) {
-        std::cerr << harrowmark::platform::Latin1ToUtf8(error.what()) << '\n';
-        if (DataLossRefused) std::cerr << "cairn-sql: --accept-data-loss lets ALTER TABLE go on and lose that data\n";
+        const std::string message = error.what();
+        std::cerr << harrowmark::platform::Latin1ToUtf8(message) << '\n';
+        if (!RefusedLosses.empty()) {
+            // An engine message has a bounded length: a long account is told whole here.
+            if (message.find(RefusedLosses) == std::string::npos)
+                std::cerr << "cairn-sql: it would lose " << harrowmark::platform::Latin1ToUtf8(RefusedLosses) << '\n';
+            std::cerr << "cairn-sql: --accept-data-loss lets ALTER TABLE go on and lose that data\n";
+        }
         status = 1;
     }
     if (StopSignal != 0) return EndByStopSignal();

@@ -253,6 +253,18 @@ TEST_F(DataLossTest, CairnSqlRefusesALossUnlessAccepted)
     EXPECT_TRUE(AllRows("t").empty());
     EXPECT_EQ(Check("t").first, 0);
 
+    // An account longer than an engine message is told whole beside it.
+    Recreate();
+    std::ofstream(script) << "ALTER TABLE t REDEFINE Host INTEGER, REDEFINE Tm VARCHAR(2),"
+                             " ADD Must_with_a_name_long_enough_to_make_the_account_long INTEGER NOT NULL;\n";
+    const auto lengthy = RunTool(sql + args);
+    EXPECT_EQ(lengthy.first, 1);
+    EXPECT_NE(lengthy.second.find("cairn-sql: it would lose 2 values of the column 'Host' not convertible to the new "
+                                "type; 3 values of the column 'Tm' not convertible to the new type; 4 rows without a "
+                                "value in the column 'Must_with_a_name_long_enough_to_make_the_account_long'\n"),
+              std::string::npos)
+        << lengthy.second;
+
     const auto help = RunTool(sql + "--help");
     EXPECT_EQ(help.first, 0);
     EXPECT_NE(help.second.find("--accept-data-loss"), std::string::npos) << help.second;

@@ -155,7 +155,9 @@ protected:
         std::vector<std::uint8_t> row(cursor->RecordSize());
         cursor->SetToBegin();
         while (cursor->GetNextRecord(row) == ReadOK) {
-            std::vector<std::string> fields{"#" + std::to_string(GetI32(row.data() + RecordIDOffset))};
+            std::string id(1, '#');
+            id += std::to_string(GetI32(row.data() + RecordIDOffset));
+            std::vector<std::string> fields{std::move(id)};
             for (const TFieldDefinition& field : cursor->FieldDefinitions()) {
                 std::vector<std::uint8_t> value(field.DataSize);
                 fields.push_back(cursor->RecordFormat().GetField(field.FieldNum, row, value) ? "<null>"
