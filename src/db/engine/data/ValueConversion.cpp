@@ -142,8 +142,13 @@ bool IsWholeNumberType(std::uint8_t Type)
     return Type == TypeSmallInt || Type == TypeWord || Type == TypeInteger || Type == TypeLargeInt;
 }
 
+bool IsNumberType(std::uint8_t Type)
+{
+    return IsWholeNumberType(Type) || Type == TypeFloat || Type == TypeDecimal;
+}
+
 // A number value rounded half away from zero to a whole number; nothing for
-// other types and for values beyond 64 bits.
+// values beyond 64 bits, not a number, or damaged.
 std::optional<std::int64_t> WholeNumber(const TFieldDefinition& Field, std::span<const std::uint8_t> Value)
 {
     const std::uint8_t* p = Value.data();
@@ -263,8 +268,9 @@ TConvertedValue ConvertFieldValue(const TFieldDefinition& From, std::span<const 
     if (SameStorage(From, To) || (From.DataType == TypeInteger && To.DataType == TypeInteger))
         return Kept(TValue(Value.begin(), Value.begin() + std::min<std::size_t>(Value.size(), To.DataSize)));
     if (From.DataType == TypeChar && To.DataType == TypeChar) return CharValue(To, CharUnits(From, Value));
-    if (IsWholeNumberType(To.DataType)) {
-        if (const auto number = WholeNumber(From, Value)) return Kept(WholeNumberValue(To, *number));
+    if (IsNumberType(From.DataType) && IsWholeNumberType(To.DataType)) {
+        const auto number = WholeNumber(From, Value);
+        return number ? Kept(WholeNumberValue(To, *number)) : TConvertedValue{};
     }
     if (From.DataType == TypeTimestamp && (To.DataType == TypeDate || To.DataType == TypeTime))
         return Kept(TimeStampPart(Value, To));

@@ -105,6 +105,8 @@ TEST(ValueConversion, KeepsCutsOrLosesAtTheLimitsOfTheNewType)
         {"time text too long is lost, not cut", Field(TypeTime), Int32(36000500), Field(TypeChar, 0, 5), lost, {}},
         {"float text reads back exactly", real, Double(0.1 + 0.2), Field(TypeChar, 0, 20), kept,
          Text("0.30000000000000004", 21)},
+        {"float text with an exponent", real, Double(1e20), Field(TypeChar, 0, 5), kept, Text("1E+20", 6)},
+        {"and back", Field(TypeChar, 0, 5), Text("1E+20", 6), real, kept, Double(1e20)},
         {"text cut", Field(TypeChar, 0, 20), Text("abcdefgh", 21), Field(TypeChar, 0, 5), cut, Text("abcde", 6)},
         {"wide text cut", Field(TypeChar, SubTypeWideChar, 6), Wide(u"abcdef", 13), Field(TypeChar, SubTypeWideChar, 3),
          cut, Wide(u"abc", 7)},
