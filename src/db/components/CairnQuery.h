@@ -63,8 +63,11 @@ public:
     std::function<void(TCairnQuery& Sender)> AfterExecute;
     // Reached while a statement that restructures or exports a table runs:
     // its progress in percent, and each value a restructure cannot carry
-    // over (Continue false abandons it and keeps the table as it was;
-    // StopAsking true ends the calls for this statement).
+    // over (Continue true accepts the loss; false abandons the restructure,
+    // which then fails with 11950 naming every loss and keeps the table as
+    // it was; StopAsking true ends the calls for this statement and accepts
+    // the losses after it). Without a handler every loss but the values of
+    // dropped columns is refused so.
     std::function<void(TCairnQuery& Sender, int PercentDone)> OnQueryProgress;
     std::function<void(TCairnQuery& Sender, TDataLossCause Cause, const std::string& ContextInfo, bool& Continue,
                        bool& StopAsking)>
