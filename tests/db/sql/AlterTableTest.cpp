@@ -181,7 +181,9 @@ TEST_F(AlterTableTest, RedefineWithAKeyAndDropOfAnIndexedColumn)
     EXPECT_EQ(Rows("Host", "t"), (Strings{"a#1", "bb#2", "12#3"}));
     Run("ALTER TABLE t DROP Id");
     EXPECT_EQ(indexes(), (Strings{"(automatic)", "Host"}));
+    Run("ALTER TABLE t TEXT INDEX (Host)");
     Run("ALTER TABLE t DROP Host");
+    EXPECT_EQ(Open("t")->DataTable()->IndexFile().GetIndexDefinition(FullTextSlot).KeyFieldCount, 0);
     EXPECT_EQ(indexes(), (Strings{"(automatic)"}));
     EXPECT_EQ(Columns("t"), (Strings{"Rtt"}));
     EXPECT_EQ(Rows("Rtt", "t"), (Strings{"<null>#1", "<null>#2", "<null>#3"}));
