@@ -17,6 +17,7 @@
 // encrypted adds its own).
 
 #include "db/engine/session/DataSession.h"
+#include "db/sql/SqlConvertError.h"
 #include "db/sql/cairnsq.h"
 #include "platform/Latin1Text.h"
 
@@ -24,6 +25,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,8 +88,18 @@ int Run(TArguments& Arguments, const std::string& Script)
         const std::string text = cairn::ExtractNextStatement(Script, state, false, parameters);
         if (text.empty()) break;
         cairn::TQueryStatement statement(directory);
-        statement.PrepareStatement(text, state.LastLine, state.LastColumn);
-        statement.ExecuteStatement();
+        try {
+            statement.PrepareStatement(text, state.LastLine, state.LastColumn);
+            statement.ExecuteStatement();
+        } catch (const cairn::EConvertError& error) {
+            // A conversion error carries no position of its own: a number in
+            // the statement knows where it stands, any other value the
+            // statement it is in.
+            const auto* inScript = dynamic_cast<const cairn::ESqlConvertError*>(&error);
+            throw std::runtime_error(std::string(error.what()) + " at line " +
+                                     std::to_string(inScript ? inScript->Line() : state.LastLine) + ", column " +
+                                     std::to_string(inScript ? inScript->Column() : state.LastColumn));
+        }
         std::cout << cairn::StatementTypeName(statement.FStatementType) << ": " << statement.FRowsAffected
                   << " rows affected" << std::endl;
     }
