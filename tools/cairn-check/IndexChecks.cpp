@@ -37,6 +37,14 @@ TIndexCheck::TIndexCheck(TDataEngine& Engine, TDataFile& DataFile, std::string P
 {
     FFile->SetTable(DataFile);
     FFile->SetFileName(FPath);
+    // Keys are built from the records where the fields say their values
+    // lie: only when every field lies inside the record.
+    try {
+        TRecordFormat(Engine, DataFile.TableName(), DataFile.FieldDefinitions(), DataFile.RecordLength(),
+                      DataFile.LocaleID());
+    } catch (const std::exception&) {
+        FRecordsUnreadable = true;
+    }
 }
 
 TIndexCheck::~TIndexCheck()
@@ -77,7 +85,7 @@ void TIndexCheck::CheckStructure()
         FTreeFindings.emplace_back(Slot, Report.Findings);
         Used.OrWith(Report.Pages);
         const TKeyFormat& Format = File.KeyFormat(static_cast<std::int32_t>(Slot));
-        if (Slot == FullTextSlot || !DefinitionsSound || !Report.Findings.empty()) continue;
+        if (Slot == FullTextSlot || !DefinitionsSound || FRecordsUnreadable || !Report.Findings.empty()) continue;
         TKeyBuilder Builder = File.KeyBuilder(Slot);
         if (Builder.Format().KeySize != Format.KeySize) continue;
         FKeyChecks.push_back(TKeyCheck{Slot, File.IndexDisplayName(Slot), File.Tree(Slot), std::move(Builder),
