@@ -68,7 +68,7 @@ void TIndexCheck::CheckStructure()
     File.RepairHeader(true, [this](const std::string& Message) { FFindings.push_back(Message); });
     // Pages counted past the end of the file cannot be read, and a count a
     // damaged header gives must not size what the tree walks hold.
-    const std::int64_t InFile = std::max<std::int64_t>(0, File.GetSize() - File.HeaderSize()) / File.IOBlockSize();
+    const std::int64_t InFile = File.PagesInFile();
     if (File.PageCount() > InFile) {
         FFindings.push_back("Index page count not correct in index header (" + std::to_string(File.PageCount()) +
                             ", file holds " + std::to_string(InFile) + ")");

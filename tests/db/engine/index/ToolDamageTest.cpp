@@ -154,6 +154,21 @@ TEST_F(ToolDamageTest, HealthyTableChecksCleanAndEachBlobHeaderFindingIsPrintedO
     EXPECT_EQ(damaged.Out.find(finding, first + 1), std::string::npos) << damaged.Out;
 }
 
+// The inspector walks the trees only where the file holds the pages its
+// header counts: a count of 0x7FFFFFFF would size bitmaps of 256 MB.
+TEST_F(ToolDamageTest, InspectorWalksNoTreeOfAPageCountBeyondTheFile)
+{
+    std::vector<std::uint8_t> index = Pristine[1];
+    PutU32(index.data() + 29, 0x7FFFFFFF);  // NextEndingPage
+    WriteWholeFile(Base + ".idx", index);
+    const TToolRun run = RunLimited(CAIRN_INSPECT_PATH, {Base});
+    ASSERT_TRUE(run.Exited) << run.Out.substr(0, 3000);
+    EXPECT_LE(run.Status, 1) << run.Out.substr(0, 3000);
+    EXPECT_NE(run.Out.find("not walked: the header counts more pages than the file holds"), std::string::npos)
+        << run.Out.substr(0, 3000);
+    EXPECT_LT(run.MaxRssKiB, 160 * 1024);
+}
+
 // Damage aimed at the header fields that steer every later computation, at
 // random header bytes and at random bytes anywhere; sometimes a cut file.
 void Damage(std::vector<std::uint8_t>& Bytes, std::size_t HeaderBytes, const std::vector<std::size_t>& Fields,
