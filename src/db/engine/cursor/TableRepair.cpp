@@ -43,6 +43,7 @@ bool TTableRepair::Run()
     WalkFreeChain(head);
     EmptyIndexes();
     RebuildFromRecords();
+    CheckBlobValues();
     if (FChainBroken) {
         Log("Free record chain not correct, error fixed");
         RelayFreeChain();
@@ -148,6 +149,10 @@ void TTableRepair::RepairSlot(std::int32_t Number, const TRecord& Record)
         return NoteFreeSlot(Number);
     FHashes->Add(Number, Record.Data());
     IndexRecord(Number, Record.Data());
+    if (FFormat->HasBlobFields()) {
+        std::vector<TBlobFieldReference> values = CollectBlobReferences(FFormat->Fields(), Record.Data(), Number);
+        FBlobValues.insert(FBlobValues.end(), values.begin(), values.end());
+    }
     FCounters->Visit(*FFormat, Record.Data());
     ++FActive;
 }
@@ -167,6 +172,18 @@ void TTableRepair::RepairHash(std::int32_t Number, const TMd5Digest& Hash)
         return Log(finding + ", a value is not valid for its type, error cannot be fixed");
     Log(finding + ", its values are valid for their types and its hash is mended, error fixed");
     ChangeSlot(Number, [&Hash](TRecord& Slot) { Slot.SetHash(Hash); });
+}
+
+// A chain's blocks cannot be told from another's once its links are
+// broken: the values stay as they are, and so do their records.
+void TTableRepair::CheckBlobValues()
+{
+    TBlobFile* blob = FTable.BlobFile();
+    if (blob == nullptr || !blob->IsOpen() || !FFormat->HasBlobFields())
+        return;
+    for (const std::string& finding : CheckBlobFile(*blob, FBlobValues))
+        Log(finding + ", error cannot be fixed");
+    FBlobValues.clear();
 }
 
 void TTableRepair::ChangeSlot(std::int32_t Number, const std::function<void(TRecord&)>& Change)

@@ -10,7 +10,8 @@
 // with is built from the repaired header, never from the one it found. A
 // record whose bytes no longer match its hash is kept; its hash is mended
 // only when every value is valid for its type, and the finding names the
-// record and its values either way.
+// record and its values either way. A BLOB value whose chain is damaged is
+// reported as one the repair cannot fix; its record stays.
 //
 // Findings and fixes go to the log one line each, in the style of the
 // header repairs ("..., error fixed"). The caller holds the table alone (an
@@ -25,6 +26,7 @@
 // RecordIDs grow with the slots) is filled page after page; any other is
 // filled key by key.
 
+#include "db/engine/blob/BlobCheck.h"
 #include "db/engine/core/DataBitmap.h"
 #include "db/engine/data/RecordCountersSeen.h"
 #include "db/engine/data/RecordFormat.h"
@@ -64,6 +66,7 @@ private:
     void ChangeSlot(std::int32_t Number, const std::function<void(TRecord&)>& Change);
     void NoteFreeSlot(std::int32_t Number);
     void IndexRecord(std::int32_t Number, std::span<const std::uint8_t> Record);
+    void CheckBlobValues();
     void Finish();
     void Log(const std::string& Message);
 
@@ -80,6 +83,7 @@ private:
     std::optional<TRecordCountersSeen> FCounters;  // the identifiers the records use
     std::vector<TIndexFill> FFills;  // by index slot, while the records are read
     std::optional<TRecordHashBatch> FHashes;  // the active records whose hashes are not yet compared
+    std::vector<TBlobFieldReference> FBlobValues;  // of the active records, in slot order
 };
 
 }  // namespace cairn

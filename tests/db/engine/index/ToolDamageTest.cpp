@@ -154,6 +154,23 @@ TEST_F(ToolDamageTest, HealthyTableChecksCleanAndEachBlobHeaderFindingIsPrintedO
     EXPECT_EQ(damaged.Out.find(finding, first + 1), std::string::npos) << damaged.Out;
 }
 
+// A BLOB chain the repair cannot mend is reported as such, and neither the
+// record nor the value is touched.
+TEST_F(ToolDamageTest, RepairReportsABlobChainItCannotMendAndKeepsItsRecord)
+{
+    std::vector<std::uint8_t> blob = Pristine[2];
+    PutU16(blob.data() + 512 + 8, 0xFFFF);  // the Length of block 1, the value of record 1
+    WriteWholeFile(Base + ".blb", blob);
+    const TToolRun repair = RunLimited(CAIRN_CHECK_PATH, {"--repair", Base});
+    EXPECT_EQ(repair.Status, 1) << repair.Out;
+    EXPECT_NE(repair.Out.find("for field Picture in record 1, error cannot be fixed"), std::string::npos) << repair.Out;
+    const std::size_t slots = 512 + 7 * 768;
+    const auto data = ReadWholeFile(Base + ".dat");
+    const auto blocks = ReadWholeFile(Base + ".blb");
+    EXPECT_TRUE(std::equal(data.begin() + slots, data.end(), Pristine[0].begin() + slots, Pristine[0].end()));
+    EXPECT_TRUE(std::equal(blocks.begin() + 512, blocks.end(), blob.begin() + 512, blob.end()));
+}
+
 // The inspector walks the trees only where the file holds the pages its
 // header counts: a count of 0x7FFFFFFF would size bitmaps of 256 MB.
 TEST_F(ToolDamageTest, InspectorWalksNoTreeOfAPageCountBeyondTheFile)
