@@ -36,6 +36,7 @@ void WriteFile(const std::string& Path, std::span<const std::uint8_t> Bytes)
 
 void WriteTableFiles(const cairn::TDataEngine& Engine, const std::string& Name, std::span<const std::uint8_t> Input)
 {
+    ClearScratch();
     const std::uint32_t dataLength = TakeLength(Input);
     const std::uint32_t indexLength = TakeLength(Input);
     const std::string path = ScratchFolder() + Name;

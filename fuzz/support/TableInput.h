@@ -12,7 +12,7 @@
 
 namespace harrowmark::fuzz {
 
-// Writes the three files of table Name in the scratch folder.
+// Empties the scratch folder and writes the three files of table Name in it.
 void WriteTableFiles(const cairn::TDataEngine& Engine, const std::string& Name, std::span<const std::uint8_t> Input);
 
 }  // namespace harrowmark::fuzz

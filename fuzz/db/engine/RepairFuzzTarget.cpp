@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -46,20 +45,17 @@ std::vector<std::uint8_t> ReadWhole(const std::string& FileName)
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-// The sound records of the table as the check finds them, by slot number,
-// with the bytes of their slots.
-std::map<std::int32_t, std::vector<std::uint8_t>> SoundRecords(cairn::TDataEngine& Engine)
+// The slot numbers of the sound records of the table as the check finds them.
+std::set<std::int32_t> SoundRecords(cairn::TDataEngine& Engine)
 {
-    std::map<std::int32_t, std::vector<std::uint8_t>> sound;
+    std::set<std::int32_t> sound;
     cairn::TReadOnlyTable table(Engine, Path());
     try {
         table.Open(nullptr);
         cairn::check::TFindings findings;
-        std::map<std::int32_t, std::vector<std::uint8_t>> active;
+        std::set<std::int32_t> active;
         (void)cairn::check::CheckDataFile(Engine, table.DataFile(), findings,
-                                          [&](std::int32_t Number, std::span<const std::uint8_t> Record) {
-                                              active[Number].assign(Record.begin(), Record.end());
-                                          });
+                                          [&](std::int32_t Number, std::span<const std::uint8_t>) { active.insert(Number); });
         std::set<std::int32_t> damaged;
         bool hashesChecked = true;
         for (const std::string& finding : findings) {
@@ -67,8 +63,8 @@ std::map<std::int32_t, std::vector<std::uint8_t>> SoundRecords(cairn::TDataEngin
             if (finding.starts_with(hash)) damaged.insert(std::stoi(finding.substr(hash.size())));
             hashesChecked = hashesChecked && !finding.starts_with("Record hashes cannot be checked");
         }
-        for (auto& [number, bytes] : active)
-            if (hashesChecked && !damaged.contains(number)) sound.emplace(number, std::move(bytes));
+        for (const std::int32_t number : active)
+            if (hashesChecked && !damaged.contains(number)) sound.insert(number);
     } catch (const cairn::ECairnEngineError&) {
     }
     table.DataFile().CloseFile();
@@ -118,22 +114,21 @@ bool ChecksClean(cairn::TDataEngine& Engine)
     return clean;
 }
 
-// Every sound record is still where it was, byte for byte, and counted.
-bool SoundRecordsKept(const std::vector<std::uint8_t>& Before,
-                      const std::map<std::int32_t, std::vector<std::uint8_t>>& Sound)
+// Every sound record is still where it was, byte for byte as the file held
+// it, and counted.
+bool SoundRecordsKept(const std::vector<std::uint8_t>& Before, const std::set<std::int32_t>& Sound)
 {
     if (Sound.empty()) return true;
     const std::vector<std::uint8_t> after = ReadWhole(Path() + ".dat");
-    if (after.size() < 512 || Before.size() < 512) return false;
+    if (after.size() < 512) return false;
     // The slots are where the header the check read put them.
     const std::int64_t headerSize = 512 + 768 * std::int64_t{cairn::GetU16(Before.data() + 47)};
-    const std::uint16_t length = cairn::GetU16(Before.data() + 45);
+    const std::int64_t length = cairn::GetU16(Before.data() + 45);
     const std::int32_t counted = cairn::GetI32(after.data() + 29) - 1;
-    for (const auto& [number, bytes] : Sound) {
+    for (const std::int32_t number : Sound) {
         const std::int64_t at = headerSize + std::int64_t{number - 1} * length;
-        if (number > counted || at + static_cast<std::int64_t>(bytes.size()) > static_cast<std::int64_t>(after.size()))
-            return false;
-        if (!std::equal(bytes.begin(), bytes.end(), after.begin() + at)) return false;
+        if (number > counted || at + length > static_cast<std::int64_t>(after.size())) return false;
+        if (!std::equal(Before.begin() + at, Before.begin() + at + length, after.begin() + at)) return false;
     }
     return true;
 }
@@ -142,7 +137,6 @@ bool SoundRecordsKept(const std::vector<std::uint8_t>& Before,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    harrowmark::fuzz::ClearScratch();
     cairn::TDataEngine engine;
     engine.Initialize();
     harrowmark::fuzz::WriteTableFiles(engine, TableName, {Data, Size});

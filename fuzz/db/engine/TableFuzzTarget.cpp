@@ -87,7 +87,6 @@ void OpenAndScan(cairn::TDataEngine& Engine)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    harrowmark::fuzz::ClearScratch();
     cairn::TDataEngine engine;
     engine.Initialize();
     harrowmark::fuzz::WriteTableFiles(engine, TableName, {Data, Size});
