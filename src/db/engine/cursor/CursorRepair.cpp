@@ -20,15 +20,17 @@ bool TDataCursor::RepairTable()
     // The trees are emptied and built anew in place: until they are whole,
     // a copy of the index file as it was is what a failed run puts back.
     std::optional<TFileCopies> indexAsFound;
+    bool copied = false;  // a copy cut short must never be put back
     try {
         TIndexFile& index = FDataTable->IndexFile();
         indexAsFound.emplace(FDataDirectory);
         indexAsFound->Copy(index, index.FileName());
+        copied = true;
         sound = TTableRepair(*FDataTable, ProperTableName(), this, FLogCallback).Run();
     } catch (...) {
         // What the failed run left in the caches must not reach the files.
         FDataTable->FreeBuffers(false, false, false);
-        if (indexAsFound && !indexAsFound->Empty())
+        if (copied)
             indexAsFound->Restore();
         if (locks != nullptr)
             FDataTable->WriteUnlockTable();
