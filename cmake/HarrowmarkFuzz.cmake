@@ -50,6 +50,7 @@ function(harrowmark_fuzz_test fuzzer)
 endfunction()
 
 harrowmark_fuzz_test(table_fuzzer LABEL engine CORPORA db/engine/corpus)
+harrowmark_fuzz_test(repair_fuzzer LABEL engine CORPORA db/engine/repair-corpus db/engine/corpus)
 harrowmark_fuzz_test(sql_fuzzer LABEL sql CORPORA db/sql/parse-corpus)
 # The parser's seeds are scripts too.
 harrowmark_fuzz_test(script_fuzzer LABEL sql CORPORA db/sql/script-corpus db/sql/parse-corpus)

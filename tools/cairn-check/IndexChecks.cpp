@@ -37,6 +37,14 @@ TIndexCheck::TIndexCheck(TDataEngine& Engine, TDataFile& DataFile, std::string P
 {
     FFile->SetTable(DataFile);
     FFile->SetFileName(FPath);
+    // Keys are built from the records where the fields say their values
+    // lie: only when every field lies inside the record.
+    try {
+        TRecordFormat(Engine, DataFile.TableName(), DataFile.FieldDefinitions(), DataFile.RecordLength(),
+                      DataFile.LocaleID());
+    } catch (const std::exception&) {
+        FRecordsUnreadable = true;
+    }
 }
 
 TIndexCheck::~TIndexCheck()
@@ -60,7 +68,7 @@ void TIndexCheck::CheckStructure()
     File.RepairHeader(true, [this](const std::string& Message) { FFindings.push_back(Message); });
     // Pages counted past the end of the file cannot be read, and a count a
     // damaged header gives must not size what the tree walks hold.
-    const std::int64_t InFile = std::max<std::int64_t>(0, File.GetSize() - File.HeaderSize()) / File.IOBlockSize();
+    const std::int64_t InFile = File.PagesInFile();
     if (File.PageCount() > InFile) {
         FFindings.push_back("Index page count not correct in index header (" + std::to_string(File.PageCount()) +
                             ", file holds " + std::to_string(InFile) + ")");
@@ -77,7 +85,7 @@ void TIndexCheck::CheckStructure()
         FTreeFindings.emplace_back(Slot, Report.Findings);
         Used.OrWith(Report.Pages);
         const TKeyFormat& Format = File.KeyFormat(static_cast<std::int32_t>(Slot));
-        if (Slot == FullTextSlot || !DefinitionsSound || !Report.Findings.empty()) continue;
+        if (Slot == FullTextSlot || !DefinitionsSound || FRecordsUnreadable || !Report.Findings.empty()) continue;
         TKeyBuilder Builder = File.KeyBuilder(Slot);
         if (Builder.Format().KeySize != Format.KeySize) continue;
         FKeyChecks.push_back(TKeyCheck{Slot, File.IndexDisplayName(Slot), File.Tree(Slot), std::move(Builder),

@@ -68,6 +68,7 @@ private:
     TFindings FFindings, FFreeFindings;
     std::vector<std::pair<std::size_t, TFindings>> FTreeFindings;  // by index slot
     std::vector<TKeyCheck> FKeyChecks;
+    bool FRecordsUnreadable = false;  // no record format fits the data header
 };
 
 // Every check of the table whose data file is open (TablePath is

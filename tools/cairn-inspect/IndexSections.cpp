@@ -68,7 +68,10 @@ void WriteDefinition(TJsonWriter& json, TIndexFile& file, std::size_t slot)
     BooleanField(json, "RemoveIndex", d.RemoveIndex);
     IntegerField(json, "RootPage", file.GetRootPageNumber(slot));
     IntegerField(json, "DataRootPage", file.GetDataRootPageNumber(slot));
-    if (file.GetRootPageNumber(slot) != 0 && slot != FullTextSlot) {
+    // A page count beyond the file would size the walk's page bitmaps.
+    if (file.GetRootPageNumber(slot) != 0 && slot != FullTextSlot && file.PageCount() > file.PagesInFile()) {
+        StringField(json, "Tree", "not walked: the header counts more pages than the file holds");
+    } else if (file.GetRootPageNumber(slot) != 0 && slot != FullTextSlot) {
         const TTreeReport report = VerifyTree(file, slot, file.KeyFormat(static_cast<std::int32_t>(slot)),
                                               file.IndexDisplayName(slot));
         IntegerField(json, "Levels", report.Levels);

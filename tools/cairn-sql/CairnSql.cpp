@@ -27,6 +27,7 @@
 
 #include "db/engine/core/Interrupted.h"
 #include "db/engine/session/DataSession.h"
+#include "db/sql/SqlConvertError.h"
 #include "db/sql/cairnsq.h"
 #include "platform/Latin1Text.h"
 
@@ -35,6 +36,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,12 +152,22 @@ void RunStatement(cairn::TDataDirectory& Directory, const std::string& Text, con
             Continue = true;
             StopAsking = true;
         };
-    statement.PrepareStatement(Text, State.LastLine, State.LastColumn);
     try {
-        statement.ExecuteStatement();
-    } catch (const cairn::ECairnEngineError&) {
-        RefusedLosses = cairn::DescribeDataLosses(statement.DataQuery().FDataLosses);
-        throw;
+        statement.PrepareStatement(Text, State.LastLine, State.LastColumn);
+        try {
+            statement.ExecuteStatement();
+        } catch (const cairn::ECairnEngineError&) {
+            RefusedLosses = cairn::DescribeDataLosses(statement.DataQuery().FDataLosses);
+            throw;
+        }
+    } catch (const cairn::EConvertError& error) {
+        // A conversion error carries no position of its own: a number in
+        // the statement knows where it stands, any other value the
+        // statement it is in.
+        const auto* inScript = dynamic_cast<const cairn::ESqlConvertError*>(&error);
+        throw std::runtime_error(std::string(error.what()) + " at line " +
+                                 std::to_string(inScript ? inScript->Line() : State.LastLine) + ", column " +
+                                 std::to_string(inScript ? inScript->Column() : State.LastColumn));
     }
     const std::string name = cairn::StatementTypeName(statement.FStatementType);
     std::cout << name << ": " << statement.FRowsAffected << " rows affected" << std::endl;

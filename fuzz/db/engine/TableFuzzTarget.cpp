@@ -4,9 +4,7 @@
 // engine's error or a finding, never a crash, a hang, a leak, a sanitizer
 // report or another exception.
 //
-// Input: the data file's length and the index file's length (4 bytes each,
-// least significant first; each cut to what is left), the data file, the
-// index file, and the rest as the BLOB file.
+// Input: the table's files in the layout of support/TableInput.h.
 
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/data/DataTypes.h"
@@ -14,11 +12,11 @@
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/session/DataSession.h"
 #include "support/FuzzScratch.h"
+#include "support/TableInput.h"
 #include "TableCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,39 +26,6 @@ namespace {
 using harrowmark::fuzz::ScratchFolder;
 
 const std::string TableName = "t";
-
-std::span<const std::uint8_t> TakeFile(std::span<const std::uint8_t>& Input, std::uint32_t Length)
-{
-    const std::span<const std::uint8_t> file = Input.first(std::min<std::size_t>(Length, Input.size()));
-    Input = Input.subspan(file.size());
-    return file;
-}
-
-std::uint32_t TakeLength(std::span<const std::uint8_t>& Input)
-{
-    std::uint32_t length = 0;
-    for (int i = 0; i < 4 && !Input.empty(); ++i) {
-        length |= static_cast<std::uint32_t>(Input.front()) << (8 * i);
-        Input = Input.subspan(1);
-    }
-    return length;
-}
-
-void WriteFile(const std::string& Path, std::span<const std::uint8_t> Bytes)
-{
-    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
-                                                static_cast<std::streamsize>(Bytes.size()));
-}
-
-void WriteTable(const cairn::TDataEngine& Engine, std::span<const std::uint8_t> Input)
-{
-    const std::uint32_t dataLength = TakeLength(Input);
-    const std::uint32_t indexLength = TakeLength(Input);
-    const std::string path = ScratchFolder() + TableName;
-    WriteFile(path + Engine.FDataExtension, TakeFile(Input, dataLength));
-    WriteFile(path + Engine.FIndexExtension, TakeFile(Input, indexLength));
-    WriteFile(path + Engine.FBlobExtension, Input);
-}
 
 void Check(cairn::TDataEngine& Engine)
 {
@@ -122,10 +87,9 @@ void OpenAndScan(cairn::TDataEngine& Engine)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
-    harrowmark::fuzz::ClearScratch();
     cairn::TDataEngine engine;
     engine.Initialize();
-    WriteTable(engine, {Data, Size});
+    harrowmark::fuzz::WriteTableFiles(engine, TableName, {Data, Size});
     Check(engine);
     OpenAndScan(engine);
     return 0;

@@ -8,6 +8,7 @@
 // export files named without a folder), and statements that name a table or
 // an export file in another folder are parsed but not run.
 
+#include "db/engine/data/LiteralText.h"
 #include "db/engine/data/ReadOnlyTable.h"
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/session/DataSession.h"
@@ -83,6 +84,8 @@ void RunStatement(cairn::TDataEngine& Engine, cairn::TDataDirectory& Directory, 
         statement.PrepareStatement(Text, State.LastLine, State.LastColumn);
         statement.ExecuteStatement();
     } catch (const cairn::ECairnEngineError&) {
+    } catch (const cairn::EConvertError&) {
+        // The conversion errors of numbers and literals, which are no engine errors.
     }
 }
 
@@ -151,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::vector<std::string> parameters;
     while (state.Offset < script.size()) {
         const std::string text = cairn::ExtractNextStatement(script, state, false, parameters);
-        if (text.empty()) break;
+        if (cairn::IsEmptyStatement(text)) continue;
         RunStatement(engine, directory, text, state);
     }
     engine.CloseDataSession(session);

@@ -19,6 +19,9 @@ std::unique_ptr<TExpToken> TDataQuery::ParseColumnName()
     if (!FParser.TokenIsSymbol() && !FParser.CheckToken('(')) FParser.ErrorExpected("column name");
     auto token = FParser.ParseExpression8();
     FVerifier.VerifyColumnName(*token);
+    // A column is known by the name its field stores: every statement that
+    // names it, in a column, a key or an ALTER item, cuts the name alike.
+    if (token->FFieldName.size() > FieldNameCapacity) token->FFieldName.resize(FieldNameCapacity);
     return token;
 }
 

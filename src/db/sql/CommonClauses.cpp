@@ -3,6 +3,7 @@
 #include "db/sql/DataQuery.h"
 
 #include "db/engine/data/LiteralText.h"
+#include "db/sql/SqlConvertError.h"
 
 #include <limits>
 
@@ -86,7 +87,12 @@ std::int32_t TDataQuery::ParseInteger()
 std::int32_t TDataQuery::ParseBoundedInteger(std::int32_t Max)
 {
     if (!FParser.CheckToken(TokenInteger)) FParser.ErrorExpected("Integer");
-    const std::int32_t value = ConvertInteger(FParser.TokenLiteralString());
+    std::int32_t value = 0;
+    try {
+        value = ConvertInteger(FParser.TokenLiteralString());
+    } catch (const EConvertError& e) {
+        throw ESqlConvertError(e.what(), FParser.TokenLine(), FParser.TokenColumn());
+    }
     if (value > Max) FParser.ErrorExpected("Integer from 0 to " + std::to_string(Max));
     FParser.NextToken();
     return value;

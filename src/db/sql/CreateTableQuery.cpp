@@ -59,7 +59,12 @@ TIndexDefinition TDataQuery::MakeIndexDefinition(const TCreateIndex& Index,
         else if (SameTextNoCase(column.FFieldName, "RecordHash")) number = RecordHashFieldNum;
         for (const TFieldDefinition& field : Fields)
             if (number == 0 && SameTextNoCase(TrimBlanks(field.FieldName), column.FFieldName)) number = field.FieldNum;
-        if (number == 0) FVerifier.ErrorExpectedKind("column name", *column.FExpressionTokens);
+        if (number == 0 && column.FExpressionTokens)
+            FVerifier.ErrorExpectedKind("column name", *column.FExpressionTokens);
+        // A column's own UNIQUE or PRIMARY KEY names the column it stands in.
+        if (number == 0)
+            FVerifier.Error("Expected column name but instead found " + column.FExpressionLiteral, Index.FLine,
+                            Index.FColumn);
         definition.KeyFields[j] = number;
         definition.KeyDescendingFields[j] = column.FDescending;
         definition.KeyDescending = definition.KeyDescending || column.FDescending;

@@ -51,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         TCreateCase{"PageSizeTooLarge", "CREATE TABLE t (a INTEGER INDEX PAGE SIZE 16385)", 9487},
         TCreateCase{"BlobBlockTooSmall", "CREATE TABLE t (a INTEGER BLOB BLOCK SIZE 56)", 9498},
         TCreateCase{"NamesAlikeIn60", "CREATE TABLE t (\"" + Long60 + "a\" INTEGER, \"" + Long60 + "b\" INTEGER)", 10038},
+        // A column name is cut to 60 wherever a statement names it, its own
+        // UNIQUE or PRIMARY KEY and a key list among them.
+        TCreateCase{"LongNameUnique", "CREATE TABLE t (\"" + Long60 + "a\" VARCHAR(10) UNIQUE)", 0},
+        TCreateCase{"LongNamePrimaryKey", "CREATE TABLE t (\"" + Long60 + "a\" INTEGER PRIMARY KEY)", 0},
+        TCreateCase{"LongNameKeyList", "CREATE TABLE t (\"" + Long60 + "a\" INTEGER, PRIMARY KEY (\"" + Long60 + "b\"))", 0},
         TCreateCase{"RecordIDColumn", "CREATE TABLE t (\"RecordID\" INTEGER)", 10038},
         TCreateCase{"UnknownKeyColumn", "CREATE TABLE t (a INTEGER, PRIMARY KEY (b))", 11949},
         // 512 + 1 bytes cannot be held three times by a 1024-byte page.
@@ -134,6 +139,25 @@ TEST_F(TableStatementTest, ExecutionTimeIsMeasured)
 
 // cairn-sql runs a script statement by statement: a failing statement stops
 // it with the error's position in the script, after the ones before it ran.
+TEST_F(TableStatementTest, AlterAddsALongNamedUniqueColumn)
+{
+    Run("CREATE TABLE a1 (a INTEGER)");
+    EXPECT_EQ(RunError("ALTER TABLE a1 ADD \"" + Long60 + "d\" INTEGER UNIQUE"), 0);
+    EXPECT_EQ(Check("a1").first, 0);
+}
+
+// The conversion error of a number is no engine error, yet says where the number is.
+TEST_F(TableStatementTest, SqlToolPlacesAConversionError)
+{
+    const std::string script = FFolder.File("script.sql");
+    std::ofstream(script) << "CREATE TABLE t (a INTEGER);\nCREATE TABLE u (a CHAR(2)\n  INDEX PAGE SIZE 10299999999);\n";
+    const auto [status, output] = RunTool(std::string(CAIRN_SQL_PATH) + " '" + FFolder.Path() + "' '" + script + "' 2>&1");
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("'10299999999' is not a valid integer value at line 3, column 19"), std::string::npos)
+        << output;
+    EXPECT_FALSE(Exists("u.dat"));
+}
+
 TEST_F(TableStatementTest, SqlToolStopsAtTheFirstError)
 {
     const std::string script = FFolder.File("script.sql");

@@ -11,9 +11,12 @@ namespace cairn {
 
 namespace {
 
-// Copies the stored bytes of the chain from `Block` (the first block, pinned)
-// into `Stored`. False when the cursor must restart.
-bool ReadChain(TBlobFile& File, TBufferCursor* Cursor, TBufferRef& Block, std::vector<std::uint8_t>& Stored)
+// Copies the Total stored bytes of the chain from `Block` (the first block,
+// pinned) into `Stored`. False when the cursor must restart. Stored grows
+// with the blocks read: a damaged total and block count (the header's is
+// never compared with the file's size) cost no more than the chain holds.
+bool ReadChain(TBlobFile& File, TBufferCursor* Cursor, TBufferRef& Block, std::size_t Total,
+               std::vector<std::uint8_t>& Stored)
 {
     const std::size_t perBlock = File.BufferSize();
     std::size_t done = 0;
@@ -21,23 +24,25 @@ bool ReadChain(TBlobFile& File, TBufferCursor* Cursor, TBufferRef& Block, std::v
     std::int32_t links = 0;
     for (;;) {
         const TBlock& block = Block.As<TBlock>();
-        const std::size_t wanted = std::min(perBlock, Stored.size() - done);
+        const std::size_t wanted = std::min(perBlock, Total - done);
+        Stored.resize(done + wanted);
         done += block.GetBlockData(0, std::span(Stored).subspan(done, wanted));
+        Stored.resize(done);
         const std::int32_t next = block.NextNumber();
-        if (done == Stored.size() || next == 0) break;
+        if (done == Total || next == 0) break;
         if (++links >= File.IOBlocksUsed()) File.BuffersCorrupt();
         const std::int32_t prev = block.Number();
         Block.Release();
         // Chains written in one go lie in consecutive blocks: read them ahead.
         const auto ahead = static_cast<std::int32_t>(
-            std::min<std::size_t>((Stored.size() - done + perBlock - 1) / perBlock, File.IOBlocksUsed()));
+            std::min<std::size_t>((Total - done + perBlock - 1) / perBlock, File.IOBlocksUsed()));
         if (!File.FetchBlock(Cursor, next, Block, ahead)) return false;
         // A block that does not point back, or heads a value, is another
         // chain's: its bytes are not this value's.
         const TBlock& reached = Block.As<TBlock>();
         if (reached.PrevNumber() != prev || reached.Signature() != 0) File.BuffersCorrupt();
     }
-    if (done < Stored.size()) File.RaiseTableError(CAIRN_ENDOFBLOB);
+    if (done < Total) File.RaiseTableError(CAIRN_ENDOFBLOB);
     return true;
 }
 
@@ -125,11 +130,11 @@ TBlobReadStatus ReadBlobValue(TBlobFile& File, TBufferCursor* Cursor, const TBlo
     }
     const std::int64_t total = first.TotalLength();
     if (total < 0) File.BuffersCorrupt();
-    // More than the whole file holds cannot be there; don't allocate it.
+    // More than the whole file holds cannot be there.
     if (total > static_cast<std::int64_t>(File.IOBlocksUsed()) * File.BufferSize())
         File.RaiseTableError(CAIRN_ENDOFBLOB);
-    std::vector<std::uint8_t> stored(static_cast<std::size_t>(total));
-    if (!ReadChain(File, Cursor, block, stored)) return TBlobReadStatus::Restart;
+    std::vector<std::uint8_t> stored;
+    if (!ReadChain(File, Cursor, block, static_cast<std::size_t>(total), stored)) return TBlobReadStatus::Restart;
     block.Release();
     Value = Compression > 0 && !stored.empty() ? DecompressBlobValue(File.DataEngine(), stored) : std::move(stored);
     return TBlobReadStatus::Read;

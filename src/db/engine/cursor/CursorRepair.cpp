@@ -1,7 +1,9 @@
 // TDataCursor: repairing its table.
 #include "db/engine/cursor/DataCursor.h"
+#include "db/engine/cursor/FileCopies.h"
 #include "db/engine/cursor/TableRepair.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace cairn {
@@ -15,11 +17,21 @@ bool TDataCursor::RepairTable()
     if (locks != nullptr)
         FDataTable->WriteLockTable();
     bool sound = false;
+    // The trees are emptied and built anew in place: until they are whole,
+    // a copy of the index file as it was is what a failed run puts back.
+    std::optional<TFileCopies> indexAsFound;
+    bool copied = false;  // a copy cut short must never be put back
     try {
-        sound = TTableRepair(*FDataTable, *FRecordFormat, this, FLogCallback).Run();
+        TIndexFile& index = FDataTable->IndexFile();
+        indexAsFound.emplace(FDataDirectory);
+        indexAsFound->Copy(index, index.FileName());
+        copied = true;
+        sound = TTableRepair(*FDataTable, ProperTableName(), this, FLogCallback).Run();
     } catch (...) {
         // What the failed run left in the caches must not reach the files.
         FDataTable->FreeBuffers(false, false, false);
+        if (copied)
+            indexAsFound->Restore();
         if (locks != nullptr)
             FDataTable->WriteUnlockTable();
         throw;
@@ -27,6 +39,13 @@ bool TDataCursor::RepairTable()
     if (locks != nullptr)
         FDataTable->WriteUnlockTable();
     SynchLastUpdateStamps();
+    // The cursor reads the table with the definitions as mended.
+    FRecordSize = FDataTable->DataFile().RecordLength();
+    FFieldCount = FDataTable->DataFile().FieldCount();
+    FFieldDefinitions.clear();
+    CopyFieldDefinitions();
+    for (std::vector<std::uint8_t>* buffer : {&FCurrentRecord, &FLastRecord, &FScratchRecord})
+        buffer->assign(FRecordSize, 0);
     return sound;
 }
 

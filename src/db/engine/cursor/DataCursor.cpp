@@ -150,8 +150,16 @@ void TDataCursor::CopyFieldDefinitions()
         field.FieldDatabaseOrigin = path.substr(0, OriginCapacity);
         FFieldDefinitions.push_back(std::move(field));
     }
-    FRecordFormat = std::make_unique<TRecordFormat>(FDataDirectory.DataEngine(), ProperTableName(),
-                                                    FFieldDefinitions, FRecordSize, FLocaleID);
+    // A table opened for repairing may have a header no format can be made
+    // of: the repair builds its own from the header it mends.
+    FRecordFormat.reset();
+    try {
+        FRecordFormat = std::make_unique<TRecordFormat>(FDataDirectory.DataEngine(), ProperTableName(),
+                                                        FFieldDefinitions, FRecordSize, FLocaleID);
+    } catch (const ECairnEngineError&) {
+        if (!FRepairing)
+            throw;
+    }
 }
 
 void TDataCursor::CloseCursor(bool FreeIfTemporary)

@@ -165,8 +165,11 @@ bool TExportValueText::AppendValue(const TFieldDefinition& Field, const std::uin
     }
     case TypeBytes: Out = PutText(UpToZero(Value, std::min<std::size_t>(Field.DataSize, MaxBytesText)), Out); return true;
     case TypeVarBytes: {
+        // A VARBYTES(1) area cannot even hold its count.
+        if (Field.DataSize < 2)
+            return false;
         const std::size_t used = GetU16(Value);
-        if (Field.DataSize < 2 || used > Field.DataSize - 2u)
+        if (used > Field.DataSize - 2u)
             return false;
         Out = PutText(UpToZero(Value + 2, std::min(used, MaxBytesText)), Out);
         return true;

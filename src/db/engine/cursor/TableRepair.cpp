@@ -1,23 +1,22 @@
 #include "db/engine/cursor/TableRepair.h"
 
 #include "db/engine/core/ErrorCodes.h"
+#include "db/engine/cursor/RecordDescription.h"
+#include "db/engine/data/DataErrors.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/data/SlotScan.h"
 
 namespace cairn {
 
-TTableRepair::TTableRepair(TDataTable& Table, const TRecordFormat& Format, TBufferCursor* ReadAhead, TLog Log)
-    : FTable(Table), FFormat(Format), FReadAhead(ReadAhead), FLog(std::move(Log)),
-      FHashes(Format, [this](std::int32_t Number, const TMd5Digest& Hash) {
-          this->Log("Record hash not correct for record " + std::to_string(Number) + ", error fixed");
-          ChangeSlot(Number, [&Hash](TRecord& Slot) { Slot.SetHash(Hash); });
-      })
+TTableRepair::TTableRepair(TDataTable& Table, std::string TableName, TBufferCursor* ReadAhead, TLog Log)
+    : FTable(Table), FTableName(std::move(TableName)), FReadAhead(ReadAhead), FLog(std::move(Log))
 {
 }
 
 void TTableRepair::Log(const std::string& Message)
 {
-    FHashes.Flush();  // the findings of earlier records come first
+    if (FHashes)
+        FHashes->Flush();  // the findings of earlier records come first
     ++FFound;
     if (FLog)
         FLog(Message);
@@ -25,16 +24,26 @@ void TTableRepair::Log(const std::string& Message)
 
 bool TTableRepair::Run()
 {
-    const std::int32_t head = FTable.DataFile().Header().NextFreeRecord;
+    TDataFile& data = FTable.DataFile();
+    // With no field the record length would come from nothing, and every
+    // slot would be read at the wrong size.
+    if (data.FieldCount() == 0)
+        data.DataEngine().RaiseError(CAIRN_HEADERCORRUPT, TableErrorNames(FTableName));
+    const std::int32_t head = data.Header().NextFreeRecord;
     // An index file recreated at open for this repair has no primary index
     // yet: the automatic one, which the rebuild below fills.
     TIndexFile& index = FTable.IndexFile();
     if (FTable.MissingIndex() && index.GetIndexDefinition(0).KeyFieldCount == 0)
         index.AddPrimaryIndex(TIndexDefinition{});
     RepairHeaders();
+    // Raises 8961 while nothing has been written, when even the repaired
+    // header gives no layout the slots fit.
+    FFormat.emplace(data.DataEngine(), FTableName, data.FieldDefinitions(), data.RecordLength(), data.LocaleID());
+    FHashes.emplace(*FFormat, [this](std::int32_t Number, const TMd5Digest& Hash) { RepairHash(Number, Hash); });
     WalkFreeChain(head);
     EmptyIndexes();
     RebuildFromRecords();
+    CheckBlobValues();
     if (FChainBroken) {
         Log("Free record chain not correct, error fixed");
         RelayFreeChain();
@@ -48,7 +57,10 @@ bool TTableRepair::Run()
 void TTableRepair::RepairHeaders()
 {
     const TLog log = [this](const std::string& Message) { Log(Message); };
-    FTable.DataFile().RepairHeader(false, log);
+    TDataFile& data = FTable.DataFile();
+    data.RepairHeader(false, log);
+    // The index definitions are checked against the fields as mended.
+    FTable.IndexFile().SetTable(data);
     FTable.IndexFile().RepairHeader(false, log);
     if (FTable.BlobFile() != nullptr && FTable.BlobFile()->IsOpen())
         FTable.BlobFile()->RepairHeader(false, log);
@@ -118,7 +130,7 @@ void TTableRepair::RebuildFromRecords()
     TSlotScan scan(data, 1, data.IOBlocksUsed());
     while (TRecord* slot = scan.Next())
         RepairSlot(scan.Number(), *slot);
-    FHashes.Flush();
+    FHashes->Flush();
     for (TIndexFill& fill : FFills)
         fill.Loader.Finish();
     FFills.clear();
@@ -135,10 +147,43 @@ void TTableRepair::RepairSlot(std::int32_t Number, const TRecord& Record)
     }
     if (Record.Status() == RecordFree)
         return NoteFreeSlot(Number);
-    FHashes.Add(Number, Record.Data());
+    FHashes->Add(Number, Record.Data());
     IndexRecord(Number, Record.Data());
-    FCounters->Visit(FFormat, Record.Data());
+    if (FFormat->HasBlobFields()) {
+        std::vector<TBlobFieldReference> values = CollectBlobReferences(FFormat->Fields(), Record.Data(), Number);
+        FBlobValues.insert(FBlobValues.end(), values.begin(), values.end());
+    }
+    FCounters->Visit(*FFormat, Record.Data());
     ++FActive;
+}
+
+// The bytes changed since the hash was written: a value flipped on the disk,
+// or a slot only partly written. The record stays either way; a hash is
+// mended only over values a write could have stored.
+void TTableRepair::RepairHash(std::int32_t Number, const TMd5Digest& Hash)
+{
+    TBufferRef slot;
+    FTable.DataFile().ReadRecordSlot(nullptr, Number, TBufferedFile::DirectionNone, slot);
+    const TRecordDescription description = DescribeRecord(*FFormat, slot->Data());
+    const std::string finding =
+        "Record hash not correct for record " + std::to_string(Number) + " (" + description.Text + "), record kept";
+    slot.Release();
+    if (!description.ValuesValid)
+        return Log(finding + ", a value is not valid for its type, error cannot be fixed");
+    Log(finding + ", its values are valid for their types and its hash is mended, error fixed");
+    ChangeSlot(Number, [&Hash](TRecord& Slot) { Slot.SetHash(Hash); });
+}
+
+// A chain's blocks cannot be told from another's once its links are
+// broken: the values stay as they are, and so do their records.
+void TTableRepair::CheckBlobValues()
+{
+    TBlobFile* blob = FTable.BlobFile();
+    if (blob == nullptr || !blob->IsOpen() || !FFormat->HasBlobFields())
+        return;
+    for (const std::string& finding : CheckBlobFile(*blob, FBlobValues))
+        Log(finding + ", error cannot be fixed");
+    FBlobValues.clear();
 }
 
 void TTableRepair::ChangeSlot(std::int32_t Number, const std::function<void(TRecord&)>& Change)

@@ -108,6 +108,33 @@ void CheckType(TFieldDefinition& field, THeaderFindings& findings)
     }
 }
 
+// The bytes a table file gives a fixed set of values, and the computed-field
+// settings that only query results use. None of them moves a field, so each
+// is reported and set to what a table file holds.
+void CheckSettings(TFieldDefinition& field, THeaderFindings& findings)
+{
+    const std::string where = " for field " + field.FieldName + " in table header";
+    // Only a wide subtype changes the size: any other unknown one reads as plain.
+    if (!IsKnownSubType(field.DataType, field.SubType) && findings.Found("Invalid field subtype" + where))
+        field.SubType = SubTypeNone;
+    // A length out of range is the length check's finding, which mends the size.
+    const bool lengthInRange = !HasDeclaredLength(field.DataType) ||
+                               (field.Length >= 1 && field.Length <= MaxDeclaredLength(field.SubType));
+    const std::uint16_t derived = DataSizeOf(field.DataType, field.SubType, field.Length);
+    if (lengthInRange && field.DataSize != derived && findings.Found("Invalid field size" + where))
+        field.DataSize = derived;
+    if (field.Required > 1 && findings.Found("Invalid required flag" + where)) field.Required = 1;
+    if (field.CharCase > 2 && findings.Found("Invalid character case" + where)) field.CharCase = 0;
+    const bool compressible = field.DataType == TypeBlob;
+    if (field.Compression > (compressible ? 9 : 0) && findings.Found("Invalid compression" + where))
+        field.Compression = 0;
+    if ((field.ExpressionField || field.ExpressionTokens != 0 || field.Hidden) &&
+        findings.Found("Invalid computed field settings" + where)) {
+        field.ExpressionField = field.Hidden = false;
+        field.ExpressionTokens = 0;
+    }
+}
+
 }  // namespace
 
 void TDataFile::CheckHeader()
@@ -159,10 +186,11 @@ bool TDataFile::RepairHeader(bool verifyOnly, const std::function<void(const std
     std::uint16_t blobFields = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         TFieldDefinition& field = fields[i];
-        field.DataSize = DataSizeOf(field.DataType, field.SubType, field.Length);
         field.DataDecimals = field.Decimals;
         CheckName(field, i + 1, fields, findings);
+        CheckSettings(field, findings);
         CheckType(field, findings);
+        field.DataSize = DataSizeOf(field.DataType, field.SubType, field.Length);
         if (field.Offset != running &&
             findings.Found("Invalid field offset for field " + field.FieldName + " in table header"))
             field.Offset = static_cast<std::uint16_t>(running);
@@ -190,6 +218,10 @@ bool TDataFile::RepairHeader(bool verifyOnly, const std::function<void(const std
         FHeader.NextFreeRecord = 0;
     if (FHeader.BlobFieldCount != blobFields && findings.Found("Invalid BLOB field count in table header"))
         FHeader.BlobFieldCount = blobFields;
+    // A plain table has no password to check.
+    if (!FHeader.Encrypted && FHeader.Digest != TMd5Digest{} &&
+        findings.Found("Invalid password digest in table header, the table is not enciphered"))
+        FHeader.Digest = TMd5Digest{};
     if (!verifyOnly) {
         FHeader.VersionNum = CurrentVersionNum;
         FHeader.NextFreeRecord = 0;

@@ -96,6 +96,19 @@ constexpr bool StoredSizeFits(std::uint8_t type, std::uint8_t subType, std::uint
     return dataSize == DataSizeOf(type, subType, length);
 }
 
+// The subtypes that mean something for a type; every type knows 0.
+constexpr bool IsKnownSubType(std::uint8_t type, std::uint8_t subType)
+{
+    if (subType == SubTypeNone) return true;
+    switch (type) {
+    case TypeChar: return subType == SubTypeFixedChar || subType == SubTypeWideChar || subType == SubTypeGuid;
+    case TypeBlob: return subType == SubTypeMemo || subType == SubTypeGraphic;
+    case TypeInteger: return subType == SubTypeAutoInc;
+    case TypeFloat: return subType == SubTypeMoney;
+    default: return false;
+    }
+}
+
 constexpr bool IsAutoInc(std::uint8_t type, std::uint8_t subType)
 {
     return type == TypeInteger && subType == SubTypeAutoInc;

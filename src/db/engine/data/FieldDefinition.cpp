@@ -50,7 +50,7 @@ TFieldDefinition DecodeFieldDefinition(std::span<const std::uint8_t, FieldDefini
     f.DataSize = GetU16(p + 169);
     f.DataDecimals = p[171];
     f.Offset = GetU16(p + 172);
-    f.Required = p[174] != 0;
+    f.Required = p[174];
     f.CharCase = p[175];
     f.Minimum = GetShortString(p + 176, FieldTextCapacity);
     f.Maximum = GetShortString(p + 277, FieldTextCapacity);

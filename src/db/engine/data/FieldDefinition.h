@@ -57,7 +57,7 @@ struct TFieldDefinition {
     std::uint16_t DataSize = 0;
     std::uint8_t DataDecimals = 0;
     std::uint16_t Offset = 0;
-    bool Required = false;
+    std::uint8_t Required = 0;  // 0 or 1; kept as stored, so that a check sees any other value
     std::uint8_t CharCase = 0;
     std::string Minimum;
     std::string Maximum;

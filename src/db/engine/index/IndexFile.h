@@ -21,6 +21,7 @@
 // reach the disk with WriteHeader and WriteIndexDefinitions at the next table
 // flush. Not thread-safe: used under its table's locks.
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -118,6 +119,9 @@ public:
     TPageRef AppendPage(const TKeyFormat& Format) override;
     bool CanAppendPages(std::uint32_t Count) const override;
     std::uint32_t PageCount() const override { return static_cast<std::uint32_t>(IOBlocksUsed()); }
+    // The whole pages the file holds on disk: a header's count above it is
+    // damage, and must not size what a walk of the trees holds.
+    std::int64_t PagesInFile() { return std::max<std::int64_t>(0, GetSize() - HeaderSize()) / IOBlockSize(); }
     std::uint16_t PageBufferSize() const override { return static_cast<std::uint16_t>(BufferSize()); }
     std::uint32_t NextFreePage() const override { return FHeader.NextFreePage; }
     void SetNextFreePage(std::uint32_t Number) override { SetNextFreePageNumber(Number); }

@@ -94,17 +94,16 @@ private:
         const std::size_t Count = Resolved.Fields.size();
         const std::uint32_t Size = ComputeKeySize(Resolved.Fields, D.KeyUnique);
         if (Count == 0 || Size < 1 || Size > MaximumKeySize(F.FPageSize)) {
-            Report("Invalid key size of " + std::to_string(Size) + " for index " + Name(Slot), true,
-                   ", error fixed and index removed");
-            if (FRepair) D.RemoveIndex = true;
+            Report("Invalid key size of " + std::to_string(Size) + " for index " + Name(Slot), true, RemovedSuffix(Slot));
+            Remove(D, Slot);
             return;
         }
         // Pages of an unknown packing cannot be read back: only a rebuild helps.
         if (D.KeyCompressionType > kcFull) {
             Report("Invalid key compression type of " + std::to_string(D.KeyCompressionType) + " for index " +
                        Name(Slot),
-                   true, ", error fixed and index removed");
-            if (FRepair) D.RemoveIndex = true;
+                   true, RemovedSuffix(Slot));
+            Remove(D, Slot);
             return;
         }
         if (D.KeySize != Size) {
@@ -115,6 +114,21 @@ private:
             Report("Invalid key field count of " + std::to_string(D.KeyFieldCount) + " for index " + Name(Slot), true);
             if (FRepair) D.KeyFieldCount = static_cast<std::uint8_t>(Count);
         }
+    }
+
+    // A table always has a primary index: the one that goes is replaced by
+    // the automatic one, on the record identifier.
+    static const char* RemovedSuffix(std::size_t Slot)
+    {
+        return Slot == 0 ? ", error fixed and the automatic primary index put in its place"
+                         : ", error fixed and index removed";
+    }
+
+    void Remove(TIndexDefinition& D, std::size_t Slot) const
+    {
+        if (!FRepair) return;
+        if (Slot == 0) D = MakeAutoPrimaryIndex();
+        else D.RemoveIndex = true;
     }
 
     static void RemoveKeyField(TIndexDefinition& D, std::uint16_t Number)

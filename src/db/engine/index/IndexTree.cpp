@@ -199,8 +199,10 @@ TPageRef TIndexTree::DescendTo(std::uint32_t& Position) const
         TPageRef Page = Fetch(Number);
         if (Page->NumberOfKeys() == 0 || Level > MaxTreeLevels) Corrupt();
         if (Page->IsLeaf()) {
-            if (Position >= static_cast<std::uint32_t>(Page->NumberOfKeys())) return {};
-            return Page;
+            if (Position < static_cast<std::uint32_t>(Page->NumberOfKeys())) return Page;
+            // Below the root the parent counted the keys this leaf lacks.
+            if (Level > 0) Corrupt();
+            return {};
         }
         Number = 0;
         for (int Entry = 1; Entry <= Page->NumberOfKeys(); ++Entry) {
@@ -239,15 +241,21 @@ void TIndexTree::Scan(const std::function<bool(const std::uint8_t*, std::uint32_
         Number = Page->GetRecordNumber(1);
     }
     // A damaged right link could lead round in a circle: no level has more
-    // pages than the file.
+    // pages than the file. A reader must not take part of the tree for all
+    // of it: an empty leaf below the root, or a chain that ends before the
+    // keys the root counts, is damage.
+    const std::uint32_t Root = FStore.RootPage(FSlot);
+    std::uint64_t Keys = 0;
     for (std::uint32_t Visited = 0; Number != 0; ++Visited) {
         if (Visited > FStore.PageCount()) Corrupt();
         TPageRef Leaf = Fetch(Number);
-        if (!Leaf->IsLeaf()) Corrupt();
+        if (!Leaf->IsLeaf() || (Leaf->NumberOfKeys() == 0 && Number != Root)) Corrupt();
         for (int i = 1; i <= Leaf->NumberOfKeys(); ++i)
             if (!Visit(Leaf->GetKey(i), Leaf->GetRecordNumber(i))) return;
+        Keys += static_cast<std::uint64_t>(Leaf->NumberOfKeys());
         Number = Leaf->RightNumber();
     }
+    if (!FFormat.NoKeyStatistics && Keys != Fetch(Root)->TotalLowerKeyCount()) Corrupt();
 }
 
 void TIndexTree::SplitPage(TPage& Page, TPage& Right)

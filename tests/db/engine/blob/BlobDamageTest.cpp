@@ -65,6 +65,21 @@ TEST_F(BlobDamageTest, DamagedChainsRaiseTheEngineErrors)
     }
 }
 
+// A block count far beyond the file gives a value's length no room: the
+// file's size bounds what a read allocates.
+TEST_F(BlobDamageTest, TotalLengthBeyondTheFileIsRefusedWhateverTheBlockCount)
+{
+    {
+        auto file = Create();
+        Write(*file, Pattern(1000), 1);
+        Flush(*file);
+    }
+    Patch(0, 29, 0x7FFFFFFF);  // NextEndingBlock
+    Patch(1, 14, 2146435072);  // TotalLength of the value
+    auto file = Open();
+    EXPECT_EQ(ErrorCodeOf([&] { Read(*file, {1, 1}); }), CAIRN_ENDOFBLOB);
+}
+
 TEST_F(BlobDamageTest, BlockHeldByAnotherReaderIsCorruption)
 {
     auto file = Create();

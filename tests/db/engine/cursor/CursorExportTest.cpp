@@ -238,6 +238,30 @@ TEST_F(CursorExportTest, LargeExportEqualsTheTextWrittenAtOnceInPiecesBelow64KiB
     EXPECT_LE(writes, expected.size() / 60000 + 1);
 }
 
+// A reader that finds part of a tree gone stops with the engine's error: an
+// export of part of the table must not pass for all of it.
+TEST_F(CursorExportTest, AnEmptyLeafInTheMiddleOfTheIndexFailsTheExport)
+{
+    std::vector<TLogRow> rows;
+    for (int i = 1; i <= 1500; ++i)
+        rows.push_back({{13, 0, 0, 0}, "host-" + std::to_string(i), "198.51.100.1", i, 56, "Echo", "198.51.100.2"});
+    auto cursor = LogTable(rows);
+    TIndexFile& index = cursor->DataTable()->IndexFile();
+    const TKeyFormat& format = index.KeyFormat(0);
+    TPageRef root = index.FetchPage(index.GetRootPageNumber(0), format);
+    ASSERT_FALSE(root->IsLeaf());
+    ASSERT_GE(root->NumberOfKeys(), 3);
+    TPageRef middle = index.FetchPage(root->GetRecordNumber(2), format);
+    ASSERT_TRUE(middle->IsLeaf());
+    const std::uint32_t right = middle->RightNumber();
+    middle->Clear();
+    middle->SetPageType(ptLeaf);
+    middle->SetRightNumber(right);
+    middle = {};
+    root = {};
+    EXPECT_EQ(ErrorCodeOf([&] { Export(*cursor); }), CAIRN_INDEXCORRUPT);
+}
+
 // Stretches of ascending slots are read past the cache: the lines must still
 // follow the index (here broken by deleted slots reused) and show every
 // change, written out or not.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 
 namespace cairn::testing {
 namespace {
@@ -102,9 +104,15 @@ TEST_F(TableRepairTest, RepairFailingPartWayLeavesATableTheNextRepairMends)
     // The last writes belong to closing the cursor, which reports nothing.
     for (std::size_t passing : {std::size_t{0}, writes / 3, writes / 2}) {
         Damage();
+        const auto index = ReadWholeFile(FFolder.File("log.idx"));
+        const auto files = std::distance(std::filesystem::directory_iterator(FFolder.Path()), {});
         FFaults.FailWriteAfter(passing, ENOSPC);
         EXPECT_ANY_THROW(Repair()) << "failing after " << passing << " writes";
         FFaults.ClearFaults();
+        // The trees were emptied and refilled in place: the copy taken first
+        // is back, and gone from the folder.
+        EXPECT_EQ(ReadWholeFile(FFolder.File("log.idx")), index) << "failing after " << passing << " writes";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FFolder.Path()), {}), files);
         Repair();
         ExpectSound();
     }

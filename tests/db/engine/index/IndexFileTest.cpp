@@ -383,9 +383,11 @@ TEST_F(IndexFileTest, UnknownKeyPackingOnDiskFailsTheHeaderCheck)
     EXPECT_EQ(ErrorCodeOf([&] { File->CheckHeader(); }), CAIRN_HEADERCORRUPT);
     std::vector<std::string> Repaired;
     EXPECT_FALSE(File->RepairHeader(false, [&](const std::string& M) { Repaired.push_back(M); }));
+    // A table keeps a primary index: the automatic one takes the place.
     EXPECT_EQ(Repaired, std::vector<std::string>{"Invalid key compression type of 4 for index Primary, error fixed "
-                                                 "and index removed"});
-    EXPECT_TRUE(File->GetIndexDefinition(0).RemoveIndex);
+                                                 "and the automatic primary index put in its place"});
+    EXPECT_FALSE(File->GetIndexDefinition(0).RemoveIndex);
+    EXPECT_TRUE(File->AutoPrimaryIndex());
 }
 
 // A page count far beyond the file (the largest the header may hold): the

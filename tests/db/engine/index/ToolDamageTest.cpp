@@ -154,6 +154,38 @@ TEST_F(ToolDamageTest, HealthyTableChecksCleanAndEachBlobHeaderFindingIsPrintedO
     EXPECT_EQ(damaged.Out.find(finding, first + 1), std::string::npos) << damaged.Out;
 }
 
+// A BLOB chain the repair cannot mend is reported as such, and neither the
+// record nor the value is touched.
+TEST_F(ToolDamageTest, RepairReportsABlobChainItCannotMendAndKeepsItsRecord)
+{
+    std::vector<std::uint8_t> blob = Pristine[2];
+    PutU16(blob.data() + 512 + 8, 0xFFFF);  // the Length of block 1, the value of record 1
+    WriteWholeFile(Base + ".blb", blob);
+    const TToolRun repair = RunLimited(CAIRN_CHECK_PATH, {"--repair", Base});
+    EXPECT_EQ(repair.Status, 1) << repair.Out;
+    EXPECT_NE(repair.Out.find("for field Picture in record 1, error cannot be fixed"), std::string::npos) << repair.Out;
+    const std::size_t slots = 512 + 7 * 768;
+    const auto data = ReadWholeFile(Base + ".dat");
+    const auto blocks = ReadWholeFile(Base + ".blb");
+    EXPECT_TRUE(std::equal(data.begin() + slots, data.end(), Pristine[0].begin() + slots, Pristine[0].end()));
+    EXPECT_TRUE(std::equal(blocks.begin() + 512, blocks.end(), blob.begin() + 512, blob.end()));
+}
+
+// The inspector walks the trees only where the file holds the pages its
+// header counts: a count of 0x7FFFFFFF would size bitmaps of 256 MB.
+TEST_F(ToolDamageTest, InspectorWalksNoTreeOfAPageCountBeyondTheFile)
+{
+    std::vector<std::uint8_t> index = Pristine[1];
+    PutU32(index.data() + 29, 0x7FFFFFFF);  // NextEndingPage
+    WriteWholeFile(Base + ".idx", index);
+    const TToolRun run = RunLimited(CAIRN_INSPECT_PATH, {Base});
+    ASSERT_TRUE(run.Exited) << run.Out.substr(0, 3000);
+    EXPECT_LE(run.Status, 1) << run.Out.substr(0, 3000);
+    EXPECT_NE(run.Out.find("not walked: the header counts more pages than the file holds"), std::string::npos)
+        << run.Out.substr(0, 3000);
+    EXPECT_LT(run.MaxRssKiB, 160 * 1024);
+}
+
 // Damage aimed at the header fields that steer every later computation, at
 // random header bytes and at random bytes anywhere; sometimes a cut file.
 void Damage(std::vector<std::uint8_t>& Bytes, std::size_t HeaderBytes, const std::vector<std::size_t>& Fields,

@@ -124,9 +124,50 @@ inline void ChangePrimaryKey(ToolsTest& T, std::int32_t Id,
     });
 }
 
+// Changes the bytes of one of the table's files (".dat" or ".idx").
+inline void ChangeFile(ToolsTest& T, const char* Extension, const std::function<void(std::vector<std::uint8_t>&)>& Change)
+{
+    auto Bytes = ReadWholeFile(T.Base + Extension);
+    Change(Bytes);
+    WriteWholeFile(T.Base + Extension, Bytes);
+}
+
+inline constexpr std::size_t HostDefinition = 512 + 2 * 768;  // field 3, the key of ByHost
+
 inline std::vector<TDamage> TableDamages()
 {
     return {
+        {"record length", [](ToolsTest& T) { ChangeFile(T, ".dat", [](auto& B) { PutU16(&B[45], 0xFFFF); }); },
+         "Invalid physical record length in table header"},
+        {"field offset", [](ToolsTest& T) { ChangeFile(T, ".dat", [](auto& B) { PutU16(&B[HostDefinition + 172], 200); }); },
+         "Invalid field offset for field Host in table header"},
+        {"field size", [](ToolsTest& T) { ChangeFile(T, ".dat", [](auto& B) { PutU16(&B[HostDefinition + 169], 0xFFFF); }); },
+         "Invalid field size for field Host in table header"},
+        {"field number", [](ToolsTest& T) { ChangeFile(T, ".dat", [](auto& B) { PutU16(&B[HostDefinition], 0); }); },
+         "Invalid field number for field Host in table header"},
+        {"primary key field", [](ToolsTest& T) { ChangeFile(T, ".idx", [](auto& B) { PutU16(&B[512 + 259], 77); }); },
+         "Invalid field number 77 in index Primary"},
+        {"required flag", [](ToolsTest& T) { ChangeFile(T, ".dat", [](auto& B) { B[HostDefinition + 174] = 32; }); },
+         "Invalid required flag for field Host in table header"},
+        {"computed field reference", [](ToolsTest& T) { ChangeFile(T, ".dat", [](auto& B) { B[HostDefinition + 481] = 1; }); },
+         "Invalid computed field settings for field Host in table header"},
+        {"field subtype", [](ToolsTest& T) { ChangeFile(T, ".dat", [](auto& B) { B[HostDefinition + 165] = 33; }); },
+         "Invalid field subtype for field Host in table header"},
+        {"digest of a plain table", [](ToolsTest& T) { ChangeFile(T, ".dat", [](auto& B) { B[180] = 0x40; }); },
+         "Invalid password digest in table header"},
+        {"empty leaf", [](ToolsTest& T) {
+             // The last leaf of ByHost, reached only through its left neighbour's link.
+             std::int64_t At = 0;
+             T.WithFiles([&At](TDataFile&, TIndexFile& Index) {
+                 const TKeyFormat& Format = Index.KeyFormat(1);
+                 std::uint32_t Number = Index.GetRootPageNumber(1);
+                 for (TPageRef Page = Index.FetchPage(Number, Format); !Page->IsLeaf();
+                      Page = Index.FetchPage(Number, Format))
+                     Number = Page->GetRecordNumber(Page->NumberOfKeys());
+                 At = Index.HeaderSize() + std::int64_t{Number - 1} * Index.IOBlockSize();
+             });
+             ChangeFile(T, ".idx", [At](auto& B) { PutU16(&B[static_cast<std::size_t>(At) + 1], 0); });
+         }, "index ByHost"},
         {"record value", [](ToolsTest& T) {
              auto Bytes = ReadWholeFile(T.Base + ".dat");
              Bytes[SlotOffset + 104 * 2 + 40] ^= 0x20;  // Host of record 3

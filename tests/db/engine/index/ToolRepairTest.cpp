@@ -90,10 +90,59 @@ TEST_F(ToolRepairTest, RecordFindingsComeInSlotOrderAcrossHashBatches)
                                         : "Record hash not correct for record " + std::to_string(Number));
     EXPECT_EQ(RecordLines(Check().Out), Expected);
     for (std::string& Line : Expected)
-        Line += Line.starts_with("Invalid") ? ", error fixed and record deleted" : ", error fixed";
-    EXPECT_EQ(RecordLines(Check("--repair ").Out), Expected);
+        Line += Line.starts_with("Invalid") ? ", error fixed and record deleted"
+                                            : ", record kept, its values are valid for their types and its hash is "
+                                              "mended, error fixed";
+    // The record's values, between the number and the verdict, are another test's.
+    std::vector<std::string> Repaired = RecordLines(Check("--repair ").Out);
+    for (std::string& Line : Repaired)
+        if (const std::size_t Open = Line.find(" (RecordID "); Open != std::string::npos)
+            Line.erase(Open, Line.find("), record kept") + 1 - Open);
+    EXPECT_EQ(Repaired, Expected);
     const TRun After = Check();
     EXPECT_EQ(After.Status, 0) << After.Out.substr(0, 2000);
+}
+
+// A changed record is kept and named with its values; its hash is mended
+// only when every value is one its type allows, and the repair says which.
+TEST_F(ToolRepairTest, ARecordWhoseBytesChangedIsKeptAndItsHashMendedOnlyOverValidValues)
+{
+    auto Bytes = ReadWholeFile(Base + ".dat");
+    Bytes[static_cast<std::size_t>(SlotOffset + 104 * 2 + 40)] ^= 0x20;  // the Host of record 3: still text
+    const std::size_t Stamp = static_cast<std::size_t>(SlotOffset + 104 * 4 + 31);  // the Timestamp of record 5
+    std::fill_n(&Bytes[Stamp], 8, std::uint8_t{0xFF});  // a NaN: no time at all
+    WriteWholeFile(Base + ".dat", Bytes);
+    const TRun Repair = Check("--repair ");
+    EXPECT_EQ(Repair.Status, 1) << Repair.Out;  // not sound afterwards: record 5 as it was
+    EXPECT_NE(Repair.Out.find("Record hash not correct for record 3 (RecordID 3; Id 3, Timestamp 2013-01-23 "
+                              "12:00:00.000 PM, Host \"Host3\", FromIpAddress NULL, MsRoundTripTime NULL, "
+                              "BytesReceived NULL), record kept, its values are valid for their types and its hash is "
+                              "mended, error fixed"),
+              std::string::npos)
+        << Repair.Out;
+    EXPECT_NE(Repair.Out.find("Record hash not correct for record 5 (RecordID 5; Id 5, Timestamp (not valid), Host "
+                              "\"host5\", FromIpAddress NULL, MsRoundTripTime NULL, BytesReceived NULL), record kept, "
+                              "a value is not valid for its type, error cannot be fixed"),
+              std::string::npos)
+        << Repair.Out;
+    const TRun After = Check();
+    EXPECT_EQ(After.Out, "Record hash not correct for record 5\n");
+    EXPECT_EQ(ActiveSlots().size(), std::size_t{Rows - 1});
+    EXPECT_EQ(IndexedSlots(), (std::vector<std::vector<std::uint32_t>>(2, ActiveSlots())));
+}
+
+// A repair that cannot read the records refuses before it writes anything.
+TEST_F(ToolRepairTest, ATableWithNoFieldIsRefusedAndLeftAsItWas)
+{
+    auto Bytes = ReadWholeFile(Base + ".dat");
+    PutU16(&Bytes[47], 0);  // FieldCount
+    WriteWholeFile(Base + ".dat", Bytes);
+    const auto Index = ReadWholeFile(Base + ".idx");
+    const TRun Repair = Check("--repair ");
+    EXPECT_EQ(Repair.Status, 2) << Repair.Out;
+    EXPECT_NE(Repair.Out.find("Cairn Engine Error # 8961"), std::string::npos) << Repair.Out;
+    EXPECT_EQ(ReadWholeFile(Base + ".dat"), Bytes);
+    EXPECT_EQ(ReadWholeFile(Base + ".idx"), Index);
 }
 
 TEST_F(ToolRepairTest, APasswordGivenForAPlainTableIsNotNeeded)

@@ -1,0 +1,1 @@
+ALTER TABLE log ADD ddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd INTEGER UNIQUE;

@@ -1,0 +1,1 @@
+CREATE TABLE t (ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc VARCHAR(10) UNIQUE);
