@@ -4,28 +4,36 @@
 #include "db/engine/cursor/ExportFile.h"
 #include "db/engine/cursor/ExportValueText.h"
 #include "db/engine/data/SlotRuns.h"
+#include "db/engine/file/FileRegistry.h"
 #include "db/engine/session/DataSession.h"
 #include "db/engine/table/DataTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <utility>
 
 namespace cairn {
 namespace {
 
-bool SameFile(const std::string& A, const std::string& B)
+namespace platform = harrowmark::platform;
+
+// The folder part of a file name ("." for a bare name) and the name after it.
+std::pair<std::string, std::string> SplitPath(const std::string& Path)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    // Both present: the same file under any name, hard links included.
-    if (fs::equivalent(A, B, error))
-        return true;
-    std::error_code errorA, errorB;
-    const fs::path a = fs::weakly_canonical(fs::absolute(A, errorA), errorA);
-    const fs::path b = fs::weakly_canonical(fs::absolute(B, errorB), errorB);
-    return !errorA && !errorB && a == b;
+    const std::size_t slash = Path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", Path};
+    return {slash == 0 ? "/" : Path.substr(0, slash), Path.substr(slash + 1)};
+}
+
+bool EndsWithIgnoringCase(const std::string& Name, const std::string& Ending)
+{
+    if (Ending.empty() || Name.size() < Ending.size())
+        return false;
+    return std::equal(Ending.begin(), Ending.end(), Name.end() - static_cast<std::ptrdiff_t>(Ending.size()),
+                      [](char A, char B) { return std::tolower(static_cast<unsigned char>(A))
+                                                  == std::tolower(static_cast<unsigned char>(B)); });
 }
 
 // Reports percentages in the session's steps, and 100 at the end.
@@ -117,14 +125,36 @@ void TDataCursor::CheckExportTarget(const std::string& FileName) const
     if (FDataDirectory.InMemory())
         return;
     const TDataEngine& engine = FDataDirectory.DataEngine();
-    std::vector<std::string> owned = {FDataDirectory.Directory() + engine.FLockFileName};
-    for (const std::string* extension : {&engine.FDataExtension, &engine.FIndexExtension, &engine.FBlobExtension,
-                                         &engine.FDataBackupExtension, &engine.FIndexBackupExtension,
-                                         &engine.FBlobBackupExtension})
-        owned.push_back(FDataDirectory.TableFileName(FTableName, *extension));
-    for (const std::string& path : owned) {
-        if (!SameFile(FileName, path))
-            continue;
+    platform::FileSystem& files = FDataDirectory.DataEngine().Service<TFileRegistry>().FileSystem();
+    const std::vector<const std::string*> extensions = {
+        &engine.FDataExtension,       &engine.FIndexExtension,       &engine.FBlobExtension,
+        &engine.FDataBackupExtension, &engine.FIndexBackupExtension, &engine.FBlobBackupExtension};
+    const auto tableFile = [&](const std::string& Name) {
+        return Name == engine.FLockFileName
+            || std::any_of(extensions.begin(), extensions.end(),
+                           [&](const std::string* Extension) { return EndsWithIgnoringCase(Name, *Extension); });
+    };
+    const auto stat = [&](const std::string& Path) {
+        platform::FileInfo info;
+        files.Stat(Path, info);
+        return info;
+    };
+    const std::string& folder = FDataDirectory.Directory();
+    const auto [parent, name] = SplitPath(FileName);
+    // A name of a table's file in the folder, reached by any spelling of the
+    // folder, whether the file is there yet or not.
+    bool refused = tableFile(name) && platform::SameFile(stat(parent), stat(folder));
+    // Any other name of a table's file or of the lock file: a hard or a
+    // symbolic link, in the folder or elsewhere.
+    const platform::FileInfo target = stat(FileName);
+    std::vector<std::string> entries;
+    if (!refused && target.Exists && files.ListFolder(folder, entries) == 0) {
+        const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+        refused = std::any_of(entries.begin(), entries.end(), [&](const std::string& Entry) {
+            return tableFile(Entry) && platform::SameFile(stat(prefix + Entry), target);
+        });
+    }
+    if (refused) {
         TErrorNames names;
         names.TableName = FileName;
         FDataDirectory.DataEngine().RaiseError(CAIRN_OSEACCES, names);

@@ -142,8 +142,9 @@ public:
     const TFieldDefinition& GetFieldDefinitionByName(const std::string& Name) const;
     // Writes every record, from the first, into the settings' file and
     // returns how many it wrote. 9985 for an unknown column, 11310 for none
-    // or for a value that has no text, 11013 for a file of this table or its
-    // folder's lock file, the file errors otherwise. Only the failures after
+    // or for a value that has no text, 11013 for a file of any table of the
+    // folder or its lock file (by any name) and for a file the engine has
+    // open, the file errors otherwise. Only the failures after
     // the file was made leave it behind; the table is never changed.
     std::uint32_t ExportTable(const TExportSettings& Settings);
 
