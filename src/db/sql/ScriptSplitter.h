@@ -39,6 +39,16 @@ struct TSQLScanState {
 std::string ExtractNextStatement(std::string_view Script, TSQLScanState& State, bool CollectParameters,
                                  std::vector<std::string>& Parameters);
 
+// A run of bytes of a script: [Begin, End).
+struct TTextRange {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+};
+
+// The comments of the whole script in order, as the splitter passes them
+// (a comment inside a quoted run is none).
+std::vector<TTextRange> CommentRanges(std::string_view Script);
+
 struct TScriptStatement {
     std::string Text;
     std::uint32_t Line = 1;
