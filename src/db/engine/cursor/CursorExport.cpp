@@ -161,6 +161,16 @@ void TDataCursor::CheckExportTarget(const std::string& FileName) const
     }
 }
 
+void TDataCursor::CheckExportForm(const TExportSettings& Settings) const
+{
+    // Either would make fields that no reader can tell apart.
+    const char delimiter = Settings.Delimiter;
+    if (delimiter == '"' || delimiter == '\r' || delimiter == '\n')
+        CheckError(CAIRN_EXPORTERROR, "The delimiter cannot be a double quote or a line break");
+    if (Settings.DecSeparator == delimiter)
+        CheckError(CAIRN_EXPORTERROR, std::string("The decimal separator '") + delimiter + "' is the delimiter too");
+}
+
 std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
 {
     if (!FIsOpen)
@@ -168,12 +178,13 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
     const std::vector<TFieldDefinition> fields = ExportFields(Settings);
     if (fields.empty())
         CheckError(CAIRN_EXPORTERROR, "No fields specified for export data");
+    CheckExportForm(Settings);
     CheckExportTarget(Settings.FileName);
 
     TExportValueText values(Settings);
     std::size_t maxPiece = 0;
     for (const TFieldDefinition& field : fields)
-        maxPiece = std::max({maxPiece, field.FieldName.size(), values.MaxLength(field)});
+        maxPiece = std::max({maxPiece, 2 * field.FieldName.size() + 2, values.MaxLength(field)});
     TExportFile file(FDataDirectory.DataEngine(), Settings.FileName, maxPiece + 2);
     TExportReadLock readLock(Shared() ? FDataTable : nullptr);
     // Under the lock: the count and the tree as they are now.
@@ -184,7 +195,8 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
             char* const start = file.Tail();
             char* end = start;
             if (Record.empty())
-                end = std::copy(fields[i].FieldName.begin(), fields[i].FieldName.end(), end);
+                end = QuoteWhereNeeded(start, std::copy(fields[i].FieldName.begin(), fields[i].FieldName.end(), end),
+                                       Settings.Delimiter);
             else if (!values.Append(fields[i], Record, end))
                 RaiseExportValueError(fields[i]);
             if (i + 1 < fields.size()) {

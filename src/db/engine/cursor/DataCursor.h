@@ -141,8 +141,9 @@ public:
     // Compared without regard to case; 9985 for an unknown name.
     const TFieldDefinition& GetFieldDefinitionByName(const std::string& Name) const;
     // Writes every record, from the first, into the settings' file and
-    // returns how many it wrote. 9985 for an unknown column, 11310 for none
-    // or for a value that has no text, 11013 for a file of any table of the
+    // returns how many it wrote. 9985 for an unknown column, 11310 for none,
+    // for a decimal separator equal to the delimiter, a delimiter that is a
+    // double quote or a line break, or for a value that has no text, 11013 for a file of any table of the
     // folder or its lock file (by any name) and for a file the engine has
     // open, the file errors otherwise. Only the failures after
     // the file was made leave it behind; the table is never changed.
@@ -309,6 +310,8 @@ private:
     void FinishBlobs(std::span<std::uint8_t> Record);
     std::vector<TFieldDefinition> ExportFields(const TExportSettings& Settings) const;
     void CheckExportTarget(const std::string& FileName) const;
+    // 11310 for a delimiter or decimal separator the text could not be read back with.
+    void CheckExportForm(const TExportSettings& Settings) const;
     [[noreturn]] void RaiseExportValueError(const TFieldDefinition& Field) const;
     void RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, std::int32_t Number);
 
