@@ -3,7 +3,6 @@
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/cursor/ExportFile.h"
 #include "db/engine/cursor/ExportValueText.h"
-#include "db/engine/data/SlotRuns.h"
 #include "db/engine/file/FileRegistry.h"
 #include "db/engine/session/DataSession.h"
 #include "db/engine/table/DataTable.h"
@@ -48,7 +47,8 @@ public:
     {
         if (FRecordCount <= 0)
             return;
-        const auto percent = static_cast<int>(std::lround(LineCounter * 100.0 / FRecordCount));
+        // Rows added while the export runs can take it past the count.
+        const auto percent = std::min(100, static_cast<int>(std::lround(LineCounter * 100.0 / FRecordCount)));
         if (percent >= FLast + FStep)
             Report(percent);
     }
@@ -71,41 +71,6 @@ private:
     int FStep;
     std::int32_t FRecordCount;
     int FLast = 0;
-};
-
-// Holds the table's read lock for the whole export, so the file shows the
-// table at one moment, and so the records are read straight down the index
-// instead of through a lock, a header read and a descent of the tree each.
-// Writers of other processes wait meanwhile, as for any reader.
-class TExportReadLock {
-public:
-    // Table null: nothing to lock (an exclusive or read-only table).
-    explicit TExportReadLock(TDataTable* Table)
-    {
-        if (Table == nullptr)
-            return;
-        TDataTableLocks& locks = *Table->DataTableLocks();
-        // Held already by this session (another cursor, a write): theirs to release.
-        if (locks.Has(lsReadLocked) || locks.Has(lsWriteLocked))
-            return;
-        Table->ReadLockTable();
-        if (locks.Has(lsReadLocked))
-            FTable = Table;
-    }
-    ~TExportReadLock()
-    {
-        try {
-            if (FTable != nullptr)
-                FTable->ReadUnlockTable();
-        } catch (...) {
-            // The lock file's errors on unlocking surface with the next lock.
-        }
-    }
-    TExportReadLock(const TExportReadLock&) = delete;
-    TExportReadLock& operator=(const TExportReadLock&) = delete;
-
-private:
-    TDataTable* FTable = nullptr;
 };
 
 }  // namespace
@@ -186,8 +151,7 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
     for (const TFieldDefinition& field : fields)
         maxPiece = std::max({maxPiece, 2 * field.FieldName.size() + 2, values.MaxLength(field)});
     TExportFile file(FDataDirectory.DataEngine(), Settings.FileName, maxPiece + 2);
-    TExportReadLock readLock(Shared() ? FDataTable : nullptr);
-    // Under the lock: the count and the tree as they are now.
+    // The count as it is now, for the progress.
     SetToBegin();
     TExportProgress progress(Settings.OnProgress, FDataDirectory.DataSession().FProgress, RecordCount());
     const auto writeLine = [&](std::span<const std::uint8_t> Record) {
@@ -213,14 +177,34 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
         progress.Line(0);
     }
     std::uint32_t lineCounter = 1;
-    TSlotRuns slots(FDataTable->DataFile(), this);
-    ActiveTree().Scan([&](const std::uint8_t*, std::uint32_t Number) {
-        writeLine(slots.Slot(static_cast<std::int32_t>(Number)).Data());
-        progress.Line(lineCounter++);
-        return true;
-    });
+    TExportBatch batch;
+    // The lines are made with the lock given back, so writers get it between batches.
+    const auto pass = [&] {
+        batch.After.clear();
+        for (bool more = true; more;) {
+            more = ReadExportBatch(batch);
+            for (std::size_t i = 0; i < batch.Count; ++i) {
+                writeLine({batch.Images.data() + i * FRecordSize, FRecordSize});
+                progress.Line(lineCounter++);
+            }
+        }
+    };
+    pass();
+    if (batch.Changed && ExportKeysCanMove()) {
+        batch.Passing = true;
+        batch.Changed = false;
+        pass();
+        if (batch.Changed) {
+            const TReadLockScope whole(*this);
+            pass();
+        }
+    }
     file.Finish();
     progress.Done();
+    // The batches took in other processes' changes without moving the
+    // cursor: it starts again from the table as it is now.
+    FLeaf.Clear();
+    SetToBegin();
     return lineCounter - 1;
 }
 
