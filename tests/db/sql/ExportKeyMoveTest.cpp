@@ -22,7 +22,8 @@ protected:
             std::vector<std::uint8_t> row(cursor->RecordSize());
             cursor->InitRecord(row);
             PutKey(*cursor, row, 10 * i);
-            const std::string note = "n" + std::to_string(i);
+            std::string note("n");
+            note.append(std::to_string(i));
             cursor->RecordFormat().PutField(2, row, {reinterpret_cast<const std::uint8_t*>(note.data()), note.size()});
             cursor->AppendRecord(row);
         }
