@@ -143,12 +143,15 @@ public:
     // Compared without regard to case; 9985 for an unknown name.
     const TFieldDefinition& GetFieldDefinitionByName(const std::string& Name) const;
     // Writes every record, from the first, into the settings' file and
-    // returns how many it wrote. 9985 for an unknown column, 11310 for none,
-    // for a decimal separator equal to the delimiter, a delimiter that is a
-    // double quote or a line break, or for a value that has no text, 11013 for a file of any table of the
-    // folder or its lock file (by any name) and for a file the engine has
-    // open, the file errors otherwise. Only the failures after
-    // the file was made leave it behind; the table is never changed.
+    // returns how many it wrote. The records are read in batches, each under
+    // the table read lock, which other processes' writers get in between
+    // (CursorExportBatch.cpp says what their changes do to the file). 9985
+    // for an unknown column; 11310 for none, for a decimal separator equal
+    // to the delimiter, for a delimiter that is a double quote or a line
+    // break, or for a value that has no text; 11013 for a file of any table
+    // of the folder or its lock file (by any name) and for a file the engine
+    // has open; the file errors otherwise. Only the failures after the file
+    // was made leave it behind; the table is never changed.
     std::uint32_t ExportTable(const TExportSettings& Settings);
 
     // --- locks, change detection, flushing ------------------------------------------
