@@ -190,7 +190,7 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
         }
     };
     pass();
-    if (batch.Changed && ExportKeysCanMove()) {
+    if (batch.Changed && batch.KeysCanMove) {
         batch.Passing = true;
         batch.Changed = false;
         pass();

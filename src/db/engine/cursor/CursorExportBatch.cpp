@@ -35,6 +35,7 @@ bool TDataCursor::ReadExportBatch(TExportBatch& Batch)
     if (!Batch.Started) {
         Batch.Started = true;
         Batch.LastRecordIDAtStart = data.GetLastRecordID();
+        Batch.KeysCanMove = ExportKeysCanMove();
     }
     TIndexTree tree = ActiveTree();
     const std::uint16_t keySize = tree.Format().KeySize;
@@ -51,10 +52,13 @@ bool TDataCursor::ReadExportBatch(TExportBatch& Batch)
             continue;
         Batch.After.assign(key, key + keySize);
         const std::span<const std::uint8_t> image = slots.Slot(static_cast<std::int32_t>(number)).Data();
-        const auto id = static_cast<std::size_t>(std::max(GetRecordID(image), 0));
-        if (Batch.Written.Test(id) || (Batch.Passing && id > static_cast<std::size_t>(Batch.LastRecordIDAtStart)))
-            continue;
-        Batch.Written.Set(id);
+        // Where no key can move, no row can be met twice.
+        if (Batch.KeysCanMove) {
+            const auto id = static_cast<std::size_t>(std::max(GetRecordID(image), 0));
+            if (Batch.Written.Test(id) || (Batch.Passing && id > static_cast<std::size_t>(Batch.LastRecordIDAtStart)))
+                continue;
+            Batch.Written.Set(id);
+        }
         Batch.Images.insert(Batch.Images.end(), image.begin(), image.begin() + std::min<std::size_t>(image.size(), FRecordSize));
         Batch.Images.resize((Batch.Count + 1) * FRecordSize);
         ++Batch.Count;
