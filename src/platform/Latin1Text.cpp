@@ -44,8 +44,19 @@ std::string Latin1ToUtf8(std::string_view Latin1)
 
 std::string Utf8ToLatin1(std::string_view Utf8, char Replacement)
 {
+    return Utf8ToLatin1(Utf8, Replacement, nullptr);
+}
+
+std::string Utf8ToLatin1(std::string_view Utf8, char Replacement,
+                         const std::function<void(const TReplacedCharacter&)>& Replaced)
+{
     std::string out;
     out.reserve(Utf8.size());
+    const auto replace = [&](std::uint32_t CodePoint, bool Malformed) {
+        if (Replaced)
+            Replaced({out.size(), CodePoint, Malformed});
+        out += Replacement;
+    };
     std::size_t i = 0;
     while (i < Utf8.size()) {
         const auto lead = static_cast<std::uint8_t>(Utf8[i]);
@@ -54,16 +65,18 @@ std::string Utf8ToLatin1(std::string_view Utf8, char Replacement)
         for (std::size_t k = 1; valid && k < length; ++k)
             valid = IsContinuation(static_cast<std::uint8_t>(Utf8[i + k]));
         if (!valid) {
-            out += Replacement;  // one replacement per bad byte, then resynchronise
+            replace(lead, true);  // one replacement per bad byte, then resynchronise
             ++i;
             continue;
         }
-        if (length == 1)
-            out += static_cast<char>(lead);
-        else if (length == 2 && lead <= 0xC3)
-            out += static_cast<char>(((lead & 0x1F) << 6) | (static_cast<std::uint8_t>(Utf8[i + 1]) & 0x3F));
+        std::uint32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k)
+            codePoint = (codePoint << 6) | (static_cast<std::uint8_t>(Utf8[i + k]) & 0x3F);
+        const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+        if (length <= 2 && codePoint <= 0xFF)
+            out += static_cast<char>(codePoint);
         else
-            out += Replacement;
+            replace(codePoint, overlong || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF);
         i += length;
     }
     return out;

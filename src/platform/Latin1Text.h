@@ -3,6 +3,8 @@
 // ISO-8859-1 text (one byte per character) that the engine stores and the
 // echo client puts on the wire.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,17 @@ std::string Latin1ToUtf8(std::string_view Latin1);
 // Code points up to U+00FF become their byte; any other code point, and any
 // malformed or overlong UTF-8 sequence, becomes Replacement.
 std::string Utf8ToLatin1(std::string_view Utf8, char Replacement = '?');
+
+// A character that Utf8ToLatin1 replaced: where the replacement stands in the
+// result, and the code point, or for a malformed sequence its first byte.
+struct TReplacedCharacter {
+    std::size_t At = 0;
+    std::uint32_t CodePoint = 0;
+    bool Malformed = false;
+};
+
+// The same, telling of each replacement.
+std::string Utf8ToLatin1(std::string_view Utf8, char Replacement,
+                         const std::function<void(const TReplacedCharacter&)>& Replaced);
 
 }  // namespace harrowmark::platform

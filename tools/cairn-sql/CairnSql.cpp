@@ -19,7 +19,9 @@
 // table removed), no later one runs, and the process then ends by the same
 // signal, so the shell sees 130 or 143. A second signal ends it at once.
 //
-// The script is UTF-8 text; the engine works in ISO-8859-1.
+// The script is UTF-8 text (a byte-order mark at its start is skipped); the
+// engine works in ISO-8859-1, and a script with a character outside it
+// anywhere but in a comment is refused before any statement runs.
 //
 // --password names a password of encrypted tables: the session tries it on
 // every encrypted table the script opens (a table the script creates
@@ -133,7 +135,7 @@ bool ReadScript(const std::string& Name, std::string& Text)
         if (!file) return false;
         buffer << file.rdbuf();
     }
-    Text = harrowmark::platform::Utf8ToLatin1(buffer.str());
+    Text = buffer.str();
     return true;
 }
 
@@ -177,10 +179,13 @@ void RunStatement(cairn::TDataDirectory& Directory, const std::string& Text, con
                   << '\n';
 }
 
-int Run(TArguments& Arguments, const std::string& Script)
+int Run(TArguments& Arguments, const std::string& Utf8Script)
 {
     cairn::TDataEngine engine;
     engine.Initialize();
+    const cairn::TScriptText converted = cairn::ScriptTextFromUtf8(Utf8Script);
+    cairn::CheckScriptText(engine, converted, Arguments.Folder);
+    const std::string& Script = converted.Latin1;
     auto& session = engine.StartDataSession<cairn::TDataSession>(engine);
     if (Arguments.HasPassword) session.FPasswords.Add(std::exchange(Arguments.Password, {}));
     session.FInterruptRequested = [] { return StopSignal != 0; };

@@ -46,7 +46,9 @@ void TCairnQuery::SQLChanged()
 {
     Close();
     Unprepare();
-    FScript = Text();
+    TScriptText script = ScriptTextFromUtf8(Text());
+    FScript = std::move(script.Latin1);
+    FScriptFault = std::move(script.Fault);
     CutFirstStatement();
 }
 
@@ -59,6 +61,7 @@ void TCairnQuery::CutFirstStatement()
         FStatementStart = FPosition;
         FCurrentStatement = ExtractNextStatement(FScript, FPosition, FParamCheck, FParamNames);
     } while (IsEmptyStatement(FCurrentStatement) && FPosition.Offset < FScript.size());
+    for (std::string& Name : FParamNames) Name = Latin1ToUtf8(Name);
 }
 
 bool TCairnQuery::CutNextStatement()
@@ -94,6 +97,9 @@ void TCairnQuery::ExecSQL()
 void TCairnQuery::RunScript()
 {
     Unprepare();
+    // A script that cannot be said in the engine's text runs no statement.
+    TDataDirectory& Directory = Database().DataDirectory();
+    CheckScriptText(Directory.DataEngine(), {{}, FScriptFault}, Directory.DatabaseName());
     FRowsAffected = 0;
     FExecutionTime = 0;
     std::size_t Statements = 0;
@@ -131,7 +137,7 @@ void TCairnQuery::RunStatement()
     FStatement = std::make_unique<TQueryStatement>(Database().DataDirectory());
     FStatement->FWantLiveResult = FRequestLive;
     FStatement->FMaxNumOfRows = FMaxRowCount;
-    FStatement->PrepareStatement(Utf8ToLatin1(FCurrentStatement), FPosition.LastLine, FPosition.LastColumn);
+    FStatement->PrepareStatement(FCurrentStatement, FPosition.LastLine, FPosition.LastColumn);
     // The statement hands each event on to where its kind produces it.
     if (OnQueryProgress) FStatement->FProgressCallback = [this](int Percent) { OnQueryProgress(*this, Percent); };
     if (OnAlterDataLost) {

@@ -6,7 +6,9 @@
 // statement is reported after the earlier ones took effect, with the line
 // and column counted from the start of the whole script.
 //
-// The script is the SQL lines, each ended by CR LF. Every change of the lines
+// The script is the SQL lines (UTF-8), each ended by CR LF; a character
+// outside ISO-8859-1 anywhere but in a comment refuses it (11949 naming the
+// place) before any statement runs, and positions count characters. Every change of the lines
 // closes and unprepares the query and sets its position back to the first
 // statement.
 //
@@ -20,10 +22,12 @@
 #include "db/components/CairnDBDataSet.h"
 #include "db/sql/QueryStatement.h"
 #include "db/sql/ScriptSplitter.h"
+#include "db/sql/ScriptText.h"
 
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +104,8 @@ private:
     bool FRequestLive = false;
     std::int32_t FMaxRowCount = -1;
 
-    std::string FScript;          // the text the position below belongs to
+    std::string FScript;          // the text the position below belongs to, in ISO-8859-1
+    std::optional<TScriptFault> FScriptFault;  // what keeps it from running
     TSQLScanState FPosition;      // after the current statement
     TSQLScanState FStatementStart;  // before it, for a retry
     std::string FCurrentStatement;

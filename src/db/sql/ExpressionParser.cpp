@@ -91,6 +91,8 @@ void TExpressionParser::ScanQuoted(char Close, TTokenKind Kind)
     for (;;) {
         const char c = At(p);
         if (c == '\r' || c == '\n' || AtTextEnd(p)) ErrorMissingAt(Close, FCurLine, column);
+        // A name or text would end at the NUL wherever it is used (a file name cut short).
+        if (c == '\0') Error("Character #0 found", FCurLine, static_cast<std::uint32_t>(p - FLinePtr) + FColumnOffset);
         ++p;
         if (c == Close) {
             if (Close != ']' && At(p) == Close) ++p;

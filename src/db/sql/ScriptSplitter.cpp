@@ -10,7 +10,11 @@ namespace {
 // keeping the line and column of the next one.
 class TSplitter {
 public:
-    TSplitter(std::string_view Script, TSQLScanState& State) : FScript(Script), FState(State) {}
+    // Comments, when given, receives the byte range of every comment passed.
+    TSplitter(std::string_view Script, TSQLScanState& State, std::vector<TTextRange>* Comments = nullptr)
+        : FScript(Script), FState(State), FComments(Comments)
+    {
+    }
 
     bool AtEnd() const { return FState.Offset >= FScript.size(); }
     char Peek(std::size_t Ahead = 0) const
@@ -40,8 +44,10 @@ public:
     {
         while (!AtEnd()) {
             const auto c = static_cast<unsigned char>(Peek());
+            const std::size_t start = FState.Offset;
             if (c <= 32 && c != 0) {
                 Take(&Into);
+                continue;
             } else if (c == '-' && Peek(1) == '-') {
                 while (!AtEnd() && Peek() != '\r' && Peek() != '\n') Take(&Into);
             } else if (c == '/' && Peek(1) == '*') {
@@ -55,6 +61,7 @@ public:
             } else {
                 return;
             }
+            if (FComments) FComments->push_back({start, FState.Offset});
         }
     }
 
@@ -112,17 +119,15 @@ private:
 
     std::string_view FScript;
     TSQLScanState& FState;
+    std::vector<TTextRange>* FComments;
 };
 
-}  // namespace
-
-std::string ExtractNextStatement(std::string_view Script, TSQLScanState& State, bool CollectParameters,
-                                 std::vector<std::string>& Parameters)
+std::string Extract(TSplitter& splitter, TSQLScanState& State, bool CollectParameters,
+                    std::vector<std::string>& Parameters)
 {
     if (CollectParameters) Parameters.clear();
     State.LastLine = State.Line;
     State.LastColumn = State.Column;
-    TSplitter splitter(Script, State);
     std::string text;
     while (!splitter.AtEnd()) {
         splitter.CopyBlanksAndComments(text);
@@ -143,6 +148,25 @@ std::string ExtractNextStatement(std::string_view Script, TSQLScanState& State, 
         }
     }
     return text;
+}
+
+}  // namespace
+
+std::string ExtractNextStatement(std::string_view Script, TSQLScanState& State, bool CollectParameters,
+                                 std::vector<std::string>& Parameters)
+{
+    TSplitter splitter(Script, State);
+    return Extract(splitter, State, CollectParameters, Parameters);
+}
+
+std::vector<TTextRange> CommentRanges(std::string_view Script)
+{
+    std::vector<TTextRange> comments;
+    TSQLScanState state;
+    std::vector<std::string> parameters;
+    TSplitter splitter(Script, state, &comments);
+    while (!splitter.AtEnd()) Extract(splitter, state, false, parameters);
+    return comments;
 }
 
 bool IsEmptyStatement(std::string_view Text)

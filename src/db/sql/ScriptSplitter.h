@@ -44,6 +44,16 @@ std::string ExtractNextStatement(std::string_view Script, TSQLScanState& State, 
 // statement: it neither runs nor ends the script.
 bool IsEmptyStatement(std::string_view Text);
 
+// A run of bytes of a script: [Begin, End).
+struct TTextRange {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+};
+
+// The comments of the whole script in order, as the splitter passes them
+// (a comment inside a quoted run is none).
+std::vector<TTextRange> CommentRanges(std::string_view Script);
+
 struct TScriptStatement {
     std::string Text;
     std::uint32_t Line = 1;

@@ -4,5 +4,6 @@
 
 #include "db/sql/QueryStatement.h"
 #include "db/sql/ScriptSplitter.h"
+#include "db/sql/ScriptText.h"
 #include "db/sql/SqlLiterals.h"
 #include "db/sql/StatementKinds.h"

@@ -57,7 +57,17 @@ struct FileInfo {
     // No write permission for anyone: the POSIX form of a read-only attribute.
     bool ReadOnly = false;
     std::uint64_t Size = 0;
+    // Which file the path names: two paths name one file (through a hard or
+    // symbolic link, or another spelling) exactly when both are equal.
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
 };
+
+// Whether two existing paths name one file.
+inline bool SameFile(const FileInfo& A, const FileInfo& B)
+{
+    return A.Exists && B.Exists && A.Device == B.Device && A.Inode == B.Inode;
+}
 
 // One open of a file by the operating system.
 class File {

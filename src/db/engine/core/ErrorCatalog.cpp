@@ -297,25 +297,41 @@ std::string TranslateErrorConstant(std::uint16_t Code)
     return {};
 }
 
-std::string FormatErrorText(std::uint16_t Code, const TErrorRecord& Record)
-{
-    const TErrorCatalogEntry* entry = FindErrorEntry(Code);
-    if (entry == nullptr)
-        return std::string(UnknownErrorText);
+namespace {
 
+// The pattern filled in, the message argument cut to at most MessageLimit characters.
+std::string FillPattern(const TErrorCatalogEntry& Entry, const TErrorRecord& Record, std::size_t MessageLimit)
+{
     std::string text;
     std::size_t arg = 0;
-    const std::string_view pattern = entry->Text;
+    const std::string_view pattern = Entry.Text;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const bool placeholder = pattern[i] == '%' && i + 1 < pattern.size()
                               && (pattern[i + 1] == 's' || pattern[i + 1] == 'u');
-        if (placeholder && arg < entry->Args.size()) {
-            text += ArgText(static_cast<TErrorArg>(entry->Args[arg++]), Record);
+        if (placeholder && arg < Entry.Args.size()) {
+            const auto kind = static_cast<TErrorArg>(Entry.Args[arg++]);
+            const std::string value = ArgText(kind, Record);
+            text += kind == TErrorArg::Message ? value.substr(0, MessageLimit) : value;
             ++i;
         } else {
             text += pattern[i];
         }
     }
+    return text;
+}
+
+}  // namespace
+
+std::string FormatErrorText(std::uint16_t Code, const TErrorRecord& Record)
+{
+    const TErrorCatalogEntry* entry = FindErrorEntry(Code);
+    if (entry == nullptr)
+        return std::string(UnknownErrorText);
+    std::string text = FillPattern(*entry, Record, std::string::npos);
+    // A long message gives way first, so that what follows it (a parse
+    // error's line and column) stays.
+    if (text.size() > MaxErrorTextLength && Record.Names.Message.size() >= text.size() - MaxErrorTextLength)
+        text = FillPattern(*entry, Record, Record.Names.Message.size() - (text.size() - MaxErrorTextLength));
     if (text.size() > MaxErrorTextLength)
         text.resize(MaxErrorTextLength);
     return text;

@@ -49,7 +49,8 @@ const TErrorCatalogEntry* FindErrorEntry(std::uint16_t Code);
 std::string TranslateErrorConstant(std::uint16_t Code);
 
 // The code's text with its placeholders filled from Record, cut to
-// MaxErrorTextLength characters. Record texts are copied as they are: a '%' in
+// MaxErrorTextLength characters: the message is shortened first, so that the
+// rest of the text (a parse error's line and column) stays. Record texts are copied as they are: a '%' in
 // a name is never interpreted.
 std::string FormatErrorText(std::uint16_t Code, const TErrorRecord& Record);
 

@@ -155,26 +155,18 @@ void TDataCursor::LoadBlob(TBlobBuffer& Blob)
     const std::uint8_t compression = BlobField(Blob.FieldNum).Compression;
     // The whole chain is read under one read lock, so that no writer in
     // another process is seen half-way; taking it drops stale caches.
-    const bool ownLock = !FReadLockTaken;
+    const TReadLockScope scope(*this);
     if (ReadLockTable())
         RepositionCurrentRecord();
-    try {
-        for (int reads = 0;; ++reads) {
-            if (reads > MaxBlobRereads)
-                CheckError(CAIRN_KEYORRECDELETED);
-            const TBlobReadStatus status = ReadBlobValue(file, this, Blob.Reference, compression, Blob.Value);
-            if (status == TBlobReadStatus::Read)
-                break;
-            if (status == TBlobReadStatus::Stale)
-                RefindBlob(Blob);
-        }
-    } catch (...) {
-        if (ownLock)
-            ReadUnlockTable();
-        throw;
+    for (int reads = 0;; ++reads) {
+        if (reads > MaxBlobRereads)
+            CheckError(CAIRN_KEYORRECDELETED);
+        const TBlobReadStatus status = ReadBlobValue(file, this, Blob.Reference, compression, Blob.Value);
+        if (status == TBlobReadStatus::Read)
+            break;
+        if (status == TBlobReadStatus::Stale)
+            RefindBlob(Blob);
     }
-    if (ownLock)
-        ReadUnlockTable();
     Blob.Loaded = true;
 }
 

@@ -3,29 +3,36 @@
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/cursor/ExportFile.h"
 #include "db/engine/cursor/ExportValueText.h"
-#include "db/engine/data/SlotRuns.h"
+#include "db/engine/file/FileRegistry.h"
 #include "db/engine/session/DataSession.h"
 #include "db/engine/table/DataTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <utility>
 
 namespace cairn {
 namespace {
 
-bool SameFile(const std::string& A, const std::string& B)
+namespace platform = harrowmark::platform;
+
+// The folder part of a file name ("." for a bare name) and the name after it.
+std::pair<std::string, std::string> SplitPath(const std::string& Path)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    // Both present: the same file under any name, hard links included.
-    if (fs::equivalent(A, B, error))
-        return true;
-    std::error_code errorA, errorB;
-    const fs::path a = fs::weakly_canonical(fs::absolute(A, errorA), errorA);
-    const fs::path b = fs::weakly_canonical(fs::absolute(B, errorB), errorB);
-    return !errorA && !errorB && a == b;
+    const std::size_t slash = Path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", Path};
+    return {slash == 0 ? "/" : Path.substr(0, slash), Path.substr(slash + 1)};
+}
+
+bool EndsWithIgnoringCase(const std::string& Name, const std::string& Ending)
+{
+    if (Ending.empty() || Name.size() < Ending.size())
+        return false;
+    return std::equal(Ending.begin(), Ending.end(), Name.end() - static_cast<std::ptrdiff_t>(Ending.size()),
+                      [](char A, char B) { return std::tolower(static_cast<unsigned char>(A))
+                                                  == std::tolower(static_cast<unsigned char>(B)); });
 }
 
 // Reports percentages in the session's steps, and 100 at the end.
@@ -40,7 +47,8 @@ public:
     {
         if (FRecordCount <= 0)
             return;
-        const auto percent = static_cast<int>(std::lround(LineCounter * 100.0 / FRecordCount));
+        // Rows added while the export runs can take it past the count.
+        const auto percent = std::min(100, static_cast<int>(std::lround(LineCounter * 100.0 / FRecordCount)));
         if (percent >= FLast + FStep)
             Report(percent);
     }
@@ -65,41 +73,6 @@ private:
     int FLast = 0;
 };
 
-// Holds the table's read lock for the whole export, so the file shows the
-// table at one moment, and so the records are read straight down the index
-// instead of through a lock, a header read and a descent of the tree each.
-// Writers of other processes wait meanwhile, as for any reader.
-class TExportReadLock {
-public:
-    // Table null: nothing to lock (an exclusive or read-only table).
-    explicit TExportReadLock(TDataTable* Table)
-    {
-        if (Table == nullptr)
-            return;
-        TDataTableLocks& locks = *Table->DataTableLocks();
-        // Held already by this session (another cursor, a write): theirs to release.
-        if (locks.Has(lsReadLocked) || locks.Has(lsWriteLocked))
-            return;
-        Table->ReadLockTable();
-        if (locks.Has(lsReadLocked))
-            FTable = Table;
-    }
-    ~TExportReadLock()
-    {
-        try {
-            if (FTable != nullptr)
-                FTable->ReadUnlockTable();
-        } catch (...) {
-            // The lock file's errors on unlocking surface with the next lock.
-        }
-    }
-    TExportReadLock(const TExportReadLock&) = delete;
-    TExportReadLock& operator=(const TExportReadLock&) = delete;
-
-private:
-    TDataTable* FTable = nullptr;
-};
-
 }  // namespace
 
 std::vector<TFieldDefinition> TDataCursor::ExportFields(const TExportSettings& Settings) const
@@ -117,18 +90,50 @@ void TDataCursor::CheckExportTarget(const std::string& FileName) const
     if (FDataDirectory.InMemory())
         return;
     const TDataEngine& engine = FDataDirectory.DataEngine();
-    std::vector<std::string> owned = {FDataDirectory.Directory() + engine.FLockFileName};
-    for (const std::string* extension : {&engine.FDataExtension, &engine.FIndexExtension, &engine.FBlobExtension,
-                                         &engine.FDataBackupExtension, &engine.FIndexBackupExtension,
-                                         &engine.FBlobBackupExtension})
-        owned.push_back(FDataDirectory.TableFileName(FTableName, *extension));
-    for (const std::string& path : owned) {
-        if (!SameFile(FileName, path))
-            continue;
+    platform::FileSystem& files = FDataDirectory.DataEngine().Service<TFileRegistry>().FileSystem();
+    const std::vector<const std::string*> extensions = {
+        &engine.FDataExtension,       &engine.FIndexExtension,       &engine.FBlobExtension,
+        &engine.FDataBackupExtension, &engine.FIndexBackupExtension, &engine.FBlobBackupExtension};
+    const auto tableFile = [&](const std::string& Name) {
+        return Name == engine.FLockFileName
+            || std::any_of(extensions.begin(), extensions.end(),
+                           [&](const std::string* Extension) { return EndsWithIgnoringCase(Name, *Extension); });
+    };
+    const auto stat = [&](const std::string& Path) {
+        platform::FileInfo info;
+        files.Stat(Path, info);
+        return info;
+    };
+    const std::string& folder = FDataDirectory.Directory();
+    const auto [parent, name] = SplitPath(FileName);
+    // A name of a table's file in the folder, reached by any spelling of the
+    // folder, whether the file is there yet or not.
+    bool refused = tableFile(name) && platform::SameFile(stat(parent), stat(folder));
+    // Any other name of a table's file or of the lock file: a hard or a
+    // symbolic link, in the folder or elsewhere.
+    const platform::FileInfo target = stat(FileName);
+    std::vector<std::string> entries;
+    if (!refused && target.Exists && files.ListFolder(folder, entries) == 0) {
+        const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+        refused = std::any_of(entries.begin(), entries.end(), [&](const std::string& Entry) {
+            return tableFile(Entry) && platform::SameFile(stat(prefix + Entry), target);
+        });
+    }
+    if (refused) {
         TErrorNames names;
         names.TableName = FileName;
         FDataDirectory.DataEngine().RaiseError(CAIRN_OSEACCES, names);
     }
+}
+
+void TDataCursor::CheckExportForm(const TExportSettings& Settings) const
+{
+    // Either would make fields that no reader can tell apart.
+    const char delimiter = Settings.Delimiter;
+    if (delimiter == '"' || delimiter == '\r' || delimiter == '\n')
+        CheckError(CAIRN_EXPORTERROR, "The delimiter cannot be a double quote or a line break");
+    if (Settings.DecSeparator == delimiter)
+        CheckError(CAIRN_EXPORTERROR, std::string("The decimal separator '") + delimiter + "' is the delimiter too");
 }
 
 std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
@@ -138,15 +143,15 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
     const std::vector<TFieldDefinition> fields = ExportFields(Settings);
     if (fields.empty())
         CheckError(CAIRN_EXPORTERROR, "No fields specified for export data");
+    CheckExportForm(Settings);
     CheckExportTarget(Settings.FileName);
 
     TExportValueText values(Settings);
     std::size_t maxPiece = 0;
     for (const TFieldDefinition& field : fields)
-        maxPiece = std::max({maxPiece, field.FieldName.size(), values.MaxLength(field)});
+        maxPiece = std::max({maxPiece, 2 * field.FieldName.size() + 2, values.MaxLength(field)});
     TExportFile file(FDataDirectory.DataEngine(), Settings.FileName, maxPiece + 2);
-    TExportReadLock readLock(Shared() ? FDataTable : nullptr);
-    // Under the lock: the count and the tree as they are now.
+    // The count as it is now, for the progress.
     SetToBegin();
     TExportProgress progress(Settings.OnProgress, FDataDirectory.DataSession().FProgress, RecordCount());
     const auto writeLine = [&](std::span<const std::uint8_t> Record) {
@@ -154,7 +159,8 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
             char* const start = file.Tail();
             char* end = start;
             if (Record.empty())
-                end = std::copy(fields[i].FieldName.begin(), fields[i].FieldName.end(), end);
+                end = QuoteWhereNeeded(start, std::copy(fields[i].FieldName.begin(), fields[i].FieldName.end(), end),
+                                       Settings.Delimiter);
             else if (!values.Append(fields[i], Record, end))
                 RaiseExportValueError(fields[i]);
             if (i + 1 < fields.size()) {
@@ -171,14 +177,34 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
         progress.Line(0);
     }
     std::uint32_t lineCounter = 1;
-    TSlotRuns slots(FDataTable->DataFile(), this);
-    ActiveTree().Scan([&](const std::uint8_t*, std::uint32_t Number) {
-        writeLine(slots.Slot(static_cast<std::int32_t>(Number)).Data());
-        progress.Line(lineCounter++);
-        return true;
-    });
+    TExportBatch batch;
+    // The lines are made with the lock given back, so writers get it between batches.
+    const auto pass = [&] {
+        batch.After.clear();
+        for (bool more = true; more;) {
+            more = ReadExportBatch(batch);
+            for (std::size_t i = 0; i < batch.Count; ++i) {
+                writeLine({batch.Images.data() + i * FRecordSize, FRecordSize});
+                progress.Line(lineCounter++);
+            }
+        }
+    };
+    pass();
+    if (batch.Changed && batch.KeysCanMove) {
+        batch.Passing = true;
+        batch.Changed = false;
+        pass();
+        if (batch.Changed) {
+            const TReadLockScope whole(*this);
+            pass();
+        }
+    }
     file.Finish();
     progress.Done();
+    // The batches took in other processes' changes without moving the
+    // cursor: it starts again from the table as it is now.
+    FLeaf.Clear();
+    SetToBegin();
     return lineCounter - 1;
 }
 

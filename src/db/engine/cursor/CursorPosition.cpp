@@ -25,12 +25,11 @@ namespace cairn {
 // in strict mode, else the cursor-level check only (the lock is taken when
 // the operation reaches the tree or misses the record cache), a position
 // refresh on a detected change, and the release of a read lock taken
-// meanwhile.
+// meanwhile, which its scope owns.
 class TDataCursor::TReadFrame {
 public:
-    explicit TReadFrame(TDataCursor& Cursor) : FCursor(Cursor)
+    explicit TReadFrame(TDataCursor& Cursor) : FCursor(Cursor), FScope(Cursor)
     {
-        FCursor.FInReadFrame = true;
         bool changed = false;
         if (FCursor.Shared() && FCursor.FDataTable->StrictChangeDetection())
             changed = FCursor.ReadLockTable();
@@ -39,20 +38,12 @@ public:
         if (FCursor.PerformChangeDetection() || changed)
             FCursor.RepositionCurrentRecord();
     }
-    ~TReadFrame()
-    {
-        FCursor.FInReadFrame = false;
-        try {
-            FCursor.ReadUnlockTable();
-        } catch (...) {
-            // The lock file's errors on unlocking surface with the next lock.
-        }
-    }
     TReadFrame(const TReadFrame&) = delete;
     TReadFrame& operator=(const TReadFrame&) = delete;
 
 private:
     TDataCursor& FCursor;
+    TReadLockScope FScope;
 };
 
 void TDataCursor::SetActiveIndex(std::uint8_t Pos)
@@ -243,22 +234,10 @@ void TDataCursor::RepositionCurrentRecord()
     // The leaf copy may be stale; a change found while locking is what
     // brought us here anyway.
     FLeaf.Clear();
-    ReadLockTable();
     // Outside a read frame (a lock operation found the change) the read
-    // lock taken here is given back at once.
-    struct TUnlock {
-        TDataCursor& Cursor;
-        ~TUnlock()
-        {
-            if (!Cursor.FInReadFrame) {
-                try {
-                    Cursor.ReadUnlockTable();
-                } catch (...) {
-                    // Surfaces with the next lock.
-                }
-            }
-        }
-    } unlock{*this};
+    // lock taken here is given back when this ends.
+    const TReadLockScope scope(*this);
+    ReadLockTable();
     SynchLastUpdateStamps();
     ResetBounds();
     if (RecordCount() == 0)

@@ -219,22 +219,16 @@ bool TDataCursor::PerformChangeDetection()
 
 bool TDataCursor::ReadLockTable()
 {
-    if (!Shared() || FReadLockTaken)
+    if (!Shared())
         return false;
-    TDataTableLocks& locks = *FDataTable->DataTableLocks();
+    const TDataTableLocks& locks = *FDataTable->DataTableLocks();
     if (locks.Has(lsReadLocked) || locks.Has(lsWriteLocked))
         return false;
-    const bool changed = FDataTable->ReadLockTable();
-    FReadLockTaken = locks.Has(lsReadLocked);
-    return PerformChangeDetection() || changed;
-}
-
-void TDataCursor::ReadUnlockTable()
-{
-    if (FReadLockTaken) {
-        FReadLockTaken = false;
-        FDataTable->ReadUnlockTable();
-    }
+    TTableReadLock taken(*FDataTable);
+    const bool changed = PerformChangeDetection() || taken.Changed();
+    if (FReadLock != nullptr)
+        *FReadLock = std::move(taken);
+    return changed;
 }
 
 void TDataCursor::WriteLockTable()

@@ -22,6 +22,7 @@
 //
 // Not thread-safe: a cursor belongs to one session and one thread at a time.
 
+#include "db/engine/core/DataBitmap.h"
 #include "db/engine/core/EngineHooks.h"
 #include "db/engine/cursor/BlobBuffer.h"
 #include "db/engine/core/SafeObject.h"
@@ -31,6 +32,7 @@
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/file/BufferedFileOwner.h"
 #include "db/engine/table/DirectoryTables.h"
+#include "db/engine/table/TableReadLock.h"
 
 #include <cstdint>
 #include <functional>
@@ -142,13 +144,21 @@ public:
     // Compared without regard to case; 9985 for an unknown name.
     const TFieldDefinition& GetFieldDefinitionByName(const std::string& Name) const;
     // Writes every record, from the first, into the settings' file and
-    // returns how many it wrote. 9985 for an unknown column, 11310 for none
-    // or for a value that has no text, 11013 for a file of this table or its
-    // folder's lock file, the file errors otherwise. Only the failures after
-    // the file was made leave it behind; the table is never changed.
+    // returns how many it wrote. The records are read in batches, each under
+    // the table read lock, which other processes' writers get in between
+    // (CursorExportBatch.cpp says what their changes do to the file). 9985
+    // for an unknown column; 11310 for none, for a decimal separator equal
+    // to the delimiter, for a delimiter that is a double quote or a line
+    // break, or for a value that has no text; 11013 for a file of any table
+    // of the folder or its lock file (by any name) and for a file the engine
+    // has open; the file errors otherwise. Only the failures after the file
+    // was made leave it behind; the table is never changed.
     std::uint32_t ExportTable(const TExportSettings& Settings);
 
     // --- locks, change detection, flushing ------------------------------------------
+    // Takes the table read lock for the operation under way, which gives it
+    // back when it ends (outside any, it is given back at once: the call then
+    // only finds out whether another process changed the table).
     bool ReadLockTable() override;
     // The run of slots ahead in the copied leaf that follow each other
     // (N, N + 1, ... forward; N, N - 1, ... backward), at most the data
@@ -156,7 +166,6 @@ public:
     std::int32_t RecordReadAhead(std::uint8_t Direction) override;
     std::int64_t TotalReadAheads() const { return FTotalReadAheads; }
     std::int64_t TotalSizeReadAheads() const { return FTotalSizeReadAheads; }
-    void ReadUnlockTable();
     void WriteLockTable();
     void WriteUnlockTable();
     void LockRecord(std::int32_t RecordToLock);
@@ -229,6 +238,7 @@ public:
     bool FFillingDisposableTable = false;
 
 private:
+    class TReadLockScope;
     class TReadFrame;
     void CheckWholeTableAccess() const;
     void CreateTableFiles(const TTableStructure& Structure, bool CreateExclusive);
@@ -313,7 +323,28 @@ private:
     // open value closed: they are stored or gone now.
     void FinishBlobs(std::span<std::uint8_t> Record);
     std::vector<TFieldDefinition> ExportFields(const TExportSettings& Settings) const;
+    // Where an export stands in the active index, and the records of the
+    // batch it read last (CursorExportBatch.cpp).
+    struct TExportBatch {
+        std::vector<std::uint8_t> After;  // the last key read; empty: from the first
+        bool Started = false;
+        std::int32_t LastRecordIDAtStart = 0;
+        bool KeysCanMove = false;  // ExportKeysCanMove
+        TDataBitmap Written;  // the record identifiers written so far, where keys can move
+        bool Passing = false;  // a closing pass: only rows there at the start
+        bool Changed = false;  // another process changed the table meanwhile
+        std::vector<std::uint8_t> Images;  // Count records of FRecordSize bytes
+        std::size_t Count = 0;
+    };
+    static constexpr std::size_t ExportBatchRecords = 1024;
+    // Reads the next batch under the table read lock; false once the end of
+    // the index was reached (the batch may still hold records).
+    bool ReadExportBatch(TExportBatch& Batch);
+    // Whether a change of a record can change its key in the active index.
+    bool ExportKeysCanMove() const;
     void CheckExportTarget(const std::string& FileName) const;
+    // 11310 for a delimiter or decimal separator the text could not be read back with.
+    void CheckExportForm(const TExportSettings& Settings) const;
     [[noreturn]] void RaiseExportValueError(const TFieldDefinition& Field) const;
     void RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, std::int32_t Number);
 
@@ -351,19 +382,44 @@ private:
     bool FHasValidityChecks = false;
     bool FHasDefaultValues = false;
     bool FHasAutoIncFields = false;
-    bool FReadLockTaken = false;
     bool FMovedRecordID = false;     // the insert skipped identifiers in use
     std::int32_t FMovedAutoInc = 0;  // the auto-increment value it moved on to
     std::map<std::int32_t, TBlobBuffer> FBlobBuffers;
     std::int32_t FLastBlobHandle = 0;
     std::vector<TPendingBlob> FPendingBlobs;
     bool FFlushing = false;  // an insert's flush is under way
-    bool FInReadFrame = false;
+    // The read lock of the operation under way, owned by its outermost
+    // TReadLockScope; none between operations.
+    TTableReadLock* FReadLock = nullptr;
     TTreeLeaf FLeaf;         // copy of the leaf holding the current key
     std::uint32_t FLoadPosition = 0;  // the key whose slot is being read
     bool FLoading = false;            // LoadSequence is reading that slot
     std::int64_t FTotalReadAheads = 0;
     std::int64_t FTotalSizeReadAheads = 0;
+};
+
+// The read lock of one cursor operation: the outermost scope holds the
+// handle that the operation's ReadLockTable calls take the lock into, and
+// gives the lock back when it ends, also through an exception; a scope
+// inside another adds nothing.
+class TDataCursor::TReadLockScope {
+public:
+    explicit TReadLockScope(TDataCursor& Cursor) : FCursor(Cursor)
+    {
+        if (FCursor.FReadLock == nullptr)
+            FCursor.FReadLock = &FLock;
+    }
+    ~TReadLockScope()
+    {
+        if (FCursor.FReadLock == &FLock)
+            FCursor.FReadLock = nullptr;
+    }
+    TReadLockScope(const TReadLockScope&) = delete;
+    TReadLockScope& operator=(const TReadLockScope&) = delete;
+
+private:
+    TDataCursor& FCursor;
+    TTableReadLock FLock;  // released after the cursor lets go of it
 };
 
 }  // namespace cairn

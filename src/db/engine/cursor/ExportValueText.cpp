@@ -42,6 +42,13 @@ char* PutQuoted(const char* Text, std::size_t Size, char* Out)
     return Out;
 }
 
+// The shortest text that reads back as the same double, the largest included
+// (15 significant digits would read the largest back as infinity).
+char* PutDoubleText(double Value, char* Out)
+{
+    return std::to_chars(Out, Out + MaxNumberText, Value).ptr;
+}
+
 // UTF-16 code units to 8-bit text; what ISO-8859-1 lacks becomes '?'.
 std::string NarrowText(const std::uint8_t* Value, std::uint16_t DataSize)
 {
@@ -65,18 +72,48 @@ std::string_view UpToZero(const std::uint8_t* Bytes, std::size_t Count)
 
 }  // namespace
 
+char* QuoteWhereNeeded(char* Start, char* End, char Delimiter)
+{
+    std::size_t quotes = 0;
+    bool needed = false;
+    for (const char* c = Start; c != End; ++c) {
+        quotes += *c == '"';
+        needed = needed || *c == Delimiter || *c == '"' || *c == '\r' || *c == '\n';
+    }
+    if (!needed)
+        return End;
+    // From the back, so that every character moves once.
+    char* const quotedEnd = End + quotes + 2;
+    char* to = quotedEnd;
+    *--to = '"';
+    for (const char* from = End; from != Start;) {
+        *--to = *--from;
+        if (*from == '"')
+            *--to = '"';
+    }
+    *--to = '"';
+    return quotedEnd;
+}
+
 TExportValueText::TExportValueText(const TExportSettings& Settings)
     : FDate(Settings.DateFormat, Settings.TimeTexts),
       FTime(Settings.TimeFormat, Settings.TimeTexts),
       FTimeStamp(Settings.DateFormat + " " + Settings.TimeFormat, Settings.TimeTexts),
-      FDecSeparator(Settings.DecSeparator)
+      FDecSeparator(Settings.DecSeparator),
+      FDelimiter(Settings.Delimiter)
 {
 }
 
 std::size_t TExportValueText::MaxLength(const TFieldDefinition& Field) const
 {
+    // Every text may need quotes, with each character a quote doubled.
+    return 2 * BareLength(Field) + 2;
+}
+
+std::size_t TExportValueText::BareLength(const TFieldDefinition& Field) const
+{
     switch (Field.DataType) {
-    case TypeChar: return 2 * std::size_t{Field.DataSize} + 2;  // every character a quote
+    case TypeChar: return Field.DataSize;
     case TypeDate: return FDate.MaxLength();
     case TypeTime: return FTime.MaxLength();
     case TypeTimestamp: return FTimeStamp.MaxLength();
@@ -93,7 +130,15 @@ bool TExportValueText::Append(const TFieldDefinition& Field, std::span<const std
     // table was opened that every field's area lies inside the record.
     if (TRecordFormat::IsBlank(Field, Record))
         return true;
-    return AppendValue(Field, Record.data() + Field.Offset + 1, Out);
+    char* const start = Out;
+    if (!AppendValue(Field, Record.data() + Field.Offset + 1, Out))
+        return false;
+    // Character values come quoted already; any other text that holds the
+    // delimiter, a quote or a line break (bytes, a date in a pattern of the
+    // caller's) is quoted too, so that the file reads back field by field.
+    if (Field.DataType != TypeChar)
+        Out = QuoteWhereNeeded(start, Out, FDelimiter);
+    return true;
 }
 
 std::optional<TDateParts> TExportValueText::Date(std::int32_t DayNumber) const
@@ -153,7 +198,9 @@ bool TExportValueText::AppendValue(const TFieldDefinition& Field, const std::uin
         const double number = GetDouble(Value);
         if (!std::isfinite(number))
             return false;
-        Out = PutNumberText(FloatToText(number), Out);
+        char* const start = Out;
+        Out = PutDoubleText(number, Out);
+        std::replace(start, Out, '.', FDecSeparator);
         return true;
     }
     case TypeDecimal: {

@@ -31,6 +31,7 @@ bool TDataTableLocks::ReadLock()
             FOwner.RaiseLockError(CAIRN_READLOCK, result, FTableName);
     }
     Mark(lsReadLocked);
+    ++FReadLockGeneration;
     return true;
 }
 

@@ -60,6 +60,9 @@ public:
     std::int32_t TableID() const { return FTableID; }
     const std::string& TableName() const { return FTableName; }
     std::uint16_t ReadLockSlot() const { return FReadLockSlot; }
+    // Counts the read locks taken, so that a holder can tell its own from a
+    // later one.
+    std::uint32_t ReadLockGeneration() const { return FReadLockGeneration; }
 
 private:
     std::int64_t RegionStart() const;
@@ -71,6 +74,7 @@ private:
     std::string FTableName;
     std::uint8_t FLockStates = 0;
     std::uint16_t FReadLockSlot = 0;
+    std::uint32_t FReadLockGeneration = 0;
 };
 
 }  // namespace cairn

@@ -4,6 +4,7 @@
 #include "db/engine/session/DataSession.h"
 #include "db/engine/session/LockAttempts.h"
 #include "db/engine/table/DataTable.h"
+#include "db/engine/table/TableReadLock.h"
 #include "platform/Clock.h"
 
 #include <cerrno>
@@ -67,14 +68,16 @@ void TDataTable::WriteUnlockTable()
 
 bool TDataTable::TryRecordLock(std::int32_t RecordNum, bool& Changed)
 {
-    const bool strict = StrictChangeDetection();
-    if (!strict)
-        Changed = ReadLockTable() || Changed;
-    if (FExclusive || FDataFile->LockRecord(RecordNum))
-        return true;
-    if (!strict)
-        ReadUnlockTable();
-    return false;
+    // Under the read lock no writer commits between the look at the header
+    // and the record lock, so a change is never missed. Once the record is
+    // locked nobody else can change it, and the read lock goes with this
+    // attempt: kept, it would keep every other process's writers out.
+    TTableReadLock readLock;
+    if (!StrictChangeDetection()) {
+        readLock = TTableReadLock(*this);
+        Changed = readLock.Changed() || Changed;
+    }
+    return FExclusive || FDataFile->LockRecord(RecordNum);
 }
 
 bool TDataTable::LockRecord(std::int32_t RecordToLock)

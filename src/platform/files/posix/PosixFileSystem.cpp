@@ -116,6 +116,8 @@ public:
         info.IsRegular = S_ISREG(st.st_mode);
         info.ReadOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
         info.Size = static_cast<std::uint64_t>(st.st_size);
+        info.Device = static_cast<std::uint64_t>(st.st_dev);
+        info.Inode = static_cast<std::uint64_t>(st.st_ino);
         return 0;
     }
 

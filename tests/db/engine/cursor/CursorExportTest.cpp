@@ -196,7 +196,7 @@ TEST_F(CursorExportTest, EveryTypeHasItsText)
     FSettings.DecSeparator = ',';
     FSettings.Delimiter = '|';
     EXPECT_EQ(Export(*cursor), 1u);
-    EXPECT_EQ(ReadText(Target()), "1,5|0,333333333333333|-1,23|True|-7|65535|-9223372036854775808|0001-01-02|"
+    EXPECT_EQ(ReadText(Target()), "1,5|0,3333333333333333|-1,23|True|-7|65535|-9223372036854775808|0001-01-02|"
                                   "11:59:00.007 PM|ab|xyz|\"A\xE9?B\"||\"q\"\"\r\"\r\n");
 }
 

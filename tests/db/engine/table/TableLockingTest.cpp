@@ -2,6 +2,9 @@
 // read and write locks with change detection, between sessions and processes.
 #include "TableFixture.h"
 
+#include "db/engine/session/DataTableLocks.h"
+#include "db/engine/table/TableReadLock.h"
+
 namespace cairn::testing {
 namespace {
 
@@ -63,6 +66,44 @@ TEST_F(TableLockingTest, UserTableLockCoversEveryRecord)
     FFirst->UnlockTable();
     EXPECT_EQ(ErrorCodeOf([&] { FFirst->UnlockTable(); }), CAIRN_UNLOCKFAILED);
     EXPECT_FALSE(FSecond->LockRecord(3));
+}
+
+// The handle an operation holds its read lock by releases that lock, and no
+// other: not one it found held, nor one taken after a write lock took its place.
+TEST_F(TableLockingTest, AReadLockHandleReleasesOnlyTheLockItTook)
+{
+    TDataTableLocks& locks = *FFirst->DataTableLocks();
+    {
+        TTableReadLock first(*FFirst);
+        EXPECT_TRUE(first.Owns());
+        TTableReadLock nested(*FFirst);
+        EXPECT_FALSE(nested.Owns());
+        nested.Release();
+        EXPECT_TRUE(locks.Has(lsReadLocked));
+        FFirst->WriteLockTable();
+        FFirst->WriteUnlockTable();
+        EXPECT_FALSE(first.Owns());
+        TTableReadLock later(*FFirst);
+        TTableReadLock moved(std::move(later));
+        EXPECT_FALSE(later.Owns());
+        first.Release();
+        EXPECT_TRUE(moved.Owns());
+        EXPECT_EQ(ErrorCodeOf([&] { FSecond->WriteLockTable(); }), CAIRN_WRITELOCK);
+    }
+    EXPECT_FALSE(locks.Has(lsReadLocked));
+    EXPECT_NO_THROW(FSecond->WriteLockTable());
+    FSecond->WriteUnlockTable();
+}
+
+// A record lock's read lock goes with the attempt: the other session's
+// writer is not kept out by it.
+TEST_F(TableLockingTest, ARecordLockLeavesNoReadLockBehind)
+{
+    EXPECT_FALSE(FFirst->LockRecord(2));
+    EXPECT_FALSE(FFirst->DataTableLocks()->Has(lsReadLocked));
+    EXPECT_NO_THROW(FSecond->WriteLockTable());
+    FSecond->WriteUnlockTable();
+    FFirst->UnlockRecord(2);
 }
 
 TEST_F(TableLockingTest, Semaphores)
