@@ -168,7 +168,7 @@ void T_Main::AddGraphOutcome(double Y, bool Lost)
 
 void T_Main::ShowWindowStatistics(const TWindowSummary& Summary)
 {
-    FLabel_Window->SetFullText(QString::fromStdString(WindowSummaryText(Summary)));
+    FLabel_Window->SetFullText(QString::fromStdString(WindowSummaryText(Summary, '\n')));
 }
 
 void T_Main::ShowAlert(const TAlertEvent& Event, const std::string& Host)

@@ -100,6 +100,13 @@ TToolBar* TToolBarPager::AddGroup(QWidget* Page, const QString& Name, const QStr
 
 namespace harrowmark::app {
 
+void TToolBarPager::GiveSpareWidth(TToolBar* Group)
+{
+    auto* Row = static_cast<QHBoxLayout*>(Group->parentWidget()->layout());
+    Row->setStretchFactor(Group, 1);
+    Row->setStretch(Row->count() - 1, 0);  // the closing stretch
+}
+
 void TToolBarPager::FitPages()
 {
     for (int I = 0; I < FPages->count(); ++I) {
