@@ -86,6 +86,7 @@ THistoryPage::THistoryPage(QWidget* Parent)
         Series->attachAxis(FTimeAxis);
         Series->attachAxis(FRoundTripAxis);
     }
+    FBrokenLine = new TBrokenLine(*Chart, *FLine);
     FChart->setChart(Chart);
 
     auto* Layout = new QVBoxLayout(this);
@@ -202,15 +203,17 @@ void THistoryPage::Redraw()
     const TIndexSpan All{0, FPoints.Count()};
     const double Top = std::max(1.0, FSlowest * 1.1);
     QList<QPointF> Line, Marks;
+    std::vector<bool> Breaks;
     for (const TGraphPoint& P : FPoints.Select(All, DrawBudget)) {
         Line.append({static_cast<double>(AxisTimeOf(FStamps[static_cast<std::size_t>(P.X)])), P.Y});
+        Breaks.push_back(P.BreakBefore);
     }
     for (const TGraphMark& M : FPoints.SelectMarks(All, DrawBudget, Top)) {
         if (M.Kind == TGraphMarkKind::Lost) {
             Marks.append({static_cast<double>(AxisTimeOf(FStamps[static_cast<std::size_t>(M.X)])), Top});
         }
     }
-    FLine->replace(Line);
+    FBrokenLine->Replace(Line, std::move(Breaks));
     FLossMarks->replace(Marks);
     FRoundTripAxis->setRange(0, Top);
     if (!FStamps.empty()) {

@@ -1,8 +1,8 @@
 #pragma once
 // The "History" page: the round-trip times one host logged in a time range,
-// read back from the log table and drawn against the time of day, with
-// outcomes without a reply as marks at the top edge and the running
-// statistics of the whole range below the graph.
+// read back from the log table and drawn against the time of day, the line
+// broken at each outcome without a reply, which is a mark at the top edge,
+// and the running statistics of the whole range below the graph.
 //
 // The table is read on the user-interface thread in slices, one per pass of
 // the event loop, each ending once SliceMs have passed (read in steps of
@@ -13,6 +13,7 @@
 // Show abandons a reading still under way.
 
 #include "app/core/GraphPoints.h"
+#include "app/gui/BrokenLine.h"
 #include "app/history/HistoryReader.h"
 
 #include <QChartView>
@@ -59,6 +60,7 @@ public:
     std::size_t PointCount() const { return FPoints.Count(); }
     QChartView* Chart() const { return FChart; }
     QScatterSeries* LossMarks() const { return FLossMarks; }
+    const TBrokenLine& Line() const { return *FBrokenLine; }
 
 signals:
     // After the first slice was drawn, and after the last.
@@ -91,6 +93,7 @@ private:
     QLabel* FStatistics;
     QChartView* FChart;
     QLineSeries* FLine;
+    TBrokenLine* FBrokenLine = nullptr;  // owned by the chart
     QScatterSeries* FLossMarks;
     QDateTimeAxis* FTimeAxis;
     QValueAxis* FRoundTripAxis;
