@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -45,8 +46,29 @@ void T_Main::FormCreate()
     FOfficePager1->setCurrentIndex(0);
     if (FDatabase) {
         FController->SetLogTable(FDatabase.get());
-        FDatabase->OpenAtStart();
+        // Once the window is there, so a missing table is asked about over it.
+        AskAtStart([this] { FDatabase->OpenAtStart(); });
     }
+}
+
+void T_Main::AskAtStart(std::function<void()> Question)
+{
+    FStartQuestions.push_back(std::move(Question));
+    AskStartQuestions();
+}
+
+void T_Main::AskStartQuestions()
+{
+    // A question that arises while another is open (the update check ends
+    // during the table's prompt) waits for it: this loop asks it next.
+    if (!FReadyToAsk || FAsking) return;
+    FAsking = true;
+    while (!FStartQuestions.empty()) {
+        const std::function<void()> Question = std::move(FStartQuestions.front());
+        FStartQuestions.pop_front();
+        RunHandler(Question);
+    }
+    FAsking = false;
 }
 
 namespace {
@@ -96,8 +118,11 @@ void T_Main::StartUpdateCheck()
     // at start-up runs while the window is shown and used, and asks only
     // once it knows of a newer build.
     TWebUpdater* WebUpdater1 = NewUpdater();
+    // The package manager updates a packaged program, from its own sources:
+    // the web can offer nothing for it to install, so it is not asked.
+    if (WebUpdater1->InstalledByPackageManager()) return;
     connect(WebUpdater1, &TWebUpdater::Checked, this, [this, WebUpdater1](bool NewVersion) {
-        if (NewVersion) RunHandler([this, WebUpdater1] { OfferUpdate(*WebUpdater1); });
+        if (NewVersion) AskAtStart([this, WebUpdater1] { OfferUpdate(*WebUpdater1); });
     });
     WebUpdater1->CheckInBackground();
 }
@@ -129,6 +154,11 @@ void T_Main::showEvent(QShowEvent* Event)
     QWidget::showEvent(Event);
     if (FCentred) return;
     FCentred = true;
+    // After the first paint, so the questions appear over a window drawn.
+    QTimer::singleShot(0, this, [this] {
+        FReadyToAsk = true;
+        AskStartQuestions();
+    });
     if (const QScreen* Screen = screen()) {
         QRect Frame = frameGeometry();
         Frame.moveCenter(Screen->availableGeometry().center());
