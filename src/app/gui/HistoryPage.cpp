@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -67,6 +68,8 @@ THistoryPage::THistoryPage(QWidget* Parent)
     Bar->addWidget(ShowButton);
     Bar->addWidget(FStatus, 1);
     connect(ShowButton, &QPushButton::clicked, this, [this] { Show(); });
+    connect(FTo, &QDateTimeEdit::dateTimeChanged, this, [this] { FToSet = true; });
+    connect(FHost, &QLineEdit::textEdited, this, [this] { FHostSet = true; });
 
     FLine->setPen(QPen(Qt::red, 1));
     FLossMarks->setObjectName("HistoryLossMarks");
@@ -123,8 +126,30 @@ cairn::TDataDirectory& THistoryPage::Directory()
     return *FDirectory;
 }
 
+void THistoryPage::SetMonitoredHost(const std::string& Host)
+{
+    if (!FHostSet) FHost->setText(QString::fromStdString(Host));
+}
+
+void THistoryPage::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    if (!FToSet) SetTo(QDateTime::currentDateTime());
+}
+
+void THistoryPage::SetTo(const QDateTime& When)
+{
+    const QSignalBlocker Quiet(FTo);
+    FTo->setDateTime(When);
+}
+
 void THistoryPage::Show()
 {
+    // The box shows whole seconds; the reading goes up to this very moment,
+    // so the outcome logged a moment ago is in it.
+    const QDateTime Now = QDateTime::currentDateTime();
+    if (!FToSet) SetTo(Now);
+    const QDateTime To = FToSet ? FTo->dateTime() : Now;
     FSliceTimer->stop();
     FReader.reset();
     FStamps.clear();
@@ -136,7 +161,7 @@ void THistoryPage::Show()
     try {
         FReader = std::make_unique<THistoryReader>(Directory(), "harrowmark",
                                                    THistoryQuery{FHost->text().trimmed().toStdString(),
-                                                                 StampOf(FFrom->dateTime()), StampOf(FTo->dateTime())});
+                                                                 StampOf(FFrom->dateTime()), StampOf(To)});
     } catch (const std::exception& Error) {
         ShowError(Error.what());
         return;

@@ -11,6 +11,10 @@
 // first slice, so the first times show at once, then at most every RedrawMs
 // (each redraw walks every outcome read so far) and after the last. A new
 // Show abandons a reading still under way.
+//
+// "To" means now, and shows the time Show reads up to, until the operator
+// sets it; the host box follows the host being monitored until the
+// operator types in it.
 
 #include "app/core/GraphPoints.h"
 #include "app/gui/BrokenLine.h"
@@ -56,6 +60,9 @@ public:
     void SetFolder(const std::string& Folder);
     // Starts reading what the host box and the two time boxes ask for.
     void Show();
+    // The host being monitored, for the host box while the operator has not
+    // typed in it.
+    void SetMonitoredHost(const std::string& Host);
     bool Reading() const { return FReader != nullptr; }
     std::size_t PointCount() const { return FPoints.Count(); }
     QChartView* Chart() const { return FChart; }
@@ -72,7 +79,14 @@ private:
     void Take(const std::vector<THistoryPoint>& Points);
     void Redraw();
     void ShowError(const std::string& Text);
+    // Sets a box as the page does, not as the operator would.
+    void SetTo(const QDateTime& When);
     cairn::TDataDirectory& Directory();
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
 
     std::string FFolder;
     std::unique_ptr<cairn::TDataEngine> FEngine;
@@ -89,6 +103,8 @@ private:
     QLineEdit* FHost;
     QDateTimeEdit* FFrom;
     QDateTimeEdit* FTo;
+    bool FToSet = false;    // the operator set "To"
+    bool FHostSet = false;  // the operator typed a host
     QLabel* FStatus;
     QLabel* FStatistics;
     QChartView* FChart;

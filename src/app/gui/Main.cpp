@@ -33,6 +33,10 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
     if (!LogFolder.empty()) FDatabase = std::make_unique<TLogDatabase>(FDialogs, LogFolder);
     if (!LogFolder.empty()) FHistory->SetFolder(LogFolder);
     ConnectHandlers();
+    // The history of what is being monitored, unless the operator asks for another host.
+    connect(FOfficePager1, &QTabWidget::currentChanged, this, [this] {
+        if (FOfficePager1->currentWidget() == FHistory) FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
+    });
     RunHandler([this] { FormCreate(); });
 }
 

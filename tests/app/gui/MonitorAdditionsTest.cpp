@@ -4,6 +4,7 @@
 // Screenshots go to the artifacts folder.
 
 #include "app/ControllerFakes.h"
+#include "app/LogTableFiles.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
@@ -205,6 +206,69 @@ TEST_F(WindowAdditions, TheHistoryLineBreaksAtEveryLoss)
     EXPECT_GT(RedPixelsBetween(Shot, 0, Before), 10);
     EXPECT_GT(RedPixelsBetween(Shot, After, Shot.width()), 10);
     Save(*Window, "history-broken-at-a-loss.png");
+}
+
+// History by default shows what is being monitored, up to now: the host box
+// follows the monitored host and "To" is the moment Show is pressed, until
+// the operator sets either. A host with nothing but losses says that
+// nothing was measured.
+TEST(HistoryDefaults, TheCurrentSessionOfTheMonitoredHostUpToNow)
+{
+    cairn::testing::TTempFolder Folder;
+    CreateLogTable(Folder.Path());
+    auto Fake = std::make_unique<TFakeEchoClient>();
+    TFakeEchoClient& Client = *Fake;
+    T_Main Window(std::move(Fake), Folder.Path());
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window.LogDatabase()->IsOpen(); }));
+    const auto Control = [&](const char* Name) { return Window.findChild<QWidget*>(Name); };
+    const auto Ping = [&](const char* Host, const std::vector<int>& Times) {
+        static_cast<QLineEdit*>(Control("Edit1"))->setText(Host);
+        static_cast<QAbstractButton*>(Control("Button_Start"))->click();
+        for (const int Ms : Times) {
+            Client.Script.push_back({Ms < 0 ? Reply(TReplyStatusTypes::rsTimeOut, 4000, 0, "0.0.0.0", "0.0.0.0")
+                                             : Reply(TReplyStatusTypes::rsEcho, static_cast<std::uint32_t>(Ms))});
+            Window.Timer1().OnTimer();
+        }
+    };
+    Ping("198.51.100.9", {-1, -1});
+    Ping("192.0.2.7", {12, -1, 14});
+    auto* Page = Window.findChild<THistoryPage*>("OfficePager13");
+    auto* Host = static_cast<QLineEdit*>(Control("Edit_HistoryHost"));
+    auto* To = static_cast<QDateTimeEdit*>(Control("Edit_HistoryTo"));
+    auto* Status = static_cast<QLabel*>(Control("Label_HistoryStatus"));
+    auto* Statistics = static_cast<QLabel*>(Control("Label_HistoryStatistics"));
+    const auto ShowHistory = [&] {
+        static_cast<QAbstractButton*>(Control("Button_HistoryShow"))->click();
+        return QTest::qWaitFor([&] { return !Page->Reading(); }, 60000);
+    };
+
+    const QDateTime BeforeShow = QDateTime::currentDateTime().addSecs(-1);
+    static_cast<QTabWidget*>(Control("OfficePager1"))->setCurrentWidget(Page);
+    EXPECT_EQ(Host->text(), "192.0.2.7") << "the host being monitored";
+    ASSERT_TRUE(ShowHistory());
+    EXPECT_EQ(Status->text(), "5 rows read, 3 outcomes");
+    EXPECT_TRUE(Statistics->text().startsWith("last 3: avg 13.000 ")) << Statistics->text().toStdString();
+    EXPECT_GE(To->dateTime(), BeforeShow) << "To shows the moment read up to";
+    ASSERT_TRUE(QDir().mkpath(HARROWMARK_ARTIFACTS));
+    EXPECT_TRUE(Window.grab().save(QString(HARROWMARK_ARTIFACTS) + "/history-current-session.png"));
+
+    // The operator's own host stays, also when the page is shown again.
+    Host->setText("");
+    QTest::keyClicks(Host, "198.51.100.9");
+    static_cast<QTabWidget*>(Control("OfficePager1"))->setCurrentIndex(0);
+    static_cast<QTabWidget*>(Control("OfficePager1"))->setCurrentWidget(Page);
+    EXPECT_EQ(Host->text(), "198.51.100.9");
+    ASSERT_TRUE(ShowHistory());
+    EXPECT_EQ(Statistics->text(), "last 2: no reply, nothing measured, loss 100.00%");
+
+    // The operator's own "To" is kept and read.
+    const QDateTime HourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    To->setDateTime(HourAgo);
+    ASSERT_TRUE(ShowHistory());
+    EXPECT_EQ(Status->text(), "5 rows read, 0 outcomes");
+    EXPECT_EQ(Statistics->text(), "no outcomes");
+    EXPECT_EQ(To->dateTime().toSecsSinceEpoch(), HourAgo.toSecsSinceEpoch());
 }
 
 // Loss alert at 50 % over the window, held for 2 outcomes: a link that flaps
