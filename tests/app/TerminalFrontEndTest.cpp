@@ -3,6 +3,7 @@
 // harrowmark-term program itself against 127.0.0.1.
 
 #include "LogTableFiles.h"
+#include "ManPageAgreement.h"
 #include "icmp/NetNamespace.h"
 #include "db/engine/file/FileTestSupport.h"
 #include "app/core/LogTable.h"
@@ -135,6 +136,14 @@ TEST(TermOptions, BadCommandLinesAreRefused)
         for (const auto& Arg : Args) Joined += "[" + Arg + "]";
         EXPECT_THROW(ParseTermOptions(Args), EUsageError) << Joined;
     }
+}
+
+TEST(TermManualPage, AgreesWithTheProgram)
+{
+    const std::string Page = test::ManPage("harrowmark-term.1");
+    test::ExpectEveryOptionDocumented(Page, TermUsage);
+    test::ExpectCurrentFolderAndPermissions(Page);
+    EXPECT_NE(Page.find("to standard output"), std::string::npos) << "where the statistics go";
 }
 
 TEST(TerminalWindow, WithoutATerminalStandardOutputCarriesOnlyMemoLines)

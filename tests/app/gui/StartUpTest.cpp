@@ -5,6 +5,7 @@
 
 #include "app/ControllerFakes.h"
 #include "app/LogTableFiles.h"
+#include "app/ManPageAgreement.h"
 #include "app/gui/LoopbackHttpServer.h"
 #include "app/gui/ModalAnswers.h"
 
@@ -80,6 +81,14 @@ TEST(WindowCommandLine, HelpAndVersionAreAnsweredAndUnknownOptionsRefusedWithout
     }
     EXPECT_EQ(QDir(Home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{})
         << "no folder, table or lock file was made";
+}
+
+TEST(WindowManualPage, AgreesWithTheProgram)
+{
+    const std::string Page = ManPage("harrowmark.1");
+    ExpectEveryOptionDocumented(Page, WindowUsage);
+    ExpectCurrentFolderAndPermissions(Page);
+    EXPECT_EQ(Page.find("takes no arguments"), std::string::npos);
 }
 
 // Our own key pair for the descriptions the server hands out.
