@@ -113,6 +113,14 @@ void TToolBarPager::FitPages()
         auto* Scroll = static_cast<QScrollArea*>(FPages->widget(I));
         Scroll->setMinimumHeight(Scroll->widget()->sizeHint().height());
     }
+    // A page shown for the first time keeps the scroll bar of its size while
+    // hidden until a queued update: set it at once for the size it has now.
+    connect(FPages, &QTabWidget::currentChanged, this, [this](int Index) {
+        auto* Scroll = static_cast<QScrollArea*>(FPages->widget(Index));
+        if (!Scroll) return;
+        Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    });
 }
 
 QWidget* TToolBarPager::Page(int Index) const

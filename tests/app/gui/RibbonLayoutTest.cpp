@@ -8,7 +8,9 @@
 #include "app/gui/Main.h"
 #include "app/gui/ToolBarPager.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QTabWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest/QTest>
@@ -48,6 +50,9 @@ TEST(RibbonLayout, EveryGroupCaptionAndFigureShowsAtTheDefaultSize)
     Widest.LossPercent = 100;
     Widest.Average = Widest.Minimum = Widest.Maximum = Widest.Median = Widest.Percentile95 = Widest.Jitter = 9999.999;
     Window.ShowWindowStatistics(Widest);
+    // Running, as the operator sees it: the busy ring turns, the labels are filled.
+    Window.findChild<QAbstractButton*>("Button_Start")->click();
+    Window.findChild<QTabWidget*>("OfficePager1")->setCurrentIndex(1);
 
     auto* Pager = Window.findChild<TToolBarPager*>("ToolBarPager1");
     ASSERT_NE(Pager, nullptr);
@@ -56,8 +61,9 @@ TEST(RibbonLayout, EveryGroupCaptionAndFigureShowsAtTheDefaultSize)
         Pager->Pages()->setCurrentIndex(Index);
         auto* Scroll = static_cast<QScrollArea*>(Pager->Pages()->widget(Index));
         ASSERT_TRUE(QTest::qWaitFor([&] { return Scroll->isVisible(); }));
-        QTest::qWait(20);
         SCOPED_TRACE(Pager->Pages()->tabText(Index).toStdString());
+        EXPECT_FALSE(Scroll->horizontalScrollBar()->isVisible()) << "the page fits without scrolling, from the start";
+        QTest::qWait(20);
         EXPECT_FALSE(Scroll->horizontalScrollBar()->isVisible()) << "the page fits without scrolling";
         const QRect Visible = RectIn(Window, *Scroll->viewport());
         const auto Groups = Pager->Page(Index)->findChildren<TToolBar*>(QString(), Qt::FindDirectChildrenOnly);
