@@ -44,16 +44,19 @@ public:
     void Resize(int Columns) const { Run("resize-window -t t -x " + std::to_string(Columns)); }
     void Keys(const std::string& Keys) const { Run("send-keys -t t " + Keys); }
 
-    // Waits up to 20 s for Condition over the screen.
+    // Waits up to 20 s for Condition over the screen; Shown then holds the
+    // screen that met it (the program may be drawing again a moment later).
     template <typename TCondition>
-    bool WaitFor(TCondition Condition) const
+    bool WaitFor(TCondition Condition)
     {
-        for (auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-             std::chrono::steady_clock::now() < Deadline; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-            if (Condition(Screen())) return true;
+        for (auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            Shown = Screen();
+            if (Condition(Shown)) return true;
+            if (std::chrono::steady_clock::now() > Deadline) return false;
         }
-        return Condition(Screen());
     }
+    std::vector<std::string> Shown;
 
 private:
     void Run(const std::string& Arguments) const
@@ -112,14 +115,14 @@ TEST_F(TermStatusLine, FitsAnEightyColumnTerminalAndLeavesNothingBehind)
 {
     TTmux Tmux(std::string("'") + HARROWMARK_TERM_PROGRAM + "' -i 0.2 --no-db 127.0.0.1; sleep 60", 80);
     ASSERT_TRUE(Tmux.WaitFor([](const std::vector<std::string>& Rows) { return HasStatusLine(Rows, 3); }))
-        << Joined(Tmux.Screen());
-    ExpectMemoAndOneStatusLine(Tmux.Screen(), 80);
+        << Joined(Tmux.Shown);
+    ExpectMemoAndOneStatusLine(Tmux.Shown, 80);
     Tmux.Keys("C-c");
     const auto Stopped = [](const std::vector<std::string>& Rows) {
         return std::any_of(Rows.begin(), Rows.end(), [](const std::string& Row) { return Row.rfind("Window : ", 0) == 0; });
     };
-    ASSERT_TRUE(Tmux.WaitFor(Stopped)) << Joined(Tmux.Screen());
-    const std::string Screen = Joined(Tmux.Screen());
+    ASSERT_TRUE(Tmux.WaitFor(Stopped)) << Joined(Tmux.Shown);
+    const std::string Screen = Joined(Tmux.Shown);
     EXPECT_EQ(Screen.find("Harrowmark : "), std::string::npos) << "the status line is gone: " << Screen;
     EXPECT_NE(Screen.find("\nSent : "), std::string::npos) << Screen;
 }
@@ -129,14 +132,14 @@ TEST_F(TermStatusLine, IsDrawnAgainForTheNewWidthWhenTheTerminalGrows)
     // One request, then none for 99 s: the redraw comes from the resize alone.
     TTmux Tmux(std::string("'") + HARROWMARK_TERM_PROGRAM + "' -i 99 --no-db 127.0.0.1; sleep 60", 50);
     ASSERT_TRUE(Tmux.WaitFor([](const std::vector<std::string>& Rows) { return HasStatusLine(Rows, 1); }))
-        << Joined(Tmux.Screen());
-    ExpectMemoAndOneStatusLine(Tmux.Screen(), 50);
-    EXPECT_GT(Tmux.Screen().back().size(), 40u) << "cut close to the width, not shorter";
+        << Joined(Tmux.Shown);
+    ExpectMemoAndOneStatusLine(Tmux.Shown, 50);
+    EXPECT_GT(Tmux.Shown.back().size(), 40u) << "cut close to the width, not shorter";
 
     Tmux.Resize(120);
-    ASSERT_TRUE(Tmux.WaitFor([](const std::vector<std::string>& Rows) { return Rows.back().size() > 47; }))
-        << Joined(Tmux.Screen());
-    ExpectMemoAndOneStatusLine(Tmux.Screen(), 120);
+    ASSERT_TRUE(Tmux.WaitFor([](const std::vector<std::string>& Rows) { return !Rows.empty() && Rows.back().size() > 47; }))
+        << Joined(Tmux.Shown);
+    ExpectMemoAndOneStatusLine(Tmux.Shown, 120);
 }
 
 }  // namespace
