@@ -28,6 +28,7 @@ test=(
   iproute2            # `ip netns`: the echo tests ping hosts in namespaces they build
   iputils-ping        # the system's ping, which the finer round-trip times are checked against
   openssl             # makes the self-signed certificate of the update check's HTTPS test server
+  tmux                # a real terminal whose screen the status-line tests read
 )
 
 # Starting the programs.

@@ -1,26 +1,32 @@
 // harrowmark: the desktop ping monitor. Every monitoring setting lives in
-// the window; the one option, --dir FOLDER, names the log table's folder.
+// the window; the command line names the log table's folder (WindowOptions.h).
 #include "app/core/LogTableFolder.h"
 #include "app/crash/DataFolder.h"
 #include "app/crash/FatalSignalReport.h"
 #include "app/gui/CrashReportBox.h"
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/Main.h"
+#include "app/gui/WindowOptions.h"
+#include "app/update/WebUpdater.h"
 
 #include <QStringList>
-#include <QTimer>
 
+#include <iostream>
 #include <memory>
 
 namespace {
 
-std::string DirOption(const QStringList& Arguments)
+int Refused(const harrowmark::app::EWindowUsage& Error)
 {
-    for (qsizetype I = 1; I < Arguments.size(); ++I) {
-        if (Arguments[I] == "--dir" && I + 1 < Arguments.size()) return Arguments[I + 1].toStdString();
-        if (Arguments[I].startsWith("--dir=")) return Arguments[I].mid(6).toStdString();
-    }
-    return {};
+    std::cerr << "harrowmark: " << Error.what() << '\n' << harrowmark::app::WindowUsage;
+    return 2;
+}
+
+std::vector<std::string> Arguments(const QStringList& List)
+{
+    std::vector<std::string> Out;
+    for (qsizetype I = 1; I < List.size(); ++I) Out.push_back(List[I].toStdString());
+    return Out;
 }
 
 }  // namespace
@@ -28,11 +34,30 @@ std::string DirOption(const QStringList& Arguments)
 int main(int argc, char** argv)
 {
     using namespace harrowmark::app;
+    // Answered before the application object exists: without a display, and
+    // before any folder or lock file is made.
+    TWindowOptions Options;
+    try {
+        Options = ReadWindowOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    } catch (const EWindowUsage& Error) {
+        return Refused(Error);
+    }
+    if (Options.Help || Options.Version) {
+        std::cout << (Options.Help ? std::string(WindowUsage)
+                                   : "harrowmark " + TWebUpdater::RunningVersion().toStdString() + "\n");
+        return 0;
+    }
+    THarrowmarkApplication Application(argc, argv);
+    try {
+        RefuseLeftOptions(Arguments(QApplication::arguments()));
+    } catch (const EWindowUsage& Error) {
+        return Refused(Error);
+    }
+    // Makes the data folder: only once the command line is known to be good.
     const std::string DataFolder = OperatorDataFolder();
     const bool Reporting = InstallFatalSignalReport(DataFolder);
-    THarrowmarkApplication Application(argc, argv);
     std::string LogFolder;
-    RunHandler([&] { LogFolder = LogTableFolder(DirOption(QApplication::arguments())); });
+    RunHandler([&] { LogFolder = LogTableFolder(Options.Dir); });
     std::unique_ptr<T_Main> Main;
     try {
         Main = std::make_unique<T_Main>(nullptr, LogFolder);
@@ -40,9 +65,9 @@ int main(int argc, char** argv)
         ReportCurrentError();
         return 1;
     }
+    // The report of a crash of the last run, as a question over the window.
+    // The handler is installed first, so a report offered is an earlier one.
+    if (Reporting) Main->AskAtStart([&] { OfferFatalReport(Main.get(), DataFolder); });
     Main->show();
-    // The report of a crash of the last run, once the window is up. The
-    // handler is installed first, so a report offered is an earlier one.
-    if (Reporting) QTimer::singleShot(0, Main.get(), [&] { OfferFatalReport(Main.get(), DataFolder); });
     return Application.exec();
 }

@@ -16,4 +16,7 @@ bool FolderWritable(const std::string& Folder);
 // is known.
 std::string UserDataFolder();
 
+// $HOME ending in '/'; empty when it is not an absolute path.
+std::string HomeFolder();
+
 }  // namespace harrowmark::platform

@@ -73,9 +73,11 @@ TEST_F(LogDatabase, AnExistingTableOpensWithoutAskingAndLogsEveryOutcome)
 TEST_F(LogDatabase, MissingFilesAskAndNoLeavesTheTableClosed)
 {
     Database.OpenAtStart();
+    std::string Shown = Folder.Path();
+    Shown.pop_back();
     EXPECT_EQ(Dialogs.Questions,
-              std::vector<std::string>{"Harrowmark database not found!\r\nCreate empty database in\r\n"
-                                       "application folder now?"});
+              std::vector<std::string>{"Harrowmark database not found!\r\nCreate empty database in\r\n" + Shown +
+                                       " now?"});
     EXPECT_FALSE(Database.IsOpen());
     EXPECT_FALSE(std::filesystem::exists(Folder.File("harrowmark.dat")));
 
@@ -86,6 +88,26 @@ TEST_F(LogDatabase, MissingFilesAskAndNoLeavesTheTableClosed)
     EXPECT_EQ(Window.WindowCaption, "Harrowmark : 192.0.2.7 (Echo 23ms)");
     EXPECT_EQ(Window.LogMemo.size(), 1u);
     EXPECT_EQ(Window.ErrorMemo, std::vector<std::string>{ClosedTableText});
+}
+
+// The question names the folder the table would be made in, the operator's
+// home as "~".
+TEST(NotFoundQuestion, NamesTheFolderTheTableWouldBeMadeIn)
+{
+    const struct {
+        const char* Folder;
+        const char* Home;
+        const char* Shown;
+    } Cases[] = {
+        {"/home/op/.local/share/harrowmark/", "/home/op/", "~/.local/share/harrowmark"},
+        {"/home/operator/logs/", "/home/op/", "/home/operator/logs"},
+        {"/srv/pings/", "", "/srv/pings"},
+        {"/", "/home/op/", "/"},
+    };
+    for (const auto& Case : Cases) {
+        EXPECT_EQ(NotFoundQuestion(Case.Folder, Case.Home),
+                  std::string("Harrowmark database not found!\r\nCreate empty database in\r\n") + Case.Shown + " now?");
+    }
 }
 
 TEST_F(LogDatabase, AnyOtherErrorAtStartIsShownAsItIsAndNothingIsAsked)

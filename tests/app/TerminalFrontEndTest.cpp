@@ -3,6 +3,7 @@
 // harrowmark-term program itself against 127.0.0.1.
 
 #include "LogTableFiles.h"
+#include "ManPageAgreement.h"
 #include "icmp/NetNamespace.h"
 #include "db/engine/file/FileTestSupport.h"
 #include "app/core/LogTable.h"
@@ -63,13 +64,59 @@ TEST(TermOptions, DefaultsAreTheWindowsAndEveryOptionIsRead)
     EXPECT_EQ(ParseTermOptions({"h", "-6", "-6"}).Family, TAddressFamily::IPv6);
 }
 
+// The system's ping's short options beside the long ones: -i and -W in
+// seconds with a fraction, values also attached.
+TEST(TermOptions, PingsShortOptionsAreRead)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::int32_t Interval, TimeOut, Size, Count;
+    };
+    const TCase Cases[] = {
+        {{"-c", "3", "-i", "0.2", "-W", "1.5", "-s", "56", "h"}, 200, 1500, 56, 3},
+        {{"-c3", "-i0.5", "-W0", "-s1", "h"}, 500, 0, 1, 3},
+        {{"-i", "99.999", "-W", "9.999", "h"}, 99999, 9999, 32, 0},
+        {{"-i", "2", "-W", ".25", "h"}, 2000, 250, 32, 0},
+        {{"-i", "0.2004", "--count=7", "h"}, 200, 4000, 32, 7},
+        {{"--interval", "200", "h"}, 200, 4000, 32, 0},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Args.front() + " " + Case.Args[1]);
+        const TTermOptions Options = ParseTermOptions(Case.Args);
+        EXPECT_EQ(Options.Interval, Case.Interval);
+        EXPECT_EQ(Options.TimeOut, Case.TimeOut);
+        EXPECT_EQ(Options.PacketSize, Case.Size);
+        EXPECT_EQ(Options.Count.value_or(0), Case.Count);
+        EXPECT_EQ(Options.Host, "h");
+    }
+    try {
+        ParseTermOptions({"-i", "0.1", "h"});
+        ADD_FAILURE() << "0.1 s is below the shortest interval";
+    } catch (const EUsageError& Error) {
+        EXPECT_STREQ(Error.what(), "-i needs a number of seconds from 0.2 to 99.999, not '0.1'");
+    }
+}
+
 TEST(TermOptions, BadCommandLinesAreRefused)
 {
     const std::vector<std::vector<std::string>> Cases = {
         {},
         {"a", "b"},
         {""},
-        {"--interval", "999", "h"},
+        {"--interval", "199", "h"},
+        {"-i", "0.19", "h"},
+        {"-i", "100", "h"},
+        {"-i", "1e3", "h"},
+        {"-i", "nan", "h"},
+        {"-i", "-1", "h"},
+        {"-i", "1s", "h"},
+        {"-W", "10", "h"},
+        {"-W", "-0.5", "h"},
+        {"-s", "100", "h"},
+        {"-c", "0", "h"},
+        {"-c", "h"},
+        {"h", "-c"},
+        {"-c1x", "h"},
         {"--interval", "100000", "h"},
         {"--interval", "5s", "h"},
         {"--timeout", "-1", "h"},
@@ -91,6 +138,14 @@ TEST(TermOptions, BadCommandLinesAreRefused)
     }
 }
 
+TEST(TermManualPage, AgreesWithTheProgram)
+{
+    const std::string Page = test::ManPage("harrowmark-term.1");
+    test::ExpectEveryOptionDocumented(Page, TermUsage);
+    test::ExpectCurrentFolderAndPermissions(Page);
+    EXPECT_NE(Page.find("to standard output"), std::string::npos) << "where the statistics go";
+}
+
 TEST(TerminalWindow, WithoutATerminalStandardOutputCarriesOnlyMemoLines)
 {
     std::ostringstream Out, Err;
@@ -102,10 +157,10 @@ TEST(TerminalWindow, WithoutATerminalStandardOutputCarriesOnlyMemoLines)
     Window.SetLabel(TLabel::LostPercent, "50.00%");
     Window.PrintStatistics();
 
-    EXPECT_EQ(Out.str(), "h Echo 127.0.0.1 127.0.0.1  0  32\n");
-    EXPECT_EQ(Err.str(),
-              "Socket Error # 11001  Host not found.\n"
-              "Start Time : \nSent : 2\nReceived : \nLost : \nLost  % : 50.00%\nMin : \nMax : \n");
+    // The statistics go where the system's ping puts them.
+    EXPECT_EQ(Out.str(), "h Echo 127.0.0.1 127.0.0.1  0  32\n"
+                         "Start Time : \nSent : 2\nReceived : \nLost : \nLost  % : 50.00%\nMin : \nMax : \n");
+    EXPECT_EQ(Err.str(), "Socket Error # 11001  Host not found.\n");
     EXPECT_FALSE(Window.CheckBoxChecked(TCheckBox::UpdateDB));
     EXPECT_TRUE(Window.CheckBoxChecked(TCheckBox::UpdateMemo));
     EXPECT_FALSE(Window.CheckBoxChecked(TCheckBox::UpdateGraph));
@@ -123,7 +178,29 @@ TEST(TerminalWindow, OnATerminalTheCaptionStaysOnAStatusLineBelowTheMemo)
               "\r\x1b[KHarrowmark : h"
               "\r\x1b[Kline 1\n\r\x1b[KHarrowmark : h"
               "\r\x1b[KHarrowmark : h (Echo 1ms)"
-              "\r\x1b[K");
+              "\r\x1b[K"
+              "Start Time : \nSent : \nReceived : \nLost : \nLost  % : \nMin : \nMax : \n");
+}
+
+// A status line wider than the terminal would wrap, and "\r\e[K" would then
+// clear only its last row: it is cut three columns short of the width the
+// terminal has at each drawing (room for the echo of "^C"). Multi-byte
+// characters count as one column.
+TEST(TerminalWindow, TheStatusLineIsCutToTheTerminalsWidth)
+{
+    std::ostringstream Out, Err;
+    int Columns = 22;
+    TTerminalWindow Window(ParseTermOptions({"h"}), Out, Err, true, [&Columns] { return Columns; });
+    Window.SetWindowCaption("Harrowmark : h\xc3\xa9t\xc3\xa9.example (Echo 12ms)");
+    Columns = 0;  // unknown: nothing is cut
+    Window.RedrawStatusLine();
+    Columns = 32;
+    TWindowSummary Summary;
+    Summary.Outcomes = 4;
+    Window.ShowWindowStatistics(Summary);
+    EXPECT_EQ(Out.str(), "\r\x1b[KHarrowmark : h\xc3\xa9t\xc3\xa9.e"
+                         "\r\x1b[KHarrowmark : h\xc3\xa9t\xc3\xa9.example (Echo 12ms)"
+                         "\r\x1b[KHarrowmark : h\xc3\xa9t\xc3\xa9.example (Ec");
 }
 
 TEST(TermOptions, StatisticsWindowAndAlertsAreReadAndBoundsChecked)
@@ -167,10 +244,10 @@ TEST(TerminalWindow, RunningStatisticsFollowTheCaptionAndAlertsGoToStandardError
                          "\r\x1b[KHarrowmark : h (Echo 1ms)  " + Line +
                          "\r\x1b[K"                                         // cleared for the alert
                          "\r\x1b[KHarrowmark : h (Echo 1ms)  " + Line +
-                         "\r\x1b[K");
-    EXPECT_EQ(Err.str(), "ALERT latency p95 0.750 ms >= 0.500 ms on h\n"
+                         "\r\x1b[K"
                          "Start Time : \nSent : \nReceived : \nLost : \nLost  % : \nMin : \nMax : \n"
                          "Window : " + Line + "\n");
+    EXPECT_EQ(Err.str(), "ALERT latency p95 0.750 ms >= 0.500 ms on h\n");
     EXPECT_EQ(Commands, std::vector<std::string>{"ALERT latency p95 0.750 ms >= 0.500 ms on h"});
 }
 
@@ -240,63 +317,105 @@ std::vector<std::string> Lines(const std::string& Text)
     return Out;
 }
 
-// Starts harrowmark-term on 127.0.0.1 with stdout and stderr in files, waits
-// for its first tick, sends it Signal and collects what it wrote. Run as root,
-// the program is started as an unprivileged user: every tick is then refused
-// before anything is sent, so the test needs neither root nor a network.
-TRun RunTermUntilSignalled(int Signal)
+// The closing statistics a run wrote to standard output, from "Start Time : " on.
+std::string StatisticsOf(const std::string& Out)
 {
-    const auto Dir = std::filesystem::temp_directory_path() /
-                     ("harrowmark-term-signal-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Dir);
-    std::vector<std::string> Args = {HARROWMARK_TERM_PROGRAM, "--interval", "1000", "--no-db", "127.0.0.1"};
+    const auto At = Out.find("Start Time : ");
+    return At == std::string::npos ? std::string() : Out.substr(At);
+}
+
+// The memo lines a run wrote to standard output, before its statistics.
+std::vector<std::string> MemoLines(const std::string& Out)
+{
+    return Lines(Out.substr(0, Out.size() - StatisticsOf(Out).size()));
+}
+
+// A harrowmark-term started in the background, its stdout and stderr in
+// files of a folder of its own.
+struct TStartedTerm {
+    pid_t Child = -1;
+    std::filesystem::path Dir;
+};
+
+// Starts Args (the program's path first), as an unprivileged user when
+// AsNobody and the test runs as root.
+TStartedTerm StartTerm(std::vector<std::string> Args, bool AsNobody)
+{
+    TStartedTerm Started;
+    Started.Dir = std::filesystem::temp_directory_path() / ("harrowmark-term-signal-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Started.Dir);
     std::vector<char*> Argv;
     for (auto& Arg : Args) Argv.push_back(Arg.data());
     Argv.push_back(nullptr);
-    const int Out = ::open((Dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int Err = ::open((Dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int Out = ::open((Started.Dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int Err = ::open((Started.Dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int In = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const bool Root = ::geteuid() == 0;
-    const pid_t Child = ::fork();
-    if (Child == 0) {
+    const bool Drop = AsNobody && ::geteuid() == 0;
+    Started.Child = ::fork();
+    if (Started.Child == 0) {
         // Only async-signal-safe calls between fork and exec.
         ::dup2(In, 0);
         ::dup2(Out, 1);
         ::dup2(Err, 2);
-        if (Root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
-        ::execv(Argv[0], Argv.data());
+        if (Drop && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+        ::execvp(Argv[0], Argv.data());
         ::_exit(127);
     }
     ::close(Out);
     ::close(Err);
     ::close(In);
+    return Started;
+}
+
+// Waits up to 20 s for Condition, polling.
+template <typename TCondition>
+bool WaitFor(TCondition Condition)
+{
+    using namespace std::chrono_literals;
+    for (auto Deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < Deadline;) {
+        if (Condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return Condition();
+}
+
+// Sends Signal to the started program, waits for its end (killing it after
+// 20 s) and collects what it wrote.
+TRun StopTerm(const TStartedTerm& Started, int Signal)
+{
     TRun Run;
-    if (Child < 0) {
-        std::filesystem::remove_all(Dir);
+    if (Started.Child < 0) {
+        std::filesystem::remove_all(Started.Dir);
         return Run;
     }
-    using namespace std::chrono_literals;
-    const auto Started = [&Dir] {
-        return std::filesystem::file_size(Dir / "err") > 0 || std::filesystem::file_size(Dir / "out") > 0;
-    };
-    for (auto Deadline = std::chrono::steady_clock::now() + 20s; !Started() && std::chrono::steady_clock::now() < Deadline;)
-        std::this_thread::sleep_for(20ms);
-    ::kill(Child, Signal);
+    ::kill(Started.Child, Signal);
     int Status = 0;
     pid_t Done = 0;
-    for (auto Deadline = std::chrono::steady_clock::now() + 20s;
-         (Done = ::waitpid(Child, &Status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < Deadline;)
-        std::this_thread::sleep_for(20ms);
+    WaitFor([&] { return (Done = ::waitpid(Started.Child, &Status, WNOHANG)) != 0; });
     if (Done == 0) {
-        ::kill(Child, SIGKILL);
-        ::waitpid(Child, &Status, 0);
-    } else if (Done == Child && WIFEXITED(Status)) {
+        ::kill(Started.Child, SIGKILL);
+        ::waitpid(Started.Child, &Status, 0);
+    } else if (Done == Started.Child && WIFEXITED(Status)) {
         Run.Status = WEXITSTATUS(Status);
     }
-    Run.Out = ReadFile(Dir / "out");
-    Run.Err = ReadFile(Dir / "err");
-    std::filesystem::remove_all(Dir);
+    Run.Out = ReadFile(Started.Dir / "out");
+    Run.Err = ReadFile(Started.Dir / "err");
+    std::filesystem::remove_all(Started.Dir);
     return Run;
+}
+
+// Starts harrowmark-term on 127.0.0.1, waits for its first tick, sends it
+// Signal and collects what it wrote. Run as root, the program is started as
+// an unprivileged user: every tick is then refused before anything is sent
+// (unless the system lets every group ping), so the test needs neither root
+// nor a network.
+TRun RunTermUntilSignalled(int Signal)
+{
+    const TStartedTerm Started = StartTerm({HARROWMARK_TERM_PROGRAM, "--interval", "1000", "--no-db", "127.0.0.1"}, true);
+    WaitFor([&] {
+        return std::filesystem::file_size(Started.Dir / "err") > 0 || std::filesystem::file_size(Started.Dir / "out") > 0;
+    });
+    return StopTerm(Started, Signal);
 }
 
 TEST(HarrowmarkTerm, HelpPrintsTheUsageAndMonitorsNothing)
@@ -315,22 +434,25 @@ TEST(HarrowmarkTerm, InterruptAndTerminateStopItWithItsStatistics)
         if (Run.Err.find("10013") == std::string::npos) {
             // This machine lets every group ping through datagram sockets.
             EXPECT_EQ(Run.Status, 0) << Run.Err;
-            EXPECT_TRUE(std::regex_search(Run.Err, std::regex("Start Time : .+\nSent : [1-9]"))) << Run.Err;
+            EXPECT_TRUE(std::regex_search(Run.Out, std::regex("Start Time : .+\nSent : [1-9]"))) << Run.Out;
             continue;
         }
         EXPECT_EQ(Run.Status, 2) << "nothing ever answered: " << Run.Err;
-        EXPECT_EQ(Run.Out, "");
-        const std::regex Expected("(Socket Error # 10013  Access denied\\.\nTo ping without root, [^\n]+\n)+"
-                                  "Start Time : .+\nSent : 0\nReceived : 0\nLost : 0\n.*",
-                                  std::regex::extended);
-        EXPECT_TRUE(std::regex_match(Run.Err, Expected)) << Run.Err;
+        const std::regex Errors("(Socket Error # 10013  Access denied\\.\nTo ping without root, [^\n]+\n)+",
+                                std::regex::extended);
+        EXPECT_TRUE(std::regex_match(Run.Err, Errors)) << Run.Err;
+        // The requests that went out and failed are counted, though no
+        // outcome refreshed the labels.
+        const std::regex Statistics("Start Time : .+\nSent : [1-9][0-9]*\nReceived : 0\nLost : 0\n.*",
+                                    std::regex::extended);
+        EXPECT_TRUE(std::regex_match(Run.Out, Statistics)) << Run.Out;
     }
 }
 
 // Out holds Count memo lines, each an echo from the loopback with 32 bytes.
 void ExpectLoopbackEchoLines(const std::string& Out, std::size_t Count)
 {
-    const auto Memo = Lines(Out);
+    const auto Memo = MemoLines(Out);
     ASSERT_EQ(Memo.size(), Count) << Out;
     const std::regex Line(R"(127\.0\.0\.1 Echo 127\.0\.0\.1 127\.0\.0\.1  \d+  32)");
     for (const auto& Text : Memo) EXPECT_TRUE(std::regex_match(Text, Line)) << Text;
@@ -353,9 +475,9 @@ TEST(HarrowmarkTerm, PingsLoopbackOnceATickWithOneMemoLineEach)
     EXPECT_EQ(Run.Status, 0) << Run.Err;
 
     ExpectLoopbackEchoLines(Run.Out, 3);
-    // Every row went in: no error comes before the statistics.
-    EXPECT_EQ(Run.Err.rfind("Start Time : ", 0), 0u) << Run.Err;
-    EXPECT_NE(Run.Err.find("\nSent : 3\nReceived : 3\nLost : 0\nLost  % : 0.00%\n"), std::string::npos) << Run.Err;
+    // Every row went in: no error.
+    EXPECT_EQ(Run.Err, "");
+    EXPECT_NE(Run.Out.find("\nSent : 3\nReceived : 3\nLost : 0\nLost  % : 0.00%\n"), std::string::npos) << Run.Out;
     const auto Rows = test::LogRows(Folder.Path(), {"Id", "Host", "Status", "FromIpAddress", "ToIPAddress"});
     EXPECT_EQ(Rows, (std::vector<std::vector<std::string>>{
                         {"1", "127.0.0.1", "Echo", "127.0.0.1", "127.0.0.1"},
@@ -369,11 +491,11 @@ TEST(HarrowmarkTerm, TwoMonitorsLoggingIntoOneTableAtOnceKeepEveryRow)
     cairn::testing::TTempFolder Folder;
     test::CreateLogTable(Folder.Path());
     const std::string One = std::string("'") + HARROWMARK_TERM_PROGRAM + "' --interval 1000 --count 4 --no-memo --dir '" +
-                            Folder.Path() + "' 127.0.0.1 >/dev/null 2>'" + Folder.Path();
-    const std::string Both = One + "err1' & " + One + "err2' & wait";
+                            Folder.Path() + "' 127.0.0.1 2>/dev/null >'" + Folder.Path();
+    const std::string Both = One + "out1' & " + One + "out2' & wait";
     ASSERT_EQ(std::system(Both.c_str()), 0);
-    for (const char* Err : {"err1", "err2"}) {
-        const std::string Text = ReadFile(Folder.File(Err));
+    for (const char* Out : {"out1", "out2"}) {
+        const std::string Text = ReadFile(Folder.File(Out));
         EXPECT_EQ(Text.rfind("Start Time : ", 0), 0u) << Text;
         EXPECT_NE(Text.find("\nSent : 4\nReceived : 4\n"), std::string::npos) << Text;
     }
@@ -388,27 +510,40 @@ TEST(HarrowmarkTerm, WithoutTheTableTheStatisticsCountEveryEcho)
     if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
     const TRun Run = RunTerm("--interval 1000 --count 2 --size 40 --no-db 127.0.0.1");
     EXPECT_EQ(Run.Status, 0) << Run.Err;
-    EXPECT_EQ(Lines(Run.Out).size(), 2u) << Run.Out;
+    EXPECT_EQ(MemoLines(Run.Out).size(), 2u) << Run.Out;
     EXPECT_NE(Run.Out.find("  40\n"), std::string::npos) << Run.Out;
     const std::regex Statistics("Start Time : .+\nSent : 2\nReceived : 2\nLost : 0\nLost  % : 0.00%\n"
                                 "Min : \\d+\nMax : \\d+\n"
                                 "Window : last 2: avg \\d+\\.\\d{3} min .* loss 0\\.00%\n");
-    EXPECT_TRUE(std::regex_match(Run.Err, Statistics)) << Run.Err;
+    EXPECT_TRUE(std::regex_match(StatisticsOf(Run.Out), Statistics)) << Run.Out;
+    EXPECT_EQ(Run.Err, "");
 }
 
-TEST(HarrowmarkTerm, AnUnresolvableHostIsReportedEveryTickWhileTheTimerRuns)
+// As the system's ping: a mistyped host ends the program at the first
+// request with status 2, not after an interval and not retried.
+TEST(HarrowmarkTerm, AnUnresolvableHostFailsAtOnceWithStatus2)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
+    if (::geteuid() != 0) GTEST_SKIP() << "a network namespace of its own needs root";
     // In a network namespace of its own no name server can be reached, so
     // every lookup fails at once without asking the machine's resolver.
-    const TRun Run = RunTerm("--interval 1000 --count 2 --no-db no-such-host.invalid", "unshare --net");
-    EXPECT_EQ(Run.Status, 2) << "no exchange ever completed\n" << Run.Err;
+    const auto Started = std::chrono::steady_clock::now();
+    const TRun Run = RunTerm("-i 99 -c 5 --no-db no-such-host.invalid", "unshare --net");
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(90)) << "not one interval later";
+    EXPECT_EQ(Run.Status, 2) << Run.Err;
     EXPECT_EQ(Run.Out, "");
-    const auto Errors = Lines(Run.Err);
-    ASSERT_GE(Errors.size(), 2u) << Run.Err;
-    EXPECT_EQ(Errors[0], "Socket Error # 11001  Host not found.");
-    EXPECT_EQ(Errors[1], "Socket Error # 11001  Host not found.");
-    EXPECT_NE(Run.Err.find("\nSent : 0\n"), std::string::npos) << "labels are refreshed only by replies";
+    EXPECT_EQ(Run.Err, "Socket Error # 11001  Host not found.\n");
+}
+
+// The first request goes out at once: with an interval of 99.999 s and one
+// request, the run ends with its echo long before any interval ran out.
+TEST(HarrowmarkTerm, TheFirstRequestGoesOutAtOnce)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
+    const auto Started = std::chrono::steady_clock::now();
+    const TRun Run = RunTerm("-i 99.999 -c 1 --no-db 127.0.0.1");
+    EXPECT_LT(std::chrono::steady_clock::now() - Started, std::chrono::seconds(90)) << "not one interval later";
+    EXPECT_EQ(Run.Status, 0) << Run.Err;
+    ExpectLoopbackEchoLines(Run.Out, 1);
 }
 
 // A namespace of its own for one run of harrowmark-term, with the host names
@@ -452,7 +587,7 @@ TEST_F(TermInNamespace, TheExitStatusTellsWhetherAnyEchoCameBack)
     Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
     const TRun Silent = Run("--interval 1000 --timeout 300 --count 2 --no-db 127.0.0.1");
     EXPECT_EQ(Silent.Status, 1) << Silent.Err;
-    EXPECT_NE(Silent.Err.find("\nSent : 2\nReceived : 0\nLost : 2\n"), std::string::npos) << Silent.Err;
+    EXPECT_NE(Silent.Out.find("\nSent : 2\nReceived : 0\nLost : 2\n"), std::string::npos) << Silent.Out;
 }
 
 // A host that stops answering: with a loss threshold of 50 % held for two
@@ -474,7 +609,8 @@ TEST_F(TermInNamespace, LossRaisesOneAlertAndRunsTheAlertCommand)
     const std::string Alert = "ALERT loss 100.00% >= 50.00% on 127.0.0.1\n";
     ASSERT_NE(Silent.Err.find(Alert), std::string::npos) << Silent.Err;
     EXPECT_EQ(Silent.Err.find(Alert), Silent.Err.rfind(Alert)) << "raised once: " << Silent.Err;
-    EXPECT_NE(Silent.Err.find("Window : last 4: "), std::string::npos) << Silent.Err;
+    EXPECT_NE(Silent.Out.find("Window : last 4: no reply, nothing measured, loss 100.00%\n"), std::string::npos)
+        << Silent.Out;
 
     std::string Environment;
     for (int I = 0; I < 100 && (Environment = ReadFile(Dir / "env")).empty(); ++I)
@@ -486,6 +622,30 @@ TEST_F(TermInNamespace, LossRaisesOneAlertAndRunsTheAlertCommand)
                            "HARROWMARK_ALERT_THRESHOLD=50.00\n"
                            "HARROWMARK_ALERT_VALUE=100.00\n");
     std::filesystem::remove_all(Dir);
+}
+
+// Ctrl+C while a request waits for its reply ends the program at once, as
+// in the system's ping: the request counts as sent, and no timeout is
+// waited for, shown or counted.
+TEST_F(TermInNamespace, CtrlCDoesNotWaitForTheReplyUnderWay)
+{
+    Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
+    const TStartedTerm Started = StartTerm(
+        {"ip", "netns", "exec", Net->Name(), HARROWMARK_TERM_PROGRAM, "-W", "9.999", "-i", "99", "--no-db", "127.0.0.1"},
+        false);
+    // The exchange holds its socket open while it waits.
+    const auto Waiting = [&] {
+        std::error_code Error;
+        for (const auto& Fd : std::filesystem::directory_iterator("/proc/" + std::to_string(Started.Child) + "/fd", Error))
+            if (std::filesystem::read_symlink(Fd.path(), Error).string().rfind("socket:", 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(Waiting)) << "no request went out";
+    const TRun Stopped = StopTerm(Started, SIGINT);
+    EXPECT_EQ(Stopped.Status, 1) << Stopped.Err;
+    EXPECT_EQ(Stopped.Err, "");
+    EXPECT_EQ(MemoLines(Stopped.Out), std::vector<std::string>{}) << "no timeout was waited for";
+    EXPECT_NE(Stopped.Out.find("\nSent : 1\nReceived : 0\nLost : 0\n"), std::string::npos) << Stopped.Out;
 }
 
 TEST_F(TermInNamespace, IPv6HostsArePingedOverIPv6)
@@ -530,11 +690,12 @@ TEST_F(TermInNamespace, AnOrdinaryUserPingsWhereTheSystemAllowsItAndIsToldHowOth
     const TRun Allowed = RunAsUser("0 2147483647");
     EXPECT_EQ(Allowed.Status, 0) << Allowed.Err;
     ExpectLoopbackEchoLines(Allowed.Out, 2);
-    EXPECT_NE(Allowed.Err.find("\nSent : 2\nReceived : 2\nLost : 0\n"), std::string::npos) << Allowed.Err;
+    EXPECT_NE(Allowed.Out.find("\nSent : 2\nReceived : 2\nLost : 0\n"), std::string::npos) << Allowed.Out;
 
     const TRun Denied = RunAsUser("1 0");
     EXPECT_EQ(Denied.Status, 2) << Denied.Err;
-    EXPECT_EQ(Denied.Out, "");
+    EXPECT_EQ(MemoLines(Denied.Out).size(), 0u) << Denied.Out;
+    EXPECT_NE(Denied.Out.find("\nSent : 2\nReceived : 0\nLost : 0\n"), std::string::npos) << Denied.Out;
     const auto Errors = Lines(Denied.Err);
     ASSERT_GE(Errors.size(), 2u) << Denied.Err;
     EXPECT_EQ(Errors[0], "Socket Error # 10013  Access denied.");

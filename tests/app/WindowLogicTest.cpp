@@ -156,6 +156,34 @@ TEST(GraphPoints, LostOutcomesAndSlowRepliesBecomeMarksAtTheTop)
     for (const TGraphPoint& P : Line) EXPECT_EQ(P.Y, 20);
 }
 
+// A lost outcome breaks the line: the points either side of it are not
+// joined, in a window drawn point by point and in one reduced to slices.
+TEST(GraphPoints, TheLineBreaksAtEveryLostOutcome)
+{
+    TGraphPoints Points;
+    for (const double Y : {20.0, -1.0, 25.0, 26.0, -1.0, -1.0, 30.0}) Points.Append(Y < 0 ? 4000 : Y, Y < 0);
+    std::vector<std::pair<double, bool>> Line;
+    for (const TGraphPoint& P : Points.Select({0, 7}, 100)) Line.emplace_back(P.X, P.BreakBefore);
+    EXPECT_EQ(Line, (std::vector<std::pair<double, bool>>{{0, false}, {2, true}, {3, false}, {6, true}}));
+    EXPECT_FALSE(Points.Select({2, 7}, 100).front().BreakBefore) << "the first point starts the line";
+
+    // 100 slices of 1000 outcomes, every 4000th outcome lost: a point breaks
+    // exactly when a lost outcome lies between it and the point before.
+    TGraphPoints Day;
+    const auto Lost = [](int I) { return I % 4000 == 2500; };
+    for (int I = 0; I < 100000; ++I) Day.Append(Lost(I) ? 4000 : 20 + I % 7, Lost(I));
+    std::size_t Breaks = 0;
+    int Previous = -1;
+    for (const TGraphPoint& P : Day.Select({0, 100000}, 200)) {
+        bool LossBetween = false;
+        for (int I = Previous + 1; Previous >= 0 && I < static_cast<int>(P.X); ++I) LossBetween |= Lost(I);
+        EXPECT_EQ(P.BreakBefore, LossBetween) << P.X << " after " << Previous;
+        Breaks += P.BreakBefore;
+        Previous = static_cast<int>(P.X);
+    }
+    EXPECT_EQ(Breaks, 25u) << "one break for each lost outcome";
+}
+
 TEST(LostPercentText, RoundsHalvesAwayFromZeroWithTheUsersSeparator)
 {
     struct TCase {

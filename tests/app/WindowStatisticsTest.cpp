@@ -109,6 +109,10 @@ TEST(WindowStatistics, SummaryLineShowsMicrosecondsAndTwoDecimalLoss)
     const TWindowSummary S = TWindowStatistics::Summarize(Samples({0.0418, Lost, 20.1238}));
     EXPECT_EQ(WindowSummaryText(S), "last 3: avg 10.083 min 0.042 max 20.124 med 10.083 p95 20.124 jitter 1.255 ms, "
                                     "loss 33.33%");
+    // Without a reply nothing was measured, and no figure may read as 0 ms.
+    EXPECT_EQ(WindowSummaryText(TWindowStatistics::Summarize(Samples({Lost, Lost}))),
+              "last 2: no reply, nothing measured, loss 100.00%");
+    EXPECT_EQ(WindowSummaryText(TWindowStatistics::Summarize({})), "no outcomes");
 }
 
 // A summary with just the figures the alerts look at.

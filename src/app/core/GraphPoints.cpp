@@ -48,7 +48,9 @@ void TGraphPoints::ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slic
 std::vector<TGraphPoint> TGraphPoints::Select(TIndexSpan Span, std::size_t Budget) const
 {
     std::vector<TGraphPoint> Out;
-    ForEachSlice(Span, Budget, [&](std::size_t First, std::size_t Last) { AppendSlice(Out, First, Last); });
+    bool LostPending = false;
+    ForEachSlice(Span, Budget,
+                 [&](std::size_t First, std::size_t Last) { AppendSlice(Out, First, Last, LostPending); });
     return Out;
 }
 
@@ -60,7 +62,14 @@ std::vector<TGraphMark> TGraphPoints::SelectMarks(TIndexSpan Span, std::size_t B
     return Out;
 }
 
-void TGraphPoints::AppendSlice(std::vector<TGraphPoint>& Out, std::size_t First, std::size_t Last) const
+bool TGraphPoints::AnyLost(std::size_t First, std::size_t Last) const
+{
+    return std::any_of(FLost.begin() + static_cast<std::ptrdiff_t>(First),
+                       FLost.begin() + static_cast<std::ptrdiff_t>(Last), [](unsigned char L) { return L != 0; });
+}
+
+void TGraphPoints::AppendSlice(std::vector<TGraphPoint>& Out, std::size_t First, std::size_t Last,
+                               bool& LostPending) const
 {
     std::size_t Low = Last, High = Last;
     for (std::size_t I = First; I < Last; ++I) {
@@ -68,11 +77,16 @@ void TGraphPoints::AppendSlice(std::vector<TGraphPoint>& Out, std::size_t First,
         if (Low == Last || FValues[I] < FValues[Low]) Low = I;
         if (High == Last || FValues[I] > FValues[High]) High = I;
     }
-    if (Low == Last) return;  // only lost outcomes here
+    if (Low == Last) {  // only lost outcomes here
+        LostPending = true;
+        return;
+    }
     const std::size_t A = std::min(Low, High);
     const std::size_t B = std::max(Low, High);
-    Out.push_back({static_cast<double>(A), FValues[A]});
-    if (B != A) Out.push_back({static_cast<double>(B), FValues[B]});
+    const bool Opening = Out.empty();
+    Out.push_back({static_cast<double>(A), FValues[A], !Opening && (LostPending || AnyLost(First, A))});
+    if (B != A) Out.push_back({static_cast<double>(B), FValues[B], AnyLost(A + 1, B)});
+    LostPending = AnyLost(B + 1, Last);
 }
 
 void TGraphPoints::AppendSliceMarks(std::vector<TGraphMark>& Out, std::size_t First, std::size_t Last,

@@ -15,6 +15,9 @@ namespace harrowmark::app {
 struct TGraphPoint {
     double X;
     double Y;
+    // A lost outcome lies between this point and the point before it: the
+    // line breaks here, so a loss never reads as a time between two replies.
+    bool BreakBefore = false;
 };
 
 // What the graph draws at the top edge of its visible range instead of a
@@ -57,7 +60,7 @@ public:
     // The points of Span that exist, at most Budget of them (Budget >= 4):
     // when there are more, each of Budget / 2 equal slices contributes its
     // lowest and its highest point, in X order, so peaks stay visible.
-    // Lost outcomes are left out of the line.
+    // Lost outcomes are left out of the line and break it (BreakBefore).
     std::vector<TGraphPoint> Select(TIndexSpan Span, std::size_t Budget) const;
 
     // The marks of Span for a visible range topped at Top: each lost outcome
@@ -67,7 +70,9 @@ public:
     std::vector<TGraphMark> SelectMarks(TIndexSpan Span, std::size_t Budget, double Top) const;
 
 private:
-    void AppendSlice(std::vector<TGraphPoint>& Out, std::size_t First, std::size_t Last) const;
+    // LostPending: a lost outcome follows the last point in Out; updated.
+    void AppendSlice(std::vector<TGraphPoint>& Out, std::size_t First, std::size_t Last, bool& LostPending) const;
+    bool AnyLost(std::size_t First, std::size_t Last) const;
 
     void AppendSliceMarks(std::vector<TGraphMark>& Out, std::size_t First, std::size_t Last, double Top) const;
     // Calls Slice(First, Last) for each slice Select and SelectMarks use.

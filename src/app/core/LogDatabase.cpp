@@ -4,6 +4,7 @@
 #include "db/components/CairnQuery.h"
 #include "db/engine/core/CairnEngineError.h"
 #include "db/engine/core/ErrorCodes.h"
+#include "platform/Folders.h"
 
 #include <exception>
 
@@ -26,7 +27,7 @@ void TLogDatabase::OpenAtStart(bool Ask)
         // too long by another monitor must never lead to emptying a good log.
         if (Error.ErrorCode() != cairn::CAIRN_OSENOENT) throw;
     }
-    if (Ask && !FDialogs.ConfirmYesNo(NotFoundQuestion)) return;
+    if (Ask && !FDialogs.ConfirmYesNo(NotFoundQuestion(FFolder, platform::HomeFolder()))) return;
     CreateOrEmpty();
     Fharrowmark.Open();
 }

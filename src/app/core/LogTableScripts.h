@@ -41,8 +41,16 @@ inline const std::vector<std::string>& ExportScript()
     return Script;
 }
 
-inline constexpr const char* NotFoundQuestion =
-    "Harrowmark database not found!\r\nCreate empty database in\r\napplication folder now?";
+// The question when the table's files are missing, naming the folder the
+// table would be made in (Folder, ending in '/'), the operator's home folder
+// Home (ending in '/', or empty) written as "~".
+inline std::string NotFoundQuestion(const std::string& Folder, const std::string& Home)
+{
+    std::string Shown = Folder;
+    if (Shown.size() > 1 && Shown.back() == '/') Shown.pop_back();
+    if (!Home.empty() && Shown.rfind(Home, 0) == 0) Shown = "~/" + Shown.substr(Home.size());
+    return "Harrowmark database not found!\r\nCreate empty database in\r\n" + Shown + " now?";
+}
 inline constexpr const char* ExportedMessage = "Database Exported to harrowmark.csv";
 
 }  // namespace harrowmark::app

@@ -80,12 +80,20 @@ TWindowSummary TWindowStatistics::Summarize(const std::vector<TOutcomeSample>& S
     return SummarizeRange(Samples.begin(), Samples.end());
 }
 
-std::string WindowSummaryText(const TWindowSummary& S)
+std::string WindowSummaryText(const TWindowSummary& S, char Break)
 {
     char Text[192];
+    // Without a reply there is no time to show: zeros would read as a
+    // measurement of 0 ms.
+    if (S.Outcomes == 0) return "no outcomes";
+    if (S.Replies == 0) {
+        std::snprintf(Text, sizeof Text, "last %zu: no reply, nothing measured, loss %.2f%%", S.Outcomes,
+                      S.LossPercent);
+        return Text;
+    }
     std::snprintf(Text, sizeof Text,
-                  "last %zu: avg %.3f min %.3f max %.3f med %.3f p95 %.3f jitter %.3f ms, loss %.2f%%", S.Outcomes,
-                  S.Average, S.Minimum, S.Maximum, S.Median, S.Percentile95, S.Jitter, S.LossPercent);
+                  "last %zu: avg %.3f min %.3f max %.3f med %.3f%cp95 %.3f jitter %.3f ms, loss %.2f%%", S.Outcomes,
+                  S.Average, S.Minimum, S.Maximum, S.Median, Break, S.Percentile95, S.Jitter, S.LossPercent);
     return Text;
 }
 

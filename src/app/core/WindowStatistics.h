@@ -64,7 +64,11 @@ private:
 };
 
 // The compact line the front-ends show, e.g.
-// "last 100: avg 23.412 min 22.981 max 25.003 med 23.400 p95 24.870 jitter 0.312 ms, loss 2.00%".
-std::string WindowSummaryText(const TWindowSummary& Summary);
+// "last 100: avg 23.412 min 22.981 max 25.003 med 23.400 p95 24.870 jitter 0.312 ms, loss 2.00%";
+// "last 4: no reply, nothing measured, loss 100.00%" when no reply came back,
+// and "no outcomes" for an empty window. Break goes between the median and
+// the 95th percentile ('\n' splits the figures into two lines of about equal
+// length).
+std::string WindowSummaryText(const TWindowSummary& Summary, char Break = ' ');
 
 }  // namespace harrowmark::app

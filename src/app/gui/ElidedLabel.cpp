@@ -29,7 +29,9 @@ void TElidedLabel::resizeEvent(QResizeEvent* Event)
 void TElidedLabel::Elide()
 {
     const int Room = contentsRect().width();
-    const QString Shown = fontMetrics().elidedText(FFullText, Qt::ElideRight, Room);
+    QStringList Lines = FFullText.split('\n');
+    for (QString& Line : Lines) Line = fontMetrics().elidedText(Line, Qt::ElideRight, Room);
+    const QString Shown = Lines.join('\n');
     setText(Shown);
     setToolTip(Shown == FFullText ? QString() : FFullText);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// A one-line label that never asks for more width than it was given: text
-// wider than the label is cut with an ellipsis, and the whole text is then
-// its tooltip. Changing the text never moves or resizes anything around it.
+// A label that never asks for more width than it was given: text wider than
+// the label is cut with an ellipsis, each line of a text of several lines on
+// its own, and the whole text is then its tooltip. Changing the text never
+// moves or resizes anything around it (a label meant for several lines gets
+// their height from its owner).
 
 #include <QLabel>
 

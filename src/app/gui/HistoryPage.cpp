@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -67,6 +68,8 @@ THistoryPage::THistoryPage(QWidget* Parent)
     Bar->addWidget(ShowButton);
     Bar->addWidget(FStatus, 1);
     connect(ShowButton, &QPushButton::clicked, this, [this] { Show(); });
+    connect(FTo, &QDateTimeEdit::dateTimeChanged, this, [this] { FToSet = true; });
+    connect(FHost, &QLineEdit::textEdited, this, [this] { FHostSet = true; });
 
     FLine->setPen(QPen(Qt::red, 1));
     FLossMarks->setObjectName("HistoryLossMarks");
@@ -86,6 +89,7 @@ THistoryPage::THistoryPage(QWidget* Parent)
         Series->attachAxis(FTimeAxis);
         Series->attachAxis(FRoundTripAxis);
     }
+    FBrokenLine = new TBrokenLine(*Chart, *FLine);
     FChart->setChart(Chart);
 
     auto* Layout = new QVBoxLayout(this);
@@ -122,8 +126,30 @@ cairn::TDataDirectory& THistoryPage::Directory()
     return *FDirectory;
 }
 
+void THistoryPage::SetMonitoredHost(const std::string& Host)
+{
+    if (!FHostSet) FHost->setText(QString::fromStdString(Host));
+}
+
+void THistoryPage::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    if (!FToSet) SetTo(QDateTime::currentDateTime());
+}
+
+void THistoryPage::SetTo(const QDateTime& When)
+{
+    const QSignalBlocker Quiet(FTo);
+    FTo->setDateTime(When);
+}
+
 void THistoryPage::Show()
 {
+    // The box shows whole seconds; the reading goes up to this very moment,
+    // so the outcome logged a moment ago is in it.
+    const QDateTime Now = QDateTime::currentDateTime();
+    if (!FToSet) SetTo(Now);
+    const QDateTime To = FToSet ? FTo->dateTime() : Now;
     FSliceTimer->stop();
     FReader.reset();
     FStamps.clear();
@@ -135,7 +161,7 @@ void THistoryPage::Show()
     try {
         FReader = std::make_unique<THistoryReader>(Directory(), "harrowmark",
                                                    THistoryQuery{FHost->text().trimmed().toStdString(),
-                                                                 StampOf(FFrom->dateTime()), StampOf(FTo->dateTime())});
+                                                                 StampOf(FFrom->dateTime()), StampOf(To)});
     } catch (const std::exception& Error) {
         ShowError(Error.what());
         return;
@@ -202,15 +228,17 @@ void THistoryPage::Redraw()
     const TIndexSpan All{0, FPoints.Count()};
     const double Top = std::max(1.0, FSlowest * 1.1);
     QList<QPointF> Line, Marks;
+    std::vector<bool> Breaks;
     for (const TGraphPoint& P : FPoints.Select(All, DrawBudget)) {
         Line.append({static_cast<double>(AxisTimeOf(FStamps[static_cast<std::size_t>(P.X)])), P.Y});
+        Breaks.push_back(P.BreakBefore);
     }
     for (const TGraphMark& M : FPoints.SelectMarks(All, DrawBudget, Top)) {
         if (M.Kind == TGraphMarkKind::Lost) {
             Marks.append({static_cast<double>(AxisTimeOf(FStamps[static_cast<std::size_t>(M.X)])), Top});
         }
     }
-    FLine->replace(Line);
+    FBrokenLine->Replace(Line, std::move(Breaks));
     FLossMarks->replace(Marks);
     FRoundTripAxis->setRange(0, Top);
     if (!FStamps.empty()) {

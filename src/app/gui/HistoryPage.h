@@ -1,8 +1,8 @@
 #pragma once
 // The "History" page: the round-trip times one host logged in a time range,
-// read back from the log table and drawn against the time of day, with
-// outcomes without a reply as marks at the top edge and the running
-// statistics of the whole range below the graph.
+// read back from the log table and drawn against the time of day, the line
+// broken at each outcome without a reply, which is a mark at the top edge,
+// and the running statistics of the whole range below the graph.
 //
 // The table is read on the user-interface thread in slices, one per pass of
 // the event loop, each ending once SliceMs have passed (read in steps of
@@ -11,8 +11,13 @@
 // first slice, so the first times show at once, then at most every RedrawMs
 // (each redraw walks every outcome read so far) and after the last. A new
 // Show abandons a reading still under way.
+//
+// "To" means now, and shows the time Show reads up to, until the operator
+// sets it; the host box follows the host being monitored until the
+// operator types in it.
 
 #include "app/core/GraphPoints.h"
+#include "app/gui/BrokenLine.h"
 #include "app/history/HistoryReader.h"
 
 #include <QChartView>
@@ -55,10 +60,14 @@ public:
     void SetFolder(const std::string& Folder);
     // Starts reading what the host box and the two time boxes ask for.
     void Show();
+    // The host being monitored, for the host box while the operator has not
+    // typed in it.
+    void SetMonitoredHost(const std::string& Host);
     bool Reading() const { return FReader != nullptr; }
     std::size_t PointCount() const { return FPoints.Count(); }
     QChartView* Chart() const { return FChart; }
     QScatterSeries* LossMarks() const { return FLossMarks; }
+    const TBrokenLine& Line() const { return *FBrokenLine; }
 
 signals:
     // After the first slice was drawn, and after the last.
@@ -70,7 +79,14 @@ private:
     void Take(const std::vector<THistoryPoint>& Points);
     void Redraw();
     void ShowError(const std::string& Text);
+    // Sets a box as the page does, not as the operator would.
+    void SetTo(const QDateTime& When);
     cairn::TDataDirectory& Directory();
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
 
     std::string FFolder;
     std::unique_ptr<cairn::TDataEngine> FEngine;
@@ -87,10 +103,13 @@ private:
     QLineEdit* FHost;
     QDateTimeEdit* FFrom;
     QDateTimeEdit* FTo;
+    bool FToSet = false;    // the operator set "To"
+    bool FHostSet = false;  // the operator typed a host
     QLabel* FStatus;
     QLabel* FStatistics;
     QChartView* FChart;
     QLineSeries* FLine;
+    TBrokenLine* FBrokenLine = nullptr;  // owned by the chart
     QScatterSeries* FLossMarks;
     QDateTimeAxis* FTimeAxis;
     QValueAxis* FRoundTripAxis;

@@ -46,6 +46,7 @@ TLiveChart::TLiveChart(QWidget* Parent)
         Series->attachAxis(FLeftAxis);
     }
     for (QValueAxis* Axis : {FBottomAxis, FLeftAxis}) Axis->setLabelFormat("%g");
+    FLine = new TBrokenLine(*Chart, *FSeries);
     setChart(Chart);
     setBackgroundBrush(Qt::white);
     setRenderHint(QPainter::Antialiasing, false);
@@ -60,7 +61,9 @@ void TLiveChart::AddPoint(double Y, bool Lost)
     if (Lost || Y > FLeftRange.Maximum()) RefillMarks();
     if (Lost) return;
     if (!FReduced && static_cast<std::size_t>(FSeries->count()) < SeriesBudget) {
-        FSeries->append(static_cast<double>(Index), Y);
+        // Points of the span arrive one after the other: a lost outcome just
+        // before this one lies between it and the line's last point.
+        FLine->Append({static_cast<double>(Index), Y}, FSeries->count() > 0 && FPoints.LostAt(Index - 1));
     } else {
         ScheduleRefill();
     }
@@ -88,11 +91,15 @@ void TLiveChart::RefillSeries()
     FRefillPending = false;
     const std::vector<TGraphPoint> Shown = FPoints.Select(FSpan, SeriesBudget);
     QList<QPointF> Points;
+    std::vector<bool> Breaks;
     Points.reserve(static_cast<qsizetype>(Shown.size()));
-    for (const TGraphPoint& Point : Shown) Points.append({Point.X, Point.Y});
+    for (const TGraphPoint& Point : Shown) {
+        Points.append({Point.X, Point.Y});
+        Breaks.push_back(Point.BreakBefore);
+    }
     const std::size_t Count = FPoints.Count();
     FReduced = std::min(FSpan.Last, Count) - std::min(FSpan.First, Count) > SeriesBudget;
-    FSeries->replace(Points);
+    FLine->Replace(Points, std::move(Breaks));
     RefillMarks();
 }
 

@@ -7,13 +7,15 @@
 // bottom axis shows, reduced to a fixed budget when the range is wider than
 // that, so a day of points costs no more to append or repaint than a window.
 //
-// Outcomes without a reply are not line points: each shows as a blue mark on
-// the top edge of the visible range ("LossMarks"), and a reply slower than
-// that range as an orange mark there ("ClippedMarks"), reduced by the same
-// slices as the line.
+// Outcomes without a reply are not line points: the line breaks at each, and
+// each shows as a blue mark on the top edge of the visible range
+// ("LossMarks"); a reply slower than that range shows as an orange mark there
+// ("ClippedMarks"), reduced by the same slices as the line. The series holds
+// the line's points; TBrokenLine draws them.
 
 #include "app/core/AxisRange.h"
 #include "app/core/GraphPoints.h"
+#include "app/gui/BrokenLine.h"
 
 #include <QChartView>
 #include <QLineSeries>
@@ -39,6 +41,7 @@ public:
     // How many points the series currently hands to the chart to draw.
     qsizetype DrawnCount() const { return FSeries->count(); }
     QLineSeries* Series1() const { return FSeries; }
+    const TBrokenLine& Line() const { return *FLine; }
     QScatterSeries* LossMarks() const { return FLossMarks; }
     QScatterSeries* ClippedMarks() const { return FClippedMarks; }
     QValueAxis* Bottom() const { return FBottomAxis; }
@@ -62,6 +65,7 @@ private:
     QLineSeries* FSeries;
     QScatterSeries* FLossMarks;
     QScatterSeries* FClippedMarks;
+    TBrokenLine* FLine = nullptr;  // owned by the chart
     QValueAxis* FBottomAxis;
     QValueAxis* FLeftAxis;
 };

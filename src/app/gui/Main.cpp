@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -32,6 +33,10 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
     if (!LogFolder.empty()) FDatabase = std::make_unique<TLogDatabase>(FDialogs, LogFolder);
     if (!LogFolder.empty()) FHistory->SetFolder(LogFolder);
     ConnectHandlers();
+    // The history of what is being monitored, unless the operator asks for another host.
+    connect(FOfficePager1, &QTabWidget::currentChanged, this, [this] {
+        if (FOfficePager1->currentWidget() == FHistory) FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
+    });
     RunHandler([this] { FormCreate(); });
 }
 
@@ -45,8 +50,29 @@ void T_Main::FormCreate()
     FOfficePager1->setCurrentIndex(0);
     if (FDatabase) {
         FController->SetLogTable(FDatabase.get());
-        FDatabase->OpenAtStart();
+        // Once the window is there, so a missing table is asked about over it.
+        AskAtStart([this] { FDatabase->OpenAtStart(); });
     }
+}
+
+void T_Main::AskAtStart(std::function<void()> Question)
+{
+    FStartQuestions.push_back(std::move(Question));
+    AskStartQuestions();
+}
+
+void T_Main::AskStartQuestions()
+{
+    // A question that arises while another is open (the update check ends
+    // during the table's prompt) waits for it: this loop asks it next.
+    if (!FReadyToAsk || FAsking) return;
+    FAsking = true;
+    while (!FStartQuestions.empty()) {
+        const std::function<void()> Question = std::move(FStartQuestions.front());
+        FStartQuestions.pop_front();
+        RunHandler(Question);
+    }
+    FAsking = false;
 }
 
 namespace {
@@ -96,8 +122,11 @@ void T_Main::StartUpdateCheck()
     // at start-up runs while the window is shown and used, and asks only
     // once it knows of a newer build.
     TWebUpdater* WebUpdater1 = NewUpdater();
+    // The package manager updates a packaged program, from its own sources:
+    // the web can offer nothing for it to install, so it is not asked.
+    if (WebUpdater1->InstalledByPackageManager()) return;
     connect(WebUpdater1, &TWebUpdater::Checked, this, [this, WebUpdater1](bool NewVersion) {
-        if (NewVersion) RunHandler([this, WebUpdater1] { OfferUpdate(*WebUpdater1); });
+        if (NewVersion) AskAtStart([this, WebUpdater1] { OfferUpdate(*WebUpdater1); });
     });
     WebUpdater1->CheckInBackground();
 }
@@ -129,6 +158,11 @@ void T_Main::showEvent(QShowEvent* Event)
     QWidget::showEvent(Event);
     if (FCentred) return;
     FCentred = true;
+    // After the first paint, so the questions appear over a window drawn.
+    QTimer::singleShot(0, this, [this] {
+        FReadyToAsk = true;
+        AskStartQuestions();
+    });
     if (const QScreen* Screen = screen()) {
         QRect Frame = frameGeometry();
         Frame.moveCenter(Screen->availableGeometry().center());
@@ -168,7 +202,7 @@ void T_Main::AddGraphOutcome(double Y, bool Lost)
 
 void T_Main::ShowWindowStatistics(const TWindowSummary& Summary)
 {
-    FLabel_Window->SetFullText(QString::fromStdString(WindowSummaryText(Summary)));
+    FLabel_Window->SetFullText(QString::fromStdString(WindowSummaryText(Summary, '\n')));
 }
 
 void T_Main::ShowAlert(const TAlertEvent& Event, const std::string& Host)

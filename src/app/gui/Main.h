@@ -7,6 +7,10 @@
 //
 // Controls carry the names the operator's documentation uses as their
 // objectName (Button_Start, Edit_Interval, Label_Sent, Chart1, ...).
+//
+// Questions at start-up (a missing log table, a newer build, the report of
+// a crash) are asked one at a time, in the order they arise, over the
+// window once it is shown; the log table is opened then too.
 // User-interface thread only.
 
 #include "app/core/EchoClient.h"
@@ -21,6 +25,7 @@
 
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +63,13 @@ public:
     // TUpdateSettings::Defaults().
     TUpdateSettings& UpdateSettings() { return FUpdateSettings; }
     TLogDatabase* LogDatabase() { return FDatabase.get(); }
+
+    // Runs Question (through the application-wide error handler) once the
+    // window has been shown and every question asked before has been
+    // answered.
+    void AskAtStart(std::function<void()> Question);
+    // Start-up questions not yet asked.
+    std::size_t StartQuestionsWaiting() const { return FStartQuestions.size(); }
 
     // Handlers of the window's own events.
     void FormCreate();
@@ -106,15 +118,19 @@ private:
     TWebUpdater* NewUpdater();
     void StartUpdateCheck();
     void OfferUpdate(TWebUpdater& WebUpdater1);
+    void AskStartQuestions();
 
     TQtAntiFreeze FNetAntiFreeze1;
     TQtIntervalTimer FTimer1;
     std::unique_ptr<TEchoClient> FNetIcmpClient1;
     TQtUserLocale FLocale;
     std::unique_ptr<TMonitorController> FController;
-    TQtDatabaseDialogs FDialogs;
+    TQtDatabaseDialogs FDialogs{this};
     std::unique_ptr<TLogDatabase> FDatabase;
     bool FCentred = false;
+    std::deque<std::function<void()>> FStartQuestions;
+    bool FReadyToAsk = false;  // shown, and the event loop has run since
+    bool FAsking = false;      // a start-up question is open
     TUpdateSettings FUpdateSettings = TUpdateSettings::Defaults();
 
     TToolBarPager* FToolBarPager1 = nullptr;

@@ -123,7 +123,11 @@ void T_Main::BuildBasicSettings(QWidget* Page)
     Host->setColumnStretch(0, 1);
     Host->setColumnStretch(1, 1);
 
-    QGridLayout* Statistics = GridOf(FToolBarPager1->AddGroup(Page, "ToolBar_Statistics", "Statistics", ""));
+    TToolBar* StatisticsGroup = FToolBarPager1->AddGroup(Page, "ToolBar_Statistics", "Statistics", "");
+    // The running statistics need more room than the counters: the group
+    // takes what the page spares.
+    FToolBarPager1->GiveSpareWidth(StatisticsGroup);
+    QGridLayout* Statistics = GridOf(StatisticsGroup);
     struct TStatistic {
         const char* Caption;
         const char* Name;
@@ -143,12 +147,14 @@ void T_Main::BuildBasicSettings(QWidget* Page)
         Statistics->addWidget(FValueLabels[Statistic[I].Label], Row, Column + 1);
     }
     // The running statistics of the latest outcomes, in a smaller type under
-    // the counters.
+    // the counters, on two lines held for them from the start.
     FLabel_Window = Named<TElidedLabel>("Label_Window", 0);
     QFont Small = FLabel_Window->font();
     Small.setPointSizeF(Small.pointSizeF() * 0.85);
     FLabel_Window->setFont(Small);
-    Statistics->addWidget(FLabel_Window, 3, 0, 1, 4);
+    FLabel_Window->setFixedHeight(2 * QFontMetrics(Small).lineSpacing());
+    Statistics->addWidget(FLabel_Window, 3, 0, 1, 5);
+    Statistics->setColumnStretch(4, 1);  // the counters keep their places
 
     QGridLayout* Graph = GridOf(FToolBarPager1->AddGroup(Page, "ToolBar_Graph", "Graph Settings", "Graph"));
     FSpinEdit_Ymin = Named<TNumberBox>("SpinEdit_Ymin", AnyMinimum, AnyMaximum, 0);
@@ -202,10 +208,12 @@ void T_Main::BuildAdvancedSettings(QWidget* Page)
         {"CheckBox_UpdateMemo", "Update Memo", TCheckBox::UpdateMemo},
         {"CheckBox_UpdateVerbose", "Update Verbose", TCheckBox::UpdateVerbose},
     };
+    // One column: the page is too narrow for all its groups with two.
+    Logging->setVerticalSpacing(0);
     for (int I = 0; I < 4; ++I) {
         FCheckBoxes[Boxes[I].Box] = Named<QCheckBox>(Boxes[I].Name, Boxes[I].Text);
         FCheckBoxes[Boxes[I].Box]->setChecked(true);
-        Logging->addWidget(FCheckBoxes[Boxes[I].Box], I % 2, I / 2);
+        Logging->addWidget(FCheckBoxes[Boxes[I].Box], I, 0);
     }
 
     BuildAlertSettings(Page);
@@ -218,7 +226,7 @@ void T_Main::BuildAdvancedSettings(QWidget* Page)
 
     QGridLayout* About = GridOf(FToolBarPager1->AddGroup(Page, "ToolBar_About", "About", "About"));
     auto* Credit = Named<TScrollingCredit>("ScrollingCredit1");
-    Credit->setFixedSize(200, 80);
+    Credit->setFixedSize(180, 80);
     About->addWidget(Credit, 0, 0);
 }
 

@@ -17,7 +17,7 @@ QString BoxText(const std::string& Text)
 
 bool TQtDatabaseDialogs::ConfirmYesNo(const std::string& Text)
 {
-    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(), BoxText(Text),
+    return QMessageBox::question(FWindow, QApplication::applicationName(), BoxText(Text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -29,7 +29,7 @@ void TQtDatabaseDialogs::SetBusyCursor(bool Busy)
 
 void TQtDatabaseDialogs::ShowMessage(const std::string& Text)
 {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), BoxText(Text),
+    QMessageBox::information(FWindow, QApplication::applicationName(), BoxText(Text),
                              QMessageBox::Ok);
 }
 

@@ -100,12 +100,27 @@ TToolBar* TToolBarPager::AddGroup(QWidget* Page, const QString& Name, const QStr
 
 namespace harrowmark::app {
 
+void TToolBarPager::GiveSpareWidth(TToolBar* Group)
+{
+    auto* Row = static_cast<QHBoxLayout*>(Group->parentWidget()->layout());
+    Row->setStretchFactor(Group, 1);
+    Row->setStretch(Row->count() - 1, 0);  // the closing stretch
+}
+
 void TToolBarPager::FitPages()
 {
     for (int I = 0; I < FPages->count(); ++I) {
         auto* Scroll = static_cast<QScrollArea*>(FPages->widget(I));
         Scroll->setMinimumHeight(Scroll->widget()->sizeHint().height());
     }
+    // A page shown for the first time keeps the scroll bar of its size while
+    // hidden until a queued update: set it at once for the size it has now.
+    connect(FPages, &QTabWidget::currentChanged, this, [this](int Index) {
+        auto* Scroll = static_cast<QScrollArea*>(FPages->widget(Index));
+        if (!Scroll) return;
+        Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    });
 }
 
 QWidget* TToolBarPager::Page(int Index) const

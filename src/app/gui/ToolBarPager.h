@@ -45,6 +45,9 @@ public:
     // A new page named Name with the tab Title; groups are added with AddGroup.
     QWidget* AddPage(const QString& Name, const QString& Title);
     TToolBar* AddGroup(QWidget* Page, const QString& Name, const QString& Caption, const QString& ShortCaption);
+    // Group (of a page) takes whatever width its page has to spare, which
+    // otherwise stays empty after the last group.
+    void GiveSpareWidth(TToolBar* Group);
     // Gives every page the height its groups need; call once they are built.
     void FitPages();
     QTabWidget* Pages() const { return FPages; }

@@ -1,21 +1,27 @@
 #include "app/term/TermOptions.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace harrowmark::app {
 
 const char* const TermUsage =
-    "usage: harrowmark-term [-4|-6] [--interval MS] [--timeout MS] [--size BYTES]\n"
-    "                       [--count N] [--no-db] [--no-memo] [--dir FOLDER]\n"
-    "                       [--window N] [--alert-loss PERCENT] [--alert-p95 MS]\n"
-    "                       [--alert-hold N] [--alert-command PROGRAM] HOST\n"
+    "usage: harrowmark-term [-4|-6] [-c COUNT] [-i SECONDS] [-W SECONDS] [-s BYTES]\n"
+    "                       [--interval MS] [--timeout MS] [--size BYTES] [--count N]\n"
+    "                       [--no-db] [--no-memo] [--dir FOLDER] [--window N]\n"
+    "                       [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]\n"
+    "                       [--alert-command PROGRAM] HOST\n"
     "  -4, -6          ping over IPv4 or IPv6 only (default: IPv6 for a host\n"
     "                  that has IPv6 addresses only, else IPv4)\n"
-    "  --interval MS   time between two echo requests, 1000 to 99999 (default 5000)\n"
-    "  --timeout MS    longest wait for a reply, 0 to 9999 (default 4000)\n"
-    "  --size BYTES    payload size, 1 to 99 (default 32)\n"
-    "  --count N       stop after N requests (default: until Ctrl+C)\n"
+    "  -i SECONDS, --interval MS\n"
+    "                  time between two echo requests, 0.2 to 99.999 s or 200 to\n"
+    "                  99999 ms (default 5 s); the first goes out at once\n"
+    "  -W SECONDS, --timeout MS\n"
+    "                  longest wait for a reply, 0 to 9.999 s or 0 to 9999 ms\n"
+    "                  (default 4 s)\n"
+    "  -s BYTES, --size BYTES  payload size, 1 to 99 (default 32)\n"
+    "  -c COUNT, --count COUNT stop after COUNT requests (default: until Ctrl+C)\n"
     "  --no-db         do not write rows to the log table\n"
     "  --no-memo       do not print a line per outcome\n"
     "  --dir FOLDER    folder of the log table, made when missing (default: the\n"
@@ -29,8 +35,11 @@ const char* const TermUsage =
     "                  and be absent before it is cleared, 1 to 10000 (default 3)\n"
     "  --alert-command PROGRAM  run PROGRAM (no shell, no arguments) on each alert\n"
     "                  and clear, with HARROWMARK_ALERT_* in its environment\n"
+    "The statistics go to standard output when the program stops (COUNT reached,\n"
+    "Ctrl+C); errors and alerts go to standard error.\n"
     "exit status: 0 when at least one echo reply came back, 1 when none did,\n"
-    "2 for a bad command line or when errors kept every exchange from completing\n";
+    "2 for a bad command line, a host that does not resolve, or when errors kept\n"
+    "every exchange from completing\n";
 
 namespace {
 
@@ -39,6 +48,18 @@ struct TNumberOption {
     std::int32_t Minimum;
     std::int32_t Maximum;
 };
+
+// Milliseconds as seconds with no more decimals than needed: 200 -> "0.2".
+std::string SecondsText(std::int32_t Ms)
+{
+    std::string Text = std::to_string(Ms / 1000);
+    if (const std::int32_t Fraction = Ms % 1000; Fraction != 0) {
+        std::string Digits = std::to_string(1000 + Fraction).substr(1);
+        while (Digits.back() == '0') Digits.pop_back();
+        Text += "." + Digits;
+    }
+    return Text;
+}
 
 std::int32_t ParseNumber(const TNumberOption& Option, const std::string& Text)
 {
@@ -53,9 +74,35 @@ std::int32_t ParseNumber(const TNumberOption& Option, const std::string& Text)
     return Value;
 }
 
-// Splits "--name=value" into name and value; other arguments have no value.
+// Seconds with a fraction, as the system's ping takes them, in whole
+// milliseconds within the option's range (given in milliseconds).
+std::int32_t ParseSeconds(const TNumberOption& Option, const std::string& Text)
+{
+    double Seconds = 0;
+    const auto [End, Error] =
+        std::from_chars(Text.data(), Text.data() + Text.size(), Seconds, std::chars_format::fixed);
+    const double Ms = std::round(Seconds * 1000);
+    if (Text.empty() || Error != std::errc{} || End != Text.data() + Text.size() || !std::isfinite(Ms) ||
+        Ms < Option.Minimum || Ms > Option.Maximum) {
+        throw EUsageError(std::string(Option.Name) + " needs a number of seconds from " +
+                          SecondsText(Option.Minimum) + " to " + SecondsText(Option.Maximum) + ", not '" + Text +
+                          "'");
+    }
+    return static_cast<std::int32_t>(Ms);
+}
+
+// The short options that take a value, as the system's ping spells them.
+bool ShortWithValue(const std::string& Name)
+{
+    return Name == "-c" || Name == "-i" || Name == "-W" || Name == "-s";
+}
+
+// Splits "--name=value" and "-cVALUE" into name and value; other arguments
+// have no value.
 std::pair<std::string, std::optional<std::string>> SplitOption(const std::string& Arg)
 {
+    if (Arg.size() > 2 && Arg[0] == '-' && Arg[1] != '-' && ShortWithValue(Arg.substr(0, 2)))
+        return {Arg.substr(0, 2), Arg.substr(2)};
     const auto Equals = Arg.find('=');
     if (Arg.rfind("--", 0) != 0 || Equals == std::string::npos) return {Arg, std::nullopt};
     return {Arg.substr(0, Equals), Arg.substr(Equals + 1)};
@@ -65,10 +112,15 @@ std::pair<std::string, std::optional<std::string>> SplitOption(const std::string
 
 TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
 {
-    static const TNumberOption Interval{"--interval", 1000, 99999};
+    // 200 ms is the shortest interval the system's ping allows an ordinary user.
+    static const TNumberOption Interval{"--interval", 200, 99999};
+    static const TNumberOption IntervalSeconds{"-i", 200, 99999};
     static const TNumberOption TimeOut{"--timeout", 0, 9999};
+    static const TNumberOption TimeOutSeconds{"-W", 0, 9999};
     static const TNumberOption Size{"--size", 1, 99};
+    static const TNumberOption ShortSize{"-s", 1, 99};
     static const TNumberOption Count{"--count", 1, std::numeric_limits<std::int32_t>::max()};
+    static const TNumberOption ShortCount{"-c", 1, std::numeric_limits<std::int32_t>::max()};
     static const TNumberOption Window{"--window", 1, 1000000};
     static const TNumberOption AlertLoss{"--alert-loss", 1, 100};
     static const TNumberOption AlertP95{"--alert-p95", 1, 99999};
@@ -88,9 +140,13 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
             return false;
         };
         if (Name == "--interval") Options.Interval = ParseNumber(Interval, Value());
+        else if (Name == "-i") Options.Interval = ParseSeconds(IntervalSeconds, Value());
         else if (Name == "--timeout") Options.TimeOut = ParseNumber(TimeOut, Value());
+        else if (Name == "-W") Options.TimeOut = ParseSeconds(TimeOutSeconds, Value());
         else if (Name == "--size") Options.PacketSize = ParseNumber(Size, Value());
+        else if (Name == "-s") Options.PacketSize = ParseNumber(ShortSize, Value());
         else if (Name == "--count") Options.Count = ParseNumber(Count, Value());
+        else if (Name == "-c") Options.Count = ParseNumber(ShortCount, Value());
         else if (Name == "--dir") Options.Dir = Value();
         else if (Name == "--window") Options.StatisticsWindow = static_cast<std::size_t>(ParseNumber(Window, Value()));
         else if (Name == "--alert-loss") Options.Alerts.LossPercent = ParseNumber(AlertLoss, Value());

@@ -1,16 +1,21 @@
 #pragma once
 // The command line of harrowmark-term:
 //
-//   harrowmark-term [-4|-6] [--interval MS] [--timeout MS] [--size BYTES]
-//                   [--count N] [--no-db] [--no-memo] [--dir FOLDER]
-//                   [--window N] [--alert-loss PERCENT] [--alert-p95 MS]
-//                   [--alert-hold N] [--alert-command PROGRAM] HOST
+//   harrowmark-term [-4|-6] [-c COUNT] [-i SECONDS] [-W SECONDS] [-s BYTES]
+//                   [--interval MS] [--timeout MS] [--size BYTES] [--count N]
+//                   [--no-db] [--no-memo] [--dir FOLDER] [--window N]
+//                   [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]
+//                   [--alert-command PROGRAM] HOST
 //
 // -4 and -6 ping over that IP version only; without them a host that has
 // IPv6 addresses only goes over IPv6.
-// Options also take the form --interval=MS. Numbers must be whole numbers in
-// the range the window's boxes offer (interval 1000 to 99999, timeout 0 to
-// 9999, size 1 to 99) and a count of at least 1.
+// The short options are the system's ping's: -c, -s as --count, --size, and
+// -i, -W in seconds with a fraction (rounded to the millisecond), also
+// written -c3 or -i0.5. Long options also take the form --interval=MS.
+// Numbers must be whole numbers in the range the window's boxes offer
+// (timeout 0 to 9999 ms, size 1 to 99) and a count of at least 1; the
+// interval goes down to 200 ms (the window's box to 1000), as the system's
+// ping allows an ordinary user.
 
 #include "app/core/AlertMonitor.h"
 #include "app/core/HostFamily.h"

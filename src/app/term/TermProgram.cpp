@@ -8,6 +8,7 @@
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
+#include "app/term/HostNotFoundWatch.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/Terminal.h"
 
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -23,41 +25,79 @@ namespace harrowmark::app {
 namespace {
 
 volatile std::sig_atomic_t StopRequested = 0;
+volatile std::sig_atomic_t Resized = 0;
 
 extern "C" void OnStopSignal(int Signal)
 {
     StopRequested = 1;
-    // A second Ctrl+C ends the program at once, also in a long wait.
+    // A second Ctrl+C ends the program at once.
     std::signal(Signal, SIG_DFL);
 }
 
-// Runs the controller until the count is reached or a stop was requested, and
-// only between exchanges: a reply still on its way belongs to the statistics.
+extern "C" void OnResize(int)
+{
+    Resized = 1;
+}
+
+// Runs the controller until the count is reached or a stop was requested.
+// The first request goes out at once, as the system's ping sends it; the
+// timer sends the others. A stop does not wait for the reply of an exchange
+// still under way: as in the system's ping, that request counts as sent.
 class TTerminalRun {
 public:
     TTerminalRun(const TTermOptions& Options, TTerminalWindow& Window, TMonitorController& Controller,
-                 TIntervalTimer& Timer)
-        : FOptions(Options), FWindow(Window), FController(Controller)
+                 TIntervalTimer& Timer, const THostNotFoundWatch& Client)
+        : FOptions(Options), FWindow(Window), FController(Controller), FClient(Client)
     {
         auto Tick = Timer.OnTimer;
         Timer.OnTimer = [this, Tick] {
             Tick();
-            CheckFinished();
+            AfterTick();
         };
-        QObject::connect(&FSignalPoll, &QTimer::timeout, [this] { CheckFinished(); });
+        QObject::connect(&FSignalPoll, &QTimer::timeout, [this] {
+            if (Resized) {
+                Resized = 0;
+                FWindow.RedrawStatusLine();
+            }
+            CheckFinished();
+        });
         FSignalPoll.start(100);
     }
 
 private:
+    void AfterTick()
+    {
+        // A host that does not resolve at the first request is taken as
+        // mistyped: nothing could ever be sent to it.
+        if (!FTicked && FClient.HostNotFound() && !FFinished) {
+            FFinished = true;
+            FController.Button_StopClick();
+            QCoreApplication::exit(2);
+        }
+        FTicked = true;
+        CheckFinished();
+    }
+
     void CheckFinished()
     {
-        if (FFinished || FController.ExchangeRunning()) return;
+        if (FFinished) return;
         const bool CountReached = FOptions.Count && FController.Statistics().SentCount >= *FOptions.Count;
-        if (!CountReached && !StopRequested) return;
+        if (!StopRequested && (!CountReached || FController.ExchangeRunning())) return;
         FFinished = true;
         FController.Button_StopClick();
+        // The labels show the counters as the last outcome left them; an
+        // exchange that failed since then was counted but not shown.
+        if (FController.Statistics().SentCount > 0) FController.Button_UpdateStatsClick();
         FWindow.PrintStatistics();
-        QCoreApplication::exit(ExitStatus());
+        const int Status = ExitStatus();
+        if (FController.ExchangeRunning()) {
+            // Inside the exchange's wait: leaving the event loop would wait
+            // for its end. Every row written is with the system already.
+            std::cout.flush();
+            std::cerr.flush();
+            std::_Exit(Status);
+        }
+        QCoreApplication::exit(Status);
     }
 
     // As the system's ping: 0 when an echo came back, 1 when none did, 2
@@ -74,7 +114,9 @@ private:
     const TTermOptions& FOptions;
     TTerminalWindow& FWindow;
     TMonitorController& FController;
+    const THostNotFoundWatch& FClient;
     QTimer FSignalPoll;
+    bool FTicked = false;
     bool FFinished = false;
 };
 
@@ -93,9 +135,11 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     TQtIntervalTimer Timer1;
     TNetIcmpEchoClient NetIcmpClient1;
     NetIcmpClient1.SetAddressFamily(Options.Family);
+    THostNotFoundWatch Client(NetIcmpClient1);
     TQtUserLocale Locale;
-    TTerminalWindow Window(Options, std::cout, std::cerr, platform::StandardOutputIsTerminal());
-    TMonitorController Controller({Window, NetIcmpClient1, Timer1, Locale});
+    const bool StatusLine = platform::StandardOutputIsTerminal();
+    TTerminalWindow Window(Options, std::cout, std::cerr, StatusLine, platform::StandardOutputColumns);
+    TMonitorController Controller({Window, Client, Timer1, Locale});
     TTermDialogs Dialogs;
     std::unique_ptr<TLogDatabase> Database;
     if (Options.UpdateDB) {
@@ -108,7 +152,7 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
         }
         Controller.SetLogTable(Database.get());
     }
-    TTerminalRun Run(Options, Window, Controller, Timer1);
+    TTerminalRun Run(Options, Window, Controller, Timer1, Client);
     Controller.SetStatisticsWindow(Options.StatisticsWindow);
     Controller.SetAlertSettings(Options.Alerts);
     if (!Options.AlertCommand.empty()) {
@@ -121,8 +165,10 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    if (StatusLine) std::signal(SIGWINCH, OnResize);
     Controller.ShowInitialStatistics();
     Controller.Button_StartClick();
+    QTimer::singleShot(0, [&Timer1] { Timer1.OnTimer(); });
     return QCoreApplication::exec();
 }
 

@@ -11,11 +11,23 @@ constexpr std::array<const char*, 7> LabelCaptions = {
 
 constexpr const char* EraseLine = "\r\x1b[K";
 
+// Text cut to at most Columns characters (UTF-8 sequences kept whole, each
+// taken as one column).
+std::string FitToColumns(const std::string& Text, int Columns)
+{
+    int Shown = 0;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const bool Continues = (static_cast<unsigned char>(Text[I]) & 0xC0) == 0x80;
+        if (!Continues && ++Shown > Columns) return Text.substr(0, I);
+    }
+    return Text;
+}
+
 }  // namespace
 
 TTerminalWindow::TTerminalWindow(const TTermOptions& Options, std::ostream& Out, std::ostream& Err,
-                                 bool StatusLine)
-    : FOptions(Options), FOut(Out), FErr(Err), FStatusLine(StatusLine)
+                                 bool StatusLine, std::function<int()> Columns)
+    : FOptions(Options), FOut(Out), FErr(Err), FStatusLine(StatusLine), FColumns(std::move(Columns))
 {
 }
 
@@ -72,9 +84,9 @@ void TTerminalWindow::PrintStatistics()
 {
     ClearStatusLine();
     FStatusLine = false;  // the statistics are the last words
-    for (std::size_t I = 0; I < LabelCaptions.size(); ++I) FErr << LabelCaptions[I] << FLabels[I] << '\n';
-    if (FSummary) FErr << "Window : " << WindowSummaryText(*FSummary) << '\n';
-    FErr.flush();
+    for (std::size_t I = 0; I < LabelCaptions.size(); ++I) FOut << LabelCaptions[I] << FLabels[I] << '\n';
+    if (FSummary) FOut << "Window : " << WindowSummaryText(*FSummary) << '\n';
+    FOut.flush();
 }
 
 void TTerminalWindow::ShowWindowStatistics(const TWindowSummary& Summary)
@@ -102,8 +114,13 @@ void TTerminalWindow::ClearStatusLine()
 void TTerminalWindow::DrawStatusLine()
 {
     if (!FStatusLine || FCaption.empty()) return;
-    FOut << EraseLine << FCaption;
-    if (FSummary) FOut << "  " << WindowSummaryText(*FSummary);
+    std::string Line = FCaption;
+    if (FSummary) Line += "  " + WindowSummaryText(*FSummary);
+    // Three columns are left free: the terminal's echo of Ctrl+C ("^C") then
+    // stays on the row that the closing statistics clear, and no terminal
+    // wraps at a character in its last column.
+    if (const int Columns = FColumns ? FColumns() : 0; Columns > 3) Line = FitToColumns(Line, Columns - 3);
+    FOut << EraseLine << Line;
     FOut.flush();
 }
 

@@ -3,9 +3,14 @@
 // error memo lines to standard error, and when standard output is a terminal
 // the window caption stays on a status line below the memo lines. Without a
 // terminal, standard output carries only the memo lines, so it can be piped.
-// There is no graph; the labels are kept for the closing statistics. The
-// running statistics follow the caption on the status line and close the
+// There is no graph; the labels are kept for the closing statistics, which
+// go to standard output as the system's ping puts them. The running
+// statistics follow the caption on the status line and close the
 // statistics; alerts go to standard error, one line each.
+//
+// The status line is cut to three columns less than the terminal is wide, so
+// neither it nor the terminal's "^C" after it wraps: "\r\e[K" clears only the
+// row the cursor is on.
 
 #include "app/core/WindowOperations.h"
 #include "app/term/TermOptions.h"
@@ -21,7 +26,9 @@ namespace harrowmark::app {
 class TTerminalWindow final : public TWindowOperations {
 public:
     // Out and Err must outlive the window. StatusLine: Out is a terminal.
-    TTerminalWindow(const TTermOptions& Options, std::ostream& Out, std::ostream& Err, bool StatusLine);
+    // Columns tells the terminal's width (0: unknown, nothing is cut).
+    TTerminalWindow(const TTermOptions& Options, std::ostream& Out, std::ostream& Err, bool StatusLine,
+                    std::function<int()> Columns = {});
 
     void SetWindowCaption(const std::string& Text) override;
     void SetRibbonCaption(const std::string&) override {}
@@ -39,10 +46,12 @@ public:
     // Called after an alert's line is written (the alert command).
     std::function<void(const TAlertEvent& Event, const std::string& Host)> OnAlert;
 
-    // Clears the status line and writes the statistics labels to Err, one
+    // Clears the status line and writes the statistics labels to Out, one
     // "Caption : value" line each, as the window's statistics group shows
     // them, then the running statistics after "Window : " once there are any.
     void PrintStatistics();
+    // Draws the status line again, cut to the terminal's width as it is now.
+    void RedrawStatusLine() { DrawStatusLine(); }
     // Lines written to the error memo so far.
     int ErrorLines() const { return FErrorLines; }
 
@@ -54,6 +63,7 @@ private:
     std::ostream& FOut;
     std::ostream& FErr;
     bool FStatusLine;
+    std::function<int()> FColumns;
     std::string FCaption;
     std::optional<TWindowSummary> FSummary;
     std::array<std::string, 7> FLabels;

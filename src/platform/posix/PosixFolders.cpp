@@ -36,9 +36,14 @@ std::string UserDataFolder()
     // The base directory rules: a relative XDG_DATA_HOME is to be ignored.
     const char* DataHome = std::getenv("XDG_DATA_HOME");
     if (DataHome && DataHome[0] == '/') return WithSlash(DataHome);
+    const std::string Home = HomeFolder();
+    return Home.empty() ? std::string() : Home + ".local/share/";
+}
+
+std::string HomeFolder()
+{
     const char* Home = std::getenv("HOME");
-    if (Home && Home[0] == '/') return WithSlash(std::string(Home) + "/.local/share");
-    return {};
+    return Home && Home[0] == '/' ? WithSlash(Home) : std::string();
 }
 
 }  // namespace harrowmark::platform

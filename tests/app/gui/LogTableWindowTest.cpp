@@ -81,7 +81,8 @@ TEST_F(LogTableWindow, AnEmptyFolderAsksAndNoLeavesTheWindowWorkingWithoutTheTab
         TModalAnswers::Press(QMessageBox::No)(Box);
     });
     auto Window = OpenWindow();
-    EXPECT_EQ(Answers.Seen, QStringList{"Harrowmark database not found!\nCreate empty database in\napplication folder now?"});
+    const QString Shown = QString::fromStdString(Folder.Path()).chopped(1);
+    EXPECT_EQ(Answers.Seen, QStringList{"Harrowmark database not found!\nCreate empty database in\n" + Shown + " now?"});
     EXPECT_TRUE(Answers.Unexpected.isEmpty());
     EXPECT_FALSE(Window->LogDatabase()->IsOpen());
     EXPECT_FALSE(std::filesystem::exists(Folder.File("harrowmark.dat")));

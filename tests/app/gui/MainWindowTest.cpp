@@ -196,7 +196,7 @@ TEST_F(MainWindow, OutcomesReachCaptionsMemosGraphAndLabels)
     EXPECT_EQ(Chart()->LossMarks()->points(), QList<QPointF>{QPointF(1, 200)});
     EXPECT_EQ(Chart()->ClippedMarks()->count(), 0);
     EXPECT_EQ(Control<TElidedLabel>("Label_Window")->FullText(),
-              "last 2: avg 23.000 min 23.000 max 23.000 med 23.000 p95 23.000 jitter 0.000 ms, loss 50.00%");
+              "last 2: avg 23.000 min 23.000 max 23.000 med 23.000\np95 23.000 jitter 0.000 ms, loss 50.00%");
     EXPECT_EQ(Text("Label_Sent"), "2");
     EXPECT_EQ(Text("Label_LostPercent"), "50.00%");
     EXPECT_EQ(Text("Label_Min"), "23");

@@ -4,6 +4,7 @@
 // Screenshots go to the artifacts folder.
 
 #include "app/ControllerFakes.h"
+#include "app/LogTableFiles.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
@@ -17,6 +18,7 @@
 #include <QDateTimeAxis>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -121,6 +123,152 @@ TEST_F(WindowAdditions, LossesAndSlowRepliesAreMarksOnTheTopEdge)
     EXPECT_TRUE(Control<TElidedLabel>("Label_Window")->FullText().startsWith("last 100: avg "));
     EXPECT_TRUE(Control<TElidedLabel>("Label_Window")->FullText().endsWith("loss 6.00%"));
     Save(*Window, "live-graph-losses.png");
+}
+
+// Pixels of the line's red in Image within the columns [Left, Right].
+int RedPixelsBetween(const QImage& Image, int Left, int Right)
+{
+    int Count = 0;
+    for (int Y = 0; Y < Image.height(); ++Y) {
+        for (int X = std::max(Left, 0); X <= std::min(Right, Image.width() - 1); ++X) {
+            const QColor C = Image.pixelColor(X, Y);
+            Count += C.red() > 200 && C.green() < 90 && C.blue() < 90;
+        }
+    }
+    return Count;
+}
+
+// The view's column of a point of a chart's series.
+int ColumnOf(const QChartView& View, const QPointF& Value, QAbstractSeries* Series)
+{
+    return View.mapFromScene(View.chart()->mapToScene(View.chart()->mapToPosition(Value, Series))).x();
+}
+
+// After 20 replies at 150 ms, 30 timeouts and 20 replies at 20 ms, the graph
+// shows two runs of line with nothing red between them (no slope from 150
+// down to 20 that would read as latency falling), and the 30 loss marks.
+TEST_F(WindowAdditions, TheLiveLineBreaksAtEveryLoss)
+{
+    Control<QCheckBox>("CheckBox_UpdateDB")->setChecked(false);
+    Click("Button_Start");
+    std::vector<int> Times(20, 150);
+    Times.insert(Times.end(), 30, -1);
+    Times.insert(Times.end(), 20, 20);
+    Times.insert(Times.end(), {-1, 60, -1, 20});  // a reply alone between two losses shows as a dot
+    Outcomes(Times);
+    QTest::qWait(50);
+
+    auto* Chart = Window->findChild<TLiveChart*>("Chart1");
+    ASSERT_NE(Chart, nullptr);
+    EXPECT_EQ(Chart->Line().Runs(), 4u);
+    EXPECT_EQ(Chart->LossMarks()->count(), 32);
+    const QImage Shot = Chart->grab().toImage();
+    const int Before = ColumnOf(*Chart, {19, 150}, Chart->LossMarks());
+    const int After = ColumnOf(*Chart, {50, 20}, Chart->LossMarks());
+    ASSERT_GT(After - Before, 20);
+    EXPECT_EQ(RedPixelsBetween(Shot, Before + 2, After - 2), 0) << "nothing drawn across the timeouts";
+    EXPECT_GT(RedPixelsBetween(Shot, 0, Before), 10) << "the replies before are drawn";
+    EXPECT_GT(RedPixelsBetween(Shot, After, ColumnOf(*Chart, {69, 20}, Chart->LossMarks())), 10);
+    const int Alone = ColumnOf(*Chart, {71, 60}, Chart->LossMarks());
+    EXPECT_GT(RedPixelsBetween(Shot, Alone - 1, Alone + 1), 0) << "the lone reply is a dot";
+    Save(*Window, "live-graph-broken-at-losses.png");
+}
+
+// In History one timeout between replies breaks the line there instead of
+// drawing a ramp through it.
+TEST_F(WindowAdditions, TheHistoryLineBreaksAtEveryLoss)
+{
+    cairn::testing::TTempFolder Folder;
+    {
+        testing::THistoryTable Table(Folder.Path());
+        Table.Create(21, [](std::size_t I) {
+            const bool Lost = I == 10;
+            return testing::THistoryRow{testing::DayStart() + static_cast<double>(I) * 1000, "a.example",
+                                        Lost ? "TimeOut" : "Echo", Lost ? 4000 : (I < 10 ? 100 : 10)};
+        });
+    }
+    THistoryPage* Page = ShowHistory(Folder.Path(), 60);
+    ASSERT_NE(Page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->Reading(); }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(Page->PointCount(), 21u);
+    EXPECT_EQ(Page->Line().Runs(), 2u);
+    EXPECT_EQ(Page->LossMarks()->count(), 1);
+
+    const QImage Shot = Page->Chart()->grab().toImage();
+    const auto Column = [&](int Second, double Ms) {
+        const QDateTime When(QDate(2026, 12, 14), QTime(0, 0).addSecs(Second));
+        return ColumnOf(*Page->Chart(), {static_cast<double>(When.toMSecsSinceEpoch()), Ms}, Page->LossMarks());
+    };
+    const int Before = Column(9, 100), After = Column(11, 10);
+    ASSERT_GT(After - Before, 6);
+    EXPECT_EQ(RedPixelsBetween(Shot, Before + 2, After - 2), 0) << "no ramp through the timeout";
+    EXPECT_GT(RedPixelsBetween(Shot, 0, Before), 10);
+    EXPECT_GT(RedPixelsBetween(Shot, After, Shot.width()), 10);
+    Save(*Window, "history-broken-at-a-loss.png");
+}
+
+// History by default shows what is being monitored, up to now: the host box
+// follows the monitored host and "To" is the moment Show is pressed, until
+// the operator sets either. A host with nothing but losses says that
+// nothing was measured.
+TEST(HistoryDefaults, TheCurrentSessionOfTheMonitoredHostUpToNow)
+{
+    cairn::testing::TTempFolder Folder;
+    CreateLogTable(Folder.Path());
+    auto Fake = std::make_unique<TFakeEchoClient>();
+    TFakeEchoClient& Client = *Fake;
+    T_Main Window(std::move(Fake), Folder.Path());
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window.LogDatabase()->IsOpen(); }));
+    const auto Control = [&](const char* Name) { return Window.findChild<QWidget*>(Name); };
+    const auto Ping = [&](const char* Host, const std::vector<int>& Times) {
+        static_cast<QLineEdit*>(Control("Edit1"))->setText(Host);
+        static_cast<QAbstractButton*>(Control("Button_Start"))->click();
+        for (const int Ms : Times) {
+            Client.Script.push_back({Ms < 0 ? Reply(TReplyStatusTypes::rsTimeOut, 4000, 0, "0.0.0.0", "0.0.0.0")
+                                             : Reply(TReplyStatusTypes::rsEcho, static_cast<std::uint32_t>(Ms))});
+            Window.Timer1().OnTimer();
+        }
+    };
+    Ping("198.51.100.9", {-1, -1});
+    Ping("192.0.2.7", {12, -1, 14});
+    auto* Page = Window.findChild<THistoryPage*>("OfficePager13");
+    auto* Host = static_cast<QLineEdit*>(Control("Edit_HistoryHost"));
+    auto* To = static_cast<QDateTimeEdit*>(Control("Edit_HistoryTo"));
+    auto* Status = static_cast<QLabel*>(Control("Label_HistoryStatus"));
+    auto* Statistics = static_cast<QLabel*>(Control("Label_HistoryStatistics"));
+    const auto ShowHistory = [&] {
+        static_cast<QAbstractButton*>(Control("Button_HistoryShow"))->click();
+        return QTest::qWaitFor([&] { return !Page->Reading(); }, 60000);
+    };
+
+    const QDateTime BeforeShow = QDateTime::currentDateTime().addSecs(-1);
+    static_cast<QTabWidget*>(Control("OfficePager1"))->setCurrentWidget(Page);
+    EXPECT_EQ(Host->text(), "192.0.2.7") << "the host being monitored";
+    ASSERT_TRUE(ShowHistory());
+    EXPECT_EQ(Status->text(), "5 rows read, 3 outcomes");
+    EXPECT_TRUE(Statistics->text().startsWith("last 3: avg 13.000 ")) << Statistics->text().toStdString();
+    EXPECT_GE(To->dateTime(), BeforeShow) << "To shows the moment read up to";
+    ASSERT_TRUE(QDir().mkpath(HARROWMARK_ARTIFACTS));
+    EXPECT_TRUE(Window.grab().save(QString(HARROWMARK_ARTIFACTS) + "/history-current-session.png"));
+
+    // The operator's own host stays, also when the page is shown again.
+    Host->setText("");
+    QTest::keyClicks(Host, "198.51.100.9");
+    static_cast<QTabWidget*>(Control("OfficePager1"))->setCurrentIndex(0);
+    static_cast<QTabWidget*>(Control("OfficePager1"))->setCurrentWidget(Page);
+    EXPECT_EQ(Host->text(), "198.51.100.9");
+    ASSERT_TRUE(ShowHistory());
+    EXPECT_EQ(Statistics->text(), "last 2: no reply, nothing measured, loss 100.00%");
+
+    // The operator's own "To" is kept and read.
+    const QDateTime HourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    To->setDateTime(HourAgo);
+    ASSERT_TRUE(ShowHistory());
+    EXPECT_EQ(Status->text(), "5 rows read, 0 outcomes");
+    EXPECT_EQ(Statistics->text(), "no outcomes");
+    EXPECT_EQ(To->dateTime().toSecsSinceEpoch(), HourAgo.toSecsSinceEpoch());
 }
 
 // Loss alert at 50 % over the window, held for 2 outcomes: a link that flaps

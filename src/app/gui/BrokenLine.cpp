@@ -1,0 +1,77 @@
+#include "app/gui/BrokenLine.h"
+
+#include <QChart>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace harrowmark::app {
+
+TBrokenLine::TBrokenLine(QChart& Chart, QLineSeries& Series) : QGraphicsItem(&Chart), FChart(Chart), FSeries(Series)
+{
+    FSeries.setVisible(false);
+    // Above the grid and beside the series, so the marks stay visible over it.
+    setZValue(4);
+    QObject::connect(&FChart, &QChart::plotAreaChanged, &FChart, [this] {
+        prepareGeometryChange();
+        update();
+    });
+}
+
+void TBrokenLine::Replace(const QList<QPointF>& Points, std::vector<bool> Breaks)
+{
+    FBreaks = std::move(Breaks);
+    FSeries.replace(Points);
+    update();
+}
+
+void TBrokenLine::Append(const QPointF& Point, bool BreakBefore)
+{
+    FBreaks.push_back(BreakBefore);
+    FSeries.append(Point);
+    update();
+}
+
+std::size_t TBrokenLine::Runs() const
+{
+    if (FBreaks.empty()) return 0;
+    return 1 + static_cast<std::size_t>(std::count(FBreaks.begin() + 1, FBreaks.end(), true));
+}
+
+QRectF TBrokenLine::boundingRect() const
+{
+    return FChart.plotArea();
+}
+
+void TBrokenLine::paint(QPainter* Painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const QList<QPointF> Points = FSeries.points();
+    const auto Count = std::min<qsizetype>(Points.size(), static_cast<qsizetype>(FBreaks.size()));
+    QPainterPath Path;
+    QList<QPointF> Dots;  // runs of one point
+    qsizetype RunStart = 0;
+    for (qsizetype I = 0; I < Count; ++I) {
+        const QPointF At = FChart.mapToPosition(Points[I], &FSeries);
+        if (I == 0 || FBreaks[static_cast<std::size_t>(I)]) {
+            if (I > 0 && I - RunStart == 1) Dots.append(Path.currentPosition());
+            RunStart = I;
+            Path.moveTo(At);
+        } else {
+            Path.lineTo(At);
+        }
+    }
+    if (Count > 0 && Count - RunStart == 1) Dots.append(Path.currentPosition());
+    Painter->save();
+    Painter->setClipRect(FChart.plotArea());
+    Painter->setPen(FSeries.pen());
+    Painter->drawPath(Path);
+    QPen Dot = FSeries.pen();
+    Dot.setWidthF(std::max<qreal>(3, Dot.widthF() + 2));
+    Dot.setCapStyle(Qt::SquareCap);
+    Painter->setPen(Dot);
+    Painter->drawPoints(Dots.data(), static_cast<int>(Dots.size()));
+    Painter->restore();
+}
+
+}  // namespace harrowmark::app

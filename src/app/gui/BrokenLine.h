@@ -1,0 +1,42 @@
+#pragma once
+// Draws a chart's line series as a line that breaks where it is told to: the
+// chart's own line series joins every point to the next, so a graph of
+// round-trip times would draw a slope across a run of timeouts. The series
+// keeps the points and its pen (and stays hidden); this item draws them in
+// the plot area, a new run after each break, and a run of one point as a dot.
+//
+// Invariant: Breaks() has one entry per point of the series, true where a
+// new run starts. User-interface thread only.
+
+#include <QGraphicsItem>
+#include <QLineSeries>
+
+#include <vector>
+
+class QChart;
+
+namespace harrowmark::app {
+
+class TBrokenLine final : public QGraphicsItem {
+public:
+    // Series must be attached to Chart and its axes; both outlive the item,
+    // which Chart owns.
+    TBrokenLine(QChart& Chart, QLineSeries& Series);
+
+    // The series' points with their breaks, all at once or one more.
+    void Replace(const QList<QPointF>& Points, std::vector<bool> Breaks);
+    void Append(const QPointF& Point, bool BreakBefore);
+    const std::vector<bool>& Breaks() const { return FBreaks; }
+    // The number of runs the line has.
+    std::size_t Runs() const;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* Painter, const QStyleOptionGraphicsItem* Option, QWidget* Widget) override;
+
+private:
+    QChart& FChart;
+    QLineSeries& FSeries;
+    std::vector<bool> FBreaks;
+};
+
+}  // namespace harrowmark::app
