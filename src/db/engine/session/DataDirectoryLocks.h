@@ -2,14 +2,33 @@
 // TDataDirectoryLocks: a folder's lock file "cairn.lck" (format in
 // LockFileFormat.h) and the byte-range locks in it (offsets in LockLayout.h).
 //
-// Opening: when no lock file exists, one is written under a temporary name
-// listing every data file of the folder and linked into place, so no other
-// session ever sees a half-written list; when another process links its own
-// first, that one is used. The file is then opened for sharing (11 attempts,
-// 100 ms apart, while it exists) and its table list read under the
-// table-list read lock. A lock file that can be opened for reading only makes
-// the directory read-only; one that can be neither made nor opened makes it
-// read-only and lock-free (every lock "succeeds" without locking).
+// The folder lock. Every session that holds a lock file open also holds a
+// shared lock on the folder itself (FolderLock), and a lock file is only
+// ever created under the folder's exclusive lock, after checking that none
+// exists. So the engine never makes a second lock file while any process
+// still holds the first one open, even one whose name was deleted: two lock
+// files never give two processes the same lock.
+//
+// Opening: under the folder's shared lock, an existing lock file is opened
+// for reading and writing (for reading only when its permissions allow no
+// more; then the directory is read-only) and its table list read under the
+// table-list read lock. A missing one is written under a temporary name
+// listing every data file of the folder and linked into place under the
+// exclusive lock. Busy folder locks are tried again for about a second.
+// A folder where no lock file can be made (no right to write it, a full
+// disk) makes the directory read-only and its reads lock-free; while such a
+// read runs it holds the folder's shared lock, so no writer creates a lock
+// file and starts writing under it meanwhile, and every lock taken later
+// first looks whether a lock file has appeared and uses it. A damaged lock
+// file raises 12036 naming it.
+//
+// Lock points. Every table lock (and the directory-wide transaction locks)
+// first compares the open lock file with the file its name names (device
+// and inode). When the name was deleted or replaced and this directory
+// holds no lock, the open is dropped and the lock file opened (or made)
+// anew, each table getting its ID from the new list; otherwise, or while a
+// process still holds the old file so none can be made, a write lock raises
+// 11025 naming the lock file, until the lock file is sound again.
 //
 // Every open also holds a shared lock on a marker byte of its lock layout and
 // refuses a lock file that a process with the other layout holds open, since
@@ -19,8 +38,15 @@
 // Invariants between calls:
 //  1. FDataTableLocksList holds the file's entries 1..n in file order, entry
 //     k with table ID k; entries the file does not have yet are never listed.
+//     Tables this directory uses that the file does not list are entries of
+//     ID 0 in FUnlistedTables, one per name; each is looked up again (and
+//     registered, when the file can be written) whenever it is locked.
 //  2. FUpdateCount is the count read with that list (or written by us).
-//  3. The table-list lock is held only inside a call of this class.
+//  3. The table-list lock is held only inside a call of this class, except
+//     as the read lock of a table the file does not list (see
+//     TDataTableLocks).
+//  4. FLockFile open => the folder lock is held shared (where the folder
+//     could be opened), and FLockFileInfo names the open file.
 //
 // Errors name the database (the folder without its trailing '/').
 // Not thread-safe: the directory and its session use it from one thread;
@@ -34,10 +60,7 @@
 #include <string>
 #include <vector>
 
-namespace harrowmark::platform {
-class File;
-class FileSystem;
-}  // namespace harrowmark::platform
+#include "platform/files/FileSystem.h"
 
 namespace cairn {
 
@@ -55,7 +78,7 @@ public:
     void Open();
 
     bool ReadOnly() const { return FReadOnly; }
-    // No lock file could be opened: locks are skipped.
+    // No lock file is open: locks are skipped (see above).
     bool LockFree() const { return !FLockFile; }
     std::int32_t UpdateCount() const { return FUpdateCount; }
     std::string LockFileName() const;
@@ -78,6 +101,18 @@ public:
     void TransWriteUnlockDataDirectory() { UnlockEveryTable(true); }
 
     // --- For TDataTableLocks -------------------------------------------------
+    // The lock point before a lock is taken (see above). Raises 11025 for a
+    // write when the lock file is not sound, 12036 when it is damaged.
+    void CheckLockFile(bool ForWrite);
+    // An entry of ID 0: looked up in the list again, and registered when the
+    // file can be written.
+    void ResolveTable(TDataTableLocks& Table);
+    // A read that takes no table lock: while no lock file is open, the
+    // folder's shared lock; otherwise the table-list read lock (its slot in
+    // Slot), which keeps the table from being registered and so written
+    // meanwhile. Raises 10225 naming the table.
+    void LockUnlistedRead(const std::string& TableName, std::uint16_t& Slot, bool& OnFolder);
+    void UnlockUnlistedRead(const std::string& TableName, std::uint16_t Slot, bool OnFolder);
     TDataEngine& DataEngine() const;
     std::string DatabaseName() const;
     // One random byte of [Start, Start + 65534); the slot (1-based) is kept.
@@ -97,10 +132,23 @@ public:
 private:
     class TListLock;
 
+    enum class TOpenResult { Opened, Missing, Busy };
+
     void LockEveryTable(bool TableRegions);
     void UnlockEveryTable(bool TableRegions);
-    bool CreateLockFile();
-    bool OpenAttempt();
+    // Opens (or makes) the lock file in up to Attempts tries; false when none
+    // is open then (FCannotCreate tells whether none could be made).
+    bool Attach(int Attempts);
+    void Detach();
+    TOpenResult OpenAttempt();
+    bool SameLockFile();
+    bool HoldsLocks() const;
+    // Gives every entry its ID in the list of a newly opened lock file.
+    void Remap();
+    TDataTableLocks& Register(const std::string& TableName);
+    bool LockFolder(bool Exclusive);
+    void UnlockFolder();
+    [[noreturn]] void RaiseLockFileError(std::uint16_t Code);
     void CheckLayout();
     void ReadTableList();
     // The same under the table-list read lock.
@@ -110,7 +158,11 @@ private:
     harrowmark::platform::FileSystem& FileSystem() const;
 
     TDataDirectory& FDataDirectory;
+    std::unique_ptr<harrowmark::platform::FolderLock> FFolderLock;
     std::unique_ptr<harrowmark::platform::File> FLockFile;
+    harrowmark::platform::FileInfo FLockFileInfo;
+    bool FCannotCreate = false;
+    int FFolderReads = 0;  // lock-free reads holding the folder lock
     bool FListRead = false;
     std::int32_t FUpdateCount = 0;
     std::int32_t FListLength = 4;

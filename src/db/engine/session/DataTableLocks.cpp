@@ -25,10 +25,16 @@ bool TDataTableLocks::ReadLock()
 {
     if (FLockStates != 0)
         return false;
+    FOwner.CheckLockFile(false);
+    if (FTableID == 0)
+        FOwner.ResolveTable(*this);
     if (FTableID > 0) {
         const TLockResult result = FOwner.SlotLock(RegionStart(), FOwner.ReadAttempts(), FReadLockSlot);
         if (!result.Locked())
             FOwner.RaiseLockError(CAIRN_READLOCK, result, FTableName);
+    } else {
+        FOwner.LockUnlistedRead(FTableName, FReadLockSlot, FFolderRead);
+        FUnlistedRead = true;
     }
     Mark(lsReadLocked);
     return true;
@@ -38,6 +44,12 @@ void TDataTableLocks::ReadUnlock()
 {
     if (!Has(lsReadLocked))
         return;
+    if (FUnlistedRead) {
+        FUnlistedRead = false;
+        Unmark(lsReadLocked);
+        FOwner.UnlockUnlistedRead(FTableName, FReadLockSlot, FFolderRead);
+        return;
+    }
     if (FTableID > 0) {
         if (const int error = FOwner.RangeUnlock(RegionStart() + FReadLockSlot - 1, 1); error != 0)
             FOwner.RaiseLockError(CAIRN_READUNLOCK, {TLockOutcome::Failed, error}, FTableName);
@@ -50,6 +62,11 @@ bool TDataTableLocks::WriteLock(bool TransLock)
     if (Has(lsWriteLocked))
         return false;
     ReadUnlock();
+    if (!Has(lsTransLocked)) {
+        FOwner.CheckLockFile(true);
+        if (FTableID == 0)
+            FOwner.ResolveTable(*this);
+    }
     bool tookTransByte = false;
     if (TransLock && !Has(lsTransLocked)) {
         if (FTableID > 0) {
@@ -93,6 +110,11 @@ bool TDataTableLocks::TransLock()
 {
     if (Has(lsTransLocked))
         return false;
+    if (FLockStates == 0) {
+        FOwner.CheckLockFile(true);
+        if (FTableID == 0)
+            FOwner.ResolveTable(*this);
+    }
     if (FTableID > 0) {
         const TLockResult result = FOwner.RangeLock(TransByte(), 1, FOwner.TransAttempts());
         if (!result.Locked())

@@ -14,8 +14,11 @@
 // hole into the write lock.
 //
 // An entry with table ID 0 is not in the file (a read-only folder that has
-// never seen the table) and takes no locks. Not thread-safe: it belongs to
-// one session.
+// never seen the table, or a lock file made anew): each lock first looks it
+// up again. Its read lock is the table-list read lock (or, without any lock
+// file, the folder's shared lock), which keeps every writer from registering
+// the table meanwhile; its write lock takes nothing (its folder is read-only
+// or in memory). Not thread-safe: it belongs to one session.
 
 #include <cstdint>
 #include <string>
@@ -58,6 +61,8 @@ public:
     std::uint8_t LockStates() const { return FLockStates; }
 
     std::int32_t TableID() const { return FTableID; }
+    // Only while no lock is held: the entry moves to another list position.
+    void SetTableID(std::int32_t TableID) { FTableID = TableID; }
     const std::string& TableName() const { return FTableName; }
     std::uint16_t ReadLockSlot() const { return FReadLockSlot; }
 
@@ -71,6 +76,8 @@ private:
     std::string FTableName;
     std::uint8_t FLockStates = 0;
     std::uint16_t FReadLockSlot = 0;
+    bool FUnlistedRead = false;  // the read lock is the owner's unlisted read
+    bool FFolderRead = false;
 };
 
 }  // namespace cairn

@@ -24,6 +24,7 @@ TRange AllTableRegions(const TLockLayout& Layout)
 
 void TDataDirectoryLocks::LockEveryTable(bool TableRegions)
 {
+    CheckLockFile(true);
     const TRange range = TableRegions ? AllTableRegions(DataEngine()) : AllTransBytes(DataEngine());
     const TLockResult result = RangeLock(range.Start, range.Length, TableRegions ? WriteAttempts() : TransAttempts());
     if (!result.Locked())
