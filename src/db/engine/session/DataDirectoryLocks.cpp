@@ -19,9 +19,9 @@ namespace platform = harrowmark::platform;
 
 namespace {
 
-// The table-list locks wait briefly and often: the list is only ever held
-// for a few small transfers.
-constexpr TLockAttempts ListAttempts{32768, 3};
+// The table-list locks (and the folder lock) wait briefly and often: they
+// are only ever held for a few small transfers.
+constexpr TLockAttempts ListLockAttempts{32768, 3};
 constexpr std::int64_t SlotCount = 65534;
 
 }  // namespace
@@ -36,8 +36,8 @@ public:
             return;
         const TLockLayout& layout = FOwner.DataEngine();
         const std::int64_t start = layout.FFileLockByte - layout.FFileLockRange;
-        const TLockResult result = FWrite ? FOwner.RangeLock(start, layout.FFileLockRange, ListAttempts)
-                                          : FOwner.SlotLock(start, ListAttempts, FOwner.FLockSlot);
+        const TLockResult result = FWrite ? FOwner.RangeLock(start, layout.FFileLockRange, ListLockAttempts)
+                                          : FOwner.SlotLock(start, ListLockAttempts, FOwner.FLockSlot);
         if (!result.Locked())
             FOwner.RaiseLockError(FWrite ? CAIRN_LOCKWRITELOCK : CAIRN_LOCKREADLOCK, result);
         FHeld = true;
@@ -87,6 +87,11 @@ std::string TDataDirectoryLocks::LockFileName() const
 platform::FileSystem& TDataDirectoryLocks::FileSystem() const
 {
     return DataEngine().Service<TFileRegistry>().FileSystem();
+}
+
+TLockAttempts TDataDirectoryLocks::ListAttempts() const
+{
+    return ListLockAttempts;
 }
 
 TLockAttempts TDataDirectoryLocks::ReadAttempts() const
@@ -241,6 +246,7 @@ int TDataDirectoryLocks::FindDataTable(const std::string& TableName) const
 
 TDataTableLocks& TDataDirectoryLocks::AddDataTable(const std::string& TableName)
 {
+    TSpan span(*this);
     CheckLockFile(false);
     if (!LockFree() && !FReadOnly)
         return Register(TableName);

@@ -2,33 +2,34 @@
 // TDataDirectoryLocks: a folder's lock file "cairn.lck" (format in
 // LockFileFormat.h) and the byte-range locks in it (offsets in LockLayout.h).
 //
-// The folder lock. Every session that holds a lock file open also holds a
-// shared lock on the folder itself (FolderLock), and a lock file is only
-// ever created under the folder's exclusive lock, after checking that none
-// exists. So the engine never makes a second lock file while any process
-// still holds the first one open, even one whose name was deleted: two lock
-// files never give two processes the same lock.
+// The folder lock. Every span of work under the lock file (from taking a
+// lock of the lock file while this directory holds none, to releasing the
+// last one it holds) runs under a shared lock on the folder itself
+// (FolderLock), and a lock file is only ever created under the folder's
+// exclusive lock, after checking that none exists. Each span begins by
+// comparing the open lock file with the file its name names (device and
+// inode). So no lock file is made while any process works under another
+// one, even one whose name was deleted meanwhile, and a process that kept
+// an old one open sees that before it takes a lock: two lock files never
+// give two processes the same lock. Idle sessions hold no folder lock, so
+// they keep nobody from making a lock file anew.
 //
-// Opening: under the folder's shared lock, an existing lock file is opened
-// for reading and writing (for reading only when its permissions allow no
-// more; then the directory is read-only) and its table list read under the
-// table-list read lock. A missing one is written under a temporary name
-// listing every data file of the folder and linked into place under the
-// exclusive lock. Busy folder locks are tried again for about a second.
-// A folder where no lock file can be made (no right to write it, a full
-// disk) makes the directory read-only and its reads lock-free; while such a
-// read runs it holds the folder's shared lock, so no writer creates a lock
-// file and starts writing under it meanwhile, and every lock taken later
-// first looks whether a lock file has appeared and uses it. A damaged lock
-// file raises 12036 naming it.
+// Opening: an existing lock file is opened for reading and writing (for
+// reading only when its permissions allow no more; then the directory is
+// read-only) and its table list read under the table-list read lock. A
+// missing one is written under a temporary name listing every data file of
+// the folder and linked into place. Busy folder locks are tried again for
+// about a second. A folder where no lock file can be made (no right to write
+// it, a full disk) makes the directory read-only and its reads lock-free:
+// such a read starts only when no span of anyone else runs (the folder's
+// exclusive lock, then its shared one), and every lock taken later first
+// looks whether a lock file has appeared and uses it. A damaged lock file
+// raises 12036 naming it.
 //
-// Lock points. Every table lock (and the directory-wide transaction locks)
-// first compares the open lock file with the file its name names (device
-// and inode). When the name was deleted or replaced and this directory
-// holds no lock, the open is dropped and the lock file opened (or made)
-// anew, each table getting its ID from the new list; otherwise, or while a
-// process still holds the old file so none can be made, a write lock raises
-// 11025 naming the lock file, until the lock file is sound again.
+// When the lock file's name was deleted or replaced and this directory holds
+// no lock, its open is dropped and the lock file opened (or made) anew, each
+// table getting its ID from the new list; otherwise, or while no lock file
+// can be had, a lock raises 11025 naming the lock file, until it is sound.
 //
 // Every open also holds a shared lock on a marker byte of its lock layout and
 // refuses a lock file that a process with the other layout holds open, since
@@ -45,8 +46,9 @@
 //  3. The table-list lock is held only inside a call of this class, except
 //     as the read lock of a table the file does not list (see
 //     TDataTableLocks).
-//  4. FLockFile open => the folder lock is held shared (where the folder
-//     could be opened), and FLockFileInfo names the open file.
+//  4. FSpan <=> this directory holds the folder lock shared (where the
+//     folder could be opened); every lock of the lock file held implies
+//     FSpan. FLockFileInfo names the open lock file.
 //
 // Errors name the database (the folder without its trailing '/').
 // Not thread-safe: the directory and its session use it from one thread;
@@ -101,18 +103,31 @@ public:
     void TransWriteUnlockDataDirectory() { UnlockEveryTable(true); }
 
     // --- For TDataTableLocks -------------------------------------------------
-    // The lock point before a lock is taken (see above). Raises 11025 for a
-    // write when the lock file is not sound, 12036 when it is damaged.
+    // A span of work under the lock file for a scope: begins one when none
+    // runs (10221 when the folder lock cannot be had), and ends it at the
+    // end of the scope when this directory holds no lock any more.
+    class TSpan {
+    public:
+        explicit TSpan(TDataDirectoryLocks& Owner);
+        ~TSpan();
+        TSpan(const TSpan&) = delete;
+        TSpan& operator=(const TSpan&) = delete;
+
+    private:
+        TDataDirectoryLocks& FOwner;
+    };
+    // The lock point before a lock is taken, inside a span (see above).
+    // Raises 11025 when the lock file is not sound, 12036 when it is damaged.
     void CheckLockFile(bool ForWrite);
     // An entry of ID 0: looked up in the list again, and registered when the
     // file can be written.
     void ResolveTable(TDataTableLocks& Table);
-    // A read that takes no table lock: while no lock file is open, the
-    // folder's shared lock; otherwise the table-list read lock (its slot in
-    // Slot), which keeps the table from being registered and so written
-    // meanwhile. Raises 10225 naming the table.
-    void LockUnlistedRead(const std::string& TableName, std::uint16_t& Slot, bool& OnFolder);
-    void UnlockUnlistedRead(const std::string& TableName, std::uint16_t Slot, bool OnFolder);
+    // The read lock of a table the lock file does not list: the table-list
+    // read lock (its slot in Slot), which keeps the table from being
+    // registered and so written meanwhile. Without a lock file it takes
+    // nothing: the span keeps every writer out. Raises 10225 naming the table.
+    void LockUnlistedRead(const std::string& TableName, std::uint16_t& Slot);
+    void UnlockUnlistedRead(const std::string& TableName, std::uint16_t Slot);
     TDataEngine& DataEngine() const;
     std::string DatabaseName() const;
     // One random byte of [Start, Start + 65534); the slot (1-based) is kept.
@@ -125,6 +140,7 @@ public:
     [[noreturn]] void RaiseLockError(std::uint16_t Code, const TLockResult& Result,
                                      const std::string& TableName = {});
 
+    TLockAttempts ListAttempts() const;
     TLockAttempts ReadAttempts() const;
     TLockAttempts WriteAttempts() const;
     TLockAttempts TransAttempts() const;
@@ -139,8 +155,11 @@ private:
     // Opens (or makes) the lock file in up to Attempts tries; false when none
     // is open then (FCannotCreate tells whether none could be made).
     bool Attach(int Attempts);
-    void Detach();
     TOpenResult OpenAttempt();
+    void BeginSpan();
+    void EndSpanIfIdle();
+    // A lock-free read may start: no span of anyone else runs now.
+    void WaitForLockFreeRead();
     bool SameLockFile();
     bool HoldsLocks() const;
     // Gives every entry its ID in the list of a newly opened lock file.
@@ -162,7 +181,7 @@ private:
     std::unique_ptr<harrowmark::platform::File> FLockFile;
     harrowmark::platform::FileInfo FLockFileInfo;
     bool FCannotCreate = false;
-    int FFolderReads = 0;  // lock-free reads holding the folder lock
+    bool FSpan = false;
     bool FListRead = false;
     std::int32_t FUpdateCount = 0;
     std::int32_t FListLength = 4;

@@ -20,7 +20,7 @@ namespace {
 // About a second of tries at opening, as many processes opening a fresh
 // folder at once take turns at the folder lock; a lock point tries briefly.
 constexpr int OpenAttempts = 60;
-constexpr int LockPointAttempts = 3;
+constexpr int LockPointAttempts = 25;
 
 // Bytes far above the small layout's regions and far below the large one's,
 // so the same two offsets mean the same thing to both.
@@ -47,7 +47,9 @@ void TDataDirectoryLocks::Open()
         return;  // in-memory tables live and die with this process
     int error = 0;
     FFolderLock = FileSystem().OpenFolderLock(FDataDirectory.Directory(), error);
-    if (!Attach(OpenAttempts) && FCannotCreate)
+    const bool attached = Attach(OpenAttempts);
+    UnlockFolder();
+    if (!attached && FCannotCreate)
         FReadOnly = true;
 }
 
@@ -60,11 +62,10 @@ bool TDataDirectoryLocks::Attach(int Attempts)
             continue;  // a lock file is being made: it will be there shortly
         TOpenResult result = OpenAttempt();
         if (result == TOpenResult::Missing && LockFolder(true)) {
-            // Nobody holds a lock file now, and nobody can open or make one
-            // until we let go.
+            // Nobody works under a lock file now, and nobody can open or
+            // make one until we let go.
             const int error = Exists(FileSystem(), LockFileName()) ? 0 : PublishLockFile(FDataDirectory);
             if (error != 0) {
-                UnlockFolder();
                 FCannotCreate = true;
                 return false;
             }
@@ -74,15 +75,8 @@ bool TDataDirectoryLocks::Attach(int Attempts)
             FCannotCreate = false;
             return true;
         }
-        UnlockFolder();
     }
     return false;
-}
-
-void TDataDirectoryLocks::Detach()
-{
-    FLockFile.reset();
-    UnlockFolder();
 }
 
 TDataDirectoryLocks::TOpenResult TDataDirectoryLocks::OpenAttempt()
@@ -115,7 +109,6 @@ TDataDirectoryLocks::TOpenResult TDataDirectoryLocks::OpenAttempt()
     } catch (...) {
         FLockFile.reset();
         FListRead = false;
-        UnlockFolder();
         throw;
     }
     return TOpenResult::Opened;
@@ -156,15 +149,46 @@ bool TDataDirectoryLocks::SameLockFile()
 
 bool TDataDirectoryLocks::HoldsLocks() const
 {
-    if (FFolderReads > 0)
-        return true;
+    // Without a lock file only reads count: the write locks of a read-only,
+    // lock-free directory guard nothing.
+    const std::uint8_t counted = FLockFile ? 0xFF : lsReadLocked;
     for (const auto* list : {&FDataTableLocksList, &FUnlistedTables}) {
         for (const auto& table : *list) {
-            if (table->LockStates() != 0)
+            if ((table->LockStates() & counted) != 0)
                 return true;
         }
     }
     return false;
+}
+
+TDataDirectoryLocks::TSpan::TSpan(TDataDirectoryLocks& Owner) : FOwner(Owner)
+{
+    FOwner.BeginSpan();
+}
+
+TDataDirectoryLocks::TSpan::~TSpan()
+{
+    FOwner.EndSpanIfIdle();
+}
+
+void TDataDirectoryLocks::BeginSpan()
+{
+    if (FSpan || FDataDirectory.InMemory())
+        return;
+    // Refused only while a lock file is being made, which takes moments.
+    const TLockResult result = RetryLock(ListAttempts(), platform::SystemClock(),
+                                         [&] { return FFolderLock ? FFolderLock->Lock(false) : 0; });
+    if (!result.Locked())
+        RaiseLockError(CAIRN_LOCKREADLOCK, result);
+    FSpan = true;
+}
+
+void TDataDirectoryLocks::EndSpanIfIdle()
+{
+    if (!FSpan || HoldsLocks())
+        return;
+    UnlockFolder();
+    FSpan = false;
 }
 
 void TDataDirectoryLocks::CheckLockFile(bool ForWrite)
@@ -176,17 +200,42 @@ void TDataDirectoryLocks::CheckLockFile(bool ForWrite)
     // The locks of an open whose file lost its name exclude nobody who opens
     // the name now; they are given up only while none is held.
     if (!HoldsLocks()) {
-        if (FLockFile)
-            Detach();
-        if (!FCannotCreate || Exists(FileSystem(), LockFileName())) {
-            if (Attach(LockPointAttempts)) {
-                Remap();
-                return;
-            }
+        FLockFile.reset();
+        bool attached = false;
+        if (!FCannotCreate || Exists(FileSystem(), LockFileName()))
+            attached = Attach(LockPointAttempts);
+        // Attach may have let go of the folder lock on the way.
+        FSpan = false;
+        BeginSpan();
+        if (attached) {
+            Remap();
+            return;
+        }
+        if (FCannotCreate) {
+            if (!ForWrite)
+                WaitForLockFreeRead();
+            return;  // the directory is read-only: nothing is written
         }
     }
-    if (ForWrite && !FCannotCreate)
-        RaiseLockFileError(CAIRN_OSENOTSAM);
+    RaiseLockFileError(CAIRN_OSENOTSAM);
+}
+
+void TDataDirectoryLocks::WaitForLockFreeRead()
+{
+    // A writer that still works under a lock file whose name is gone holds
+    // the folder's shared lock: wait until nobody does.
+    const TLockResult result = RetryLock(ReadAttempts(), platform::SystemClock(),
+                                         [&] { return FFolderLock ? FFolderLock->Lock(true) : 0; });
+    FSpan = false;
+    BeginSpan();
+    if (!result.Locked())
+        RaiseLockError(CAIRN_LOCKREADLOCK, result);
+    // Made meanwhile, while we let go for a moment: use it.
+    if (Exists(FileSystem(), LockFileName()) && Attach(LockPointAttempts)) {
+        FSpan = false;
+        BeginSpan();
+        Remap();
+    }
 }
 
 void TDataDirectoryLocks::RaiseLockFileError(std::uint16_t Code)
@@ -209,35 +258,18 @@ void TDataDirectoryLocks::Remap()
     ReadTableListLocked();
 }
 
-void TDataDirectoryLocks::LockUnlistedRead(const std::string& TableName, std::uint16_t& Slot, bool& OnFolder)
+void TDataDirectoryLocks::LockUnlistedRead(const std::string& TableName, std::uint16_t& Slot)
 {
-    OnFolder = false;
-    if (FDataDirectory.InMemory())
+    if (!FLockFile)
         return;
-    if (FLockFile) {
-        const TLockLayout& layout = DataEngine();
-        const TLockResult result = SlotLock(layout.FFileLockByte - layout.FFileLockRange, ReadAttempts(), Slot);
-        if (!result.Locked())
-            RaiseLockError(CAIRN_READLOCK, result, TableName);
-        return;
-    }
-    if (FFolderReads == 0) {
-        const TLockResult result = RetryLock(ReadAttempts(), platform::SystemClock(),
-                                             [&] { return FFolderLock ? FFolderLock->Lock(false) : 0; });
-        if (!result.Locked())
-            RaiseLockError(CAIRN_READLOCK, result, TableName);
-    }
-    ++FFolderReads;
-    OnFolder = true;
+    const TLockLayout& layout = DataEngine();
+    const TLockResult result = SlotLock(layout.FFileLockByte - layout.FFileLockRange, ReadAttempts(), Slot);
+    if (!result.Locked())
+        RaiseLockError(CAIRN_READLOCK, result, TableName);
 }
 
-void TDataDirectoryLocks::UnlockUnlistedRead(const std::string& TableName, std::uint16_t Slot, bool OnFolder)
+void TDataDirectoryLocks::UnlockUnlistedRead(const std::string& TableName, std::uint16_t Slot)
 {
-    if (OnFolder) {
-        if (--FFolderReads == 0 && !FLockFile)
-            UnlockFolder();
-        return;
-    }
     if (!FLockFile)
         return;
     const TLockLayout& layout = DataEngine();

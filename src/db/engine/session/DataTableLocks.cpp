@@ -25,6 +25,7 @@ bool TDataTableLocks::ReadLock()
 {
     if (FLockStates != 0)
         return false;
+    TDataDirectoryLocks::TSpan span(FOwner);
     FOwner.CheckLockFile(false);
     if (FTableID == 0)
         FOwner.ResolveTable(*this);
@@ -33,7 +34,7 @@ bool TDataTableLocks::ReadLock()
         if (!result.Locked())
             FOwner.RaiseLockError(CAIRN_READLOCK, result, FTableName);
     } else {
-        FOwner.LockUnlistedRead(FTableName, FReadLockSlot, FFolderRead);
+        FOwner.LockUnlistedRead(FTableName, FReadLockSlot);
         FUnlistedRead = true;
     }
     Mark(lsReadLocked);
@@ -44,10 +45,11 @@ void TDataTableLocks::ReadUnlock()
 {
     if (!Has(lsReadLocked))
         return;
+    TDataDirectoryLocks::TSpan span(FOwner);
     if (FUnlistedRead) {
         FUnlistedRead = false;
         Unmark(lsReadLocked);
-        FOwner.UnlockUnlistedRead(FTableName, FReadLockSlot, FFolderRead);
+        FOwner.UnlockUnlistedRead(FTableName, FReadLockSlot);
         return;
     }
     if (FTableID > 0) {
@@ -61,6 +63,7 @@ bool TDataTableLocks::WriteLock(bool TransLock)
 {
     if (Has(lsWriteLocked))
         return false;
+    TDataDirectoryLocks::TSpan span(FOwner);
     ReadUnlock();
     if (!Has(lsTransLocked)) {
         FOwner.CheckLockFile(true);
@@ -95,6 +98,9 @@ bool TDataTableLocks::WriteLock(bool TransLock)
 
 void TDataTableLocks::WriteUnlock(bool TransUnlock)
 {
+    if (FLockStates == 0)
+        return;
+    TDataDirectoryLocks::TSpan span(FOwner);
     if (Has(lsWriteLocked)) {
         if (FTableID > 0) {
             if (const int error = FOwner.RangeUnlock(RegionStart(), FOwner.DataEngine().FReadLockRange); error != 0)
@@ -110,6 +116,7 @@ bool TDataTableLocks::TransLock()
 {
     if (Has(lsTransLocked))
         return false;
+    TDataDirectoryLocks::TSpan span(FOwner);
     if (FLockStates == 0) {
         FOwner.CheckLockFile(true);
         if (FTableID == 0)
@@ -126,8 +133,10 @@ bool TDataTableLocks::TransLock()
 
 void TDataTableLocks::TransUnlock()
 {
-    if (Has(lsTransLocked))
-        ReleaseTransByte(CAIRN_TRANSUNLOCK);
+    if (!Has(lsTransLocked))
+        return;
+    TDataDirectoryLocks::TSpan span(FOwner);
+    ReleaseTransByte(CAIRN_TRANSUNLOCK);
 }
 
 void TDataTableLocks::ReleaseTransByte(std::uint16_t ErrorCode)

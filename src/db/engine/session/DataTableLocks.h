@@ -15,10 +15,11 @@
 //
 // An entry with table ID 0 is not in the file (a read-only folder that has
 // never seen the table, or a lock file made anew): each lock first looks it
-// up again. Its read lock is the table-list read lock (or, without any lock
-// file, the folder's shared lock), which keeps every writer from registering
-// the table meanwhile; its write lock takes nothing (its folder is read-only
-// or in memory). Not thread-safe: it belongs to one session.
+// up again. Its read lock is the table-list read lock (nothing without any
+// lock file, see DataDirectoryLocks.h), which keeps every writer from
+// registering the table meanwhile; its write lock takes nothing (its folder
+// is read-only or in memory). Every lock and unlock runs in a span of the
+// owner (TDataDirectoryLocks::TSpan). Not thread-safe: it belongs to one session.
 
 #include <cstdint>
 #include <string>
@@ -77,7 +78,6 @@ private:
     std::uint8_t FLockStates = 0;
     std::uint16_t FReadLockSlot = 0;
     bool FUnlistedRead = false;  // the read lock is the owner's unlisted read
-    bool FFolderRead = false;
 };
 
 }  // namespace cairn

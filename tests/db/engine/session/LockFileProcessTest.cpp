@@ -118,18 +118,30 @@ TEST_F(SessionTest, ManyProcessesOpeningAFreshFolderAtOnceNeverEndReadOnly)
     EXPECT_EQ(failed, 0);
 }
 
+// A process that opens the folder, registers "t" and returns what taking its
+// write lock raised (0 for none).
+int WriteLockInChild(const std::string& Folder)
+{
+    return RunInChild([&] {
+        TQuickEngine other;
+        TDataTableLocks& mine = other.Open(Folder).Locks().AddDataTable("t");
+        return static_cast<int>(CodeOf([&] { mine.WriteLock(true); }) % 256);
+    });
+}
+
 TEST_F(SessionTest, ALockFileDeletedUnderAWriterIsNoticedAndNeverMadeTwice)
 {
     TQuickEngine writer;
     TDataTableLocks& table = writer.Open(FFolder.Path()).Locks().AddDataTable("t");
+    table.WriteLock(true);
     std::filesystem::remove(LockFile());
-    // A newcomer cannot make a second lock file while the writer holds the
-    // first one, and refuses to write, naming the lock file.
+    // While the writer works under the old file, nobody makes a second one:
+    // a newcomer refuses, naming the lock file.
     EXPECT_EQ(RunInChild([&] {
                   TQuickEngine other;
-                  TDataTableLocks& mine = other.Open(FFolder.Path()).Locks().AddDataTable("t");
+                  TDataDirectory& directory = other.Open(FFolder.Path());
                   try {
-                      mine.WriteLock(true);
+                      directory.Locks().AddDataTable("t");
                   } catch (const ECairnEngineError& Error) {
                       const bool named = std::string(Error.what()).find(LockFile()) != std::string::npos;
                       return Error.ErrorCode() == CAIRN_OSENOTSAM && named ? 0 : 1;
@@ -138,22 +150,15 @@ TEST_F(SessionTest, ALockFileDeletedUnderAWriterIsNoticedAndNeverMadeTwice)
               }),
               0);
     EXPECT_FALSE(std::filesystem::exists(LockFile()));
-    // The writer notices at its next lock, holds none, and makes it anew.
-    table.WriteLock(true);
-    ASSERT_TRUE(std::filesystem::exists(LockFile()));
-    EXPECT_EQ(RunInChild([&] {
-                  TQuickEngine other;
-                  TDataTableLocks& mine = other.Open(FFolder.Path()).Locks().AddDataTable("t");
-                  return CodeOf([&] { mine.WriteLock(true); }) == CAIRN_WRITELOCK ? 0 : 1;
-              }),
-              0);
     table.WriteUnlock(true);
-    EXPECT_EQ(RunInChild([&] {
-                  TQuickEngine other;
-                  TDataTableLocks& mine = other.Open(FFolder.Path()).Locks().AddDataTable("t");
-                  return CodeOf([&] { mine.WriteLock(true); });
-              }),
-              0);
+    // Once it is idle, a newcomer makes the lock file anew, and the writer
+    // takes that one up at its next lock: the two exclude each other again.
+    EXPECT_EQ(WriteLockInChild(FFolder.Path()), 0);
+    ASSERT_TRUE(std::filesystem::exists(LockFile()));
+    table.WriteLock(true);
+    EXPECT_EQ(WriteLockInChild(FFolder.Path()), CAIRN_WRITELOCK % 256);
+    table.WriteUnlock(true);
+    EXPECT_EQ(WriteLockInChild(FFolder.Path()), 0);
 }
 
 TEST_F(SessionTest, ALockFileReplacedUnderAWriterIsTakenUpOnlyWhileItHoldsNoLock)
@@ -237,12 +242,13 @@ TEST_F(SessionTest, AReaderThatCannotWriteTheFolderHonoursALockFileThatAppears)
     });
     ASSERT_EQ(turns.ParentWaits(), 'r');
     TQuickEngine writer;
-    TDataTableLocks& table = writer.Open(FFolder.Path()).Locks().AddDataTable("t");
+    TDataDirectory& directory = writer.Open(FFolder.Path());
     // While the lock-free read runs, no lock file can be made to write under.
-    EXPECT_EQ(CodeOf([&] { table.WriteLock(true); }), CAIRN_OSENOTSAM);
+    EXPECT_EQ(CodeOf([&] { directory.Locks().AddDataTable("t"); }), CAIRN_OSENOTSAM);
     EXPECT_FALSE(std::filesystem::exists(LockFile()));
     turns.TellChild('g');
     ASSERT_EQ(turns.ParentWaits(), 'u');
+    TDataTableLocks& table = directory.Locks().AddDataTable("t");
     EXPECT_EQ(CodeOf([&] { table.WriteLock(true); }), 0);
     EXPECT_TRUE(std::filesystem::exists(LockFile()));
     turns.TellChild('g');
