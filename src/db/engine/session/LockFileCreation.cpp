@@ -3,7 +3,9 @@
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/file/FileRegistry.h"
 #include "db/engine/session/DataDirectory.h"
+#include "db/engine/session/LockAttempts.h"
 #include "db/engine/session/LockFileFormat.h"
+#include "platform/Clock.h"
 #include "platform/files/FileSystem.h"
 
 #include <cerrno>
@@ -44,6 +46,25 @@ int PublishLockFile(TDataEngine& Engine, const std::string& Folder, const std::v
 int PublishLockFile(const TDataDirectory& Directory)
 {
     return PublishLockFile(Directory.DataEngine(), Directory.Directory(), Directory.ListTableNames());
+}
+
+int RebuildLockFile(TDataEngine& Engine, const std::string& Folder)
+{
+    platform::FileSystem& fileSystem = Engine.Service<TFileRegistry>().FileSystem();
+    int error = 0;
+    const std::unique_ptr<platform::FolderLock> folderLock = fileSystem.OpenFolderLock(Folder, error);
+    if (!folderLock)
+        return error;
+    // A second of tries: a program at work holds the folder for moments.
+    const TLockResult locked =
+        RetryLock({300, 3}, platform::SystemClock(), [&] { return folderLock->Lock(true); });
+    if (!locked.Locked())
+        return locked.Outcome == TLockOutcome::Busy ? EWOULDBLOCK : locked.Error;
+    // Refused while any process has the file open, even an idle one.
+    error = fileSystem.Delete(Folder + Engine.FLockFileName);
+    if (error != 0 && error != ENOENT)
+        return error;
+    return PublishLockFile(Engine, Folder, FolderTableNames(Engine, Folder));
 }
 
 }  // namespace cairn

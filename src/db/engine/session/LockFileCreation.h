@@ -20,4 +20,10 @@ int PublishLockFile(TDataEngine& Engine, const std::string& Folder, const std::v
 // The same listing every data file of the directory's folder.
 int PublishLockFile(const TDataDirectory& Directory);
 
+// Replaces Folder's lock file by a new one listing every data file of the
+// folder, as the first open of the folder would make it, for a lock file
+// that is damaged. Only while no process has it open, nor works in the
+// folder: 0, EWOULDBLOCK when one does, or the errno of another failure.
+int RebuildLockFile(TDataEngine& Engine, const std::string& Folder);
+
 }  // namespace cairn
