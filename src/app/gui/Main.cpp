@@ -45,7 +45,14 @@ void T_Main::FormCreate()
     FOfficePager1->setCurrentIndex(0);
     if (FDatabase) {
         FController->SetLogTable(FDatabase.get());
-        FDatabase->OpenAtStart();
+        try {
+            FDatabase->OpenAtStart();
+        } catch (const ETableDamaged& Damage) {
+            // Nothing has crashed: the window monitors on and says why no
+            // row is logged, and how to mend it.
+            AppendErrorMemo(Damage.what());
+            AppendErrorMemo(Damage.Hint());
+        }
     }
 }
 
