@@ -182,6 +182,7 @@ private:
     harrowmark::platform::FileInfo FLockFileInfo;
     bool FCannotCreate = false;
     bool FSpan = false;
+    int FSpanScopes = 0;  // TSpan scopes open now
     bool FListRead = false;
     std::int32_t FUpdateCount = 0;
     std::int32_t FListLength = 4;

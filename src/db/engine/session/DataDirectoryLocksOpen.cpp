@@ -163,12 +163,22 @@ bool TDataDirectoryLocks::HoldsLocks() const
 
 TDataDirectoryLocks::TSpan::TSpan(TDataDirectoryLocks& Owner) : FOwner(Owner)
 {
-    FOwner.BeginSpan();
+    // Only the outermost scope ends the span: an unlock inside a lock (a
+    // write lock gives up its read lock first) must not let go of it.
+    if (FOwner.FSpanScopes++ == 0) {
+        try {
+            FOwner.BeginSpan();
+        } catch (...) {
+            --FOwner.FSpanScopes;
+            throw;
+        }
+    }
 }
 
 TDataDirectoryLocks::TSpan::~TSpan()
 {
-    FOwner.EndSpanIfIdle();
+    if (--FOwner.FSpanScopes == 0)
+        FOwner.EndSpanIfIdle();
 }
 
 void TDataDirectoryLocks::BeginSpan()

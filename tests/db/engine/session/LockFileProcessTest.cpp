@@ -133,6 +133,8 @@ TEST_F(SessionTest, ALockFileDeletedUnderAWriterIsNoticedAndNeverMadeTwice)
 {
     TQuickEngine writer;
     TDataTableLocks& table = writer.Open(FFolder.Path()).Locks().AddDataTable("t");
+    // A write lock that gives up a read lock first holds the folder throughout.
+    table.ReadLock();
     table.WriteLock(true);
     std::filesystem::remove(LockFile());
     // While the writer works under the old file, nobody makes a second one:
