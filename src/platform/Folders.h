@@ -12,6 +12,12 @@ std::string ProgramFolder();
 // Whether this process may create files in the folder.
 bool FolderWritable(const std::string& Folder);
 
+// Creates Folder (absolute) and the missing folders above it, each made
+// private to this user (mode 0700), since what the program keeps there is
+// the operator's alone; folders that exist keep their permissions. Returns 0,
+// or the errno of the failure.
+int MakePrivateFolders(const std::string& Folder);
+
 // $XDG_DATA_HOME, else $HOME/.local/share, ending in '/'; empty when neither
 // is known.
 std::string UserDataFolder();

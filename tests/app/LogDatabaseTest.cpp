@@ -7,6 +7,7 @@
 #include "app/core/LogDatabase.h"
 #include "app/core/LogTableScripts.h"
 #include "app/core/MonitorController.h"
+#include "app/core/OutcomeText.h"
 #include "db/engine/core/CairnEngineError.h"
 #include "db/engine/file/FileTestSupport.h"
 
@@ -113,15 +114,65 @@ TEST(NotFoundQuestion, NamesTheFolderTheTableWouldBeMadeIn)
 TEST_F(LogDatabase, AnyOtherErrorAtStartIsShownAsItIsAndNothingIsAsked)
 {
     CreateTable();
-    // Damage the data file's header: the table exists but cannot be opened.
-    std::vector<std::uint8_t> Data = cairn::testing::ReadWholeFile(Folder.File("harrowmark.dat"));
-    for (std::size_t I = 0; I < 64; ++I) Data[I] ^= 0x5A;
-    cairn::testing::WriteWholeFile(Folder.File("harrowmark.dat"), Data);
-
-    EXPECT_THROW(Database.OpenAtStart(), cairn::ECairnEngineError);
+    // In use by another component that holds it exclusively.
+    cairn::TCairnTable Holder;
+    Holder.SetDatabaseName(Folder.Path());
+    Holder.SetTableName(LogTableName);
+    Holder.SetExclusive(true);
+    Holder.Open();
+    try {
+        Database.OpenAtStart();
+        ADD_FAILURE() << "opened";
+    } catch (const cairn::ECairnEngineError& Error) {
+        EXPECT_EQ(Error.ErrorCode(), cairn::CAIRN_OSEACCES);
+    }
     EXPECT_TRUE(Dialogs.Questions.empty());
     EXPECT_FALSE(Database.IsOpen());
-    EXPECT_EQ(cairn::testing::ReadWholeFile(Folder.File("harrowmark.dat")), Data);
+}
+
+// Damage the data file's header, or write garbage over the folder's lock file.
+void DamageDataHeader(const std::string& Folder)
+{
+    std::vector<std::uint8_t> Data = cairn::testing::ReadWholeFile(Folder + "harrowmark.dat");
+    for (std::size_t I = 0; I < 64; ++I) Data[I] ^= 0x5A;
+    cairn::testing::WriteWholeFile(Folder + "harrowmark.dat", Data);
+}
+
+void DamageLockFile(const std::string& Folder)
+{
+    cairn::testing::WriteWholeFile(Folder + "cairn.lck", {'g', 'a', 'r', 'b', 'a', 'g', 'e'});
+}
+
+TEST_F(LogDatabase, ADamagedTableIsSaidSoWithTheWayOutOnEveryOutcomeAndNothingIsAsked)
+{
+    for (const auto Damage : {&DamageDataHeader, &DamageLockFile}) {
+        cairn::testing::TTempFolder Here;
+        TLogDatabase Damaged(Dialogs, Here.Path());
+        CreateLogTable(Here.Path());
+        cairn::DefaultSession().FreeUnusedTemporary(Here.Path());
+        Damage(Here.Path());
+        const std::vector<std::uint8_t> Before = cairn::testing::ReadWholeFile(Here.File("harrowmark.dat"));
+        std::string What, Hint;
+        try {
+            Damaged.OpenAtStart();
+        } catch (const ETableDamaged& Error) {
+            What = Error.what();
+            Hint = Error.Hint();
+        }
+        EXPECT_EQ(What.rfind("The log table " + Here.File("harrowmark") + " is damaged: Cairn Engine Error # ", 0), 0u)
+            << What;
+        EXPECT_NE(Hint.find("cairn-check --repair " + Here.File("harrowmark")), std::string::npos) << Hint;
+        EXPECT_TRUE(Dialogs.Questions.empty());
+        EXPECT_FALSE(Damaged.IsOpen());
+        // Every outcome's row is refused with the same texts, and the files
+        // stay as they were for the repair.
+        Window.ErrorMemo.clear();
+        Controller.SetLogTable(&Damaged);
+        Tick(Reply(TReplyStatusTypes::rsEcho, 23));
+        EXPECT_EQ(Window.ErrorMemo, (std::vector<std::string>{ErrorMemoText(What), Hint}));
+        EXPECT_EQ(cairn::testing::ReadWholeFile(Here.File("harrowmark.dat")), Before);
+        Controller.SetLogTable(nullptr);
+    }
 }
 
 TEST_F(LogDatabase, AFailedRowIsCancelledSoTheNextOneIsLogged)

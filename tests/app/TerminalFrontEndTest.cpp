@@ -458,6 +458,22 @@ void ExpectLoopbackEchoLines(const std::string& Out, std::size_t Count)
     for (const auto& Text : Memo) EXPECT_TRUE(std::regex_match(Text, Line)) << Text;
 }
 
+TEST(HarrowmarkTerm, ADamagedTableIsSaidSoWithTheWayOutAndStatus2)
+{
+    cairn::testing::TTempFolder Folder;
+    test::CreateLogTable(Folder.Path());
+    cairn::DefaultSession().FreeUnusedTemporary(Folder.Path());
+    std::vector<std::uint8_t> Data = cairn::testing::ReadWholeFile(Folder.File("harrowmark.dat"));
+    for (std::size_t I = 0; I < 64; ++I) Data[I] ^= 0x5A;
+    cairn::testing::WriteWholeFile(Folder.File("harrowmark.dat"), Data);
+    const TRun Run = RunTerm("--interval 1000 --count 1 --dir '" + Folder.Path() + "' 127.0.0.1");
+    EXPECT_EQ(Run.Status, 2);
+    EXPECT_NE(Run.Err.find("harrowmark-term: The log table " + Folder.File("harrowmark") + " is damaged: "),
+              std::string::npos)
+        << Run.Err;
+    EXPECT_NE(Run.Err.find("cairn-check --repair " + Folder.File("harrowmark")), std::string::npos) << Run.Err;
+}
+
 TEST(HarrowmarkTerm, BadOptionsGetTheUsageAndStatus2)
 {
     const TRun Run = RunTerm("--interval 10 127.0.0.1");

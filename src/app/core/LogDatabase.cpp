@@ -1,6 +1,7 @@
 #include "app/core/LogDatabase.h"
 
 #include "app/core/LogTableScripts.h"
+#include "app/core/LogTable.h"
 #include "db/components/CairnQuery.h"
 #include "db/engine/core/CairnEngineError.h"
 #include "db/engine/core/ErrorCodes.h"
@@ -9,6 +10,38 @@
 #include <exception>
 
 namespace harrowmark::app {
+
+namespace {
+
+// The engine's codes for files it found damaged (a lock file that is not
+// valid among them); a change cut off by a crash is mended on opening and
+// never reaches the program as one of these.
+bool IsDamage(std::uint16_t Code)
+{
+    return Code == cairn::CAIRN_HEADERCORRUPT || Code == cairn::CAIRN_FILECORRUPT ||
+           Code == cairn::CAIRN_MEMOCORRUPT || Code == cairn::CAIRN_INDEXCORRUPT || Code == cairn::CAIRN_BADSIGNATURE;
+}
+
+// A path as a shell command line takes it.
+std::string ShellWord(const std::string& Path)
+{
+    if (Path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+") ==
+        std::string::npos)
+        return Path;
+    std::string Quoted = "'";
+    for (const char C : Path) Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
+    return Quoted + "'";
+}
+
+}  // namespace
+
+void TLogDatabase::RaiseDamaged(const std::exception& Error)
+{
+    const std::string Path = FFolder + LogTableName;
+    throw ETableDamaged("The log table " + Path + " is damaged: " + Error.what(),
+                        "Rows are not logged until it is mended: stop the monitor and run cairn-check --repair " +
+                            ShellWord(Path));
+}
 
 TLogDatabase::TLogDatabase(TDatabaseDialogs& Dialogs, std::string Folder)
     : FDialogs(Dialogs), FFolder(std::move(Folder))
@@ -19,10 +52,19 @@ TLogDatabase::TLogDatabase(TDatabaseDialogs& Dialogs, std::string Folder)
 
 void TLogDatabase::OpenAtStart(bool Ask)
 {
+    FDamage.reset();
     try {
         Fharrowmark.Open();
         return;
     } catch (const cairn::ECairnEngineError& Error) {
+        if (IsDamage(Error.ErrorCode())) {
+            try {
+                RaiseDamaged(Error);
+            } catch (const ETableDamaged& Damage) {
+                FDamage = Damage;
+                throw;
+            }
+        }
         // Only missing files mean there is no table: a lock held a moment
         // too long by another monitor must never lead to emptying a good log.
         if (Error.ErrorCode() != cairn::CAIRN_OSENOENT) throw;
@@ -34,6 +76,7 @@ void TLogDatabase::OpenAtStart(bool Ask)
 
 void TLogDatabase::AppendRow(const TLogRow& Row)
 {
+    if (FDamage && !IsOpen()) throw *FDamage;
     Fharrowmark.Insert();
     try {
         Fharrowmark.FieldByName("Host").SetAsString(Row.Host);
@@ -43,9 +86,13 @@ void TLogDatabase::AppendRow(const TLogRow& Row)
         Fharrowmark.FieldByName("MsRoundTripTime").SetAsInteger(Row.MsRoundTripTime);
         Fharrowmark.FieldByName("BytesReceived").SetAsInteger(Row.BytesReceived);
         Fharrowmark.Post();
-    } catch (...) {
+    } catch (const cairn::ECairnEngineError& Error) {
         // A row left in the insert state would be posted again, and fail
         // again, with every later outcome.
+        Fharrowmark.Cancel();
+        if (IsDamage(Error.ErrorCode())) RaiseDamaged(Error);
+        throw;
+    } catch (...) {
         Fharrowmark.Cancel();
         throw;
     }
@@ -76,6 +123,7 @@ void TLogDatabase::RunCommand(const std::function<void()>& Statements)
     }
     try {
         Fharrowmark.Open();
+        FDamage.reset();
     } catch (...) {
         if (!Failure) Failure = std::current_exception();
     }

@@ -15,6 +15,7 @@
 #include "db/components/CairnTable.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,14 @@ public:
     cairn::TCairnTable& Table() { return Fharrowmark; }
 
     // Opens the table. When its files are missing, asks (unless Ask is false)
-    // and on Yes creates it and opens it; on No leaves it closed. Any other
-    // error passes on with the table closed.
+    // and on Yes creates it and opens it; on No leaves it closed. Damaged
+    // files raise ETableDamaged, and every row is then refused with it until
+    // the table opens again; any other error passes on with the table closed.
     void OpenAtStart(bool Ask = true);
     // FormClose.
     void Close() { Fharrowmark.Close(); }
-    // Update_FellstrandDB.
+    // Update_FellstrandDB. A row refused because the files are damaged
+    // raises ETableDamaged.
     void AppendRow(const TLogRow& Row) override;
     // Button_CreateDBClick.
     void CreateOrEmpty();
@@ -58,8 +61,12 @@ private:
     void RunCommand(const std::function<void()>& Statements);
     void RunScript(const std::vector<std::string>& Lines);
 
+    // ETableDamaged for an engine error that says the files are damaged.
+    [[noreturn]] void RaiseDamaged(const std::exception& Error);
+
     TDatabaseDialogs& FDialogs;
     std::string FFolder;
+    std::optional<ETableDamaged> FDamage;  // why the table could not be opened
     cairn::TCairnTable Fharrowmark;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace harrowmark::app {
 
@@ -15,6 +16,17 @@ namespace harrowmark::app {
 class EDatabaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The log table's files are damaged beyond what the engine mends by itself
+// on opening; Hint tells the operator the way out.
+class ETableDamaged : public EDatabaseError {
+public:
+    ETableDamaged(const std::string& Text, std::string Hint) : EDatabaseError(Text), FHint(std::move(Hint)) {}
+    const std::string& Hint() const noexcept { return FHint; }
+
+private:
+    std::string FHint;
 };
 
 inline constexpr const char* ClosedTableText = "Cannot perform this operation on a closed dataset";

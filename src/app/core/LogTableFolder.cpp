@@ -1,21 +1,21 @@
 #include "app/core/LogTableFolder.h"
 
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace harrowmark::app {
 
 namespace {
 
-// The folder made when missing, as an absolute path ending in '/'.
+// The folder made when missing (private to the user, as every folder the
+// program makes), as an absolute path ending in '/'.
 std::string MadeFolder(const std::string& Folder)
 {
     std::string Path = std::filesystem::absolute(Folder).lexically_normal().string();
     if (Path.back() != '/') Path += '/';
-    std::error_code Error;
-    std::filesystem::create_directories(Path, Error);
-    if (Error) throw std::runtime_error("Cannot create the folder " + Path + ": " + Error.message());
+    if (const int Error = platform::MakePrivateFolders(Path); Error != 0)
+        throw std::runtime_error("Cannot create the folder " + Path + ": " + std::strerror(Error));
     return Path;
 }
 

@@ -4,7 +4,8 @@
 // (a program installed into a system folder), the operator's data folder
 // "harrowmark" under $XDG_DATA_HOME or ~/.local/share, made when missing. A
 // folder given by the operator (--dir) overrides both. A missing folder is
-// made.
+// made, private to the user (0700); one that exists, perhaps shared by a
+// group, keeps its permissions.
 
 #include "platform/Folders.h"
 

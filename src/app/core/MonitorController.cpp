@@ -84,6 +84,9 @@ void TMonitorController::Timer1Timer()
         // The operator can mend this one: say how, below the error.
         ShowExchangeError(Error.what());
         FWindow.AppendErrorMemo(Error.Hint());
+    } catch (const ETableDamaged& Error) {
+        ShowExchangeError(Error.what());
+        FWindow.AppendErrorMemo(Error.Hint());
     } catch (const std::exception& Error) {
         ShowExchangeError(Error.what());
     } catch (...) {

@@ -51,7 +51,16 @@ void T_Main::FormCreate()
     if (FDatabase) {
         FController->SetLogTable(FDatabase.get());
         // Once the window is there, so a missing table is asked about over it.
-        AskAtStart([this] { FDatabase->OpenAtStart(); });
+        AskAtStart([this] {
+            try {
+                FDatabase->OpenAtStart();
+            } catch (const ETableDamaged& Damage) {
+                // Nothing has crashed: the window monitors on and says why no
+                // row is logged, and how to mend it.
+                AppendErrorMemo(Damage.what());
+                AppendErrorMemo(Damage.Hint());
+            }
+        });
     }
 }
 

@@ -146,6 +146,9 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
         try {
             Database = std::make_unique<TLogDatabase>(Dialogs, LogTableFolder(Options.Dir));
             Database->OpenAtStart(false);
+        } catch (const ETableDamaged& Damage) {
+            std::cerr << "harrowmark-term: " << Damage.what() << '\n' << Damage.Hint() << '\n';
+            return 2;
         } catch (const std::exception& Error) {
             std::cerr << "harrowmark-term: " << Error.what() << '\n';
             return 2;

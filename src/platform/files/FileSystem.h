@@ -45,10 +45,6 @@ struct FileOpenOptions {
     FileShare Share = FileShare::ReadWrite;
     FileDisposition Disposition = FileDisposition::OpenExisting;
     bool SequentialScan = false;  // hint: the file is mostly read front to back
-    // A file this open creates may be written by every user of the folder
-    // (mode 0666 whatever the process's umask), for files that all users of
-    // a folder share, such as its lock file.
-    bool WritableByAll = false;
 };
 
 struct FileInfo {
@@ -57,8 +53,8 @@ struct FileInfo {
     // No write permission for anyone: the POSIX form of a read-only attribute.
     bool ReadOnly = false;
     std::uint64_t Size = 0;
-    // Which file the path names: two paths name one file (through a hard or
-    // symbolic link, or another spelling) exactly when both are equal.
+    // Which file it is: two paths or opens name the same file exactly when
+    // both numbers agree.
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
 };
@@ -105,6 +101,22 @@ public:
     // Sets `held` when any byte of the range is locked, shared or exclusive,
     // through another open. Returns 0 or errno.
     virtual int LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held) = 0;
+
+    // Fills `info` for the file this open holds, whatever its name is now.
+    // Returns 0 or errno.
+    virtual int Stat(FileInfo& info) = 0;
+};
+
+// A lock on a whole folder, shared or exclusive, taken without waiting. It
+// belongs to this open of the folder, like the byte-range locks: two opens
+// conflict inside one process as between processes. Closing releases it.
+class FolderLock {
+public:
+    virtual ~FolderLock() = default;
+    // Takes or changes the lock: 0, EWOULDBLOCK while another open holds it
+    // in a conflicting way (then this open holds none), or another errno.
+    virtual int Lock(bool exclusive) = 0;
+    virtual int Unlock() = 0;
 };
 
 class FileSystem {
@@ -126,6 +138,10 @@ public:
     // Gives the file `from` the second name `to`; EEXIST when `to` exists.
     // Publishes a fully written file under its final name in one step.
     virtual int Link(const std::string& from, const std::string& to) = 0;
+
+    // An open of `folder` (empty: the current folder) to lock it. On
+    // failure returns null and sets `error`.
+    virtual std::unique_ptr<FolderLock> OpenFolderLock(const std::string& folder, int& error) = 0;
 
     // Names (not paths) of the entries of `folder`, without "." and "..".
     virtual int ListFolder(const std::string& folder, std::vector<std::string>& names) = 0;

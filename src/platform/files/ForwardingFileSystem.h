@@ -39,6 +39,7 @@ public:
     {
         return target_->LockHeldElsewhere(offset, length, held);
     }
+    int Stat(FileInfo& info) override { return target_->Stat(info); }
 
 protected:
     std::unique_ptr<File> target_;
@@ -52,6 +53,10 @@ public:
     int Delete(const std::string& path) override { return target_.Delete(path); }
     int Rename(const std::string& from, const std::string& to) override { return target_.Rename(from, to); }
     int Link(const std::string& from, const std::string& to) override { return target_.Link(from, to); }
+    std::unique_ptr<FolderLock> OpenFolderLock(const std::string& folder, int& error) override
+    {
+        return target_.OpenFolderLock(folder, error);
+    }
     int ListFolder(const std::string& folder, std::vector<std::string>& names) override
     {
         return target_.ListFolder(folder, names);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace harrowmark::platform {
@@ -29,6 +31,19 @@ std::string ProgramFolder()
 bool FolderWritable(const std::string& Folder)
 {
     return ::access(Folder.c_str(), W_OK | X_OK) == 0;
+}
+
+int MakePrivateFolders(const std::string& Folder)
+{
+    if (Folder.empty()) return ENOENT;
+    for (std::size_t Slash = Folder.find('/', 1);; Slash = Folder.find('/', Slash + 1)) {
+        const std::string Part = Folder.substr(0, Slash);
+        if (::mkdir(Part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        if (Slash == std::string::npos) break;
+    }
+    struct stat Status {};
+    if (::stat(Folder.c_str(), &Status) != 0) return errno;
+    return S_ISDIR(Status.st_mode) ? 0 : ENOTDIR;
 }
 
 std::string UserDataFolder()

@@ -109,6 +109,27 @@ TEST_F(LogTableWindow, AnExistingTableOpensWithoutAPromptAndTakesARowPerOutcome)
     EXPECT_TRUE(Reported.empty());
 }
 
+TEST_F(LogTableWindow, ADamagedTableIsSaidSoInTheMemoWithTheWayOutAndTheWindowMonitorsOn)
+{
+    CreateLogTable(Folder.Path());
+    cairn::DefaultSession().FreeUnusedTemporary(Folder.Path());
+    cairn::testing::WriteWholeFile(Folder.File("cairn.lck"), {'g', 'a', 'r', 'b', 'a', 'g', 'e'});
+    TModalAnswers Answers;
+    auto Window = OpenWindow();
+    EXPECT_TRUE(Answers.Seen.isEmpty());
+    EXPECT_TRUE(Reported.empty());
+    EXPECT_FALSE(Window->LogDatabase()->IsOpen());
+    const QString Way = QString::fromStdString("cairn-check --repair " + Folder.File("harrowmark"));
+    const auto* Memo = Window->findChild<QPlainTextEdit*>("Memo2");
+    EXPECT_TRUE(Memo->toPlainText().contains("is damaged")) << Memo->toPlainText().toStdString();
+    EXPECT_TRUE(Memo->toPlainText().contains(Way)) << Memo->toPlainText().toStdString();
+    LogOutcomes(*Window, {Reply(TReplyStatusTypes::rsEcho, 23)});
+    EXPECT_EQ(Window->windowTitle(), "Harrowmark : 192.0.2.7 (Echo 23ms)");
+    EXPECT_EQ(Memo->toPlainText().count(Way), 2);
+    QDir().mkpath(HARROWMARK_ARTIFACTS);
+    Window->grab().save(QString(HARROWMARK_ARTIFACTS) + "/damaged-table-memo.png");
+}
+
 TEST_F(LogTableWindow, ExportClickedOnItsPageWritesTheRowsIntoTheWorkingFolderAndSaysSo)
 {
     CreateLogTable(Folder.Path());

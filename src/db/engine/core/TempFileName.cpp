@@ -12,8 +12,11 @@ namespace {
 bool ExistsOnDisk(const std::string& Path)
 {
     std::error_code error;
-    // symlink_status: a dangling link still occupies the name.
-    return std::filesystem::symlink_status(Path, error).type() != std::filesystem::file_type::not_found;
+    // symlink_status: a dangling link still occupies the name. A name that
+    // cannot be looked at (a folder this process may not search) is left to
+    // the create that follows, which fails with the reason.
+    const std::filesystem::file_type type = std::filesystem::symlink_status(Path, error).type();
+    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
 }  // namespace

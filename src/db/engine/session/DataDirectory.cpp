@@ -53,10 +53,15 @@ void TDataDirectory::DecUseCount()
 
 std::vector<std::string> TDataDirectory::ListTableNames() const
 {
+    return FolderTableNames(DataEngine(), FDirectory);
+}
+
+std::vector<std::string> FolderTableNames(TDataEngine& Engine, const std::string& Folder)
+{
     std::vector<std::string> entries;
-    auto& fileSystem = DataEngine().Service<TFileRegistry>().FileSystem();
-    fileSystem.ListFolder(FDirectory.empty() ? std::string(".") : FDirectory, entries);
-    const std::string& extension = DataEngine().FDataExtension;
+    auto& fileSystem = Engine.Service<TFileRegistry>().FileSystem();
+    fileSystem.ListFolder(Folder.empty() ? std::string(".") : Folder, entries);
+    const std::string& extension = Engine.FDataExtension;
     std::vector<std::string> names;
     for (const std::string& entry : entries) {
         if (entry.size() > extension.size()

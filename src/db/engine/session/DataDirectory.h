@@ -39,6 +39,11 @@ public:
 
 inline constexpr std::size_t MaxDataDirectoryNameLength = 60;
 
+// Names, without folder and extension, of the data files in Folder ("" for
+// the current folder, or ending in '/'), in the order the file system lists
+// them.
+std::vector<std::string> FolderTableNames(TDataEngine& Engine, const std::string& Folder);
+
 class TDataDirectory : public TSafeObject {
 public:
     // Keeps the first 60 characters of the name; NewDirectory is empty (the

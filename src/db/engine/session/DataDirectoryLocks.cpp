@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/files/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace cairn {
@@ -18,9 +19,9 @@ namespace platform = harrowmark::platform;
 
 namespace {
 
-// The table-list locks wait briefly and often: the list is only ever held
-// for a few small transfers.
-constexpr TLockAttempts ListAttempts{32768, 3};
+// The table-list locks (and the folder lock) wait briefly and often: they
+// are only ever held for a few small transfers.
+constexpr TLockAttempts ListLockAttempts{32768, 3};
 constexpr std::int64_t SlotCount = 65534;
 
 }  // namespace
@@ -35,8 +36,8 @@ public:
             return;
         const TLockLayout& layout = FOwner.DataEngine();
         const std::int64_t start = layout.FFileLockByte - layout.FFileLockRange;
-        const TLockResult result = FWrite ? FOwner.RangeLock(start, layout.FFileLockRange, ListAttempts)
-                                          : FOwner.SlotLock(start, ListAttempts, FOwner.FLockSlot);
+        const TLockResult result = FWrite ? FOwner.RangeLock(start, layout.FFileLockRange, ListLockAttempts)
+                                          : FOwner.SlotLock(start, ListLockAttempts, FOwner.FLockSlot);
         if (!result.Locked())
             FOwner.RaiseLockError(FWrite ? CAIRN_LOCKWRITELOCK : CAIRN_LOCKREADLOCK, result);
         FHeld = true;
@@ -86,6 +87,11 @@ std::string TDataDirectoryLocks::LockFileName() const
 platform::FileSystem& TDataDirectoryLocks::FileSystem() const
 {
     return DataEngine().Service<TFileRegistry>().FileSystem();
+}
+
+TLockAttempts TDataDirectoryLocks::ListAttempts() const
+{
+    return ListLockAttempts;
 }
 
 TLockAttempts TDataDirectoryLocks::ReadAttempts() const
@@ -160,11 +166,25 @@ void TDataDirectoryLocks::ReadTableList()
         if (body.Ok() && body.Value == static_cast<std::int64_t>(entries.size()))
             names = DecodeLockFileEntries(entries);
     }
-    if (!names)  // a damaged list: nobody can tell which IDs the tables have
-        RaiseLockError(CAIRN_LOCKREADLOCK, {TLockOutcome::Failed, head.Ok() ? EIO : head.Error});
-    for (std::size_t k = FDataTableLocksList.size(); k < names->size(); ++k)
-        FDataTableLocksList.push_back(
-            std::make_unique<TDataTableLocks>(*this, static_cast<std::int32_t>(k + 1), (*names)[k]));
+    if (!names) {  // a damaged list: nobody can tell which IDs the tables have
+        if (!head.Ok())
+            ReportOSError(DataEngine(), head.Error);
+        RaiseLockFileError(head.Ok() ? CAIRN_BADSIGNATURE : CAIRN_READERR);
+    }
+    for (std::size_t k = FDataTableLocksList.size(); k < names->size(); ++k) {
+        const auto id = static_cast<std::int32_t>(k + 1);
+        // A table this directory uses already keeps its entry object.
+        const auto known = std::find_if(FUnlistedTables.begin(), FUnlistedTables.end(), [&](const auto& Table) {
+            return SameNameNoCase(Table->TableName(), (*names)[k]);
+        });
+        if (known != FUnlistedTables.end()) {
+            (*known)->SetTableID(id);
+            FDataTableLocksList.push_back(std::move(*known));
+            FUnlistedTables.erase(known);
+        } else {
+            FDataTableLocksList.push_back(std::make_unique<TDataTableLocks>(*this, id, (*names)[k]));
+        }
+    }
     FUpdateCount = DecodeLockFileInt(prefix);
     FListLength = length;
     FListRead = true;
@@ -226,28 +246,58 @@ int TDataDirectoryLocks::FindDataTable(const std::string& TableName) const
 
 TDataTableLocks& TDataDirectoryLocks::AddDataTable(const std::string& TableName)
 {
-    if (LockFree() || FReadOnly) {
-        // Nothing can be written: a table the file does not list yet gets
-        // an entry of its own that takes no locks.
-        if (!LockFree())
-            ReadTableListLocked();
-        if (const int found = FindDataTable(TableName); found >= 0)
-            return *FDataTableLocksList[static_cast<std::size_t>(found)];
-        FUnlistedTables.push_back(std::make_unique<TDataTableLocks>(*this, 0, TableName));
-        return *FUnlistedTables.back();
+    TSpan span(*this);
+    CheckLockFile(false);
+    if (!LockFree() && !FReadOnly)
+        return Register(TableName);
+    // Nothing can be written: a table the file does not list yet gets an
+    // entry of its own, looked up again whenever it is locked.
+    if (!LockFree())
+        ReadTableListLocked();
+    if (const int found = FindDataTable(TableName); found >= 0)
+        return *FDataTableLocksList[static_cast<std::size_t>(found)];
+    for (const auto& table : FUnlistedTables) {
+        if (SameNameNoCase(table->TableName(), TableName))
+            return *table;
     }
+    FUnlistedTables.push_back(std::make_unique<TDataTableLocks>(*this, 0, TableName));
+    return *FUnlistedTables.back();
+}
+
+void TDataDirectoryLocks::ResolveTable(TDataTableLocks& Table)
+{
+    if (LockFree())
+        return;
+    if (FReadOnly)
+        ReadTableListLocked();
+    else
+        Register(Table.TableName());
+}
+
+TDataTableLocks& TDataDirectoryLocks::Register(const std::string& TableName)
+{
     TListLock lock(*this, true);
     ReadTableList();
     if (const int found = FindDataTable(TableName); found >= 0)
         return *FDataTableLocksList[static_cast<std::size_t>(found)];
     CheckTableLimit();
     const std::size_t known = FDataTableLocksList.size();
-    FDataTableLocksList.push_back(
-        std::make_unique<TDataTableLocks>(*this, static_cast<std::int32_t>(known + 1), TableName));
+    const auto id = static_cast<std::int32_t>(known + 1);
+    const auto unlisted = std::find_if(FUnlistedTables.begin(), FUnlistedTables.end(),
+                                       [&](const auto& Table) { return SameNameNoCase(Table->TableName(), TableName); });
+    if (unlisted != FUnlistedTables.end()) {
+        (*unlisted)->SetTableID(id);
+        FDataTableLocksList.push_back(std::move(*unlisted));
+        FUnlistedTables.erase(unlisted);
+    } else {
+        FDataTableLocksList.push_back(std::make_unique<TDataTableLocks>(*this, id, TableName));
+    }
     try {
         WriteTableList(known);
     } catch (...) {
         // Part of the new entry may have reached the file: read it all again.
+        FDataTableLocksList.back()->SetTableID(0);
+        FUnlistedTables.push_back(std::move(FDataTableLocksList.back()));
         FDataTableLocksList.pop_back();
         FListRead = false;
         throw;

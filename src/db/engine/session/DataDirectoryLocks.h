@@ -2,14 +2,34 @@
 // TDataDirectoryLocks: a folder's lock file "cairn.lck" (format in
 // LockFileFormat.h) and the byte-range locks in it (offsets in LockLayout.h).
 //
-// Opening: when no lock file exists, one is written under a temporary name
-// listing every data file of the folder and linked into place, so no other
-// session ever sees a half-written list; when another process links its own
-// first, that one is used. The file is then opened for sharing (11 attempts,
-// 100 ms apart, while it exists) and its table list read under the
-// table-list read lock. A lock file that can be opened for reading only makes
-// the directory read-only; one that can be neither made nor opened makes it
-// read-only and lock-free (every lock "succeeds" without locking).
+// The folder lock. Every span of work under the lock file (from taking a
+// lock of the lock file while this directory holds none, to releasing the
+// last one it holds) runs under a shared lock on the folder itself
+// (FolderLock), and a lock file is only ever created under the folder's
+// exclusive lock, after checking that none exists. Each span begins by
+// comparing the open lock file with the file its name names (device and
+// inode). So no lock file is made while any process works under another
+// one, even one whose name was deleted meanwhile, and a process that kept
+// an old one open sees that before it takes a lock: two lock files never
+// give two processes the same lock. Idle sessions hold no folder lock, so
+// they keep nobody from making a lock file anew.
+//
+// Opening: an existing lock file is opened for reading and writing (for
+// reading only when its permissions allow no more; then the directory is
+// read-only) and its table list read under the table-list read lock. A
+// missing one is written under a temporary name listing every data file of
+// the folder and linked into place. Busy folder locks are tried again for
+// about a second. A folder where no lock file can be made (no right to write
+// it, a full disk) makes the directory read-only and its reads lock-free:
+// such a read starts only when no span of anyone else runs (the folder's
+// exclusive lock, then its shared one), and every lock taken later first
+// looks whether a lock file has appeared and uses it. A damaged lock file
+// raises 12036 naming it.
+//
+// When the lock file's name was deleted or replaced and this directory holds
+// no lock, its open is dropped and the lock file opened (or made) anew, each
+// table getting its ID from the new list; otherwise, or while no lock file
+// can be had, a lock raises 11025 naming the lock file, until it is sound.
 //
 // Every open also holds a shared lock on a marker byte of its lock layout and
 // refuses a lock file that a process with the other layout holds open, since
@@ -19,8 +39,16 @@
 // Invariants between calls:
 //  1. FDataTableLocksList holds the file's entries 1..n in file order, entry
 //     k with table ID k; entries the file does not have yet are never listed.
+//     Tables this directory uses that the file does not list are entries of
+//     ID 0 in FUnlistedTables, one per name; each is looked up again (and
+//     registered, when the file can be written) whenever it is locked.
 //  2. FUpdateCount is the count read with that list (or written by us).
-//  3. The table-list lock is held only inside a call of this class.
+//  3. The table-list lock is held only inside a call of this class, except
+//     as the read lock of a table the file does not list (see
+//     TDataTableLocks).
+//  4. FSpan <=> this directory holds the folder lock shared (where the
+//     folder could be opened); every lock of the lock file held implies
+//     FSpan. FLockFileInfo names the open lock file.
 //
 // Errors name the database (the folder without its trailing '/').
 // Not thread-safe: the directory and its session use it from one thread;
@@ -34,10 +62,7 @@
 #include <string>
 #include <vector>
 
-namespace harrowmark::platform {
-class File;
-class FileSystem;
-}  // namespace harrowmark::platform
+#include "platform/files/FileSystem.h"
 
 namespace cairn {
 
@@ -55,7 +80,7 @@ public:
     void Open();
 
     bool ReadOnly() const { return FReadOnly; }
-    // No lock file could be opened: locks are skipped.
+    // No lock file is open: locks are skipped (see above).
     bool LockFree() const { return !FLockFile; }
     std::int32_t UpdateCount() const { return FUpdateCount; }
     std::string LockFileName() const;
@@ -78,6 +103,31 @@ public:
     void TransWriteUnlockDataDirectory() { UnlockEveryTable(true); }
 
     // --- For TDataTableLocks -------------------------------------------------
+    // A span of work under the lock file for a scope: begins one when none
+    // runs (10221 when the folder lock cannot be had), and ends it at the
+    // end of the scope when this directory holds no lock any more.
+    class TSpan {
+    public:
+        explicit TSpan(TDataDirectoryLocks& Owner);
+        ~TSpan();
+        TSpan(const TSpan&) = delete;
+        TSpan& operator=(const TSpan&) = delete;
+
+    private:
+        TDataDirectoryLocks& FOwner;
+    };
+    // The lock point before a lock is taken, inside a span (see above).
+    // Raises 11025 when the lock file is not sound, 12036 when it is damaged.
+    void CheckLockFile(bool ForWrite);
+    // An entry of ID 0: looked up in the list again, and registered when the
+    // file can be written.
+    void ResolveTable(TDataTableLocks& Table);
+    // The read lock of a table the lock file does not list: the table-list
+    // read lock (its slot in Slot), which keeps the table from being
+    // registered and so written meanwhile. Without a lock file it takes
+    // nothing: the span keeps every writer out. Raises 10225 naming the table.
+    void LockUnlistedRead(const std::string& TableName, std::uint16_t& Slot);
+    void UnlockUnlistedRead(const std::string& TableName, std::uint16_t Slot);
     TDataEngine& DataEngine() const;
     std::string DatabaseName() const;
     // One random byte of [Start, Start + 65534); the slot (1-based) is kept.
@@ -90,6 +140,7 @@ public:
     [[noreturn]] void RaiseLockError(std::uint16_t Code, const TLockResult& Result,
                                      const std::string& TableName = {});
 
+    TLockAttempts ListAttempts() const;
     TLockAttempts ReadAttempts() const;
     TLockAttempts WriteAttempts() const;
     TLockAttempts TransAttempts() const;
@@ -97,10 +148,26 @@ public:
 private:
     class TListLock;
 
+    enum class TOpenResult { Opened, Missing, Busy };
+
     void LockEveryTable(bool TableRegions);
     void UnlockEveryTable(bool TableRegions);
-    bool CreateLockFile();
-    bool OpenAttempt();
+    // Opens (or makes) the lock file in up to Attempts tries; false when none
+    // is open then (FCannotCreate tells whether none could be made).
+    bool Attach(int Attempts);
+    TOpenResult OpenAttempt();
+    void BeginSpan();
+    void EndSpanIfIdle();
+    // A lock-free read may start: no span of anyone else runs now.
+    void WaitForLockFreeRead();
+    bool SameLockFile();
+    bool HoldsLocks() const;
+    // Gives every entry its ID in the list of a newly opened lock file.
+    void Remap();
+    TDataTableLocks& Register(const std::string& TableName);
+    bool LockFolder(bool Exclusive);
+    void UnlockFolder();
+    [[noreturn]] void RaiseLockFileError(std::uint16_t Code);
     void CheckLayout();
     void ReadTableList();
     // The same under the table-list read lock.
@@ -110,7 +177,12 @@ private:
     harrowmark::platform::FileSystem& FileSystem() const;
 
     TDataDirectory& FDataDirectory;
+    std::unique_ptr<harrowmark::platform::FolderLock> FFolderLock;
     std::unique_ptr<harrowmark::platform::File> FLockFile;
+    harrowmark::platform::FileInfo FLockFileInfo;
+    bool FCannotCreate = false;
+    bool FSpan = false;
+    int FSpanScopes = 0;  // TSpan scopes open now
     bool FListRead = false;
     std::int32_t FUpdateCount = 0;
     std::int32_t FListLength = 4;

@@ -25,10 +25,17 @@ bool TDataTableLocks::ReadLock()
 {
     if (FLockStates != 0)
         return false;
+    TDataDirectoryLocks::TSpan span(FOwner);
+    FOwner.CheckLockFile(false);
+    if (FTableID == 0)
+        FOwner.ResolveTable(*this);
     if (FTableID > 0) {
         const TLockResult result = FOwner.SlotLock(RegionStart(), FOwner.ReadAttempts(), FReadLockSlot);
         if (!result.Locked())
             FOwner.RaiseLockError(CAIRN_READLOCK, result, FTableName);
+    } else {
+        FOwner.LockUnlistedRead(FTableName, FReadLockSlot);
+        FUnlistedRead = true;
     }
     Mark(lsReadLocked);
     ++FReadLockGeneration;
@@ -39,6 +46,13 @@ void TDataTableLocks::ReadUnlock()
 {
     if (!Has(lsReadLocked))
         return;
+    TDataDirectoryLocks::TSpan span(FOwner);
+    if (FUnlistedRead) {
+        FUnlistedRead = false;
+        Unmark(lsReadLocked);
+        FOwner.UnlockUnlistedRead(FTableName, FReadLockSlot);
+        return;
+    }
     if (FTableID > 0) {
         if (const int error = FOwner.RangeUnlock(RegionStart() + FReadLockSlot - 1, 1); error != 0)
             FOwner.RaiseLockError(CAIRN_READUNLOCK, {TLockOutcome::Failed, error}, FTableName);
@@ -50,7 +64,13 @@ bool TDataTableLocks::WriteLock(bool TransLock)
 {
     if (Has(lsWriteLocked))
         return false;
+    TDataDirectoryLocks::TSpan span(FOwner);
     ReadUnlock();
+    if (!Has(lsTransLocked)) {
+        FOwner.CheckLockFile(true);
+        if (FTableID == 0)
+            FOwner.ResolveTable(*this);
+    }
     bool tookTransByte = false;
     if (TransLock && !Has(lsTransLocked)) {
         if (FTableID > 0) {
@@ -79,6 +99,9 @@ bool TDataTableLocks::WriteLock(bool TransLock)
 
 void TDataTableLocks::WriteUnlock(bool TransUnlock)
 {
+    if (FLockStates == 0)
+        return;
+    TDataDirectoryLocks::TSpan span(FOwner);
     if (Has(lsWriteLocked)) {
         if (FTableID > 0) {
             if (const int error = FOwner.RangeUnlock(RegionStart(), FOwner.DataEngine().FReadLockRange); error != 0)
@@ -94,6 +117,12 @@ bool TDataTableLocks::TransLock()
 {
     if (Has(lsTransLocked))
         return false;
+    TDataDirectoryLocks::TSpan span(FOwner);
+    if (FLockStates == 0) {
+        FOwner.CheckLockFile(true);
+        if (FTableID == 0)
+            FOwner.ResolveTable(*this);
+    }
     if (FTableID > 0) {
         const TLockResult result = FOwner.RangeLock(TransByte(), 1, FOwner.TransAttempts());
         if (!result.Locked())
@@ -105,8 +134,10 @@ bool TDataTableLocks::TransLock()
 
 void TDataTableLocks::TransUnlock()
 {
-    if (Has(lsTransLocked))
-        ReleaseTransByte(CAIRN_TRANSUNLOCK);
+    if (!Has(lsTransLocked))
+        return;
+    TDataDirectoryLocks::TSpan span(FOwner);
+    ReleaseTransByte(CAIRN_TRANSUNLOCK);
 }
 
 void TDataTableLocks::ReleaseTransByte(std::uint16_t ErrorCode)

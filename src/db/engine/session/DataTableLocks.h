@@ -14,8 +14,12 @@
 // hole into the write lock.
 //
 // An entry with table ID 0 is not in the file (a read-only folder that has
-// never seen the table) and takes no locks. Not thread-safe: it belongs to
-// one session.
+// never seen the table, or a lock file made anew): each lock first looks it
+// up again. Its read lock is the table-list read lock (nothing without any
+// lock file, see DataDirectoryLocks.h), which keeps every writer from
+// registering the table meanwhile; its write lock takes nothing (its folder
+// is read-only or in memory). Every lock and unlock runs in a span of the
+// owner (TDataDirectoryLocks::TSpan). Not thread-safe: it belongs to one session.
 
 #include <cstdint>
 #include <string>
@@ -58,6 +62,8 @@ public:
     std::uint8_t LockStates() const { return FLockStates; }
 
     std::int32_t TableID() const { return FTableID; }
+    // Only while no lock is held: the entry moves to another list position.
+    void SetTableID(std::int32_t TableID) { FTableID = TableID; }
     const std::string& TableName() const { return FTableName; }
     std::uint16_t ReadLockSlot() const { return FReadLockSlot; }
     // Counts the read locks taken, so that a holder can tell its own from a
@@ -75,6 +81,7 @@ private:
     std::uint8_t FLockStates = 0;
     std::uint16_t FReadLockSlot = 0;
     std::uint32_t FReadLockGeneration = 0;
+    bool FUnlistedRead = false;  // the read lock is the owner's unlisted read
 };
 
 }  // namespace cairn

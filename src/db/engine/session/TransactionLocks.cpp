@@ -24,6 +24,8 @@ TRange AllTableRegions(const TLockLayout& Layout)
 
 void TDataDirectoryLocks::LockEveryTable(bool TableRegions)
 {
+    TSpan span(*this);
+    CheckLockFile(true);
     const TRange range = TableRegions ? AllTableRegions(DataEngine()) : AllTransBytes(DataEngine());
     const TLockResult result = RangeLock(range.Start, range.Length, TableRegions ? WriteAttempts() : TransAttempts());
     if (!result.Locked())
@@ -34,6 +36,7 @@ void TDataDirectoryLocks::LockEveryTable(bool TableRegions)
 
 void TDataDirectoryLocks::UnlockEveryTable(bool TableRegions)
 {
+    TSpan span(*this);
     const TRange range = TableRegions ? AllTableRegions(DataEngine()) : AllTransBytes(DataEngine());
     if (const int error = RangeUnlock(range.Start, range.Length); error != 0)
         RaiseLockError(CAIRN_TRANSUNLOCK, {TLockOutcome::Failed, error});

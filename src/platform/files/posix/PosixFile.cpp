@@ -19,6 +19,17 @@ bool ValidRange(std::uint64_t offset, std::uint64_t length)
 
 }  // namespace
 
+void FillFileInfo(const struct stat& st, FileInfo& info)
+{
+    info = FileInfo{};
+    info.Exists = true;
+    info.IsRegular = S_ISREG(st.st_mode);
+    info.ReadOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    info.Size = static_cast<std::uint64_t>(st.st_size);
+    info.Device = static_cast<std::uint64_t>(st.st_dev);
+    info.Inode = static_cast<std::uint64_t>(st.st_ino);
+}
+
 PosixFile::PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
 
 PosixFile::~PosixFile()
@@ -64,6 +75,15 @@ FileResult PosixFile::WriteAt(std::uint64_t offset, const void* buffer, std::siz
         done += static_cast<std::size_t>(n);
     }
     return {static_cast<std::int64_t>(done), 0};
+}
+
+int PosixFile::Stat(FileInfo& info)
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return errno;
+    FillFileInfo(st, info);
+    return 0;
 }
 
 FileResult PosixFile::Size()

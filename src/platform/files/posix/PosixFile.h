@@ -21,7 +21,12 @@
 
 #include "platform/files/FileSystem.h"
 
+#include <sys/stat.h>
+
 namespace harrowmark::platform {
+
+// What Stat reports of a file the system described in `st`.
+void FillFileInfo(const struct stat& st, FileInfo& info);
 
 class PosixFile final : public File {
 public:
@@ -40,6 +45,7 @@ public:
     int Unlock(std::uint64_t offset, std::uint64_t length) override;
     int LockShared(std::uint64_t offset, std::uint64_t length) override;
     int LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held) override;
+    int Stat(FileInfo& info) override;
 
 private:
     int SetLock(short type, std::uint64_t offset, std::uint64_t length);

@@ -71,6 +71,31 @@ int WhileNobodyHoldsIt(const std::string& path, TChange change)
     return error;
 }
 
+// A folder's lock is a whole-file advisory lock on an open of the folder.
+// The share rule of the files inside it is the same kind of lock, but on
+// their own opens, so the two never meet.
+class PosixFolderLock final : public FolderLock {
+public:
+    explicit PosixFolderLock(int fd) : fd_(fd) {}
+    ~PosixFolderLock() override { ::close(fd_); }
+    PosixFolderLock(const PosixFolderLock&) = delete;
+    PosixFolderLock& operator=(const PosixFolderLock&) = delete;
+
+    int Lock(bool exclusive) override { return TakeShareLock(fd_, exclusive ? FileShare::None : FileShare::ReadWrite); }
+
+    int Unlock() override
+    {
+        while (::flock(fd_, LOCK_UN) != 0) {
+            if (errno != EINTR)
+                return errno;
+        }
+        return 0;
+    }
+
+private:
+    int fd_;
+};
+
 class PosixFileSystem final : public FileSystem {
 public:
     std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
@@ -92,10 +117,6 @@ public:
                 continue;
             if (options.Disposition == FileDisposition::CreateAlways)
                 error = file->Truncate(0);
-            // The umask would take the other users' write permission away again.
-            if (error == 0 && options.WritableByAll && options.Disposition != FileDisposition::OpenExisting
-                && ::fchmod(fd, 0666) != 0)
-                error = errno;
             if (error != 0)
                 return nullptr;
             if (options.SequentialScan)
@@ -112,12 +133,7 @@ public:
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
             return (errno == ENOENT || errno == ENOTDIR) ? 0 : errno;
-        info.Exists = true;
-        info.IsRegular = S_ISREG(st.st_mode);
-        info.ReadOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-        info.Size = static_cast<std::uint64_t>(st.st_size);
-        info.Device = static_cast<std::uint64_t>(st.st_dev);
-        info.Inode = static_cast<std::uint64_t>(st.st_ino);
+        FillFileInfo(st, info);
         return 0;
     }
 
@@ -150,6 +166,16 @@ public:
     int Link(const std::string& from, const std::string& to) override
     {
         return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+
+    std::unique_ptr<FolderLock> OpenFolderLock(const std::string& folder, int& error) override
+    {
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            error = errno;
+            return nullptr;
+        }
+        return std::make_unique<PosixFolderLock>(fd);
     }
 
     int ListFolder(const std::string& folder, std::vector<std::string>& names) override

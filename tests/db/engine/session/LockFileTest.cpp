@@ -35,19 +35,24 @@ TEST(LockFileFormatTest, RefusesEntriesThatDoNotSplitExactly)
     EXPECT_FALSE(ValidLockFileListLength(-8));
 }
 
-TEST_F(SessionTest, NewFolderGetsAnEightByteLockFileWritableByAll)
+TEST_F(SessionTest, NewFolderGetsAnEightByteLockFileWithTheTableFilesPermissions)
 {
-    const mode_t old = ::umask(022);
-    OpenFolder(NewSession());
-    ::umask(old);
-    EXPECT_EQ(ReadWholeFile(LockFile()), Bytes({1, 0, 0, 0, 4, 0, 0, 0}));
-    struct stat st {};
-    ASSERT_EQ(::stat(LockFile().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u);
-    // Only the lock file is left behind: no temporary name.
-    std::vector<std::string> names;
-    FFaults.ListFolder(FFolder.Path(), names);
-    EXPECT_EQ(names, std::vector<std::string>{"cairn.lck"});
+    for (const mode_t mask : {022, 077, 002}) {
+        const mode_t old = ::umask(mask);
+        TDataSession& session = NewSession();
+        OpenFolder(session);
+        ::umask(old);
+        EXPECT_EQ(ReadWholeFile(LockFile()), Bytes({1, 0, 0, 0, 4, 0, 0, 0}));
+        struct stat st {};
+        ASSERT_EQ(::stat(LockFile().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << mask;
+        // Only the lock file is left behind: no temporary name.
+        std::vector<std::string> names;
+        FFaults.ListFolder(FFolder.Path(), names);
+        EXPECT_EQ(names, std::vector<std::string>{"cairn.lck"});
+        FEngine.CloseDataSession(session);
+        std::filesystem::remove(LockFile());
+    }
 }
 
 TEST_F(SessionTest, NewLockFileListsTheDataFilesInListingOrder)
@@ -169,12 +174,26 @@ TEST_F(SessionTest, AFailedAppendLeavesTheListAsItWas)
     EXPECT_EQ(ReadWholeFile(LockFile()), EncodeLockFile(2, {"kept"}));
 }
 
-TEST_F(SessionTest, ADamagedListMakesTheFolderReadOnly)
+TEST_F(SessionTest, ADamagedOrTruncatedLockFileIsRefusedNamingIt)
 {
-    WriteWholeFile(LockFile(), Bytes({1, 0, 0, 0, 9, 0, 0, 0, 5, 'a'}));
-    TDataDirectory& directory = OpenFolder(NewSession());
-    EXPECT_TRUE(directory.ReadOnly());
-    EXPECT_EQ(ErrorCodeOf([&] { directory.CheckNotReadOnly("t"); }), CAIRN_OSEACCES);
+    const std::vector<std::vector<std::uint8_t>> damaged = {
+        Bytes({1, 0, 0, 0, 9, 0, 0, 0, 5, 'a'}),  // an entry longer than the list
+        Bytes({1, 0, 0}),                          // cut inside the prefix
+        {},                                        // emptied
+        Bytes({'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n'}),
+    };
+    for (const auto& bytes : damaged) {
+        WriteWholeFile(LockFile(), bytes);
+        TDataSession& session = NewSession();
+        try {
+            OpenFolder(session);
+            ADD_FAILURE() << "opened";
+        } catch (const ECairnEngineError& error) {
+            EXPECT_EQ(error.ErrorCode(), CAIRN_BADSIGNATURE);
+            EXPECT_NE(std::string(error.what()).find(LockFile()), std::string::npos) << error.what();
+        }
+        FEngine.CloseDataSession(session);
+    }
 }
 
 }  // namespace

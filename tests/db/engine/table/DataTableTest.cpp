@@ -182,7 +182,10 @@ TEST_F(TableTest, TwoProcessesOpeningATableWithoutIndexRebuildItOnce)
 
 TEST_F(TableTest, ReadOnlyFolderRefusesChangesButOpensTables)
 {
-    CreateLogTable();
+    TDataSession& creator = QuickSession();
+    TDataDirectory& made = OpenFolder(creator);
+    CloseDataTable(made, CreateDataTable(made, "log", false, LogDefinition()), false);
+    FEngine.CloseDataSession(creator);
     std::filesystem::remove(LockFile());
     FFaults.FailWritableOpens(EROFS);
     TDataDirectory& directory = QuickFolder();
