@@ -463,8 +463,11 @@ TEST_F(TermInNamespace, LossRaisesOneAlertAndRunsTheAlertCommand)
     const auto Dir = std::filesystem::temp_directory_path() / ("harrowmark-alert-" + std::to_string(::getpid()));
     std::filesystem::create_directories(Dir);
     const auto Script = Dir / "on alert";  // a blank in the name: no shell splits it
-    std::ofstream(Script) << "#!/bin/sh\nenv | grep '^HARROWMARK_ALERT_' | sort >> '" << (Dir / "env").string()
-                          << "'\n";
+    // Written whole under another name and then renamed, so that the file,
+    // once there, is complete: the program does not wait for its command.
+    const std::string Env = (Dir / "env").string();
+    std::ofstream(Script) << "#!/bin/sh\nenv | grep '^HARROWMARK_ALERT_' | sort > '" << Env << ".part' && mv '" << Env
+                          << ".part' '" << Env << "'\n";
     std::filesystem::permissions(Script, std::filesystem::perms::owner_all);
 
     Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
@@ -476,9 +479,10 @@ TEST_F(TermInNamespace, LossRaisesOneAlertAndRunsTheAlertCommand)
     EXPECT_EQ(Silent.Err.find(Alert), Silent.Err.rfind(Alert)) << "raised once: " << Silent.Err;
     EXPECT_NE(Silent.Err.find("Window : last 4: "), std::string::npos) << Silent.Err;
 
-    std::string Environment;
-    for (int I = 0; I < 100 && (Environment = ReadFile(Dir / "env")).empty(); ++I)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         !std::filesystem::exists(Dir / "env") && std::chrono::steady_clock::now() < Deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string Environment = ReadFile(Dir / "env");
     EXPECT_EQ(Environment, "HARROWMARK_ALERT_HOST=127.0.0.1\n"
                            "HARROWMARK_ALERT_KIND=loss\n"
                            "HARROWMARK_ALERT_STATE=raised\n"
