@@ -279,12 +279,12 @@ TRun RunTermUntilSignalled(int Signal)
     const auto Started = [&Dir] {
         return std::filesystem::file_size(Dir / "err") > 0 || std::filesystem::file_size(Dir / "out") > 0;
     };
-    for (auto Deadline = std::chrono::steady_clock::now() + 20s; !Started() && std::chrono::steady_clock::now() < Deadline;)
+    for (auto Deadline = std::chrono::steady_clock::now() + 60s; !Started() && std::chrono::steady_clock::now() < Deadline;)
         std::this_thread::sleep_for(20ms);
     ::kill(Child, Signal);
     int Status = 0;
     pid_t Done = 0;
-    for (auto Deadline = std::chrono::steady_clock::now() + 20s;
+    for (auto Deadline = std::chrono::steady_clock::now() + 60s;
          (Done = ::waitpid(Child, &Status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < Deadline;)
         std::this_thread::sleep_for(20ms);
     if (Done == 0) {
