@@ -474,7 +474,7 @@ TEST_F(MainWindowInNamespace, ANegativeTimeoutIsRefusedSoASilentHostCannotHangMo
         QElapsedTimer Clock;
         Clock.start();
         Window->Timer1().OnTimer();
-        EXPECT_LT(Clock.elapsed(), 3000) << TimeOut;
+        EXPECT_LT(Clock.elapsed(), 5000) << TimeOut << ": the given wait, not the default 5000 ms nor forever";
         EXPECT_FALSE(Window->Controller().ExchangeRunning());
         EXPECT_TRUE(Memo().endsWith("  0")) << Memo().toStdString();
     }

@@ -64,7 +64,9 @@ protected:
         Settings.URL = Server.Url(DescriptionPath);
         Settings.InstallPath = Program;
         Settings.PublicKey = PublicKeyOf(TestKey);
-        Settings.StallLimit = std::chrono::milliseconds(700);
+        // A server that answers is never taken for a silent one, however
+        // busy the machine; the test of a silent one sets a short limit.
+        Settings.StallLimit = std::chrono::minutes(1);
         Settings.PackageDatabase = Folder.filePath("dpkg");
         Window->show();
     }
@@ -187,16 +189,20 @@ TEST_F(UpdateCheck, FailedDownloadsAreRefusedAndLeaveTheProgramAsItWas)
         const char* Case;
         QByteArray Served;
         qsizetype StallAfter;
+        std::chrono::milliseconds StallLimit;
         const char* Error;
     } Cases[] = {
-        {"a tampered build", Tampered, -1, "does not match its update description (its SHA-256 differs)"},
-        {"a server gone silent mid-download", NewBuild, NewBuild.size() / 2, "The server sent nothing for 700 milliseconds"},
+        {"a tampered build", Tampered, -1, std::chrono::minutes(1),
+         "does not match its update description (its SHA-256 differs)"},
+        {"a server gone silent mid-download", NewBuild, NewBuild.size() / 2, std::chrono::milliseconds(700),
+         "The server sent nothing for 700 milliseconds"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Case);
         Reported.clear();
         Server.Serve(DescriptionPath, QByteArray::fromStdString(Describe("2.0.0", NewBuild)));
         Server.Serve("/swupdate/harrowmark/harrowmark-2.0.0", Case.Served, Case.StallAfter);
+        Window->UpdateSettings().StallLimit = Case.StallLimit;
         TModalAnswers Answers;
         Answers.Then(TModalAnswers::Press(QMessageBox::Yes));
         ClickUpdate();
