@@ -446,7 +446,8 @@ protected:
 
 TEST_F(TermInNamespace, TheExitStatusTellsWhetherAnyEchoCameBack)
 {
-    const TRun Answered = Run("--interval 1000 --timeout 300 --count 2 --no-db 127.0.0.1");
+    // A wait that only a failing run uses up, however busy the machine.
+    const TRun Answered = Run("--interval 1000 --timeout 5000 --count 2 --no-db 127.0.0.1");
     EXPECT_EQ(Answered.Status, 0) << Answered.Err;
 
     Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");

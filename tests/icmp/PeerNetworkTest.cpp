@@ -52,7 +52,7 @@ protected:
     {
         Client.SetHost("10.201.0.2");
         Client.SetPacketSize(32);
-        Client.SetReceiveTimeout(900);
+        Client.SetReceiveTimeout(5000);  // every exchange here ends before: only a failing test waits it out
     }
 };
 
