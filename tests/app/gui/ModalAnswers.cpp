@@ -28,7 +28,8 @@ void TModalAnswers::Poll()
     // Only once it is the active window has the dialog given its focus
     // away and stopped changing its fields on its own; before that an
     // answer may act on a half-shown dialog.
-    if (!Dialog->isVisible() || !Dialog->isActiveWindow()) return;
+    if (!Dialog->isVisible()) return;
+    if (!Dialog->isActiveWindow()) return Dialog->activateWindow();  // as a click into it would
     FLast = Dialog;
     if (auto* Box = qobject_cast<QMessageBox*>(Dialog)) Seen << Box->text();
     if (FAnswers.empty()) {
