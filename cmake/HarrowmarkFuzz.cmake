@@ -39,9 +39,12 @@ function(harrowmark_fuzz_test fuzzer)
     foreach(corpus IN LISTS ARG_CORPORA)
       string(APPEND corpora " '${PROJECT_SOURCE_DIR}/fuzz/${corpus}'")
     endforeach()
+    # An input counts as hung only after a minute: on a busy machine a
+    # sanitized input may take seconds, and the run must still end within
+    # the test's own limit.
     add_test(NAME ${name}
       COMMAND sh -c "rm -rf '${found}' && mkdir -p '${found}' && exec '${HARROWMARK_FUZZ_DIR}/${fuzzer}' \
--runs=3000 -max_total_time=30 -timeout=10 -print_final_stats=1 '${found}'${corpora}")
+-runs=3000 -max_total_time=30 -timeout=60 -print_final_stats=1 '${found}'${corpora}")
   else()
     add_test(NAME ${name} COMMAND sh -c "echo 'clang++ cannot build libFuzzer targets here'; exit 77")
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)

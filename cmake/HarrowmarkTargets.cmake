@@ -5,8 +5,19 @@
 # when another project (the fuzz targets' build) adds their folders.
 get_filename_component(HARROWMARK_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
+# GCC 12 (Debian 12's) reports -Wrestrict inside its own std::string code
+# once inlined at -O2 and above, for a one-character literal placed into a
+# string ("h" + std::to_string(i), or s = "0"): the two ranges it compares
+# never overlap. A false report of that compiler (its bug 105329), so the
+# check is off there only.
 function(harrowmark_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
+  if(HARROWMARK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # The .cpp files below the calling directory, leaving out folders that have a

@@ -367,12 +367,12 @@ TStartedTerm StartTerm(std::vector<std::string> Args, bool AsNobody)
     return Started;
 }
 
-// Waits up to 20 s for Condition, polling.
+// Waits up to a minute for Condition, polling: a loaded machine may take long.
 template <typename TCondition>
 bool WaitFor(TCondition Condition)
 {
     using namespace std::chrono_literals;
-    for (auto Deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < Deadline;) {
+    for (auto Deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < Deadline;) {
         if (Condition()) return true;
         std::this_thread::sleep_for(20ms);
     }
@@ -380,7 +380,7 @@ bool WaitFor(TCondition Condition)
 }
 
 // Sends Signal to the started program, waits for its end (killing it after
-// 20 s) and collects what it wrote.
+// a minute) and collects what it wrote.
 TRun StopTerm(const TStartedTerm& Started, int Signal)
 {
     TRun Run;
@@ -597,7 +597,8 @@ protected:
 
 TEST_F(TermInNamespace, TheExitStatusTellsWhetherAnyEchoCameBack)
 {
-    const TRun Answered = Run("--interval 1000 --timeout 300 --count 2 --no-db 127.0.0.1");
+    // A wait that only a failing run uses up, however busy the machine.
+    const TRun Answered = Run("--interval 1000 --timeout 5000 --count 2 --no-db 127.0.0.1");
     EXPECT_EQ(Answered.Status, 0) << Answered.Err;
 
     Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
@@ -614,8 +615,11 @@ TEST_F(TermInNamespace, LossRaisesOneAlertAndRunsTheAlertCommand)
     const auto Dir = std::filesystem::temp_directory_path() / ("harrowmark-alert-" + std::to_string(::getpid()));
     std::filesystem::create_directories(Dir);
     const auto Script = Dir / "on alert";  // a blank in the name: no shell splits it
-    std::ofstream(Script) << "#!/bin/sh\nenv | grep '^HARROWMARK_ALERT_' | sort >> '" << (Dir / "env").string()
-                          << "'\n";
+    // Written whole under another name and then renamed, so that the file,
+    // once there, is complete: the program does not wait for its command.
+    const std::string Env = (Dir / "env").string();
+    std::ofstream(Script) << "#!/bin/sh\nenv | grep '^HARROWMARK_ALERT_' | sort > '" << Env << ".part' && mv '" << Env
+                          << ".part' '" << Env << "'\n";
     std::filesystem::permissions(Script, std::filesystem::perms::owner_all);
 
     Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
@@ -628,9 +632,10 @@ TEST_F(TermInNamespace, LossRaisesOneAlertAndRunsTheAlertCommand)
     EXPECT_NE(Silent.Out.find("Window : last 4: no reply, nothing measured, loss 100.00%\n"), std::string::npos)
         << Silent.Out;
 
-    std::string Environment;
-    for (int I = 0; I < 100 && (Environment = ReadFile(Dir / "env")).empty(); ++I)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         !std::filesystem::exists(Dir / "env") && std::chrono::steady_clock::now() < Deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string Environment = ReadFile(Dir / "env");
     EXPECT_EQ(Environment, "HARROWMARK_ALERT_HOST=127.0.0.1\n"
                            "HARROWMARK_ALERT_KIND=loss\n"
                            "HARROWMARK_ALERT_STATE=raised\n"

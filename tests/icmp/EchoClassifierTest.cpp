@@ -30,9 +30,7 @@ TNetBytes Datagram(std::uint8_t Type, std::size_t HeaderLength, const TNetBytes&
 // Twelve zero bytes and our send stamp, as our request carries them.
 TNetBytes StampedData()
 {
-    TNetBytes data(12, 0);
-    data.insert(data.end(), {0x04, 0x03, 0x02, 0x01});
-    return data;
+    return {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x03, 0x02, 0x01};
 }
 
 struct TCase {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace harrowmark::icmp {
 namespace {
 
@@ -38,10 +40,10 @@ protected:
     static TNetBytes Error(std::uint8_t Type, std::uint8_t Code, std::array<std::uint8_t, 4> Word,
                            const TNetBytes& Request)
     {
-        TNetBytes quoted(40, 0);
+        TNetBytes quoted(40 + Request.size(), 0);
         quoted[0] = 0x60;
         quoted[6] = 58;
-        quoted.insert(quoted.end(), Request.begin(), Request.end());
+        std::copy(Request.begin(), Request.end(), quoted.begin() + 40);
         return testing::craft::IcmpQuoting(Type, Code, Word, quoted);
     }
 };

@@ -110,8 +110,11 @@ TNetBytes EchoReply(const TNetBytes& Request)
 TNetBytes IcmpQuoting(std::uint8_t Type, std::uint8_t Code, std::array<std::uint8_t, 4> Word,
                       const TNetBytes& Quoted)
 {
-    TNetBytes message{Type, Code, 0, 0, Word[0], Word[1], Word[2], Word[3]};
-    message.insert(message.end(), Quoted.begin(), Quoted.end());
+    TNetBytes message(8 + Quoted.size());
+    message[0] = Type;
+    message[1] = Code;
+    std::copy(Word.begin(), Word.end(), message.begin() + 4);
+    std::copy(Quoted.begin(), Quoted.end(), message.begin() + 8);
     return message;
 }
 

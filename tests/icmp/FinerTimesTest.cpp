@@ -52,7 +52,7 @@ double ClientAverage(const std::string& Host, const TNetNamespace* Net)
     TNetIcmpClient Client;
     Client.SetHost(Host);
     Client.SetPacketSize(32);
-    Client.SetReceiveTimeout(1000);
+    Client.SetReceiveTimeout(5000);  // every reply comes long before, however busy the machine
     double Sum = 0;
     for (int I = 0; I < Count; ++I) {
         Client.Ping();

@@ -87,6 +87,18 @@ std::vector<std::uint16_t> TIcmpPeer::Sequences() const
     return FSequences;
 }
 
+bool TIcmpPeer::WaitForRequests(std::size_t Count) const
+{
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::minutes(1), [&] { return FSequences.size() >= Count; });
+}
+
+bool TIcmpPeer::WaitForReplies(std::size_t Count) const
+{
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::minutes(1), [&] { return FReplies >= Count; });
+}
+
 void TIcmpPeer::Run(int Socket)
 {
     // On a busy machine the peer's wake-ups, and the default 50 us slack of
@@ -136,6 +148,11 @@ void TIcmpPeer::SendDue(int Socket)
     std::erase_if(FPending, [&](const TPending& Pending) {
         if (Pending.Due > now) return false;
         SendTo(Socket, Pending.To, Pending.Message);
+        {
+            const std::lock_guard lock(FLock);
+            ++FReplies;
+        }
+        FChanged.notify_all();
         return true;
     });
 }
@@ -149,6 +166,7 @@ void TIcmpPeer::Answer(int Socket, std::uint32_t From, const std::uint8_t* Icmp,
         first = FSequences.empty();
         FSequences.push_back(static_cast<std::uint16_t>(Icmp[6] | (Icmp[7] << 8)));
     }
+    FChanged.notify_all();
     if (first && FScript.RouterAdvertisementFirst) {
         SendTo(Socket, From, {9, 0, 0, 0, 1, 2, 0, 30, 10, 201, 0, 2, 0, 0, 0, 0});
     }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -35,6 +36,11 @@ public:
     // Sequence numbers of the echo requests seen so far, in order.
     std::vector<std::uint16_t> Sequences() const;
 
+    // Wait, a minute at most, until Count echo requests have been seen, or
+    // until Count echo replies have gone out; false when they have not.
+    bool WaitForRequests(std::size_t Count) const;
+    bool WaitForReplies(std::size_t Count) const;
+
 private:
     using TClock = std::chrono::steady_clock;
 
@@ -54,7 +60,9 @@ private:
     TPeerScript FScript;
     std::atomic<bool> FStop{false};
     mutable std::mutex FLock;
+    mutable std::condition_variable FChanged;  // a request seen or a reply sent
     std::vector<std::uint16_t> FSequences;
+    std::size_t FReplies = 0;
     std::vector<TPending> FPending;
     std::thread FThread;
 };

@@ -43,14 +43,14 @@ TNetNamespace::TNetNamespace(const std::string& Tag)
     try {
         Ip("link set lo up");
     } catch (...) {
-        std::system(("ip netns del " + FName).c_str());
+        (void)!std::system(("ip netns del " + FName).c_str());
         throw;
     }
 }
 
 TNetNamespace::~TNetNamespace()
 {
-    std::system(("ip netns del " + FName + " 2>/dev/null").c_str());
+    (void)!std::system(("ip netns del " + FName + " 2>/dev/null").c_str());
 }
 
 void TNetNamespace::Ip(const std::string& Args) const

@@ -52,7 +52,7 @@ protected:
     {
         Client.SetHost("10.201.0.2");
         Client.SetPacketSize(32);
-        Client.SetReceiveTimeout(900);
+        Client.SetReceiveTimeout(5000);  // every exchange here ends before: only a failing test waits it out
     }
 };
 
@@ -64,7 +64,7 @@ TEST_F(ScriptedPeer, ALateAnswerToAFailedExchangeIsNeverCreditedToTheNext)
     TNetIcmpClient client;
     ConfigureClient(client);
     EXPECT_THROW(Ping(client, *Near), ENetIcmpException);
-    std::this_thread::sleep_for(milliseconds(450));
+    ASSERT_TRUE(Peer->WaitForReplies(1)) << "the late answer went out";
 
     const milliseconds took = Ping(client, *Near);
     const TReplyStatus& s = client.ReplyStatus();
@@ -81,7 +81,7 @@ TEST_F(ScriptedPeer, ALateAnswerWithTheSameNumberButAnotherStampIsNotTheReply)
     TNetIcmpClient client;
     ConfigureClient(client);
     EXPECT_THROW(Ping(client, *Near, 7), ENetIcmpException);
-    std::this_thread::sleep_for(milliseconds(450));
+    ASSERT_TRUE(Peer->WaitForReplies(1)) << "the late answer went out";
 
     const milliseconds took = Ping(client, *Near, 7);  // the caller reuses the number
     const TReplyStatus& s = client.ReplyStatus();
@@ -89,7 +89,9 @@ TEST_F(ScriptedPeer, ALateAnswerWithTheSameNumberButAnotherStampIsNotTheReply)
     EXPECT_EQ(s.SequenceId, 7);
     EXPECT_GE(took.count(), 280) << "the earlier request's answer was taken for the reply";
     EXPECT_GE(s.MsRoundTripTime, 290u);
-    EXPECT_LT(s.MsRoundTripTime, 450u) << "timed from the earlier request's stamp";
+    // Timed from the earlier request's stamp it would be longer than the
+    // whole exchange, which began at least 300 ms after that request.
+    EXPECT_LE(s.MsRoundTripTime, took.count() + 1) << "timed from its own request";
 }
 
 TEST_F(ScriptedPeer, OnlyOurOwnAnswerTooLongForTheBufferFailsTheExchange)
@@ -140,7 +142,7 @@ TEST_F(ScriptedPeer, LargePingsOfAnotherProgramDoNotDisturbTheExchange)
         big[0] = 8;
         big[4] = 0x77;  // another identifier
         WriteChecksum(big, Net_IPv4);
-        std::this_thread::sleep_for(milliseconds(50));  // while the client waits
+        Peer->WaitForRequests(1);  // while the client waits for the reply
         raw.Send("127.0.0.1", 0, big);
     });
     Ping(client, *Near);

@@ -4,6 +4,7 @@
 // on its ribbon page.
 
 #include "app/ControllerFakes.h"
+#include "app/gui/EventRounds.h"
 #include "app/LogTableFiles.h"
 #include "app/gui/ModalAnswers.h"
 
@@ -45,7 +46,7 @@ protected:
         Client = Fake.get();
         auto Window = std::make_unique<T_Main>(std::move(Fake), Folder.Path());
         Window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get(), PatienceMs));
         Window->findChild<QLineEdit*>("Edit1")->setText("192.0.2.7");
         return Window;
     }
@@ -146,7 +147,7 @@ TEST_F(LogTableWindow, ExportClickedOnItsPageWritesTheRowsIntoTheWorkingFolderAn
                 QTest::mouseClick(Tabs->tabBar(), Qt::LeftButton, {}, Tabs->tabBar()->tabRect(Page).center());
         }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Export->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Export->isVisible(); }, PatienceMs));
 
     // The export goes to the working folder, which is not the table's.
     cairn::testing::TTempFolder Working;
@@ -192,12 +193,13 @@ TEST(LogTableWindowLoopback, TheRealClientLogsEveryEchoFromLoopbackIntoTheTable)
     CreateLogTable(Folder);
     T_Main Window(nullptr, Folder);
     Window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window, PatienceMs));
     Window.findChild<QLineEdit*>("Edit1")->setText("127.0.0.1");
     Window.findChild<TNumberBox*>("Edit_Interval")->SetText("1000");
     QTest::mouseClick(Window.findChild<QAbstractButton*>("Button_Start"), Qt::LeftButton);
     auto* Memo = Window.findChild<QPlainTextEdit*>("Memo1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Memo->blockCount() >= 3 && !Memo->toPlainText().isEmpty(); }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Memo->blockCount() >= 3 && !Memo->toPlainText().isEmpty(); },
+                                  PatienceMs))
         << Window.findChild<QPlainTextEdit*>("Memo2")->toPlainText().toStdString();
     QTest::mouseClick(Window.findChild<QAbstractButton*>("Button_Stop"), Qt::LeftButton);
     ASSERT_TRUE(Window.grab().save(QString(HARROWMARK_ARTIFACTS) + "/log-table-loopback.png"));

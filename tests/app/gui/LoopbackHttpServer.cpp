@@ -29,8 +29,12 @@ void TLoopbackHttpServer::Listen()
     FServer->listen(QHostAddress::LocalHost);
     connect(FServer.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket* Socket = FServer->nextPendingConnection()) {
+            ++FOpen;
             connect(Socket, &QTcpSocket::readyRead, Socket, [this, Socket] { Answer(Socket); });
-            connect(Socket, &QTcpSocket::disconnected, Socket, &QObject::deleteLater);
+            connect(Socket, &QTcpSocket::disconnected, Socket, [this, Socket] {
+                --FOpen;
+                Socket->deleteLater();
+            });
         }
     });
 }

@@ -27,6 +27,8 @@ public:
     QString Url(const QString& Path) const;
     // How many requests asked for Path.
     int Requests(const QString& Path) const { return FRequests.value(Path); }
+    // Connections taken that the client has not closed yet.
+    int OpenConnections() const { return FOpen; }
 
 private:
     void Listen();
@@ -40,6 +42,7 @@ private:
     QString FScheme = "http";
     QMap<QString, TRoute> FRoutes;
     QMap<QString, int> FRequests;
+    int FOpen = 0;
 };
 
 }  // namespace harrowmark::app::test

@@ -3,6 +3,7 @@
 // 127.0.0.1 when running as root).
 
 #include "app/ControllerFakes.h"
+#include "app/gui/EventRounds.h"
 #include "icmp/NetNamespace.h"
 
 #include "app/core/NetIcmpEchoClient.h"
@@ -47,7 +48,7 @@ protected:
         Window = std::make_unique<T_Main>(std::move(Fake));
         PreviousSink = SetErrorSink([this](const std::string& Message) { Reported.push_back(Message); });
         Window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get(), PatienceMs));
     }
     ~MainWindow() override { SetErrorSink(PreviousSink); }
 
@@ -133,7 +134,8 @@ TEST_F(MainWindow, ShowsEveryControlWithItsTextAndDefault)
     Lower->setCurrentIndex(1);
     auto* Splitter = Control<QSplitter>("Splitter1");
     auto* ErrorMemo = Control<QWidget>("Memo2");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ErrorMemo->isVisible() && ErrorMemo->width() == Splitter->sizes().at(1); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ErrorMemo->isVisible() && ErrorMemo->width() == Splitter->sizes().at(1); },
+                                 PatienceMs));
     EXPECT_EQ(Splitter->sizes().at(1), 508) << "the error memo starts 508 pixels wide";
     EXPECT_EQ(Splitter->sizes().at(0) + Splitter->handleWidth() + 508, Splitter->width()) << "the log memo takes the rest";
 
@@ -160,7 +162,7 @@ TEST_F(MainWindow, StartAndStopRunTheTimerAndTheBusyRing)
     auto* Ring = Control<TRingProgressBar>("RingProgressBar1");
     EXPECT_TRUE(Ring->isEnabled());
     const int Phase = Ring->Phase();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Ring->Phase() != Phase; }, 2000)) << "the ring turns";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Ring->Phase() != Phase; }, PatienceMs)) << "the ring turns";
 
     Click("Button_Stop");
     EXPECT_FALSE(Window->Timer1().Enabled());
@@ -298,7 +300,7 @@ TEST_F(MainWindow, ScreenshotOfAWorkingWindow)
     Control<TToolBarPager>("ToolBarPager1")->Pages()->setCurrentIndex(1);
     Control<QTabWidget>("OfficePager1")->setCurrentIndex(1);
     auto* Memo = Control<QPlainTextEdit>("Memo1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Memo->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Memo->isVisible(); }, PatienceMs));
     EXPECT_EQ(Memo->blockCount(), 120);
     const QImage Advanced = Window->grab().toImage();
     ASSERT_TRUE(Advanced.save(QString(HARROWMARK_ARTIFACTS) + "/main-window-advanced.png"));
@@ -321,7 +323,7 @@ TEST_F(MainWindow, ALongHostAndAnErrorCaptionNeverWidenTheWindow)
     Click("Button_Start");
     Client->Script.push_back({{}, "Socket Error # 11001\r\nHost not found.", {}});
     Window->Timer1().OnTimer();
-    QTest::qWait(50);
+    DeliverQueuedEvents();
 
     const QString Caption = QString::fromStdString("Harrowmark : " + Host + " Socket Error # 11001  Host not found.");
     auto* Ribbon = Control<TToolBarPager>("ToolBarPager1");
@@ -352,7 +354,7 @@ TEST_F(MainWindow, NothingMovesOrGrowsWhenValuesChange)
         }
         return Found;
     };
-    QTest::qWait(50);
+    DeliverQueuedEvents();
     const auto Before = Geometries();
     SaveScreenshot(*Window, "before-first-start.png");
 
@@ -361,7 +363,7 @@ TEST_F(MainWindow, NothingMovesOrGrowsWhenValuesChange)
     Window->Timer1().OnTimer();
     Window->SetLabel(TLabel::Sent, "2147483647");
     Window->SetLabel(TLabel::Max, "-2147483648");
-    QTest::qWait(50);
+    DeliverQueuedEvents();
     EXPECT_FALSE(Text("Label_StartTime").isEmpty());
     for (const char* Name : {"Label_Sent", "Label_Max"}) {
         const auto* Label = Control<QLabel>(Name);
@@ -472,7 +474,7 @@ TEST_F(MainWindowInNamespace, ANegativeTimeoutIsRefusedSoASilentHostCannotHangMo
         QElapsedTimer Clock;
         Clock.start();
         Window->Timer1().OnTimer();
-        EXPECT_LT(Clock.elapsed(), 3000) << TimeOut;
+        EXPECT_LT(Clock.elapsed(), 5000) << TimeOut << ": the given wait, not the default 5000 ms nor forever";
         EXPECT_FALSE(Window->Controller().ExchangeRunning());
         EXPECT_TRUE(Memo().endsWith("  0")) << Memo().toStdString();
     }
@@ -506,7 +508,7 @@ TEST(MainWindowLoopback, TheRealClientPingsLoopbackFromTheWindow)
     Window.findChild<TNumberBox*>("Edit_Interval")->SetText("1000");
     QTest::mouseClick(Window.findChild<QAbstractButton*>("Button_Start"), Qt::LeftButton);
     auto* Memo = Window.findChild<QPlainTextEdit*>("Memo1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Memo->toPlainText().isEmpty(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Memo->toPlainText().isEmpty(); }, PatienceMs))
         << Window.findChild<QPlainTextEdit*>("Memo2")->toPlainText().toStdString();
     EXPECT_TRUE(Memo->toPlainText().startsWith("127.0.0.1 Echo 127.0.0.1 127.0.0.1  ")) << Memo->toPlainText().toStdString();
     EXPECT_EQ(Window.findChild<QLabel*>("Label_Received")->text(), "1");

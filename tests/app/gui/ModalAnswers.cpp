@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProgressDialog>
 
 namespace harrowmark::app::test {
@@ -24,6 +25,11 @@ void TModalAnswers::Poll()
     QWidget* Dialog = QApplication::activeModalWidget();
     // The download's progress window is no question to answer.
     if (!Dialog || Dialog == FLast || qobject_cast<QProgressDialog*>(Dialog)) return;
+    // Only once it is the active window has the dialog given its focus
+    // away and stopped changing its fields on its own; before that an
+    // answer may act on a half-shown dialog.
+    if (!Dialog->isVisible()) return;
+    if (!Dialog->isActiveWindow()) return Dialog->activateWindow();  // as a click into it would
     FLast = Dialog;
     if (auto* Box = qobject_cast<QMessageBox*>(Dialog)) Seen << Box->text();
     if (FAnswers.empty()) {
@@ -61,7 +67,11 @@ TModalAnswers::TAnswer TModalAnswers::SaveAs(const QString& Path)
     return [Path](QWidget* Dialog) {
         auto* Files = qobject_cast<QFileDialog*>(Dialog);
         if (!Files) return Dialog->close(), void();
-        Files->selectFile(Path);
+        // Typed into the file name box, as an operator does: selectFile
+        // leaves that box alone while it has the focus.
+        auto* Name = Files->findChild<QLineEdit*>("fileNameEdit");
+        if (!Name) return Dialog->close(), void();
+        Name->setText(Path);
         QMetaObject::invokeMethod(Files, "accept");
     };
 }

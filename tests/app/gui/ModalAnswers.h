@@ -2,9 +2,11 @@
 // Answers the modal dialogs a test's action opens, one after another, the
 // way an operator would: each new modal window gets the next answer. A
 // dialog nobody expected is recorded and closed, so a test fails instead
-// of hanging.
+// of hanging. A dialog is answered once it is shown and active, never
+// while it is still coming up.
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -36,7 +38,8 @@ private:
     void Poll();
 
     std::deque<TAnswer> FAnswers;
-    QWidget* FLast = nullptr;
+    // Guarded: a later dialog may be built where an answered one was.
+    QPointer<QWidget> FLast;
     QTimer FTimer;
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/ControllerFakes.h"
 #include "app/LogTableFiles.h"
+#include "app/gui/EventRounds.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
@@ -43,7 +44,7 @@ protected:
             Notifications.push_back(Summary + ": " + Body);
         };
         Window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get(), PatienceMs));
     }
 
     template <typename T>
@@ -107,7 +108,7 @@ TEST_F(WindowAdditions, LossesAndSlowRepliesAreMarksOnTheTopEdge)
     std::vector<int> Times;
     for (int I = 0; I < 120; ++I) Times.push_back(I % 17 == 5 ? -1 : (I % 29 == 7 ? 450 : 30 + (I * 13) % 40));
     Outcomes(Times);
-    QTest::qWait(50);
+    DeliverQueuedEvents();  // the graph is refilled on the next pass of the event loop
 
     auto* Chart = Window->findChild<TLiveChart*>("Chart1");
     ASSERT_NE(Chart, nullptr);
@@ -302,7 +303,7 @@ TEST_F(WindowAdditions, TheHistoryPageDrawsTheHostsTimesWithLossesAndStatistics)
     }
     THistoryPage* Page = ShowHistory(Folder.Path(), 3000);
     ASSERT_NE(Page, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->Reading(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->Reading(); }, PatienceMs));
 
     EXPECT_EQ(Page->PointCount(), 2572u) << "rows 0 to 3000 of a.example";
     EXPECT_EQ(Control<QLabel>("Label_HistoryStatus")->text(), "4000 rows read, 2572 outcomes");

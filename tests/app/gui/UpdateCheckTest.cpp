@@ -6,6 +6,7 @@
 
 #include "app/ControllerFakes.h"
 #include "app/gui/LoopbackHttpServer.h"
+#include "app/gui/EventRounds.h"
 #include "app/gui/ModalAnswers.h"
 #include "app/gui/TestCertificate.h"
 
@@ -63,7 +64,9 @@ protected:
         Settings.URL = Server.Url(DescriptionPath);
         Settings.InstallPath = Program;
         Settings.PublicKey = PublicKeyOf(TestKey);
-        Settings.StallLimit = std::chrono::milliseconds(700);
+        // A server that answers is never taken for a silent one, however
+        // busy the machine; the test of a silent one sets a short limit.
+        Settings.StallLimit = std::chrono::minutes(1);
         Settings.PackageDatabase = Folder.filePath("dpkg");
         Window->show();
     }
@@ -74,6 +77,7 @@ protected:
         Server.Serve(DescriptionPath, QByteArray::fromStdString(Describe(Version, Build)));
         Server.Serve("/swupdate/harrowmark/harrowmark-" + QString::fromStdString(Version), Build, StallAfter);
     }
+    // The button's check runs to its end within the click, dialogs and all.
     void ClickUpdate()
     {
         QTest::mouseClick(Window->findChild<QAbstractButton*>("Button_UpdateApp"), Qt::LeftButton);
@@ -144,7 +148,6 @@ TEST_F(UpdateCheck, DescriptionsThatAnnounceNothingNewEndTheCheckSilently)
 
         TModalAnswers Answers;
         ClickUpdate();
-        QTest::qWait(60);
         EXPECT_TRUE(Answers.Seen.isEmpty() && Answers.Unexpected.isEmpty());
         EXPECT_TRUE(Reported.empty());
         ExpectInstalled(OldBuild);
@@ -156,7 +159,6 @@ TEST_F(UpdateCheck, NoServerAtAllEndsTheCheckSilently)
     Window->UpdateSettings().URL = "http://127.0.0.1:1" + DescriptionPath;
     TModalAnswers Answers;
     ClickUpdate();
-    QTest::qWait(60);
     EXPECT_TRUE(Answers.Unexpected.isEmpty());
     EXPECT_TRUE(Reported.empty());
 }
@@ -187,16 +189,20 @@ TEST_F(UpdateCheck, FailedDownloadsAreRefusedAndLeaveTheProgramAsItWas)
         const char* Case;
         QByteArray Served;
         qsizetype StallAfter;
+        std::chrono::milliseconds StallLimit;
         const char* Error;
     } Cases[] = {
-        {"a tampered build", Tampered, -1, "does not match its update description (its SHA-256 differs)"},
-        {"a server gone silent mid-download", NewBuild, NewBuild.size() / 2, "The server sent nothing for 700 milliseconds"},
+        {"a tampered build", Tampered, -1, std::chrono::minutes(1),
+         "does not match its update description (its SHA-256 differs)"},
+        {"a server gone silent mid-download", NewBuild, NewBuild.size() / 2, std::chrono::milliseconds(700),
+         "The server sent nothing for 700 milliseconds"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Case);
         Reported.clear();
         Server.Serve(DescriptionPath, QByteArray::fromStdString(Describe("2.0.0", NewBuild)));
         Server.Serve("/swupdate/harrowmark/harrowmark-2.0.0", Case.Served, Case.StallAfter);
+        Window->UpdateSettings().StallLimit = Case.StallLimit;
         TModalAnswers Answers;
         Answers.Then(TModalAnswers::Press(QMessageBox::Yes));
         ClickUpdate();
@@ -248,7 +254,7 @@ TEST_F(StartupCheck, ASilentServerDoesNotHoldTheWindowUp)
     std::unique_ptr<T_Main> Started = StartWindow();
     EXPECT_EQ(Server.Requests(DescriptionPath), 0) << "the window is made before the server is asked";
     Started->show();
-    QTRY_COMPARE(Server.Requests(DescriptionPath), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.Requests(DescriptionPath) == 1; }, PatienceMs));
 
     // Meanwhile the window works; it then closes with the check still running.
     Started->findChild<QLineEdit*>("Edit1")->setText("192.0.2.7");
@@ -256,7 +262,9 @@ TEST_F(StartupCheck, ASilentServerDoesNotHoldTheWindowUp)
     EXPECT_TRUE(Started->Timer1().Enabled());
     QTest::mouseClick(Started->findChild<QAbstractButton*>("Button_Stop"), Qt::LeftButton);
     Started.reset();
-    QTest::qWait(50);
+    // The check ended with the window: its connection is closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Server.OpenConnections() == 0; }, PatienceMs));
+    DeliverQueuedEvents();
     EXPECT_TRUE(Answers.Seen.isEmpty() && Answers.Unexpected.isEmpty());
     EXPECT_TRUE(Reported.empty());
 }
@@ -269,7 +277,8 @@ TEST_F(StartupCheck, ANewerBuildIsOfferedOnceTheCheckEnds)
     std::unique_ptr<T_Main> Started = StartWindow();
     Started->show();
     EXPECT_TRUE(Answers.Seen.isEmpty());
-    QTRY_COMPARE(Answers.Seen, QStringList{"New version is available\r\nDo you wish to update now?"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Answers.Seen.isEmpty(); }, PatienceMs));
+    EXPECT_EQ(Answers.Seen, QStringList{"New version is available\r\nDo you wish to update now?"});
     EXPECT_EQ(BuildRequests("1.0.1"), 0);
     ExpectInstalled(OldBuild);
 }
@@ -315,7 +324,6 @@ TEST_F(UpdateCheckOverHttps, AServerWithAnUntrustedCertificateIsRefused)
 
     TModalAnswers Answers;
     ClickUpdate();
-    QTest::qWait(60);
     EXPECT_TRUE(Answers.Seen.isEmpty() && Answers.Unexpected.isEmpty());
     EXPECT_EQ(Server.Requests(DescriptionPath), 0) << "nothing is asked of a server that is not trusted";
     ExpectInstalled(OldBuild);

@@ -7,8 +7,9 @@
 //       because the lock file is not sound (11025) is tried again until it
 //       is taken; the refusals are counted on standard error at the end.
 //   cairn_row_writer scan FOLDER WRITERS          scans the table over and over
-//       until standard input hangs up, then prints "<scans> <most rows>";
-//       the first unsound scan is printed to standard error, exit status 1.
+//       until standard input hangs up, printing "scanning" once the first
+//       scan is done and then "<scans> <most rows>"; the first unsound scan
+//       is printed to standard error, exit status 1.
 #include "WriterRows.h"
 
 #include "db/engine/core/CairnEngineError.h"
@@ -95,6 +96,10 @@ int Scan(const std::string& Folder, std::int32_t Writers)
             return 1;
         }
         Most = Found.Rows;
+        if (Scans == 0) {
+            std::printf("scanning\n");
+            std::fflush(stdout);
+        }
     }
     std::printf("%lld %lld\n", static_cast<long long>(Scans), static_cast<long long>(Most));
     return 0;

@@ -24,6 +24,12 @@ TEST_F(SharedAppend, FourWritersAndAScannerLoseRepeatAndMixNothing)
     const char* Setting = std::getenv("CAIRN_SHARED_ROWS");
     const int Rows = Setting != nullptr ? std::atoi(Setting) : 1500;
     TWriterProcess Scanner({CAIRN_ROW_WRITER_PATH, "scan", FFolder.Path(), std::to_string(Writers)});
+    // The writers start once the scanner has scanned: it then scans while
+    // they write, however slowly it came up.
+    std::string Output;
+    while (Output.find('\n') == std::string::npos && Scanner.ReadSome(Output, -1)) {
+    }
+    ASSERT_EQ(Output, "scanning\n");
     std::vector<std::unique_ptr<TWriterProcess>> Appenders;
     for (int Writer = 0; Writer < Writers; ++Writer)
         Appenders.push_back(std::make_unique<TWriterProcess>(std::vector<std::string>{

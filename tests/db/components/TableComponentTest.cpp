@@ -131,7 +131,12 @@ TEST_F(TableComponent, TimestampIsTheTimeOfTheInsert)
     Table->Open();
     Table->Insert();
     const auto Inserted = Table->FieldByName("Timestamp").AsString();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // Posted once the clock shows another second than at the insert.
+    using std::chrono::floor;
+    using std::chrono::seconds;
+    const auto InsertedBy = floor<seconds>(std::chrono::system_clock::now());
+    while (floor<seconds>(std::chrono::system_clock::now()) == InsertedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Table->Post();
     EXPECT_FALSE(Inserted.empty());
     EXPECT_EQ(Table->FieldByName("Timestamp").AsString(), Inserted);

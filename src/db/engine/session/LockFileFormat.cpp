@@ -1,5 +1,6 @@
 #include "db/engine/session/LockFileFormat.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace cairn {
@@ -38,10 +39,10 @@ std::vector<std::uint8_t> EncodeLockFileEntries(const std::vector<std::string>& 
 std::vector<std::uint8_t> EncodeLockFile(std::int32_t UpdateCount, const std::vector<std::string>& Names)
 {
     const std::vector<std::uint8_t> entries = EncodeLockFileEntries(Names);
-    std::vector<std::uint8_t> bytes(LockFilePrefixSize);
+    std::vector<std::uint8_t> bytes(LockFilePrefixSize + entries.size());
     EncodeLockFileInt(UpdateCount, bytes.data());
     EncodeLockFileInt(static_cast<std::int32_t>(entries.size() + 4), bytes.data() + 4);
-    bytes.insert(bytes.end(), entries.begin(), entries.end());
+    std::copy(entries.begin(), entries.end(), bytes.begin() + LockFilePrefixSize);
     return bytes;
 }
 

@@ -147,8 +147,19 @@ TEST(SafeObject, FreedAndForeignHandlesAreRecognised)
 
     const TCursorLike copy = *cursor;  // a copy is an object of its own
     cursor.reset();
+    // The freed handle is handed on on purpose, as a caller's stale handle
+    // is: IsValid looks its value up among the live objects and never reads
+    // through it, and FromHandle casts only what IsValid found live. GCC
+    // cannot see that and reports a use after the delete, falsely.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     EXPECT_FALSE(TSafeObject::IsValid(handle));  // must not read the freed memory
     EXPECT_EQ(TSafeObject::FromHandle<TCursorLike>(handle), nullptr);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     EXPECT_TRUE(TSafeObject::IsValid(&copy));
     EXPECT_FALSE(TSafeObject::IsValid(nullptr));
 }

@@ -303,7 +303,6 @@ TEST_F(CursorInsertTest, TwoProcessesAppendingAtOnceLoseAndRepeatNothing)
     constexpr int rows = 150;
     auto appendRows = [&](char mark) {
         return RunInChild([&] {
-            FEngine.FWriteLockRetries = FEngine.FReadLockRetries = 30000;
             auto cursor = OpenCursor(QuickFolder());
             for (int i = 0; i < rows; ++i)
                 Append(*cursor, std::string(1, mark) + std::to_string(i));

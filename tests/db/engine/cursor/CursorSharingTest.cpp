@@ -99,7 +99,6 @@ protected:
                 char go = 0;
                 (void)!::read(gate[0], &go, 1);  // both start together
                 ::_exit(RunInChild([&] {
-                    FEngine.FWriteLockRetries = FEngine.FReadLockRetries = 30000;
                     auto cursor = OpenCursor(QuickFolder());
                     for (int i = From; i < From + Count; ++i)
                         Append(*cursor, mark + std::to_string(i));
@@ -300,6 +299,7 @@ TEST_F(CursorSharingTest, AWriterKeptOutByAnotherProcessRaisesTheWriteLockError)
     std::optional<TRelease> release;
     release.emplace(toChild[1], child);
     ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
+    ShortLockWaits();  // the child holds the lock until it is let go
     EXPECT_EQ(ErrorCodeOf([&] { Append(*writer, "a"); }), CAIRN_WRITELOCK);
     EXPECT_EQ(writer->TotalRecordCount(), 0);
     EXPECT_EQ(writer->DataTable()->DataTableLocks()->LockStates(), 0);

@@ -135,8 +135,8 @@ TEST_F(FileRegistryTest, AFileAnotherProcessHoldsCannotBeDeletedOrRenamed)
             int error = 0;
             auto held = harrowmark::platform::SystemFileSystem().Open(FPath, options, error);
             char byte = held ? 1 : 0;
-            static_cast<void>(::write(ready[1], &byte, 1));
-            static_cast<void>(::read(release[0], &byte, 1));
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(release[0], &byte, 1);
             ::_exit(0);
         }
         char byte = 0;
@@ -147,7 +147,7 @@ TEST_F(FileRegistryTest, AFileAnotherProcessHoldsCannotBeDeletedOrRenamed)
         EXPECT_EQ(ErrorCodeOf([&] { file->RenameFile(FFolder.File("moved.dat")); }), CAIRN_OSEACCES);
         EXPECT_TRUE(std::filesystem::exists(FPath));
         EXPECT_FALSE(std::filesystem::exists(FFolder.File("moved.dat")));
-        static_cast<void>(::write(release[1], &byte, 1));
+        (void)!::write(release[1], &byte, 1);
         int status = 0;
         ::waitpid(child, &status, 0);
         for (int fd : {ready[0], ready[1], release[0], release[1]})

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "db/engine/data/ByteCoding.h"
@@ -88,6 +89,8 @@ TEST(KeyEncoding, EveryNaNSortsAsOneValueAfterInfinity)
 // UTF-16LE value area of a WIDECHAR(n) field: 2n + 1 bytes.
 Bytes Wide(std::u16string_view Text, std::size_t Units = 4)
 {
+    // A text longer than the field is a mistake in the test, not a value to cut.
+    if (Text.size() > Units) throw std::length_error("the text is longer than the field");
     Bytes Area(2 * Units + 1, 0);
     for (std::size_t i = 0; i < Text.size(); ++i) PutU16(Area.data() + 2 * i, Text[i]);
     return Area;

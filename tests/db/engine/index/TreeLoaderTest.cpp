@@ -9,6 +9,7 @@
 #include "db/engine/index/TreeLoader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 
@@ -46,7 +47,17 @@ Bytes KeyOf(const TKeyFormat& F, std::uint32_t Serial)
     return Key;
 }
 
-using TModel = std::map<Bytes, std::uint32_t>;  // plain ascending keys: byte order
+// Plain ascending keys: byte order. The keys of one tree are all of one
+// length, compared here as such.
+struct TByteOrder {
+    bool operator()(const Bytes& A, const Bytes& B) const
+    {
+        const std::size_t Common = std::min(A.size(), B.size());
+        const int Order = Common == 0 ? 0 : std::memcmp(A.data(), B.data(), Common);
+        return Order != 0 ? Order < 0 : A.size() < B.size();
+    }
+};
+using TModel = std::map<Bytes, std::uint32_t, TByteOrder>;
 
 // The tree sound and holding exactly the model, with positions and counts.
 void ExpectTree(TTreeBench& B, const TModel& Model)

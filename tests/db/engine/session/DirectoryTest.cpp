@@ -98,6 +98,7 @@ TEST_F(SessionTest, AFolderWhereNoLockFileCanBeMadeIsReadOnlyAndLockFree)
 
 TEST_F(SessionTest, AReadOnlyLockFileStillLocks)
 {
+    ShortLockWaits();
     OtherLocks().AddDataTable("log");
     FFaults.FailWritableOpens(EROFS);
     TDataDirectory& directory = OpenFolder(NewSession());

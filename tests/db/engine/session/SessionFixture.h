@@ -1,6 +1,6 @@
 #pragma once
 // A fresh folder, an engine whose disk files pass through a fault-injecting
-// file system, quick lock retries, and sessions opened on the folder.
+// file system, and sessions opened on the folder.
 
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/file/FileRegistry.h"
@@ -23,9 +23,18 @@ protected:
     SessionTest()
     {
         FEngine.Service<TFileRegistry>().SetFileSystem(FFaults);
+        FEngine.Initialize();
+    }
+
+    // The engine keeps its own lock-file waits, long enough for another
+    // process to finish its work on any loaded machine. A test that checks
+    // that a wait runs out takes short ones instead, and holds the lock
+    // itself (or has another process hold it until told) for as long as
+    // the check runs, so the outcome never depends on speed.
+    void ShortLockWaits()
+    {
         FEngine.FReadLockRetries = FEngine.FWriteLockRetries = FEngine.FTransLockRetries = 3;
         FEngine.FReadLockWaitTime = FEngine.FWriteLockWaitTime = FEngine.FTransLockWaitTime = 1;
-        FEngine.Initialize();
     }
 
     TDataSession& NewSession() { return FEngine.StartDataSession<TDataSession>(FEngine); }

@@ -45,6 +45,7 @@ TEST(LockAttemptsTest, RetriesOnlyWhileBusy)
 
 TEST_F(SessionTest, ReadersShareATableAndKeepWritersOut)
 {
+    ShortLockWaits();
     TDataTableLocks& first = OpenFolder(NewSession()).Locks().AddDataTable("log");
     TDataTableLocks& second = OtherLocks().AddDataTable("log");
     TDataTableLocks& writer = OtherLocks().AddDataTable("LOG");
@@ -68,6 +69,7 @@ TEST_F(SessionTest, ReadersShareATableAndKeepWritersOut)
 
 TEST_F(SessionTest, WriteLockTakesTheTransactionByteFirstAndReleasesBoth)
 {
+    ShortLockWaits();
     TDataTableLocks& writer = OpenFolder(NewSession()).Locks().AddDataTable("log");
     TDataTableLocks& other = OtherLocks().AddDataTable("log");
     EXPECT_TRUE(writer.WriteLock(true));
@@ -86,6 +88,7 @@ TEST_F(SessionTest, WriteLockTakesTheTransactionByteFirstAndReleasesBoth)
 
 TEST_F(SessionTest, WriteLockOverOwnReadLockLeavesNoHoleBehind)
 {
+    ShortLockWaits();
     TDataTableLocks& writer = OpenFolder(NewSession()).Locks().AddDataTable("log");
     TDataTableLocks& reader = OtherLocks().AddDataTable("log");
     ASSERT_TRUE(writer.ReadLock());
@@ -102,6 +105,7 @@ TEST_F(SessionTest, WriteLockOverOwnReadLockLeavesNoHoleBehind)
 
 TEST_F(SessionTest, DirectoryWideLocksMarkEveryTable)
 {
+    ShortLockWaits();
     TDataDirectoryLocks& locks = OpenFolder(NewSession()).Locks();
     TDataTableLocks& a = locks.AddDataTable("a");
     TDataTableLocks& b = locks.AddDataTable("b");
@@ -152,6 +156,7 @@ private:
 
 TEST_F(SessionTest, AnotherProcessHoldingTheWriteLockKeepsUsOut)
 {
+    ShortLockWaits();
     TDataTableLocks& ours = OpenFolder(NewSession()).Locks().AddDataTable("log");
     TPipes pipes;
     const pid_t child = ::fork();

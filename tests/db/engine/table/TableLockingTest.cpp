@@ -143,6 +143,7 @@ TEST_F(TableLockingTest, ChangesOfOthersAreSeenOnTheNextLockOnly)
 
 TEST_F(TableLockingTest, WriterWaitsForReadersThenRaisesWriteLock)
 {
+    ShortLockWaits();
     ASSERT_FALSE(FFirst->ReadLockTable());
     EXPECT_EQ(ErrorCodeOf([&] { FSecond->WriteLockTable(); }), CAIRN_WRITELOCK);
     EXPECT_EQ(FSecond->DataTableLocks()->LockStates(), 0);
@@ -199,6 +200,7 @@ TEST_F(TableLockingTest, TransactionsHoldBackWritesAndUnlocks)
 
 TEST_F(TableLockingTest, AWriterInAnotherProcessKeepsUsWaitingAndItsChangeIsSeen)
 {
+    ShortLockWaits();
     int toChild[2];
     int toParent[2];
     ASSERT_EQ(::pipe(toChild), 0);
