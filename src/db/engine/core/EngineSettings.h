@@ -29,6 +29,8 @@ struct TEngineSettings {
     std::string FDataTempExtension = ".dat";
     std::string FIndexTempExtension = ".idx";
     std::string FBlobTempExtension = ".blb";
+    // The rollback journal beside a table's files.
+    std::string FJournalExtension = ".jnl";
     std::string FLockFileName = "cairn.lck";
 
     std::uint32_t FMaxDataBufferSize = 32768;

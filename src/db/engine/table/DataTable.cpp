@@ -5,6 +5,7 @@
 #include "db/engine/file/FileRegistry.h"
 #include "db/engine/session/DataDirectoryLocks.h"
 #include "db/engine/session/DataSession.h"
+#include "db/engine/table/ChangeJournal.h"
 
 namespace cairn {
 
@@ -90,6 +91,7 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks)
         TFileRegistry& registry = FDataDirectory.DataEngine().Service<TFileRegistry>();
         if (!registry.FileExists(FDataFile->FileName(), FDataDirectory.InMemory(), false))
             RaiseTableError(CAIRN_OSENOENT);
+        RecoverAtOpen();
         TPasswordList& passwords = DataSession().FPasswords;
         FDataFile->SetPasswords(passwords.Known());
         FDataFile->SetPasswordRequest([&passwords](std::string& password) { return passwords.Request(password); });
@@ -102,6 +104,7 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks)
         if (FDataFile->BlobFieldCount() > 0) {
             MakeBlobFile();
             FBlobFile->OpenFile();
+            WatchFiles();
         }
         for (TEngineFile* file : {static_cast<TEngineFile*>(FIndexFile.get()), static_cast<TEngineFile*>(FBlobFile.get())}) {
             if (file != nullptr) {
@@ -224,6 +227,8 @@ void TDataTable::CloseFiles()
             }
         }
     }
+    if (FJournal)
+        FJournal->Close();
     FDataTableLocks = nullptr;
     FMissingIndex = false;
     FWrittenTo = false;
