@@ -3,10 +3,19 @@
 //   cairn_row_writer write FOLDER WRITER COUNT   appends COUNT rows (0: until
 //       killed) as WRITER through the table component and writes each
 //       sequence number whose Post returned to standard output (4 bytes).
+//   cairn_row_writer change FOLDER WRITER SEED NEXT COUNT KILLAT
+//       makes COUNT changes (0: until killed) as WRITER (ChangeRows.h),
+//       appending from sequence number NEXT; with KILLAT above 0 it dies
+//       just before its KILLAT-th write to any file.
 //   cairn_row_writer scan FOLDER WRITERS          scans the table over and over
 //       until standard input hangs up, then prints "<scans> <most rows>";
 //       the first unsound scan is printed to standard error, exit status 1.
+#include "ChangeRows.h"
+#include "KillingFileSystem.h"
 #include "WriterRows.h"
+
+#include "db/components/CairnEngine.h"
+#include "db/engine/file/FileRegistry.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -36,6 +45,38 @@ int Write(const std::string& Folder, std::int32_t Writer, std::int32_t Count)
     for (std::int32_t Sequence = 0; Count == 0 || Sequence < Count; ++Sequence) {
         AppendWriterRow(*Table, {Writer, Sequence});
         if (::write(STDOUT_FILENO, &Sequence, sizeof Sequence) != sizeof Sequence)
+            return 3;
+    }
+    return 0;
+}
+
+bool Report(const TChangeReport& Change)
+{
+    const std::int32_t Fields[4] = {Change.Done, static_cast<std::int32_t>(Change.Kind), Change.Sequence, Change.Value};
+    return ::write(STDOUT_FILENO, Fields, sizeof Fields) == static_cast<ssize_t>(sizeof Fields);
+}
+
+int Change(const std::string& Folder, std::int32_t Writer, std::uint32_t Seed, std::int32_t Next, std::int32_t Count,
+           std::int64_t KillAt)
+{
+    std::unique_ptr<TKillingFileSystem> Killer;
+    if (KillAt > 0) {
+        Killer = std::make_unique<TKillingFileSystem>(harrowmark::platform::SystemFileSystem(), KillAt);
+        CairnEngine().DataEngine().Service<TFileRegistry>().SetFileSystem(*Killer);
+    }
+    auto Table = OpenLogTable(Folder);
+    std::vector<std::int32_t> Live;
+    for (const auto& [Key, Value] : ScanChangedRows(*Table).Values)
+        if (Key.first == Writer)
+            Live.push_back(Key.second);
+    TChangePlan Plan(Writer, Seed, Next, std::move(Live));
+    for (std::int32_t Made = 0; Count == 0 || Made < Count; ++Made) {
+        TChangeReport Change = Plan.Next();
+        if (!Report(Change))
+            return 3;
+        MakeChange(*Table, Writer, Change);
+        Change.Done = 1;
+        if (!Report(Change))
             return 3;
     }
     return 0;
@@ -78,12 +119,16 @@ int main(int argc, char** argv)
     try {
         if (argc == 5 && std::strcmp(argv[1], "write") == 0)
             return Write(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
+        if (argc == 8 && std::strcmp(argv[1], "change") == 0)
+            return Change(argv[2], std::stoi(argv[3]), static_cast<std::uint32_t>(std::stoul(argv[4])),
+                          std::stoi(argv[5]), std::stoi(argv[6]), std::stoll(argv[7]));
         if (argc == 4 && std::strcmp(argv[1], "scan") == 0)
             return Scan(argv[2], std::stoi(argv[3]));
     } catch (const std::exception& Error) {
         std::fprintf(stderr, "%s\n", Error.what());
         return 2;
     }
-    std::fprintf(stderr, "usage: %s write FOLDER WRITER COUNT | scan FOLDER WRITERS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s write FOLDER WRITER COUNT | change FOLDER WRITER SEED NEXT COUNT KILLAT | "
+                         "scan FOLDER WRITERS\n", argv[0]);
     return 2;
 }
