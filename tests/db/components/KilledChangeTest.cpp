@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -175,16 +176,72 @@ protected:
         return Rows;
     }
 
-    // Copies the table's files (journal included) between the folder and `Into`.
+    // Makes `Into` hold the table files `From` holds, and nothing else.
     static void CopyTable(const std::string& From, const std::string& Into)
     {
-        for (const char* Extension : {".dat", ".idx", ".jnl"}) {
-            const std::filesystem::path Source = std::filesystem::path(From) / ("harrowmark" + std::string(Extension));
-            const std::filesystem::path Target = std::filesystem::path(Into) / ("harrowmark" + std::string(Extension));
-            std::filesystem::remove(Target);
-            if (std::filesystem::exists(Source))
-                std::filesystem::copy_file(Source, Target);
+        for (const auto& Entry : std::filesystem::directory_iterator(Into))
+            if (Entry.path().filename() != "cairn.lck")
+                std::filesystem::remove_all(Entry.path());
+        for (const auto& Entry : std::filesystem::directory_iterator(From))
+            if (Entry.path().filename() != "cairn.lck")
+                std::filesystem::copy_file(Entry.path(), std::filesystem::path(Into) / Entry.path().filename());
+    }
+
+    // The folder's files other than the lock file and the table's own.
+    std::vector<std::string> StrayFiles() const
+    {
+        std::vector<std::string> Stray;
+        for (const auto& Entry : std::filesystem::directory_iterator(FFolder.Path())) {
+            const std::filesystem::path Name = Entry.path().filename();
+            if (Name != "cairn.lck" && Name != "export.csv" && Name.stem() != "harrowmark")
+                Stray.push_back(Name.string());
         }
+        return Stray;
+    }
+
+    // Kills `Start`'s process before its first write, then its second, and so
+    // on from a copy of the folder as it is now, until one runs to its end;
+    // `Verify` then sees the folder as each kill left it, and the model as it
+    // was before. Returns the number of kills.
+    std::int64_t SweepKills(const std::function<std::unique_ptr<TWriterProcess>(std::int64_t)>& Start,
+                            const std::function<void(const std::string&)>& Verify)
+    {
+        TTempFolder Base;
+        CopyTable(FFolder.Path(), Base.Path());
+        const TChangeModel BaseModel = FModel;
+        for (std::int64_t KillAt = 1;; ++KillAt) {
+            SCOPED_TRACE("killed before write " + std::to_string(KillAt));
+            if (KillAt >= 2000) {
+                ADD_FAILURE() << "the process makes far fewer writes";
+                return KillAt;
+            }
+            CopyTable(Base.Path(), FFolder.Path());
+            FModel = BaseModel;
+            auto Process = Start(KillAt);
+            const std::string Output = Process->ReadToEnd();
+            const int Status = Process->Wait();
+            if (WIFEXITED(Status)) {
+                EXPECT_EQ(WEXITSTATUS(Status), 0);
+                return KillAt - 1;
+            }
+            Verify(Output);
+            if (HasFailure())
+                return KillAt;
+        }
+    }
+
+    std::unique_ptr<TWriterProcess> StartStatement(std::int64_t KillAt, const std::string& Statement)
+    {
+        return std::make_unique<TWriterProcess>(std::vector<std::string>{
+            CAIRN_ROW_WRITER_PATH, "sql", FFolder.Path(), std::to_string(KillAt), Statement});
+    }
+
+    // The log table with rows of writer 0 changed a few times.
+    void PrepareRows()
+    {
+        CreateTable(LogDefinition());
+        ChangeToTheEnd(0, 7, 30);
+        ExpectSoundTable({});
     }
 
     TChangeModel FModel;
@@ -209,35 +266,85 @@ TEST_F(KilledChange, AKillBeforeAnyWriteOfAnyChangeNeedsNoRepair)
         FModel.Rows[{0, Row}] = 1;
     FModel.NextSequence[0] = Split - 1;
     ExpectSoundTable({});
-    TTempFolder Base;
-    CopyTable(FFolder.Path(), Base.Path());
-    const TChangeModel BaseModel = FModel;
     constexpr std::int32_t Changes = 12;
     constexpr std::uint32_t Seed = 29;
-    std::int64_t KillAt = 1;
-    for (;; ++KillAt) {
-        SCOPED_TRACE("killed before write " + std::to_string(KillAt));
-        ASSERT_LT(KillAt, 1000) << "a dozen changes make far fewer writes";
-        CopyTable(Base.Path(), FFolder.Path());
-        FModel = BaseModel;
-        auto Process = StartChanger(0, Seed, Changes, KillAt);
-        const std::string Output = Process->ReadToEnd();
-        const int Status = Process->Wait();
-        if (WIFEXITED(Status)) {
-            ASSERT_EQ(WEXITSTATUS(Status), 0);
-            break;
-        }
-        std::map<std::int32_t, TChangeReport> CutOff;
-        if (const std::optional<TChangeReport> Open = Absorb(0, Output))
-            CutOff[0] = *Open;
-        ExpectSoundTable(CutOff);
-        // The next process works on: its changes, and its identifiers, are new.
-        ChangeToTheEnd(0, Seed + 1, 4);
-        ExpectSoundTable({});
-        if (HasFailure())
-            return;
-    }
-    std::cout << KillAt - 1 << " kills, one before each write of " << Changes << " changes\n";
+    const std::int64_t Kills = SweepKills([&](std::int64_t KillAt) { return StartChanger(0, Seed, Changes, KillAt); },
+                                          [&](const std::string& Output) {
+                                              std::map<std::int32_t, TChangeReport> CutOff;
+                                              if (const std::optional<TChangeReport> Open = Absorb(0, Output))
+                                                  CutOff[0] = *Open;
+                                              ExpectSoundTable(CutOff);
+                                              // The next process works on: its changes, and its
+                                              // identifiers, are new.
+                                              ChangeToTheEnd(0, Seed + 1, 4);
+                                              ExpectSoundTable({});
+                                          });
+    std::cout << Kills << " kills, one before each write of " << Changes << " changes\n";
+}
+
+// The index file gone: the open that rebuilds it is killed at each write.
+TEST_F(KilledChange, AKillBeforeAnyWriteOfTheMissingIndexRebuildNeedsNoRepair)
+{
+    PrepareRows();
+    std::filesystem::remove(FFolder.File("harrowmark.idx"));
+    const std::int64_t Kills = SweepKills([&](std::int64_t KillAt) { return StartChanger(0, 3, 1, KillAt); },
+                                          [&](const std::string& Output) {
+                                              std::map<std::int32_t, TChangeReport> CutOff;
+                                              if (const std::optional<TChangeReport> Open = Absorb(0, Output))
+                                                  CutOff[0] = *Open;
+                                              ExpectSoundTable(CutOff);
+                                              ChangeToTheEnd(0, 4, 3);
+                                              ExpectSoundTable({});
+                                          });
+    std::cout << Kills << " kills of the missing index's rebuild\n";
+}
+
+TEST_F(KilledChange, AKillBeforeAnyWriteOfEmptyTableLeavesAllRowsOrNone)
+{
+    PrepareRows();
+    const std::int64_t Kills =
+        SweepKills([&](std::int64_t KillAt) { return StartStatement(KillAt, "EMPTY TABLE harrowmark"); },
+                   [&](const std::string&) {
+                       TChangedRows Found;
+                       {
+                           auto Table = LogTable();
+                           ASSERT_EQ(ErrorText([&] { Table->Open(); }), "");
+                           Found = ScanChangedRows(*Table);
+                       }
+                       if (Found.Values.empty()) {
+                           // Emptied: the identifiers start again.
+                           FModel.Rows.clear();
+                           FModel.HostOfId.clear();
+                       }
+                       ExpectSoundTable({});
+                       ChangeToTheEnd(0, 5, 3);
+                       ExpectSoundTable({});
+                   });
+    std::cout << Kills << " kills of EMPTY TABLE\n";
+}
+
+// A restructure killed at each write, the swap of its files included: the
+// next open finds the old table or the new one, and no temporary files.
+TEST_F(KilledChange, AKillBeforeAnyWriteOfAlterLeavesTheOldTableOrTheNew)
+{
+    PrepareRows();
+    int Old = 0;
+    int New = 0;
+    const std::int64_t Kills =
+        SweepKills([&](std::int64_t KillAt) { return StartStatement(KillAt, "ALTER TABLE harrowmark ADD Extra INTEGER"); },
+                   [&](const std::string&) {
+                       ExpectSoundTable({});
+                       auto Table = LogTable();
+                       Table->Open();
+                       (Table->FindField("Extra") != nullptr ? New : Old) += 1;
+                       EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
+                       Table->Close();
+                       ChangeToTheEnd(0, 6, 3);
+                       ExpectSoundTable({});
+                   });
+    EXPECT_GT(Old, 0);
+    EXPECT_GT(New, 0);
+    std::cout << Kills << " kills of ALTER TABLE: " << Old << " left the old table, " << New << " the new\n";
 }
 
 // Random kills of one or two writers at once, round after round on one table.

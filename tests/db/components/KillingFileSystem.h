@@ -1,8 +1,8 @@
 #pragma once
 // A file system for a child process that is to die just before its K-th
-// write: every write and every cut of a file it opened counts, and the one
-// numbered KillAt raises SIGKILL before it reaches the file, as a process
-// killed at that instant leaves its files.
+// write: every write and every cut of a file it opened counts, and so does
+// every rename and deletion; the one numbered KillAt raises SIGKILL before
+// it happens, as a process killed at that instant leaves its files.
 
 #include "platform/files/ForwardingFileSystem.h"
 
@@ -27,6 +27,17 @@ public:
         if (!File)
             return File;
         return std::make_unique<TKillingFile>(std::move(File), *this);
+    }
+
+    int Rename(const std::string& From, const std::string& To) override
+    {
+        Count();
+        return ForwardingFileSystem::Rename(From, To);
+    }
+    int Delete(const std::string& Path) override
+    {
+        Count();
+        return ForwardingFileSystem::Delete(Path);
     }
 
 private:

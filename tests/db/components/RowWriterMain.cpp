@@ -7,6 +7,8 @@
 //       makes COUNT changes (0: until killed) as WRITER (ChangeRows.h),
 //       appending from sequence number NEXT; with KILLAT above 0 it dies
 //       just before its KILLAT-th write to any file.
+//   cairn_row_writer sql FOLDER KILLAT STATEMENT  runs one SQL statement on
+//       the folder, dying before its KILLAT-th write as above.
 //   cairn_row_writer scan FOLDER WRITERS          scans the table over and over
 //       until standard input hangs up, then prints "<scans> <most rows>";
 //       the first unsound scan is printed to standard error, exit status 1.
@@ -15,6 +17,7 @@
 #include "WriterRows.h"
 
 #include "db/components/CairnEngine.h"
+#include "db/components/CairnQuery.h"
 #include "db/engine/file/FileRegistry.h"
 
 #include <poll.h>
@@ -56,14 +59,30 @@ bool Report(const TChangeReport& Change)
     return ::write(STDOUT_FILENO, Fields, sizeof Fields) == static_cast<ssize_t>(sizeof Fields);
 }
 
+// From now on the process dies just before its KillAt-th write (0: never).
+std::unique_ptr<TKillingFileSystem> DieAtWrite(std::int64_t KillAt)
+{
+    if (KillAt <= 0)
+        return nullptr;
+    auto Killer = std::make_unique<TKillingFileSystem>(harrowmark::platform::SystemFileSystem(), KillAt);
+    CairnEngine().DataEngine().Service<TFileRegistry>().SetFileSystem(*Killer);
+    return Killer;
+}
+
+int RunStatement(const std::string& Folder, std::int64_t KillAt, const std::string& Statement)
+{
+    const auto Killer = DieAtWrite(KillAt);
+    TCairnQuery Query;
+    Query.SetDatabaseName(Folder);
+    Query.SetSQL({Statement});
+    Query.ExecSQL();
+    return 0;
+}
+
 int Change(const std::string& Folder, std::int32_t Writer, std::uint32_t Seed, std::int32_t Next, std::int32_t Count,
            std::int64_t KillAt)
 {
-    std::unique_ptr<TKillingFileSystem> Killer;
-    if (KillAt > 0) {
-        Killer = std::make_unique<TKillingFileSystem>(harrowmark::platform::SystemFileSystem(), KillAt);
-        CairnEngine().DataEngine().Service<TFileRegistry>().SetFileSystem(*Killer);
-    }
+    const auto Killer = DieAtWrite(KillAt);
     auto Table = OpenLogTable(Folder);
     std::vector<std::int32_t> Live;
     for (const auto& [Key, Value] : ScanChangedRows(*Table).Values)
@@ -122,6 +141,8 @@ int main(int argc, char** argv)
         if (argc == 8 && std::strcmp(argv[1], "change") == 0)
             return Change(argv[2], std::stoi(argv[3]), static_cast<std::uint32_t>(std::stoul(argv[4])),
                           std::stoi(argv[5]), std::stoi(argv[6]), std::stoll(argv[7]));
+        if (argc == 5 && std::strcmp(argv[1], "sql") == 0)
+            return RunStatement(argv[2], std::stoll(argv[3]), argv[4]);
         if (argc == 4 && std::strcmp(argv[1], "scan") == 0)
             return Scan(argv[2], std::stoi(argv[3]));
     } catch (const std::exception& Error) {
@@ -129,6 +150,6 @@ int main(int argc, char** argv)
         return 2;
     }
     std::fprintf(stderr, "usage: %s write FOLDER WRITER COUNT | change FOLDER WRITER SEED NEXT COUNT KILLAT | "
-                         "scan FOLDER WRITERS\n", argv[0]);
+                         "sql FOLDER KILLAT STATEMENT | scan FOLDER WRITERS\n", argv[0]);
     return 2;
 }

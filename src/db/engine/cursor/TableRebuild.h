@@ -13,13 +13,18 @@
 //    conversion, a dropped column) are reported through the data-lost
 //    callback; any other error abandons the rebuild and the old table stays
 //    as it was;
-//  - the old files are moved aside (to the backups, or to a temporary name
-//    with NoBackup), then the new ones moved in; a failing rename undoes
-//    the ones before it. Existing backups are deleted only while the live
-//    table is still in place, and the old files only once the new table is.
+//  - the table's restructure marker (RestructureMarker.h) is held from
+//    before the temporary table is made: a kill while filling leaves the
+//    next open to delete the temporary table; once the new table is on the
+//    disk, the old files are moved aside (to the backups, or to a temporary
+//    name with NoBackup) and the new ones moved in, and a kill or a failing
+//    rename part-way leaves the next open to carry the swap forward.
+//    Existing backups are deleted only while the live table is still in
+//    place, and the old files only once the new table is.
 
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/cursor/RestructureReport.h"
+#include "db/engine/table/RestructureMarker.h"
 
 #include <string>
 
@@ -32,14 +37,14 @@ public:
     void Run();
 
 private:
-    std::string CreateTemporaryTable();
+    std::string CreateTemporaryTable(TRestructureMarker& Marker);
     bool CopyRecords(TDataCursor& New);
     bool CopyRecord(TDataCursor& New, std::span<const std::uint8_t> Record, std::vector<std::uint8_t>& Image);
     // False when the value was lost; Image's field is then null.
     bool CopyBlob(TDataCursor& New, const TFieldDefinition& From, const TFieldDefinition& To,
                   std::span<const std::uint8_t> Record, std::span<std::uint8_t> Image);
     void FinishNewTable(TDataCursor& New);
-    void Install(const std::string& TempName);
+    void Install(const std::string& TempName, TRestructureMarker& Marker);
     TTableStructure Renumbered() const;
 
     TDataCursor& FOld;

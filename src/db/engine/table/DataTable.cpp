@@ -6,6 +6,7 @@
 #include "db/engine/session/DataDirectoryLocks.h"
 #include "db/engine/session/DataSession.h"
 #include "db/engine/table/ChangeJournal.h"
+#include "db/engine/table/RestructureMarker.h"
 
 namespace cairn {
 
@@ -88,6 +89,8 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks)
     FIsOpen = true;
     try {
         AssignFiles();
+        if (!FTemporary)
+            FinishInterruptedRestructure(FDataDirectory, FTableName);
         TFileRegistry& registry = FDataDirectory.DataEngine().Service<TFileRegistry>();
         if (!registry.FileExists(FDataFile->FileName(), FDataDirectory.InMemory(), false))
             RaiseTableError(CAIRN_OSENOENT);

@@ -128,8 +128,9 @@ TEST_P(CursorPowerCutTest, FlushedRowsSurviveAndTheRestIsMended)
         // With the session's flush the journal undoes or finishes whatever
         // the cut tore: nothing for the repair to mend.
         const std::string findings = opens ? CheckFindings(FFolder.File("log")) : "";
-        if (GetParam())
+        if (GetParam()) {
             EXPECT_EQ(findings, "");
+        }
         if (!opens || !findings.empty()) {
             ++repaired;
             ASSERT_EQ(CheckFindings("--repair " + FFolder.File("log")), "");
