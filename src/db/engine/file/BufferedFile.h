@@ -111,9 +111,9 @@ public:
     void FreeBuffers();
     // Writes the queued buffers; true when anything was written.
     bool FlushBuffers();
-    // Hands `Journal` the regions the next flush of this file may overwrite:
-    // its header and every queued block (not yet synced).
-    void CoverNextFlush(TWriteJournal& Journal);
+    // Hands `Journal` the regions the next flush of this file will overwrite:
+    // every queued block and, with `Header`, the header (not yet synced).
+    void CoverNextFlush(TWriteJournal& Journal, bool Header);
     // Shrinks the cache towards GetMaxBuffers.
     void AdjustBuffers();
 

@@ -103,10 +103,14 @@ void FlushTableFiles(TBufferedFileOwner& Table, const TTableFiles& Files,
     TWriteJournal* journal = Files.Journal;
     if (journal != nullptr && WillWrite(Files, Options)) {
         journal->Begin();
-        for (TBufferedFile* file : {Files.DataFile, Files.BlobFile, Files.IndexFile}) {
-            if (file != nullptr && file->IsOpen())
-                file->CoverNextFlush(*journal);
-        }
+        // The data header is always written; another header mostly when it
+        // changed, and the journal takes it then.
+        if (Files.DataFile != nullptr && Files.DataFile->IsOpen())
+            Files.DataFile->CoverNextFlush(*journal, true);
+        if (Files.BlobFile != nullptr && Files.BlobFile->IsOpen())
+            Files.BlobFile->CoverNextFlush(*journal, Options.ForceBlobHeader);
+        if (Files.IndexFile != nullptr && Files.IndexFile->IsOpen())
+            Files.IndexFile->CoverNextFlush(*journal, Options.ForceIndexHeader);
         journal->Sync();
     }
     try {
