@@ -26,6 +26,7 @@ constexpr const char* Usage = "usage: cairn-check FOLDER/TABLE [--password TEXT]
 
 int Check(const std::string& TablePath, const std::string* Password)
 {
+    PlayBackJournal(TablePath, Password);
     TDataEngine Engine;
     Engine.Initialize();
     TReadOnlyTable Table(Engine, TablePath);

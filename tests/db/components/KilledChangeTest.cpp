@@ -6,7 +6,8 @@
 //
 // The sweep kills a writer just before each of its writes in turn (one
 // process per write, on a copy of the same table, the first change splitting
-// an index page). The random rounds kill one writer, or two at once, after a
+// an index page), and does the same to the open that rebuilds a missing
+// index file, to EMPTY TABLE and to ALTER TABLE. The random rounds kill one writer, or two at once, after a
 // random delay: CAIRN_KILL_ROUNDS sets their number (default 20 each),
 // CAIRN_KILL_SEED replays a run.
 #include "ChangeRows.h"
@@ -108,9 +109,14 @@ protected:
 
     // Opens the table as the next process would, with no repair, and holds
     // it to the model; the changes cut off (one per writer at most) may be
-    // whole or absent, and the model takes what is found.
-    void ExpectSoundTable(const std::map<std::int32_t, TChangeReport>& CutOff)
+    // whole or absent, and the model takes what is found. With CheckFirst
+    // the integrity check is that next process.
+    void ExpectSoundTable(const std::map<std::int32_t, TChangeReport>& CutOff, bool CheckFirst = false)
     {
+        if (CheckFirst) {
+            const TRun Check = RunTool(CAIRN_CHECK_PATH, TablePath());
+            ASSERT_EQ(Check.Status, 0) << Check.Out;
+        }
         TChangedRows Found;
         {
             auto Table = LogTable();
@@ -389,7 +395,9 @@ protected:
                     ++CutOff;
                 }
             }
-            ExpectSoundTable(Open);
+            // Every other round the integrity check comes first, and plays
+            // the journal back itself.
+            ExpectSoundTable(Open, Round % 2 == 1);
         }
         std::cout << Kills << " kills of " << Writers << " writer(s) at once, " << CutOff
                   << " changes cut off, no repair, " << FModel.Rows.size() << " rows, " << FModel.HostOfId.size()

@@ -215,9 +215,12 @@ TEST_F(CursorPowerCutTest, RewrittenAndDeletedRowsComeBackOldOrNew)
                 return State.Live ? found[hostOf(row, State.Version)] : 0;
             };
             const TRowState old = rows[static_cast<std::size_t>(row)];
+            // Built by appending: GCC 12 warns falsely on "text" + std::string.
+            std::string prefix("r");
+            prefix.append(std::to_string(row)).append("-");
             int present = 0;
             for (const auto& [host, count] : found)
-                present += host.rfind("r" + std::to_string(row) + "-", 0) == 0 ? count : 0;
+                present += host.rfind(prefix, 0) == 0 ? count : 0;
             const bool asOld = present == (old.Live ? 1 : 0) && hostFound(old) == (old.Live ? 1 : 0);
             if (inFlight && inFlight->first == row) {
                 const TRowState& next = inFlight->second;
