@@ -364,6 +364,9 @@ protected:
         const auto Seed = static_cast<std::uint32_t>(Setting("CAIRN_KILL_SEED", static_cast<int>(std::random_device{}())));
         std::mt19937 Random(Seed);
         std::uniform_int_distribution<int> Delay(0, 30);
+        // Open from the start: after some kills it is the first to read.
+        auto Reader = LogTable();
+        Reader->Open();
         int Kills = 0;
         int CutOff = 0;
         for (int Round = 0; Round < Rounds && !HasFailure(); ++Round) {
@@ -395,9 +398,20 @@ protected:
                     ++CutOff;
                 }
             }
-            // Every other round the integrity check comes first, and plays
-            // the journal back itself.
-            ExpectSoundTable(Open, Round % 2 == 1);
+            // The next process to look is by turns one that opens the
+            // table, the integrity check, and a reader that had the table
+            // open all along: each plays the journal back itself.
+            TChangedRows Read;
+            if (Round % 3 == 2) {
+                Read = ScanChangedRows(*Reader);
+                ASSERT_EQ(Read.Fault, "");
+            }
+            ExpectSoundTable(Open, Round % 3 == 1);
+            // What the reader saw is what every later process sees.
+            if (Round % 3 == 2) {
+                EXPECT_TRUE(Read.Values == FModel.Rows) << Read.Values.size() << " rows read, " << FModel.Rows.size()
+                                                        << " there";
+            }
         }
         std::cout << Kills << " kills of " << Writers << " writer(s) at once, " << CutOff
                   << " changes cut off, no repair, " << FModel.Rows.size() << " rows, " << FModel.HostOfId.size()
