@@ -40,6 +40,7 @@ struct ECannotOpen : std::runtime_error {
 
 int Check(const std::string& TablePath, const std::string* Password)
 {
+    PlayBackJournal(TablePath, Password);
     TDataEngine Engine;
     TLiveCheck Live(Engine, TablePath);
     Engine.Initialize();

@@ -80,6 +80,10 @@ TFindings CheckTable(TDataEngine& Engine, TDataFile& DataFile, const std::string
 // the repair ran, 2 when the table cannot be opened or the repair failed
 // (the reason on standard error).
 int RepairTable(const std::string& TablePath, const std::string* Password);
+// Opens the table as any process would, which finishes or undoes a change
+// that a killed writer left in the table's journal; nothing when the table
+// has no journal, or cannot be opened for writing.
+void PlayBackJournal(const std::string& TablePath, const std::string* Password);
 
 // The BLOB references of the active records, gathered during the data pass
 // (tables with BLOB fields only).

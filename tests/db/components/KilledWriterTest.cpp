@@ -1,7 +1,6 @@
 // A writer process killed at a random instant, over and over on one table:
-// after each kill the table opens, the integrity check (and the repair, when
-// the check finds something) leaves it sound, and every row whose Post
-// returned is there exactly once. CAIRN_KILL_ROUNDS sets the number of kills
+// after each kill the table opens, the integrity check finds it sound with no
+// repair, and every row whose Post returned is there exactly once. CAIRN_KILL_ROUNDS sets the number of kills
 // (100 by default), CAIRN_KILL_SEED replays a run.
 #include "ComponentFixture.h"
 #include "WriterProcess.h"
@@ -48,21 +47,17 @@ protected:
         return static_cast<std::int32_t>(Sequences.size());
     }
 
-    // Whether the check found something to repair; the table is sound after.
-    bool CheckAndRepair()
+    // Whether the check found anything (it must not, the opening process
+    // having played back what the kill cut off).
+    bool CheckFindsDamage()
     {
         const TRun Check = RunTool(CAIRN_CHECK_PATH, TablePath());
-        if (Check.Status == 0)
-            return false;
-        const TRun Repair = RunTool(CAIRN_CHECK_PATH, "--repair " + TablePath());
-        EXPECT_EQ(Repair.Status, 0) << "check:\n" << Check.Out << "repair:\n" << Repair.Out;
-        const TRun Again = RunTool(CAIRN_CHECK_PATH, TablePath());
-        EXPECT_EQ(Again.Status, 0) << Again.Out;
-        return true;
+        EXPECT_EQ(Check.Status, 0) << Check.Out;
+        return Check.Status != 0;
     }
 };
 
-TEST_F(KilledWriter, LosesNoPostedRowAndLeavesATableTheRepairMends)
+TEST_F(KilledWriter, LosesNoPostedRowAndLeavesATableThatNeedsNoRepair)
 {
     CreateTable(LogDefinition());
     const int Rounds = Setting("CAIRN_KILL_ROUNDS", 100);
@@ -79,7 +74,7 @@ TEST_F(KilledWriter, LosesNoPostedRowAndLeavesATableTheRepairMends)
             auto Table = LogTable();
             ASSERT_EQ(ErrorText([&] { Table->Open(); }), "");
         }
-        Repairs += CheckAndRepair() ? 1 : 0;
+        Repairs += CheckFindsDamage() ? 1 : 0;
         auto Table = LogTable();
         Table->Open();
         const TWriterScan Scan = ScanWriterRows(*Table, Round + 1);
@@ -96,7 +91,7 @@ TEST_F(KilledWriter, LosesNoPostedRowAndLeavesATableTheRepairMends)
     std::int64_t Rows = 0;
     for (const std::int32_t Posted : Reported)
         Rows += Posted;
-    std::cout << Reported.size() << " kills, " << Rows << " rows posted, " << Repairs << " repairs, " << Unreported
+    std::cout << Reported.size() << " kills, " << Rows << " rows posted, " << Repairs << " needing a repair, " << Unreported
               << " rows in place without their report, seed " << Seed << "\n";
 }
 

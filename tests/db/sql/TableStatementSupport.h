@@ -76,12 +76,18 @@ protected:
 
     bool Exists(const std::string& File) const { return std::filesystem::exists(FFolder.File(File)); }
 
-    // The folder's file names, sorted, the lock file left out.
+    // The folder's file names, sorted, the lock file and the journal beside
+    // each table's data file (made by its first change) left out; a journal
+    // without its table is listed.
     std::vector<std::string> Files() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(FFolder.Path()))
-            if (entry.path().filename() != "cairn.lck") names.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(FFolder.Path())) {
+            const std::filesystem::path name = entry.path().filename();
+            const bool tableJournal =
+                name.extension() == ".jnl" && std::filesystem::exists(entry.path().parent_path() / name.stem() += ".dat");
+            if (name != "cairn.lck" && !tableJournal) names.push_back(name.string());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -29,6 +29,10 @@ struct TEngineSettings {
     std::string FDataTempExtension = ".dat";
     std::string FIndexTempExtension = ".idx";
     std::string FBlobTempExtension = ".blb";
+    // The rollback journal beside a table's files.
+    std::string FJournalExtension = ".jnl";
+    // The marker of a restructure in progress.
+    std::string FRestructureExtension = ".swp";
     std::string FLockFileName = "cairn.lck";
 
     std::uint32_t FMaxDataBufferSize = 32768;

@@ -5,11 +5,13 @@
 // slot, the counters and the index keys and flushes them. A failure in the
 // writing half drops the table's buffers and reads the headers again before
 // any lock is released, so no other cursor or process ever sees a half-done
-// change. An insert whose flush failed after the operating system took some
-// of its writes (the slot and some index pages, not the data header) is
-// first undone in the cache, where it is complete, and the undoing flushed,
-// so that the files hold the table as it was, with the slot on the free
-// chain; one whose writes all failed left the files as they were. Only the
+// change. A flush that fails part-way puts back what it wrote from the
+// table's journal. Where a table keeps no journal (in memory, temporary), an
+// insert whose flush failed after the operating system took some of its
+// writes (the slot and some index pages, not the data header) is first
+// undone in the cache, where it is complete, and the undoing flushed, so
+// that the files hold the table as it was, with the slot on the free chain;
+// one whose writes all failed left the files as they were. Only the
 // locks the attempt took are released, the write lock last; the first error
 // is the one reported. The error hook may ask for the attempt again, a
 // bounded number of times.
@@ -143,11 +145,18 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
         SetActiveIndex(activeIndex);
         if (!error && RefreshFilter) {
             // Stand on the changed record, found again by its key (a deleted
-            // one leaves the position on its successor).
+            // one leaves the position on its successor). The change is
+            // committed: a caller told it failed would make it again, so a
+            // failure to find it leaves the cursor to find its way at its
+            // next move instead.
             FCurrentKey = GetKeyValues(FIndexPos, FCurrentRecord);
             FBOF = FEOF = false;
-            RepositionCurrentRecord();
-            FCurrentRecordGone = false;
+            try {
+                RepositionCurrentRecord();
+                FCurrentRecordGone = false;
+            } catch (const ECairnEngineError&) {
+                FCurrentRecordGone = true;
+            }
         }
     });
     if (recordLocked != 0)

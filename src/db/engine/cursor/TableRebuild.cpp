@@ -8,6 +8,7 @@
 #include "db/engine/session/DataSession.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 namespace cairn {
@@ -46,11 +47,12 @@ TTableStructure TTableRebuild::Renumbered() const
     return result;
 }
 
-std::string TTableRebuild::CreateTemporaryTable()
+std::string TTableRebuild::CreateTemporaryTable(TRestructureMarker& Marker)
 {
     const TTableStructure renumbered = Renumbered();
     for (int attempt = 1;; ++attempt) {
         const std::string name = FDirectory.GetTempDataTableName();
+        Marker.SetTempName(name);
         TDataCursor creator(FDirectory);
         creator.SetTableName(name);
         creator.SetExclusive(true);
@@ -164,8 +166,10 @@ TRestructureOutcome TTableRebuild::Run()
 {
     std::string tempName;
     bool completed = false;
+    std::optional<TRestructureMarker> marker;
     try {
-        tempName = CreateTemporaryTable();
+        marker.emplace(FDirectory, FOld.TableName());
+        tempName = CreateTemporaryTable(*marker);
         TDataCursor fresh(FDirectory);
         fresh.SetTableName(tempName);
         fresh.SetExclusive(true);
@@ -178,11 +182,12 @@ TRestructureOutcome TTableRebuild::Run()
         if (completed) FinishNewTable(fresh);
         fresh.CloseCursor();
         FOld.CloseCursor();
-        if (completed) Install(tempName);
+        if (completed) Install(tempName, *marker);
     } catch (...) {
         try {
             FOld.CloseCursor();
-            if (!tempName.empty()) DeleteDataTable(FDirectory, tempName);
+            // A swap under way keeps the new table for the next open to finish.
+            if (!tempName.empty() && !(marker && marker->Plan().Installing)) DeleteDataTable(FDirectory, tempName);
         } catch (...) {
             // The first error is the one to report.
         }

@@ -15,13 +15,18 @@
 //    runs to its end to count the rest, then the temporary table goes and
 //    the old table stays as it was; any other error, and an interrupt
 //    request, abandon the rebuild at once, with the same result;
-//  - the old files are moved aside (to the backups, or to a temporary name
-//    with NoBackup), then the new ones moved in; a failing rename undoes
-//    the ones before it. Existing backups are deleted only while the live
-//    table is still in place, and the old files only once the new table is.
+//  - the table's restructure marker (RestructureMarker.h) is held from
+//    before the temporary table is made: a kill while filling leaves the
+//    next open to delete the temporary table; once the new table is on the
+//    disk, the old files are moved aside (to the backups, or to a temporary
+//    name with NoBackup) and the new ones moved in, and a kill or a failing
+//    rename part-way leaves the next open to carry the swap forward.
+//    Existing backups are deleted only while the live table is still in
+//    place, and the old files only once the new table is.
 
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/cursor/RestructureReport.h"
+#include "db/engine/table/RestructureMarker.h"
 
 #include <string>
 
@@ -34,14 +39,14 @@ public:
     TRestructureOutcome Run();
 
 private:
-    std::string CreateTemporaryTable();
+    std::string CreateTemporaryTable(TRestructureMarker& Marker);
     void CopyRecords(TDataCursor& New);
     void CopyRecord(TDataCursor& New, std::span<const std::uint8_t> Record, std::vector<std::uint8_t>& Image);
     // False when the value was lost; Image's field is then null.
     bool CopyBlob(TDataCursor& New, const TFieldDefinition& From, const TFieldDefinition& To,
                   std::span<const std::uint8_t> Record, std::span<std::uint8_t> Image);
     void FinishNewTable(TDataCursor& New);
-    void Install(const std::string& TempName);
+    void Install(const std::string& TempName, TRestructureMarker& Marker);
     TTableStructure Renumbered() const;
 
     TDataCursor& FOld;

@@ -38,6 +38,7 @@
 #include "db/engine/file/Buffer.h"
 #include "db/engine/file/BufferedFileOwner.h"
 #include "db/engine/file/EngineFile.h"
+#include "db/engine/file/WriteJournal.h"
 
 #include <cstdint>
 #include <deque>
@@ -110,6 +111,9 @@ public:
     void FreeBuffers();
     // Writes the queued buffers; true when anything was written.
     bool FlushBuffers();
+    // Hands `Journal` the regions the next flush of this file will overwrite:
+    // every queued block and, with `Header`, the header (not yet synced).
+    void CoverNextFlush(TWriteJournal& Journal, bool Header);
     // Shrinks the cache towards GetMaxBuffers.
     void AdjustBuffers();
 

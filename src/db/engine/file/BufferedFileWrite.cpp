@@ -46,6 +46,20 @@ std::vector<TBuffer*> TBufferedFile::WriteQueue()
     return queue;
 }
 
+void TBufferedFile::CoverNextFlush(TWriteJournal& Journal, bool Header)
+{
+    // Each kind's header proper is its file's first sector; the definitions
+    // after it change seldom, and the journal takes them when they are written.
+    constexpr std::int64_t HeaderSector = 512;
+    if (Header)
+        Journal.Cover(*this, 0, std::min(HeaderSize(), HeaderSector));
+    const auto blockSize = static_cast<std::int64_t>(IOBlockSize());
+    for (const std::unique_ptr<TBuffer>& buffer : FBuffers) {
+        if (buffer->FWriteFlag && buffer->FUseCount == 0)
+            Journal.Cover(*this, BlockOffset(buffer->FNumber), blockSize);
+    }
+}
+
 bool TBufferedFile::FlushBuffers()
 {
     std::vector<TBuffer*> queue = WriteQueue();

@@ -1,4 +1,5 @@
 #include "db/engine/file/EngineFile.h"
+#include "db/engine/file/WriteJournal.h"
 
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/file/BaseFile.h"
@@ -178,6 +179,8 @@ std::string TEngineFile::ReadString()
 
 void TEngineFile::Write(const void* Buffer, std::size_t Count)
 {
+    if (FJournal != nullptr)
+        FJournal->BeforeWrite(*this, GetPos(), Count);
     const std::int64_t written = OpenBase().Write(FHandle, Buffer, Count);
     if (written > 0)
         ++FWritesTaken;

@@ -25,6 +25,7 @@ namespace cairn {
 class TBaseFile;
 class TDataEngine;
 class TFileRegistry;
+class TWriteJournal;
 
 class TEngineFile {
 public:
@@ -98,6 +99,8 @@ public:
     TBaseFile* BaseFile() const { return FBaseFile; }
     TFileRegistry& Registry() const { return FRegistry; }
     TDataEngine& DataEngine() const { return FDataEngine; }
+    // Every write (and cut) is announced to `Journal` first; null: none.
+    void SetJournal(TWriteJournal* Journal) { FJournal = Journal; }
 
 protected:
     friend class TFileSectionLock;
@@ -126,6 +129,7 @@ private:
     bool FCreateExclusive = false;
     bool FHidden = false;
     std::int64_t FWritesTaken = 0;
+    TWriteJournal* FJournal = nullptr;
 };
 
 // Holds an open file's file section for a scope (raises 11014 when the file

@@ -29,23 +29,23 @@ bool FlushWholeFile(TBufferedFile& File, bool ForceHeader, bool ForceOSFlush)
     return wrote.Any();
 }
 
-}  // namespace
-
-void FlushTableFiles(TBufferedFileOwner& Table, const TTableFiles& Files,
-                     const TTableFlushOptions& Options)
+// Whether a flush has blocks to write or a header it must write (a header
+// that is merely dirty is journaled when its write comes).
+bool WillWrite(const TTableFiles& Files, const TTableFlushOptions& Options)
 {
-    if (Table.ReadOnly())
-        return;
-    if (Table.InTransaction()) {
-        if (Options.ForceDataHeader && Files.DataFile != nullptr)
-            Files.DataFile->UpdateHeaderStamp();
-        if (Options.ForceIndexHeader && Files.IndexFile != nullptr)
-            Files.IndexFile->UpdateHeaderStamp();
-        if (Options.ForceBlobHeader && Files.BlobFile != nullptr)
-            Files.BlobFile->UpdateHeaderStamp();
-        return;
+    if (Options.ForceDataHeader || Options.ForceIndexHeader || Options.ForceBlobHeader)
+        return true;
+    for (const TBufferedFile* file : {Files.DataFile, Files.BlobFile, Files.IndexFile}) {
+        if (file != nullptr && file->IsOpen() && file->HoldsDirtyBuffers())
+            return true;
     }
-    const bool osFlush = Options.ForceOSFlush || Table.ForceBufferFlush();
+    return false;
+}
+
+// Every queued write of the table, the data header last.
+void WriteInOrder(const TTableFiles& Files, const TTableFlushOptions& Options, bool ForceBufferFlush)
+{
+    const bool osFlush = Options.ForceOSFlush || ForceBufferFlush;
     TFileFlush data;
     if (Files.DataFile != nullptr)
         data.Blocks = Files.DataFile->FlushBuffers();
@@ -67,6 +67,63 @@ void FlushTableFiles(TBufferedFileOwner& Table, const TTableFiles& Files,
         header.Header = file.WriteHeader(Options.ForceDataHeader || data.Any() || otherWrites);
         OSFlush(file, header, osFlush);
     }
+}
+
+// After a failed flush was undone: the caches hold what the files no longer do.
+void DropChange(const TTableFiles& Files) noexcept
+{
+    for (TBufferedFile* file : {Files.DataFile, Files.BlobFile, Files.IndexFile}) {
+        if (file == nullptr || !file->IsOpen())
+            continue;
+        try {
+            file->FreeBuffers();
+            file->ReadHeader();
+        } catch (...) {
+            // The caller drops and reads again on its failure path as well.
+        }
+    }
+}
+
+}  // namespace
+
+void FlushTableFiles(TBufferedFileOwner& Table, const TTableFiles& Files,
+                     const TTableFlushOptions& Options)
+{
+    if (Table.ReadOnly())
+        return;
+    if (Table.InTransaction()) {
+        if (Options.ForceDataHeader && Files.DataFile != nullptr)
+            Files.DataFile->UpdateHeaderStamp();
+        if (Options.ForceIndexHeader && Files.IndexFile != nullptr)
+            Files.IndexFile->UpdateHeaderStamp();
+        if (Options.ForceBlobHeader && Files.BlobFile != nullptr)
+            Files.BlobFile->UpdateHeaderStamp();
+        return;
+    }
+    TWriteJournal* journal = Files.Journal;
+    if (journal != nullptr && WillWrite(Files, Options)) {
+        journal->Begin();
+        // The data header is always written; another header mostly when it
+        // changed, and the journal takes it then.
+        if (Files.DataFile != nullptr && Files.DataFile->IsOpen())
+            Files.DataFile->CoverNextFlush(*journal, true);
+        if (Files.BlobFile != nullptr && Files.BlobFile->IsOpen())
+            Files.BlobFile->CoverNextFlush(*journal, Options.ForceBlobHeader);
+        if (Files.IndexFile != nullptr && Files.IndexFile->IsOpen())
+            Files.IndexFile->CoverNextFlush(*journal, Options.ForceIndexHeader);
+        journal->Sync();
+    }
+    try {
+        WriteInOrder(Files, Options, Table.ForceBufferFlush());
+    } catch (...) {
+        if (journal != nullptr) {
+            journal->Undo();
+            DropChange(Files);
+        }
+        throw;
+    }
+    if (journal != nullptr)
+        journal->Commit();
     if (Options.AdjustBuffers) {
         for (TBufferedFile* file : {Files.DataFile, Files.BlobFile, Files.IndexFile}) {
             if (file != nullptr)

@@ -15,6 +15,11 @@
 //     asked or when anything else was written, so its stamp always moves.
 // Each file is flushed to the operating system after its writes when that is
 // forced (by the caller or the session); the caches shrink last when asked.
+// With a journal, the whole flush is one change: the original images of the
+// headers and queued blocks go to the journal with one write before the
+// first of these writes, the change commits with the data header, and a
+// failed write puts the files back as they were (the caches are then dropped
+// and the headers read again, so nothing of the change stays in memory).
 
 #include "db/engine/file/BufferedFile.h"
 
@@ -24,6 +29,7 @@ struct TTableFiles {
     TBufferedFile* DataFile = nullptr;
     TBufferedFile* IndexFile = nullptr;
     TBufferedFile* BlobFile = nullptr;  // null when the table has no BLOB fields
+    TWriteJournal* Journal = nullptr;    // null: the table keeps no journal
 };
 
 struct TTableFlushOptions {

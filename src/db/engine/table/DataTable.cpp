@@ -5,6 +5,8 @@
 #include "db/engine/file/FileRegistry.h"
 #include "db/engine/session/DataDirectoryLocks.h"
 #include "db/engine/session/DataSession.h"
+#include "db/engine/table/ChangeJournal.h"
+#include "db/engine/table/RestructureMarker.h"
 
 namespace cairn {
 
@@ -87,9 +89,12 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks)
     FIsOpen = true;
     try {
         AssignFiles();
+        if (!FTemporary)
+            FinishInterruptedRestructure(FDataDirectory, FTableName);
         TFileRegistry& registry = FDataDirectory.DataEngine().Service<TFileRegistry>();
         if (!registry.FileExists(FDataFile->FileName(), FDataDirectory.InMemory(), false))
             RaiseTableError(CAIRN_OSENOENT);
+        RecoverAtOpen();
         TPasswordList& passwords = DataSession().FPasswords;
         FDataFile->SetPasswords(passwords.Known());
         FDataFile->SetPasswordRequest([&passwords](std::string& password) { return passwords.Request(password); });
@@ -102,6 +107,7 @@ void TDataTable::OpenTable(bool SystemOpen, bool DoHeaderChecks)
         if (FDataFile->BlobFieldCount() > 0) {
             MakeBlobFile();
             FBlobFile->OpenFile();
+            WatchFiles();
         }
         for (TEngineFile* file : {static_cast<TEngineFile*>(FIndexFile.get()), static_cast<TEngineFile*>(FBlobFile.get())}) {
             if (file != nullptr) {
@@ -224,6 +230,8 @@ void TDataTable::CloseFiles()
             }
         }
     }
+    if (FJournal)
+        FJournal->Close();
     FDataTableLocks = nullptr;
     FMissingIndex = false;
     FWrittenTo = false;

@@ -17,6 +17,10 @@
 //     memory: whenever a lock is taken now and the stamp on disk differs,
 //     every cache of the table is dropped before anything is read.
 //  5. A closed table holds no lock of any kind.
+//  6. A table on disk that is not temporary keeps a rollback journal
+//     (ChangeJournal.h) watching its files; a journal left hot by a writer
+//     that died is played back on opening and whenever a read or write lock
+//     is taken, before anything of the table is read.
 //
 // Ownership: its directory owns it (the functions of DirectoryTables.h make
 // and free it). Not thread-safe: it belongs to one session.
@@ -35,6 +39,7 @@
 
 namespace cairn {
 
+class TChangeJournal;
 class TDataSession;
 
 inline constexpr std::size_t MaxTableNameLength = 60;
@@ -99,6 +104,9 @@ public:
     // Reads the data header again; on a moved update stamp drops every cache
     // and rereads the other headers. True when it moved.
     bool PerformChangeDetection();
+    // Plays back a hot journal under the write lock (taken here when not held
+    // and the table has locks); true when it found one.
+    bool RecoverJournal();
 
     // --- Record, table and semaphore locks in the data file ---------------------
     bool LockRecord(std::int32_t RecordToLock);
@@ -172,6 +180,11 @@ private:
     void CreateIndexFileAlone();
     void RebuildPrimaryIndex();
     void ReadHeaders(bool DoHeaderChecks);
+    bool Journaled() const;
+    void WatchFiles();
+    void RecoverAtOpen();
+    bool PlayBackJournal();
+    bool ReadLockAfterRecovery();
     void CloseFiles();
     void ReleaseLocks();
     bool TryRecordLock(std::int32_t RecordNum, bool& Changed);
@@ -191,6 +204,7 @@ private:
     std::unique_ptr<TDataFile> FDataFile;
     std::unique_ptr<TIndexFile> FIndexFile;
     std::unique_ptr<TBlobFile> FBlobFile;
+    std::unique_ptr<TChangeJournal> FJournal;
     bool FMissingIndex = false;
     bool FWrittenTo = false;
 };

@@ -5,6 +5,7 @@
 #include "db/engine/file/FileRegistry.h"
 #include "db/engine/file/TableFlush.h"
 #include "db/engine/session/DataSession.h"
+#include "db/engine/table/ChangeJournal.h"
 #include "db/engine/table/DataTable.h"
 
 namespace cairn {
@@ -54,6 +55,7 @@ void TDataTable::CreateTable(const TTableDefinition& Definition)
             FBlobFile->WriteHeader(true);
             FBlobFile->InitializeBuffers();
         }
+        WatchFiles();
     } catch (...) {
         for (TEngineFile* file : {static_cast<TEngineFile*>(FIndexFile.get()),
                                   static_cast<TEngineFile*>(FBlobFile.get()),
@@ -93,11 +95,20 @@ void ForEachTableFile(TDataDirectory& Directory, const std::string& TableName, b
     }
 }
 
+void DeleteJournalFile(TDataDirectory& Directory, const std::string& TableName)
+{
+    TFileRegistry& registry = Directory.DataEngine().Service<TFileRegistry>();
+    const std::string path = Directory.TableFileName(TableName, Directory.DataEngine().FJournalExtension);
+    if (registry.FileExists(path, Directory.InMemory(), false))
+        registry.DeleteFile(path, Directory.InMemory());
+}
+
 }  // namespace
 
 void TDataTable::DeleteTable()
 {
     TFileRegistry& registry = FDataDirectory.DataEngine().Service<TFileRegistry>();
+    DeleteJournalFile(FDataDirectory, FTableName);
     ForEachTableFile(FDataDirectory, FTableName, FTemporary, [&](int, const std::string& Path) {
         if (const std::int32_t result = registry.DeleteFile(Path, FDataDirectory.InMemory()); result < 0)
             RaiseTableError(static_cast<std::uint16_t>(-result));
@@ -118,21 +129,36 @@ void TDataTable::RenameTable(TDataDirectory& NewDataDirectory, const std::string
         if (const std::int32_t result = registry.RenameFile(Path, FDataDirectory.InMemory(), target); result < 0)
             RaiseTableError(static_cast<std::uint16_t>(-result));
     });
+    // A table is renamed only while nothing changes it: its journal is over.
+    DeleteJournalFile(FDataDirectory, FTableName);
     FTableName = NewTableName;
+    if (FIsOpen)
+        WatchFiles();
 }
 
 void TDataTable::EmptyTable()
 {
     // Cached changes are dropped unwritten, or they would grow the files again.
     FreeBuffers(false, false, false);
-    EmptyIndex();
-    if (FBlobFile) {
-        FBlobFile->ClearHeader();
-        FBlobFile->WriteHeader(true);
+    // One change: the journal keeps what the cuts take until the data
+    // header, written last, commits it.
+    try {
+        EmptyIndex();
+        if (FBlobFile) {
+            FBlobFile->ClearHeader();
+            FBlobFile->WriteHeader(true);
+        }
+        FDataFile->ClearHeader();
+        FDataFile->UpdateHeaderStamp();
+        FDataFile->WriteHeader(true);
+    } catch (...) {
+        if (FJournal)
+            FJournal->Undo();
+        FreeBuffers(false, true, true);
+        throw;
     }
-    FDataFile->ClearHeader();
-    FDataFile->UpdateHeaderStamp();
-    FDataFile->WriteHeader(true);
+    if (FJournal)
+        FJournal->Commit();
 }
 
 void TDataTable::EmptyIndex()
@@ -151,7 +177,8 @@ void TDataTable::FlushBuffers(bool AdjustBuffers, bool ForceDataHeader, bool For
     options.ForceIndexHeader = ForceIndexHeader;
     options.ForceBlobHeader = ForceBlobHeader;
     options.ForceOSFlush = ForceOSFlush;
-    FlushTableFiles(*this, {FDataFile.get(), FIndexFile.get(), FBlobFile.get()}, options);
+    TWriteJournal* journal = FJournal && Journaled() ? FJournal.get() : nullptr;
+    FlushTableFiles(*this, {FDataFile.get(), FIndexFile.get(), FBlobFile.get(), journal}, options);
 }
 
 void TDataTable::UpdateHeaderStamps(bool UpdateDataHeader, bool UpdateIndexHeader, bool UpdateBlobHeader)

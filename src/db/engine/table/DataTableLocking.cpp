@@ -3,6 +3,7 @@
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/session/DataSession.h"
 #include "db/engine/session/LockAttempts.h"
+#include "db/engine/table/ChangeJournal.h"
 #include "db/engine/table/DataTable.h"
 #include "db/engine/table/TableReadLock.h"
 #include "platform/Clock.h"
@@ -36,6 +37,8 @@ bool TDataTable::ReadLockTable()
     // A lock taken now is given back when the header cannot be read, or this
     // process would keep every writer out for as long as it runs.
     try {
+        if (!FReadOnly && FJournal && FJournal->Hot())
+            return ReadLockAfterRecovery();
         return PerformChangeDetection();
     } catch (...) {
         FDataTableLocks->ReadUnlock();
@@ -57,13 +60,20 @@ bool TDataTable::WriteLockTable()
     if (FDataTableLocks == nullptr || FDataTableLocks->Has(lsWriteLocked))
         return false;
     FDataTableLocks->WriteLock(!FInTransaction);
+    if (RecoverJournal())
+        return true;
     return PerformChangeDetection();
 }
 
 void TDataTable::WriteUnlockTable()
 {
-    if (FDataTableLocks != nullptr)
-        FDataTableLocks->WriteUnlock(!FInTransaction);
+    if (FDataTableLocks == nullptr)
+        return;
+    // Whatever this object wrote under the lock is done once others may
+    // look: a change still open would read as hot to the next holder.
+    if (FJournal && FJournal->Active())
+        FJournal->Commit();
+    FDataTableLocks->WriteUnlock(!FInTransaction);
 }
 
 bool TDataTable::TryRecordLock(std::int32_t RecordNum, bool& Changed)

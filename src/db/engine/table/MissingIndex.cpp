@@ -7,6 +7,7 @@
 // twice). A read-only table is never repaired.
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/data/RecordLayout.h"
+#include "db/engine/table/ChangeJournal.h"
 #include "db/engine/table/DataTable.h"
 #include "platform/Clock.h"
 
@@ -31,11 +32,17 @@ void TDataTable::RepairMissingIndex()
         if (NeedsPrimaryIndex() && FRebuildMissingIndex)
             RebuildPrimaryIndex();
     } catch (...) {
+        // A rebuild cut off half-way is put back to the file it found (or
+        // none), which the next open rebuilds again.
+        if (FJournal)
+            FJournal->Undo();
         FreeBuffers(false, false, false);
         if (locked)
             FDataTableLocks->WriteUnlock(true);
         throw;
     }
+    if (FJournal)
+        FJournal->Commit();
     if (locked)
         FDataTableLocks->WriteUnlock(true);
 }

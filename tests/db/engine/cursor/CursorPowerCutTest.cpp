@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 
 namespace cairn::testing {
@@ -124,7 +125,13 @@ TEST_P(CursorPowerCutTest, FlushedRowsSurviveAndTheRestIsMended)
             ++unopenable;
             ADD_FAILURE() << "the table does not open: " << error.what();
         }
-        if (!opens || !CheckFindings(FFolder.File("log")).empty()) {
+        // With the session's flush the journal undoes or finishes whatever
+        // the cut tore: nothing for the repair to mend.
+        const std::string findings = opens ? CheckFindings(FFolder.File("log")) : "";
+        if (GetParam()) {
+            EXPECT_EQ(findings, "");
+        }
+        if (!opens || !findings.empty()) {
             ++repaired;
             ASSERT_EQ(CheckFindings("--repair " + FFolder.File("log")), "");
             ASSERT_NO_THROW(found = RowsAfterCut());
@@ -138,6 +145,98 @@ TEST_P(CursorPowerCutTest, FlushedRowsSurviveAndTheRestIsMended)
     }
     std::printf("power cuts: %u rounds, %d needed the repair, %d of them to open, %zu flushed rows kept\n",
                 rounds, repaired, unopenable, promised.size());
+}
+
+// Rows rewritten in place and deleted, with the session's flush, while the
+// power goes: the cut may tear the rewritten slot, an index page or a header,
+// and the table still opens clean for the check, each row old or new.
+TEST_F(CursorPowerCutTest, RewrittenAndDeletedRowsComeBackOldOrNew)
+{
+    const std::uint32_t seed = EnvNumber("HARROWMARK_CUT_SEED", std::random_device{}());
+    const std::uint32_t rounds = EnvNumber("HARROWMARK_CUT_ROUNDS", 12);
+    SCOPED_TRACE("HARROWMARK_CUT_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    struct TRowState {
+        int Version = 0;
+        bool Live = true;
+        bool operator==(const TRowState&) const = default;
+    };
+    constexpr int Rows = 40;
+    std::vector<TRowState> rows(Rows);
+    // A rewrite changes the host's length too, and with it the index keys.
+    const auto hostOf = [](int Row, int Version) {
+        return "r" + std::to_string(Row) + "-" + std::to_string(Version) + std::string(Version % 5, 'x');
+    };
+    {
+        TProcess process(FFaults, FFolder.Path(), true);
+        for (int row = 0; row < Rows; ++row)
+            Append(*process.Cursor, hostOf(row, 0));
+    }
+    int cutOff = 0;
+    for (std::uint32_t round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PowerCutFileSystem cut(FFaults, static_cast<std::uint32_t>(random()));
+        cut.CrashAtWrite(std::uniform_int_distribution<std::size_t>(1, 60)(random));
+        std::optional<std::pair<int, TRowState>> inFlight;
+        {
+            TProcess process(cut, FFolder.Path(), true);
+            TDataCursor& cursor = *process.Cursor;
+            while (!cut.Crashed()) {
+                const int row = std::uniform_int_distribution<int>(0, Rows - 1)(random);
+                TRowState next = rows[static_cast<std::size_t>(row)];
+                if (!next.Live) {
+                    Append(cursor, hostOf(row, next.Version));
+                    next.Live = true;
+                } else {
+                    std::vector<std::uint8_t> record = Find(cursor, hostOf(row, next.Version));
+                    ++next.Version;
+                    if (std::uniform_int_distribution<int>(0, 3)(random) == 0) {
+                        cursor.DeleteRecord(record);
+                        next.Live = false;
+                    } else {
+                        const std::string host = hostOf(row, next.Version);
+                        cursor.RecordFormat().PutField(HostField, record,
+                                                       {reinterpret_cast<const std::uint8_t*>(host.data()), host.size()});
+                        cursor.ModifyRecord(record);
+                    }
+                }
+                if (cut.Crashed())
+                    inFlight.emplace(row, next);
+                else
+                    rows[static_cast<std::size_t>(row)] = next;
+            }
+        }
+        ASSERT_EQ(cut.WriteCrashImages(), 0);
+        std::map<std::string, int> found;
+        ASSERT_NO_THROW(found = RowsAfterCut());
+        ASSERT_EQ(CheckFindings(FFolder.File("log")), "");
+        for (int row = 0; row < Rows; ++row) {
+            const auto hostFound = [&](const TRowState& State) {
+                return State.Live ? found[hostOf(row, State.Version)] : 0;
+            };
+            const TRowState old = rows[static_cast<std::size_t>(row)];
+            // Built by appending: GCC 12 warns falsely on "text" + std::string.
+            std::string prefix("r");
+            prefix.append(std::to_string(row)).append("-");
+            int present = 0;
+            for (const auto& [host, count] : found)
+                present += host.rfind(prefix, 0) == 0 ? count : 0;
+            const bool asOld = present == (old.Live ? 1 : 0) && hostFound(old) == (old.Live ? 1 : 0);
+            if (inFlight && inFlight->first == row) {
+                const TRowState& next = inFlight->second;
+                const bool asNew = present == (next.Live ? 1 : 0) && hostFound(next) == (next.Live ? 1 : 0);
+                EXPECT_TRUE(asOld || asNew) << "row " << row << " is neither as it was nor as changed";
+                if (asNew && !asOld)
+                    rows[static_cast<std::size_t>(row)] = next;
+                ++cutOff;
+            } else {
+                EXPECT_TRUE(asOld) << "row " << row << " is not as its last change left it";
+            }
+        }
+        if (HasFailure())
+            return;
+    }
+    std::printf("power cuts: %u rounds of rewrites and deletions, %d changes cut off, no repair\n", rounds, cutOff);
 }
 
 // Without the session's flush, rows written since the last flush may come

@@ -83,6 +83,7 @@ TEST_P(CursorSlotWriteFaultTest, InsertFailingAtAnyWriteLeavesTheTableAsItWas)
     auto cursor = PrepareTable(freeSlot, false);
     const std::vector<std::string> before = Scan(*cursor);
     const TDataHeader header = cursor->DataTable()->DataFile().Header();
+    const std::vector<std::vector<std::uint8_t>> files = Files();
     std::size_t failedWrites = 0;
     for (;; ++failedWrites) {
         ASSERT_LT(failedWrites, 20u) << "an insert writes a handful of blocks and headers";
@@ -96,10 +97,10 @@ TEST_P(CursorSlotWriteFaultTest, InsertFailingAtAnyWriteLeavesTheTableAsItWas)
         EXPECT_EQ(cursor->DataTable()->DataTableLocks()->LockStates(), 0);
         const TDataHeader& now = cursor->DataTable()->DataFile().Header();
         EXPECT_EQ(now.RecordCount, header.RecordCount);
-        // A slot added at the end stays, free, once any write reached the
-        // file; when the first failed, nothing changed at all.
-        EXPECT_EQ(now.NextFreeRecord,
-                  freeSlot || failedWrites == 0 ? header.NextFreeRecord : header.NextEndingRecord);
+        // The journal puts back every byte the failed insert had written.
+        EXPECT_EQ(now.NextFreeRecord, header.NextFreeRecord);
+        EXPECT_EQ(now.NextEndingRecord, header.NextEndingRecord);
+        EXPECT_TRUE(Files() == files);
         EXPECT_EQ(now.LastRecordID, header.LastRecordID);
         EXPECT_EQ(Scan(*cursor), before);
         ExpectIndexesConsistent(*cursor);
