@@ -93,7 +93,8 @@ void TDataCursor::CheckExportTarget(const std::string& FileName) const
     platform::FileSystem& files = FDataDirectory.DataEngine().Service<TFileRegistry>().FileSystem();
     const std::vector<const std::string*> extensions = {
         &engine.FDataExtension,       &engine.FIndexExtension,       &engine.FBlobExtension,
-        &engine.FDataBackupExtension, &engine.FIndexBackupExtension, &engine.FBlobBackupExtension};
+        &engine.FDataBackupExtension, &engine.FIndexBackupExtension, &engine.FBlobBackupExtension,
+        &engine.FJournalExtension,    &engine.FRestructureExtension};
     const auto tableFile = [&](const std::string& Name) {
         return Name == engine.FLockFileName
             || std::any_of(extensions.begin(), extensions.end(),

@@ -343,6 +343,8 @@ TEST_F(CursorExportTest, FailuresLeaveTheTableAndOtherFilesAlone)
         {"the index file through a link", FOut.File("link.csv"), std::nullopt, CAIRN_OSEACCES, ""},
         {"a data backup", FFolder.File("log.dbk"), std::nullopt, CAIRN_OSEACCES, ""},
         {"a BLOB backup", FFolder.File("log.bbk"), std::nullopt, CAIRN_OSEACCES, ""},
+        {"a rollback journal", FFolder.File("log.jnl"), std::nullopt, CAIRN_OSEACCES, ""},
+        {"a restructure marker", FFolder.File("log.swp"), std::nullopt, CAIRN_OSEACCES, ""},
         {"the lock file", FFolder.File("cairn.lck"), std::nullopt, CAIRN_OSEACCES, ""},
         {"a missing folder", FOut.File("none/a.csv"), std::nullopt, CAIRN_OSENOENT, ""},
         {"a file another program holds", FOut.File("held.csv"), std::nullopt, CAIRN_OSEACCES, ""},
@@ -363,6 +365,7 @@ TEST_F(CursorExportTest, FailuresLeaveTheTableAndOtherFilesAlone)
     EXPECT_FALSE(std::filesystem::exists(FOut.File("a.csv")));
     EXPECT_FALSE(std::filesystem::exists(FFolder.File("log.dbk")));
     EXPECT_FALSE(std::filesystem::exists(FFolder.File("log.bbk")));
+    EXPECT_FALSE(std::filesystem::exists(FFolder.File("log.swp")));
     EXPECT_EQ(ReadText(FOut.File("held.csv")), "kept");
     EXPECT_EQ(Scan(*cursor), (std::vector<std::string>{"one", "two"}));
     ::close(held);
