@@ -3,8 +3,11 @@
 // Runs an SQL script (a file, or standard input for "-" or no file) against
 // the tables of FOLDER, the way the query component does: statement by
 // statement, each split off and parsed only after the previous one ran, so a
-// statement sees what the ones before it did. After each statement one line
-// "<STATEMENT>: <n> rows affected" goes to standard output. The first error
+// statement sees what the ones before it did. A SELECT prints its result as
+// an aligned table ending in "(<n> rows)"; after each other statement one
+// line "<STATEMENT>: <n> rows affected" goes to standard output. An INSERT,
+// UPDATE or DELETE that fails in the middle keeps the rows it did and says
+// how many on standard error. The first error
 // goes to standard error with the engine's message (a parse error names its
 // line and column in the script) and ends the run with exit status 1; the
 // statements before it keep their effect. Exit status 2 for a wrong usage or
@@ -29,6 +32,7 @@
 #include "db/engine/session/DataSession.h"
 #include "db/sql/cairnsq.h"
 #include "platform/Latin1Text.h"
+#include "ResultTable.h"
 
 #include <csignal>
 #include <fstream>
@@ -151,13 +155,22 @@ void RunStatement(cairn::TDataDirectory& Directory, const std::string& Text, con
             StopAsking = true;
         };
     statement.PrepareStatement(Text, State.LastLine, State.LastColumn);
+    cairnsql::TResultTable table(std::cout);
+    statement.FResultSink = &table;
+    const std::string name = cairn::StatementTypeName(statement.FStatementType);
     try {
         statement.ExecuteStatement();
     } catch (const cairn::ECairnEngineError&) {
         RefusedLosses = cairn::DescribeDataLosses(statement.DataQuery().FDataLosses);
+        const std::uint8_t kind = statement.FStatementType;
+        if (kind == cairn::scInsert || kind == cairn::scUpdate || kind == cairn::scDelete)
+            std::cerr << name << ": " << statement.FRowsAffected << " rows affected before the error\n";
         throw;
     }
-    const std::string name = cairn::StatementTypeName(statement.FStatementType);
+    if (statement.FStatementType == cairn::scSelect) {
+        std::cout.flush();
+        return;
+    }
     std::cout << name << ": " << statement.FRowsAffected << " rows affected" << std::endl;
     if (AcceptDataLoss && !statement.DataQuery().FDataLosses.empty())
         std::cerr << name << ": lost as accepted: "

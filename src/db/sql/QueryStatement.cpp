@@ -54,7 +54,7 @@ void TQueryStatement::PrepareStatement(std::string_view SQLText, std::uint32_t S
         FMaxNumOfRows = -1;
     }
     FParametersCount = FExpressionParser.ParameterCount();
-    if (FStatementType >= scCreateTable && FStatementType <= scDropIndex) FTableName = FDataQuery->FResultTableName;
+    if (FStatementType >= scInsert && FStatementType <= scDropIndex) FTableName = FDataQuery->FResultTableName;
 }
 
 void TQueryStatement::ExecuteStatement()
@@ -69,7 +69,13 @@ void TQueryStatement::ExecuteStatement()
     }
     FDataQuery->FProgressCallback = FProgressCallback;
     FDataQuery->FDataLostCallback = FDataLostCallback;
-    FDataQuery->ExecuteQuery();
+    FDataQuery->FResultSink = FResultSink;
+    try {
+        FDataQuery->ExecuteQuery();
+    } catch (...) {
+        FRowsAffected = FDataQuery->FRowsAffected;
+        throw;
+    }
     FRowsAffected = FDataQuery->FRowsAffected;
     FExecutionTime = FDataQuery->FExecutionTime;
 }
