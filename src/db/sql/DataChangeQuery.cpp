@@ -32,6 +32,15 @@ bool LockCurrent(TDataCursor& Table, std::vector<std::uint8_t>& Record)
     return false;
 }
 
+// Where the expression's text begins: an operator token stands where the
+// operator is written.
+const TExpToken& StartOf(const TExpToken& Token)
+{
+    const bool infix = Token.FTokenType == TExpTokenType::etBINARY || Token.FTokenType == TExpTokenType::etCOMPARE ||
+                       Token.FTokenType == TExpTokenType::etEXTBINARY;
+    return infix && !Token.FArgumentExpTokens.empty() ? StartOf(*Token.FArgumentExpTokens.front()) : Token;
+}
+
 const TExpToken* FirstColumnReference(const TExpToken& Token)
 {
     if (Token.FTokenType == TExpTokenType::etFIELD) return &Token;
@@ -93,7 +102,8 @@ void TDataQuery::StoreValue(TDataCursor& Table, std::vector<std::uint8_t>& Recor
     try {
         StoreFieldValue(Table, Record, Field, Value);
     } catch (const EConvertError& error) {
-        FVerifier.ExecutionError(error.what(), At.FLine, At.FColumn);
+        const TExpToken& start = StartOf(At);
+        FVerifier.ExecutionError(error.what(), start.FLine, start.FColumn);
     }
 }
 
@@ -226,7 +236,12 @@ void TDataQuery::ChangeRows(TDataCursor& Table, bool Delete)
         return !where || IsTrue(where->Evaluate(row));
     };
     Table.SetToBegin();
-    while (Table.GetNextRecord(record) == ReadOK) {
+    // After a deletion the cursor stands on the record after it already.
+    bool standsOnNext = false;
+    for (;;) {
+        const std::uint16_t code = standsOnNext ? Table.GetCurrentRecord(record) : Table.GetNextRecord(record);
+        standsOnNext = false;
+        if (code != ReadOK) break;
         CheckRecordIntact(Table, record);
         if (movesKey && changed.count(GetRecordID(record)) != 0) continue;
         if (!matches() || !LockCurrent(Table, record)) continue;
@@ -236,7 +251,12 @@ void TDataQuery::ChangeRows(TDataCursor& Table, bool Delete)
         }
         try {
             if (Delete) {
+                // Found again by its key, which is gone, the cursor stands
+                // on the record after it, or after the end.
+                const std::vector<std::uint8_t> place = Table.GetBookmark();
                 Table.DeleteRecord(record);
+                Table.SetToBookmark(place);
+                standsOnNext = true;
             } else {
                 image = record;
                 for (const TSet& set : sets) StoreValue(Table, image, *set.Field, set.Value->Evaluate(row), *set.At);
