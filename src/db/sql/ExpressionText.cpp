@@ -17,7 +17,12 @@ std::string ExpressionText(const TExpToken& Token)
     case TExpTokenType::etEXTBINARY:
         if (Token.FValue.find("BETWEEN") != std::string::npos)
             return argument(0) + " " + Token.FValue + " " + argument(1) + " AND " + argument(2);
-        return argument(0) + " " + Token.FValue + (arguments.size() > 1 ? " " + argument(1) : std::string());
+        {
+            std::string text = argument(0);
+            text.append(" ").append(Token.FValue);
+            if (arguments.size() > 1) text.append(" ").append(argument(1));
+            return text;
+        }
     case TExpTokenType::etTUPLE:
     case TExpTokenType::etFUNC: {
         std::string text = Token.FTokenType == TExpTokenType::etFUNC ? Token.FTokenLiteral : std::string();

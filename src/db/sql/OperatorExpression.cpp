@@ -50,17 +50,19 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseOperand(int Level)
     auto left = ParseOperand(Level + 1);
     for (;;) {
         const std::uint32_t line = FCurLine, column = TokenColumn();
-        std::string name;
+        std::string_view name;
         if (Level == lvOr && CheckTokenSymbol("OR")) name = "OR";
         else if (Level == lvAnd && CheckTokenSymbol("AND")) name = "AND";
-        else if (Level == lvAdditive && (CheckToken('+') || CheckToken('-'))) name = std::string(1, static_cast<char>(FToken));
+        else if (Level == lvAdditive && CheckToken('+')) name = "+";
+        else if (Level == lvAdditive && CheckToken('-')) name = "-";
         else if (Level == lvAdditive && CheckToken('|')) name = "||";
-        else if (Level == lvMultiplicative && (CheckToken('*') || CheckToken('/'))) name = std::string(1, static_cast<char>(FToken));
+        else if (Level == lvMultiplicative && CheckToken('*')) name = "*";
+        else if (Level == lvMultiplicative && CheckToken('/')) name = "/";
         else return left;
         NextToken();
         if (name == "||") ErrorIfNotSkipToken('|');
         auto right = ParseOperand(Level + 1);
-        left = Operator(TExpTokenType::etBINARY, name, line, column, std::move(left), std::move(right));
+        left = Operator(TExpTokenType::etBINARY, std::string(name), line, column, std::move(left), std::move(right));
     }
 }
 
@@ -68,7 +70,7 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseComparison()
 {
     auto left = ParseOperand(lvAdditive);
     const std::uint32_t line = FCurLine, column = TokenColumn();
-    std::string name;
+    std::string_view name;
     if (SkipToken('=')) {
         name = "=";
     } else if (SkipToken('<')) {
@@ -82,7 +84,7 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseComparison()
         return ParseExtendedComparison(std::move(left));
     }
     auto right = ParseOperand(lvAdditive);
-    return Operator(TExpTokenType::etCOMPARE, name, line, column, std::move(left), std::move(right));
+    return Operator(TExpTokenType::etCOMPARE, std::string(name), line, column, std::move(left), std::move(right));
 }
 
 // IS [NOT] NULL, [NOT] LIKE, [NOT] IN, [NOT] BETWEEN.

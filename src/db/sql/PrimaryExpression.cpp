@@ -152,7 +152,7 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseFunction()
     if (upper == "COUNT" && CheckToken('*')) {
         // COUNT(*): every row, whatever its values.
         auto all = NewToken(TExpTokenType::etFIELD);
-        all->FFieldName = "*";
+        all->FFieldName.push_back('*');
         NextToken();
         token->FArgumentExpTokens.push_back(std::move(all));
         ErrorIfNotSkipToken(')');
