@@ -3,6 +3,8 @@
 #include "db/engine/session/DataDirectory.h"
 #include "db/sql/StatementKinds.h"
 
+#include <algorithm>
+
 namespace cairn {
 
 TQueryStatement::TQueryStatement(TDataEngine& Engine, std::string DatabaseName)
@@ -70,6 +72,10 @@ void TQueryStatement::ExecuteStatement()
     FDataQuery->FProgressCallback = FProgressCallback;
     FDataQuery->FDataLostCallback = FDataLostCallback;
     FDataQuery->FResultSink = FResultSink;
+    if (FStatementType == scSelect && FMaxNumOfRows >= 0 && FDataQuery->FSelect) {
+        std::int64_t& limit = FDataQuery->FSelect->Limit;
+        limit = limit < 0 ? FMaxNumOfRows : std::min<std::int64_t>(limit, FMaxNumOfRows);
+    }
     try {
         FDataQuery->ExecuteQuery();
     } catch (...) {

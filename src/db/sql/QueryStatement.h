@@ -39,7 +39,8 @@ public:
     // passes on and FRowsAffected tells how many rows it did (they stay).
     void ExecuteStatement();
 
-    // Receives a SELECT's rows as they are found; none: they are counted only.
+    // Receives a SELECT's rows as they are found, at most FMaxNumOfRows of
+    // them when that is not -1; none: they are counted only.
     TResultSink* FResultSink = nullptr;
 
     // Reached by a restructure while it runs; set them before ExecuteStatement.
