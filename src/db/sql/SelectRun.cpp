@@ -156,10 +156,8 @@ std::uint32_t TSelectRun::Run(TResultSink& Sink)
         delivery.FSorter = std::make_unique<TRowSorter>(std::move(descending), keep);
     }
     Scan(delivery);
-    if (delivery.FSorter) {
-        for (TSortRow& row : delivery.FSorter->Finish())
-            if (!delivery.Deliver(row.Values)) break;
-    }
+    if (delivery.FSorter)
+        delivery.FSorter->Finish([&](const TSortRow& Row) { return delivery.Deliver(Row.Values); });
     Sink.End();
     return delivery.Delivered();
 }

@@ -11,7 +11,8 @@
 // an ORDER BY whose keys are the leading columns of the primary index (not
 // text columns, whose index order follows the locale) reads in index order
 // instead. Grouping holds one entry per group, DISTINCT one key per
-// distinct row, a sort the rows it sorts (RowSorter.h).
+// distinct row, a sort a bounded part of the rows it sorts and the rest in
+// temporary files (RowSorter.h).
 
 #include "db/sql/ExpressionCompiler.h"
 #include "db/sql/ResultSink.h"
