@@ -174,7 +174,7 @@ public:
         if (a.IsNull()) return a;
         const TSqlValue b = FRight->Evaluate(Row);
         if (b.IsNull()) return b;
-        const int c = *CompareValues(a, b);
+        const int c = CompareOrdered(a, b);
         if (FOp == "=") return TSqlValue::Boolean(c == 0);
         if (FOp == "<>") return TSqlValue::Boolean(c != 0);
         if (FOp == "<") return TSqlValue::Boolean(c < 0);
@@ -214,14 +214,14 @@ public:
         } else if (FOp == "BETWEEN") {
             const TSqlValue low = FOperands[1]->Evaluate(Row), high = FOperands[2]->Evaluate(Row);
             if (low.IsNull() || high.IsNull()) return TSqlValue::Null();
-            result = *CompareValues(low, a) <= 0 && *CompareValues(a, high) <= 0;
+            result = CompareOrdered(low, a) <= 0 && CompareOrdered(a, high) <= 0;
         } else {
             bool sawNull = false;
             result = false;
             for (std::size_t i = 1; i < FOperands.size() && !*result; ++i) {
                 const TSqlValue item = FOperands[i]->Evaluate(Row);
                 if (item.IsNull()) sawNull = true;
-                else result = *CompareValues(a, item) == 0;
+                else result = CompareOrdered(a, item) == 0;
             }
             if (!*result && sawNull) return TSqlValue::Null();
         }

@@ -39,7 +39,7 @@ void Update(const TAggregateSpec& Spec, TAggregateState& State, const TRowContex
             State.Extreme = std::move(value);
             break;
         }
-        const int c = *CompareValues(value, State.Extreme);
+        const int c = CompareOrdered(value, State.Extreme);
         if (Spec.Function == TAggregateFunction::Min ? c < 0 : c > 0) State.Extreme = std::move(value);
         break;
     }

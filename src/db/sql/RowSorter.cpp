@@ -94,7 +94,7 @@ TRowSorter::~TRowSorter() = default;
 bool TRowSorter::Before(const TSortRow& A, const TSortRow& B) const
 {
     for (std::size_t i = 0; i < FDescending.size(); ++i) {
-        const int c = CompareValues(A.Keys[i], B.Keys[i]).value_or(0);
+        const int c = CompareOrdered(A.Keys[i], B.Keys[i]);
         if (c != 0) return FDescending[i] ? c > 0 : c < 0;
     }
     return false;

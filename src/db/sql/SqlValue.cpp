@@ -57,6 +57,12 @@ std::optional<int> CompareValues(const TSqlValue& A, const TSqlValue& B)
     }
 }
 
+int CompareOrdered(const TSqlValue& A, const TSqlValue& B)
+{
+    if (const auto c = CompareValues(A, B)) return *c;
+    return A.Kind < B.Kind ? -1 : 1;
+}
+
 std::string ValueText(const TSqlValue& Value)
 {
     switch (Value.Kind) {

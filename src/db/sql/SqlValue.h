@@ -44,6 +44,9 @@ bool IsTemporalKind(TValueKind Kind);
 bool KindsCompare(TValueKind A, TValueKind B);
 // Below, equal or above zero; empty when the kinds do not compare.
 std::optional<int> CompareValues(const TSqlValue& A, const TSqlValue& B);
+// CompareValues made total: values whose kinds do not compare (which the
+// compiled expressions never put side by side) order by kind.
+int CompareOrdered(const TSqlValue& A, const TSqlValue& B);
 // The value as the result of a query shows it: dates, times and numbers in
 // the fixed literal forms (24-hour clock), Booleans as True/False, null as
 // the empty text.
