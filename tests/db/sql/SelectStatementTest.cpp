@@ -204,5 +204,24 @@ TEST_F(QueryTest, AQueryOverADamagedTableStopsWithTheEnginesError)
     EXPECT_EQ(output.find("# 11950"), std::string::npos) << output;
 }
 
+TEST_F(QueryTest, CairnSqlPrintsAQueryAsAnAlignedTable)
+{
+    Run("INSERT INTO harrowmark (Host, MsRoundTripTime, Status) VALUES ('a.example', 7, 'Echo'), "
+        "('b', 1234, 'Timeout'), ('b', NULL, 'Timeout')");
+    FSession->CloseDataDirectory(*FDirectory);
+    FDirectory = nullptr;
+    const auto [status, output] =
+        RunTool("printf \"SELECT Host, MsRoundTripTime AS rtt, Status FROM harrowmark;\\nDELETE FROM harrowmark WHERE Host = 'b'\" | " +
+                std::string(CAIRN_SQL_PATH) + " '" + FFolder.Path() + "'");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "Host      | rtt  | Status\n"
+                      "----------+------+--------\n"
+                      "a.example |    7 | Echo\n"
+                      "b         | 1234 | Timeout\n"
+                      "b         |      | Timeout\n"
+                      "(3 rows)\n"
+                      "DELETE: 2 rows affected\n");
+}
+
 }  // namespace
 }  // namespace cairn::test
