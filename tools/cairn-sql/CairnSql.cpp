@@ -3,8 +3,11 @@
 // Runs an SQL script (a file, or standard input for "-" or no file) against
 // the tables of FOLDER, the way the query component does: statement by
 // statement, each split off and parsed only after the previous one ran, so a
-// statement sees what the ones before it did. After each statement one line
-// "<STATEMENT>: <n> rows affected" goes to standard output. The first error
+// statement sees what the ones before it did. A SELECT prints its result as
+// an aligned table ending in "(<n> rows)"; after each other statement one
+// line "<STATEMENT>: <n> rows affected" goes to standard output. An INSERT,
+// UPDATE or DELETE that fails in the middle keeps the rows it did and says
+// how many on standard error. The first error
 // goes to standard error with the engine's message (a parse error names its
 // line and column in the script) and ends the run with exit status 1; the
 // statements before it keep their effect. Exit status 2 for a wrong usage or
@@ -32,6 +35,7 @@
 #include "db/sql/SqlConvertError.h"
 #include "db/sql/cairnsq.h"
 #include "platform/Latin1Text.h"
+#include "ResultTable.h"
 
 #include <csignal>
 #include <fstream>
@@ -154,12 +158,18 @@ void RunStatement(cairn::TDataDirectory& Directory, const std::string& Text, con
             Continue = true;
             StopAsking = true;
         };
+    cairnsql::TResultTable table(std::cout);
+    statement.FResultSink = &table;
     try {
         statement.PrepareStatement(Text, State.LastLine, State.LastColumn);
         try {
             statement.ExecuteStatement();
         } catch (const cairn::ECairnEngineError&) {
             RefusedLosses = cairn::DescribeDataLosses(statement.DataQuery().FDataLosses);
+            const std::uint8_t kind = statement.FStatementType;
+            if (kind == cairn::scInsert || kind == cairn::scUpdate || kind == cairn::scDelete)
+                std::cerr << cairn::StatementTypeName(kind) << ": " << statement.FRowsAffected
+                          << " rows affected before the error\n";
             throw;
         }
     } catch (const cairn::EConvertError& error) {
@@ -170,6 +180,10 @@ void RunStatement(cairn::TDataDirectory& Directory, const std::string& Text, con
         throw std::runtime_error(std::string(error.what()) + " at line " +
                                  std::to_string(inScript ? inScript->Line() : State.LastLine) + ", column " +
                                  std::to_string(inScript ? inScript->Column() : State.LastColumn));
+    }
+    if (statement.FStatementType == cairn::scSelect) {
+        std::cout.flush();
+        return;
     }
     const std::string name = cairn::StatementTypeName(statement.FStatementType);
     std::cout << name << ": " << statement.FRowsAffected << " rows affected" << std::endl;

@@ -71,8 +71,11 @@ bool KeepsToScratch(cairn::TDataEngine& Engine, const std::string& Text, const c
 {
     cairn::TQueryStatement parsed(Engine, "fuzz");
     parsed.PrepareStatement(Text, State.LastLine, State.LastColumn);
-    return InScratch(parsed.FTableName) &&
-           (parsed.FStatementType != cairn::scExportTable || InScratch(parsed.DataQuery().FResultFile));
+    const cairn::TDataQuery& query = parsed.DataQuery();
+    // A SELECT names its table only in the query, and so does the source of an INSERT ... SELECT.
+    const bool sourceInScratch = !query.FChange || !query.FChange->Source || InScratch(query.FChange->Source->TableName);
+    return InScratch(parsed.FTableName) && InScratch(query.FResultTableName) && sourceInScratch &&
+           (parsed.FStatementType != cairn::scExportTable || InScratch(query.FResultFile));
 }
 
 void RunStatement(cairn::TDataEngine& Engine, cairn::TDataDirectory& Directory, const std::string& Text,

@@ -146,6 +146,7 @@ void TCairnQuery::RunStatement()
             OnAlterDataLost(*this, Cause, Context, Continue, StopAsking);
         };
     }
+    FStatement->FResultSink = ResultSink;
     if (BeforeExecute) BeforeExecute(*this);
     FStatement->ExecuteStatement();
     FRowsAffected += FStatement->FRowsAffected;

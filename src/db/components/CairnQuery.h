@@ -77,6 +77,10 @@ public:
                        bool& StopAsking)>
         OnAlterDataLost;
 
+    // Receives the rows of each SELECT as they are found (MaxRowCount, when
+    // not -1, caps how many); none: a SELECT only counts them.
+    TResultSink* ResultSink = nullptr;
+
     void ExecSQL();
     bool Prepared() const { return FStatement != nullptr; }
     std::uint32_t RowsAffected() const { return FRowsAffected; }

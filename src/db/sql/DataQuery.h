@@ -1,8 +1,9 @@
 #pragma once
 // The statement parser: recognises the statement kind from its leading
-// keywords and reads CREATE TABLE, ALTER TABLE, EMPTY TABLE and EXPORT TABLE
-// into the fields below. Every other kind is recognised and numbered, then
-// refused with an execution error (11950) naming it.
+// keywords and reads CREATE TABLE, ALTER TABLE, EMPTY TABLE, EXPORT TABLE,
+// SELECT, INSERT, UPDATE and DELETE into the fields below. Every other kind
+// is recognised and numbered, then refused with an execution error (11950)
+// naming it.
 //
 // Parsing reads only the statement text: no table or file is touched, and a
 // failed parse leaves the query to be thrown away. Preparing finds the
@@ -13,7 +14,10 @@
 #include "db/engine/cursor/TableStructure.h"
 #include "db/sql/ExpressionParser.h"
 #include "db/sql/ExpressionVerifier.h"
+#include "db/sql/DataChangeClauses.h"
+#include "db/sql/ResultSink.h"
 #include "db/sql/ResultTarget.h"
+#include "db/sql/SelectClauses.h"
 #include "db/sql/StatementObjects.h"
 
 #include <bitset>
@@ -91,6 +95,12 @@ public:
     // that loses data without consent raises 11950 naming the same).
     std::vector<TDataLoss> FDataLosses;
 
+    // SELECT, and INSERT, UPDATE, DELETE.
+    std::unique_ptr<TSelectClauses> FSelect;
+    std::unique_ptr<TDataChangeClauses> FChange;
+    // Where a SELECT's rows go; none: they are only counted.
+    TResultSink* FResultSink = nullptr;
+
     // Filled by the preparation.
     std::unique_ptr<TResultTarget> FResultTarget;
     TTableStructure FNewStructure;
@@ -138,6 +148,25 @@ private:
     void ParseExportOptions();
     char ParseCharacterConstant();
 
+    // SELECT, INSERT, UPDATE, DELETE.
+    std::int64_t ParseRowCount();
+    void ParseSelect();
+    void ParseSelectClauses(TSelectClauses& Select);
+    std::unique_ptr<TExpToken> ParseColumnReference();
+    void ParseInsert();
+    void ParseUpdate();
+    void ParseDelete();
+    void ExecuteSelect();
+    void ExecuteInsert();
+    void InsertSelected(TDataCursor& Target, const std::vector<const TFieldDefinition*>& Fields,
+                        const std::function<void(const std::vector<TSqlValue>&)>& Insert);
+    void ExecuteUpdate();
+    void ExecuteDelete();
+    void ChangeRows(TDataCursor& Table, bool Delete);
+    std::vector<const TFieldDefinition*> TargetColumns(TDataCursor& Table, class TExpressionCompiler& Compiler) const;
+    void StoreValue(TDataCursor& Table, std::vector<std::uint8_t>& Record, const TFieldDefinition& Field,
+                    const TSqlValue& Value, const TExpToken& At) const;
+
     // Preparing and executing each statement kind.
     void PrepareCreateTable();
     void ExecuteCreateTable();
@@ -165,6 +194,8 @@ private:
     TDataEngine& FEngine;
     TExpressionParser& FParser;
     TExpressionVerifier& FVerifier;
+    TDataDirectory* FStatementDirectory = nullptr;
+    bool FParenthesized = false;  // the statement began with '(' before SELECT
 };
 
 }  // namespace cairn

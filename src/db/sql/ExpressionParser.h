@@ -68,6 +68,13 @@ public:
     bool ParseDataTypeExpression(TExpToken& Token, bool IgnoreMissing);
     // One name, literal, parameter, function call or parenthesised expression.
     std::unique_ptr<TExpToken> ParseExpression8();
+    // A whole expression with its operators, loosest first: OR; AND; NOT;
+    // the comparisons =, <>, !=, <, <=, >, >=, [NOT] LIKE, [NOT] IN (list),
+    // [NOT] BETWEEN a AND b, IS [NOT] NULL; +, - and ||; * and /; then the
+    // primary expressions. Operators are etUNARY, etBINARY, etCOMPARE or
+    // etEXTBINARY tokens whose FValue is the operator in upper case and
+    // whose arguments are the operands (an IN list is one etTUPLE).
+    std::unique_ptr<TExpToken> ParseExpression();
     // The '?' parameters read since SetExpression.
     std::uint32_t ParameterCount() const { return FParameterCount; }
 
@@ -85,6 +92,13 @@ private:
     std::unique_ptr<TExpToken> ParseFunction();
     std::unique_ptr<TExpToken> ParseNested();
     std::unique_ptr<TExpToken> ParseArgument();
+    std::unique_ptr<TExpToken> ParseOperand(int Level);
+    std::unique_ptr<TExpToken> ParseComparison();
+    std::unique_ptr<TExpToken> ParseExtendedComparison(std::unique_ptr<TExpToken> Left);
+    std::unique_ptr<TExpToken> ParseSpecialArguments(std::unique_ptr<TExpToken> Function);
+    std::unique_ptr<TExpToken> Operator(TExpTokenType Type, std::string Name, std::uint32_t Line,
+                                        std::uint32_t Column, std::unique_ptr<TExpToken> Left,
+                                        std::unique_ptr<TExpToken> Right) const;
 
     std::string FExpression = std::string(1, '\0');
     std::size_t FPtr = 0;

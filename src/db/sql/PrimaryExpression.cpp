@@ -147,6 +147,17 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseFunction()
     }
     NextToken();
     if (!SkipToken('(')) return token;
+    const std::string upper = UpperText(name);
+    if (upper == "CAST" || upper == "EXTRACT") return ParseSpecialArguments(std::move(token));
+    if (upper == "COUNT" && CheckToken('*')) {
+        // COUNT(*): every row, whatever its values.
+        auto all = NewToken(TExpTokenType::etFIELD);
+        all->FFieldName.push_back('*');
+        NextToken();
+        token->FArgumentExpTokens.push_back(std::move(all));
+        ErrorIfNotSkipToken(')');
+        return token;
+    }
     if (!SkipToken(')')) {
         do token->FArgumentExpTokens.push_back(ParseArgument());
         while (SkipToken(','));
@@ -158,7 +169,7 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseFunction()
 std::unique_ptr<TExpToken> TExpressionParser::ParseArgument()
 {
     if (++FNesting > MaxNesting) Error("Expression nested too deeply", FCurLine, TokenColumn());
-    auto token = ParseExpression8();
+    auto token = ParseExpression();
     --FNesting;
     return token;
 }
@@ -169,6 +180,14 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseNested()
     const TTokenKind opening = FToken;
     auto unary = NewToken(TExpTokenType::etUNARY);
     NextToken();
+    if (opening != '(') {
+        // A sign binds to the primary expression after it: -a * b is (-a) * b.
+        if (++FNesting > MaxNesting) Error("Expression nested too deeply", FCurLine, TokenColumn());
+        unary->FValue = unary->FTokenLiteral;
+        unary->FArgumentExpTokens.push_back(ParseExpression8());
+        --FNesting;
+        return unary;
+    }
     auto inner = ParseArgument();
     if (opening == '(') {
         ErrorIfNotSkipToken(')');

@@ -10,7 +10,12 @@ namespace cairn {
 void TDataQuery::PrepareQuery(TDataDirectory& Directory)
 {
     FResultTarget.reset();
+    FStatementDirectory = &Directory;
     switch (FQueryType) {
+    case scSelect:
+    case scInsert:
+    case scUpdate:
+    case scDelete:
     case scCreateTable:
     case scAlterTable:
     case scEmptyTable:
@@ -35,6 +40,10 @@ void TDataQuery::ExecuteQuery()
     const std::uint32_t start = clock.TickCount();
     FRowsAffected = 0;
     switch (FQueryType) {
+    case scSelect: ExecuteSelect(); break;
+    case scInsert: ExecuteInsert(); break;
+    case scUpdate: ExecuteUpdate(); break;
+    case scDelete: ExecuteDelete(); break;
     case scCreateTable: ExecuteCreateTable(); break;
     case scAlterTable: ExecuteAlterTable(); break;
     case scEmptyTable: ExecuteEmptyTable(); break;

@@ -3,6 +3,8 @@
 #include "db/engine/session/DataDirectory.h"
 #include "db/sql/StatementKinds.h"
 
+#include <algorithm>
+
 namespace cairn {
 
 TQueryStatement::TQueryStatement(TDataEngine& Engine, std::string DatabaseName)
@@ -54,7 +56,7 @@ void TQueryStatement::PrepareStatement(std::string_view SQLText, std::uint32_t S
         FMaxNumOfRows = -1;
     }
     FParametersCount = FExpressionParser.ParameterCount();
-    if (FStatementType >= scCreateTable && FStatementType <= scDropIndex) FTableName = FDataQuery->FResultTableName;
+    if (FStatementType >= scInsert && FStatementType <= scDropIndex) FTableName = FDataQuery->FResultTableName;
 }
 
 void TQueryStatement::ExecuteStatement()
@@ -69,7 +71,17 @@ void TQueryStatement::ExecuteStatement()
     }
     FDataQuery->FProgressCallback = FProgressCallback;
     FDataQuery->FDataLostCallback = FDataLostCallback;
-    FDataQuery->ExecuteQuery();
+    FDataQuery->FResultSink = FResultSink;
+    if (FStatementType == scSelect && FMaxNumOfRows >= 0 && FDataQuery->FSelect) {
+        std::int64_t& limit = FDataQuery->FSelect->Limit;
+        limit = limit < 0 ? FMaxNumOfRows : std::min<std::int64_t>(limit, FMaxNumOfRows);
+    }
+    try {
+        FDataQuery->ExecuteQuery();
+    } catch (...) {
+        FRowsAffected = FDataQuery->FRowsAffected;
+        throw;
+    }
     FRowsAffected = FDataQuery->FRowsAffected;
     FExecutionTime = FDataQuery->FExecutionTime;
 }

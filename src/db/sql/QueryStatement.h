@@ -35,7 +35,13 @@ public:
 
     // Executes the prepared statement; FRowsAffected and FExecutionTime
     // tell what it did. 11950 for a statement that was not prepared here.
+    // When an INSERT, UPDATE or DELETE fails in the middle, its error
+    // passes on and FRowsAffected tells how many rows it did (they stay).
     void ExecuteStatement();
+
+    // Receives a SELECT's rows as they are found, at most FMaxNumOfRows of
+    // them when that is not -1; none: they are counted only.
+    TResultSink* FResultSink = nullptr;
 
     // Reached by a restructure while it runs; set them before ExecuteStatement.
     std::function<void(int PercentDone)> FProgressCallback;

@@ -21,6 +21,10 @@ public:
 
     // Raises FErrorCode with Message + " in " + FErrorContext at Line, Column.
     [[noreturn]] void Error(const std::string& Message, std::uint32_t Line, std::uint32_t Column) const;
+    // Raises the execution error (11950) for a fault found while rows are
+    // read: Message + " at line L, column C in " + FErrorContext, the
+    // position also in the error's names.
+    [[noreturn]] void ExecutionError(const std::string& Message, std::uint32_t Line, std::uint32_t Column) const;
 
 protected:
     TDataEngine& FEngine;

@@ -59,6 +59,7 @@ void TDataQuery::ParseQuery()
         FParser.MarkExpression();
         FParser.ErrorIfNotSkipSymbol("SELECT");
         FQueryType = scSelect;
+        FParenthesized = true;
     } else {
         FParser.MarkStatement();
         FParser.MarkExpression();
@@ -66,6 +67,10 @@ void TDataQuery::ParseQuery()
     }
     FParser.FErrorContext = FVerifier.FErrorContext = UpperAscii(FParser.ExpressionAsString()) + " SQL statement";
     switch (FQueryType) {
+    case scSelect: ParseSelect(); break;
+    case scInsert: ParseInsert(); break;
+    case scUpdate: ParseUpdate(); break;
+    case scDelete: ParseDelete(); break;
     case scCreateTable: ParseCreateTable(); break;
     case scAlterTable: ParseAlterTable(); break;
     case scEmptyTable: ParseEmptyTable(); break;

@@ -178,3 +178,37 @@ TEST_F(QueryComponent, RestructuresReportProgressAndEachLostValueToTheQuery)
 
 }  // namespace
 }  // namespace cairn::testing
+
+namespace cairn::testing {
+namespace {
+
+// Counts the rows of a SELECT and keeps the first value of each.
+class TFirstValues final : public TResultSink {
+public:
+    void Begin(const std::vector<TResultColumn>&) override {}
+    bool Row(const std::vector<TSqlValue>& Values) override
+    {
+        FValues.push_back(ValueText(Values.front()));
+        return true;
+    }
+    std::vector<std::string> FValues;
+};
+
+TEST_F(QueryComponent, ASelectHandsItsRowsToTheSinkUpToTheMaximum)
+{
+    Query.SetSQL({"CREATE TABLE t (Host VARCHAR(20), Rtt INTEGER);",
+                  "INSERT INTO t VALUES ('a', 1), ('b', 2), ('c', 3);", "SELECT Host FROM t ORDER BY Rtt DESC"});
+    TFirstValues sink;
+    Query.ResultSink = &sink;
+    Query.ExecSQL();
+    EXPECT_EQ(sink.FValues, (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(Query.RowsAffected(), 6u);  // three inserted, three selected
+    sink.FValues.clear();
+    Query.SetSQL({"SELECT Host FROM t"});
+    Query.SetMaxRowCount(2);
+    Query.ExecSQL();
+    EXPECT_EQ(sink.FValues, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace cairn::testing

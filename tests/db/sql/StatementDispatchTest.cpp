@@ -23,8 +23,7 @@ using StatementDispatch = SqlTest;
 TEST_F(StatementDispatch, RefusesTheKindsItDoesNotRunByName)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"SELECT * FROM t", "SELECT"}, {"(select 1)", "SELECT"}, {"insert into t values (1)", "INSERT"},
-        {"UPDATE t SET a = 1", "UPDATE"}, {"DELETE FROM t", "DELETE"}, {"CREATE INDEX i ON t (a)", "CREATE INDEX"},
+        {"CREATE INDEX i ON t (a)", "CREATE INDEX"},
         {"CREATE UNIQUE INDEX i ON t (a)", "CREATE INDEX"}, {"CREATE NOCASE INDEX i ON t (a)", "CREATE INDEX"},
         {"OPTIMIZE TABLE t", "OPTIMIZE TABLE"}, {"IMPORT TABLE t FROM f", "IMPORT TABLE"},
         {"VERIFY TABLE t", "VERIFY TABLE"}, {"REPAIR TABLE t", "REPAIR TABLE"}, {"UPGRADE TABLE t", "UPGRADE TABLE"},
