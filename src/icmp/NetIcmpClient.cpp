@@ -29,9 +29,10 @@ TNetCustomIcmpClient::TNetCustomIcmpClient(platform::SocketLayer& Sockets, platf
     SetProtocolIPv6(58);
 }
 
-void TNetCustomIcmpClient::InternalPing(const std::string& ABuffer, std::uint16_t SequenceID)
+void TNetCustomIcmpClient::InternalPing(const std::string& ABuffer, std::uint16_t SequenceID,
+                                        const std::string& Address)
 {
-    const std::string address = Sockets().ResolveHost(Host(), IPVersion());
+    const std::string address = Address.empty() ? Sockets().ResolveHost(Host(), IPVersion()) : Address;
     if (SequenceID != 0) {
         wSeqNo = SequenceID;
     }

@@ -69,8 +69,10 @@ public:
     void Send(const std::string& AHost, std::uint16_t APort, const TNetBytes& ABuffer) override;
 
 protected:
-    // One exchange; SequenceID 0 keeps the counter.
-    void InternalPing(const std::string& ABuffer, std::uint16_t SequenceID);
+    // One exchange; SequenceID 0 keeps the counter. Address: Host already
+    // resolved for IPVersion, so the exchange looks nothing up; empty: Host
+    // is resolved first.
+    void InternalPing(const std::string& ABuffer, std::uint16_t SequenceID, const std::string& Address = {});
 
 private:
     platform::Clock& FClock;
@@ -103,6 +105,12 @@ public:
     void Ping(const std::string& ABuffer = {}, std::uint16_t SequenceID = 0)
     {
         InternalPing(ABuffer, SequenceID);
+    }
+    // The same exchange with Host at Address, which a caller has resolved
+    // for IPVersion (an address text, looked up no more).
+    void PingAddress(const std::string& Address, const std::string& ABuffer = {}, std::uint16_t SequenceID = 0)
+    {
+        InternalPing(ABuffer, SequenceID, Address);
     }
 };
 

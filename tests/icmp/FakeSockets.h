@@ -49,6 +49,8 @@ public:
     void Deliver(std::uint32_t After, TNetBytes Bytes, platform::PacketInfo Info = {});
 
     std::string ResolveHost(const std::string& Host, platform::IpVersion Version) override;
+    // A host with a ':' is IPv6, any other IPv4; ".invalid" names are unknown.
+    platform::ResolvedHost ResolveHostAnyVersion(const std::string& Host) override;
     Handle AllocateRawSocket(platform::IpVersion Version, int Protocol) override;
     void SetSocketOption(Handle Socket, platform::SocketOption Option, std::int32_t Value) override;
     bool WaitReadable(Handle Socket, std::int32_t Milliseconds) override;
