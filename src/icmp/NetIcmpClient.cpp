@@ -81,6 +81,7 @@ const TReplyStatus& TNetCustomIcmpClient::Receive(std::int32_t ATimeOut)
 {
     std::fill(FBufReceive.begin(), FBufReceive.end(), 0);
     FStartTime = FClock.TickCount();
+    FTimeOut = ATimeOut;
     std::int32_t wait = ATimeOut;
     for (;;) {
         if (ReceiveAndClassify(wait)) {
@@ -143,31 +144,43 @@ bool TNetCustomIcmpClient::ClassifyDatagram(std::size_t BytesRead)
     const bool answers = IPVersion() == Net_IPv4
         ? ClassifyIPv4Datagram(FBufReceive, BytesRead, exchange, FReplyStatus, FReplyData)
         : ClassifyIPv6Datagram(FBufReceive, BytesRead, PacketInfo(), exchange, FReplyStatus, FReplyData);
-    if (answers) {
-        FReplyStatus.UsRoundTripTime = FinerRoundTrip(true);
+    if (!answers) {
+        return false;
     }
-    return answers;
+    const TFinerTime finer = FinerRoundTrip(true);
+    if (finer.FromStamps) {
+        if (finer.Us / 1000 > FTimeOut) {
+            // It arrived after the wait should have ended; that it was read
+            // at all is the reader's delay.
+            PrepareTimeout(platform::ElapsedTicks(FStartTime, FClock.TickCount()));
+            return true;
+        }
+        FReplyStatus.MsRoundTripTime = static_cast<std::uint32_t>(finer.Us / 1000);
+    }
+    FReplyStatus.UsRoundTripTime = finer.Us;
+    return true;
 }
 
-std::int64_t TNetCustomIcmpClient::FinerRoundTrip(bool WithReceiveStamp)
+TNetCustomIcmpClient::TFinerTime TNetCustomIcmpClient::FinerRoundTrip(bool WithReceiveStamp)
 {
     const std::int64_t waited = (FClock.MonotonicNs() - FSendMonotonicNs) / 1000;
     const std::int64_t stamp = WithReceiveStamp ? PacketInfo().ReceiveStampNs : 0;
-    std::int64_t us = waited;
+    TFinerTime finer{waited, false};
     if (stamp != 0 && FSendRealTimeNs != 0) {
         const std::int64_t kernel = (stamp - FSendRealTimeNs) / 1000;
         if (kernel >= 0 && kernel <= waited) {
-            us = kernel;
+            finer = {kernel, true};
         }
     }
-    return std::max<std::int64_t>(us, 1);  // 0 means "not measured"
+    finer.Us = std::max<std::int64_t>(finer.Us, 1);  // 0 means "not measured"
+    return finer;
 }
 
 void TNetCustomIcmpClient::PrepareTimeout(std::uint32_t Elapsed)
 {
     const char* none = IPVersion() == Net_IPv4 ? "0.0.0.0" : "::0";
     FReplyStatus.MsRoundTripTime = Elapsed;
-    FReplyStatus.UsRoundTripTime = FinerRoundTrip(false);
+    FReplyStatus.UsRoundTripTime = FinerRoundTrip(false).Us;
     FReplyStatus.Msg = "Timeout";
     FReplyStatus.BytesReceived = 0;
     FReplyStatus.FromIpAddress = none;

@@ -5,12 +5,15 @@
 // ReceiveTimeout for the reply or an ICMP error about the request, classifies
 // it, fills ReplyStatus and raises OnReply before Ping returns.
 //
-// Beside the millisecond time, each exchange measures microseconds: from a
-// wall-clock reading just before the request leaves to the kernel's receive
-// stamp of the answer. The wall clock can be stepped while a request is out,
-// so a figure below zero or beyond the monotonic time of the whole wait is
-// not believed; the monotonic time from sending to reading stands in then,
-// and wherever the socket gives no stamp.
+// Both round-trip times run from a wall-clock reading just before the
+// request leaves to the kernel's receive stamp of the answer, in
+// microseconds and in whole milliseconds, so a process held up before it
+// reads the answer still measures when the answer arrived; an answer
+// stamped later than the timeout after sending is a timeout. The wall clock
+// can be stepped while a request is out, so a figure below zero or beyond
+// the monotonic time of the whole wait is not believed; then, and wherever
+// the socket gives no stamp, the times run to the reading of the answer
+// (the tick counter from the request's own stamp, and the monotonic clock).
 //
 // Synchronous, on the caller's thread, one exchange at a time: while it waits,
 // TNetAntiFreeze may run window handlers, which must not start another
@@ -80,6 +83,7 @@ private:
     std::uint16_t wSeqNo = 3489;
     std::int32_t FPacketSize = 1024;
     std::uint32_t FStartTime = 0;
+    std::int32_t FTimeOut = 0;  // of the wait under way
     std::uint32_t FSendStamp = 0;
     std::int64_t FSendMonotonicNs = 0;
     std::int64_t FSendRealTimeNs = 0;
@@ -93,7 +97,12 @@ private:
     bool TruncatedDatagramAnswers(std::size_t Filled) const;
     bool ClassifyDatagram(std::size_t BytesRead);
     void PrepareTimeout(std::uint32_t Elapsed);
-    std::int64_t FinerRoundTrip(bool WithReceiveStamp);
+    // The microseconds of the exchange, and whether the kernel's stamps gave them.
+    struct TFinerTime {
+        std::int64_t Us = 0;
+        bool FromStamps = false;
+    };
+    TFinerTime FinerRoundTrip(bool WithReceiveStamp);
 };
 
 class TNetIcmpClient : public TNetCustomIcmpClient {
