@@ -15,6 +15,12 @@
 // the socket gives no stamp, the times run to the reading of the answer
 // (the tick counter from the request's own stamp, and the monotonic clock).
 //
+// The socket is opened by the first exchange and kept for the next ones (a
+// socket opened right before the send would speed the request through the
+// kernel and measure less than other programs do); what queued in it between
+// two exchanges is discarded before the next request goes out, so nothing
+// that came before a request is taken for its answer.
+//
 // Synchronous, on the caller's thread, one exchange at a time: while it waits,
 // TNetAntiFreeze may run window handlers, which must not start another
 // exchange on the same client. Every Ping spends one sequence number once
@@ -93,6 +99,7 @@ private:
     std::string FReplyData;
 
     void ComposeRequest(const std::string& APayload);
+    void DiscardQueued();
     bool ReceiveAndClassify(std::int32_t Wait);
     bool TruncatedDatagramAnswers(std::size_t Filled) const;
     bool ClassifyDatagram(std::size_t BytesRead);
