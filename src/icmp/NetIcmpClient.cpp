@@ -37,7 +37,6 @@ void TNetCustomIcmpClient::InternalPing(const std::string& ABuffer, std::uint16_
         wSeqNo = SequenceID;
     }
     ComposeRequest(ABuffer);
-    DiscardQueued();
     // Once composed, the request's number is spent whatever happens next: an
     // exchange that fails may leave its socket open, and a late answer to it
     // must never meet a next request with the same number.
@@ -61,33 +60,6 @@ void TNetCustomIcmpClient::ComposeRequest(const std::string& APayload)
     const TNetIPVersion version = IPVersion();
     ComposeEchoRequest({version, FIdentifier, wSeqNo, FSendStamp, FPacketSize, APayload}, FBufIcmp);
     FBufReceive.assign(FBufIcmp.size() + (version == Net_IPv4 ? ReceiveRoomIPv4 : ReceiveRoomIPv6), 0);
-}
-
-void TNetCustomIcmpClient::DiscardQueued()
-{
-    // Whatever waits in the socket came before this request and cannot
-    // answer it. A flood is not read to its end: the classification tells
-    // the answer from whatever is left.
-    constexpr int MostDiscarded = 1024;
-    TNetSocketHandle& binding = SocketHandle();
-    try {
-        platform::PacketInfo info;
-        for (int i = 0; i < MostDiscarded && binding.HandleAllocated()
-                        && Sockets().WaitReadable(binding.Handle(), 0);
-             ++i) {
-            try {
-                if (binding.IPVersion() == Net_IPv4) {
-                    Sockets().ReceiveFrom(binding.Handle(), FBufReceive, info);
-                } else {
-                    Sockets().ReceiveMessage(binding.Handle(), FBufReceive, Net_IPv6, info);
-                }
-            } catch (const platform::ENetMessageTooLong&) {
-                // consumed all the same
-            }
-        }
-    } catch (const platform::ENetException&) {
-        binding.CloseSocket();  // a socket in trouble is replaced by a new one
-    }
 }
 
 void TNetCustomIcmpClient::Send(const TNetBytes& ABuffer)
@@ -138,6 +110,14 @@ bool TNetCustomIcmpClient::ReceiveAndClassify(std::int32_t Wait)
         if (TruncatedDatagramAnswers(Error.Filled())) {
             throw;
         }
+        return false;
+    }
+    // The socket lives from one exchange to the next: what the kernel
+    // stamped before this request left was queued meanwhile and cannot
+    // answer it, whatever it is. Read after the send, so no call on the
+    // socket comes between the send stamp and the send.
+    const std::int64_t stamp = got != 0 ? PacketInfo().ReceiveStampNs : 0;
+    if (stamp != 0 && FSendRealTimeNs != 0 && stamp < FSendRealTimeNs) {
         return false;
     }
     return ClassifyDatagram(got);

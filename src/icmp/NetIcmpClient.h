@@ -17,9 +17,10 @@
 //
 // The socket is opened by the first exchange and kept for the next ones (a
 // socket opened right before the send would speed the request through the
-// kernel and measure less than other programs do); what queued in it between
-// two exchanges is discarded before the next request goes out, so nothing
-// that came before a request is taken for its answer.
+// kernel and measure less than other programs do); a datagram the kernel
+// stamped before a request left queued between two exchanges and is passed
+// over unclassified, so nothing that came before a request is taken for its
+// answer or fails its exchange.
 //
 // Synchronous, on the caller's thread, one exchange at a time: while it waits,
 // TNetAntiFreeze may run window handlers, which must not start another
@@ -99,7 +100,6 @@ private:
     std::string FReplyData;
 
     void ComposeRequest(const std::string& APayload);
-    void DiscardQueued();
     bool ReceiveAndClassify(std::int32_t Wait);
     bool TruncatedDatagramAnswers(std::size_t Filled) const;
     bool ClassifyDatagram(std::size_t BytesRead);

@@ -589,7 +589,9 @@ TEST_F(TermInNamespace, EachTickLooksTheHostUpOnce)
     // Whatever the program reads of the file besides the ticks' lookups.
     const int Besides = Opens("127.0.0.9");
     EXPECT_EQ(Opens("fouronly.test") - Besides, 3);
-    if (HaveIPv6) EXPECT_EQ(Opens("sixonly.test") - Besides, 3) << "the version and the address in one lookup";
+    if (HaveIPv6) {
+        EXPECT_EQ(Opens("sixonly.test") - Besides, 3) << "the version and the address in one lookup";
+    }
 }
 
 }  // namespace

@@ -84,16 +84,19 @@ TEST_F(EchoClient, EchoReplyFillsTheRecordAndTheCounterMovesOn)
     EXPECT_EQ(platform::Utf8ToLatin1(Client.ReplyData()), std::string("\x00\xF0\xFF\xFF", 4) + std::string(20, '\0'));
     EXPECT_EQ(Sockets.Closed, 0) << "kept for the next exchange";
 
-    // Queued before the next request: what would pass for its answer (its
-    // number and stamp) were it read.
+    // Stamped by the kernel before the next request left: what would pass
+    // for its answer (its number and stamp) were it believed.
     TNetBytes early = Sockets.Sent[0];
     early[6] = 0xA2;
     for (int i = 0; i < 4; ++i) early[20 + i] = static_cast<std::uint8_t>(Clock.Now >> (8 * i));
-    Sockets.Deliver(0, craft::Ipv4(Target, Us, 57, craft::EchoReply(early)));
+    platform::PacketInfo stamped;
+    stamped.ReceiveStampNs = TFakeClock::RealTimeAt(Clock.Now) - 1000;
+    Sockets.Deliver(0, craft::Ipv4(Target, Us, 57, craft::EchoReply(early)), stamped);
+    Sockets.Deliver(0, craft::Ipv4(Router, Us, 254, TNetBytes{9, 0, 0, 0, 0, 0, 0, 0}), stamped);  // would fail it
     Client.Ping();
     EXPECT_EQ(Sockets.Sent[1][6], 0xA2);  // 3490
     EXPECT_EQ(Replies.at(1).SequenceId, 3490);
-    EXPECT_EQ(Replies.at(1).MsRoundTripTime, 23u) << "what queued before the request was discarded unread";
+    EXPECT_EQ(Replies.at(1).MsRoundTripTime, 23u) << "what came before the request was passed over";
     EXPECT_EQ(Sockets.Opened, 1) << "one socket for every exchange";
 }
 

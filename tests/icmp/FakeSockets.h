@@ -22,6 +22,9 @@ public:
 
     std::uint32_t TickCount() override { return Now; }
     void Sleep(std::uint32_t Milliseconds) override { Now += Milliseconds; }
+    // A wall clock running with the ticks, for datagrams given a receive stamp.
+    std::int64_t RealTimeNs() override { return RealTimeAt(Now); }
+    static std::int64_t RealTimeAt(std::uint32_t Tick) { return (1700000000000LL + Tick) * 1000000; }
 };
 
 struct TArrival {
