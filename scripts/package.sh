@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/package/harrowmark_<version>_<arch>.deb:
 # installs what is missing, makes a Release build without sanitizers, tests
-# or benchmarks, checks the desktop entry, packs with CPack's DEB generator
+# or benchmarks, checks that the build refuses updates signed with a
+# published key, checks the desktop entry, packs with CPack's DEB generator
 # and lists what lintian still says about the result. CPack is part of the
 # cmake the build already runs, so the package comes from the same install
 # rules as any other install and needs no second description of the build.
@@ -19,6 +20,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DHARROWMARK_SANITIZE=OFF -DHARROWMARK_TESTS=OFF -DHARROWMARK_BENCH=OFF -DHARROWMARK_GUI=ON \
   -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)"
 cmake --build "$build" -j "$(nproc)"
+
+# The package is built without the maker's key unless one is passed; either
+# way it must not believe what the published test key signs.
+tests/app/update/published-key-refused.sh "$build/tools/harrowmark-sign-update/harrowmark-sign-update"
 
 desktop-file-validate packaging/harrowmark.desktop
 

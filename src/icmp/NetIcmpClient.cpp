@@ -29,9 +29,10 @@ TNetCustomIcmpClient::TNetCustomIcmpClient(platform::SocketLayer& Sockets, platf
     SetProtocolIPv6(58);
 }
 
-void TNetCustomIcmpClient::InternalPing(const std::string& ABuffer, std::uint16_t SequenceID)
+void TNetCustomIcmpClient::InternalPing(const std::string& ABuffer, std::uint16_t SequenceID,
+                                        const std::string& Address)
 {
-    const std::string address = Sockets().ResolveHost(Host(), IPVersion());
+    const std::string address = Address.empty() ? Sockets().ResolveHost(Host(), IPVersion()) : Address;
     if (SequenceID != 0) {
         wSeqNo = SequenceID;
     }
@@ -45,7 +46,9 @@ void TNetCustomIcmpClient::InternalPing(const std::string& ABuffer, std::uint16_
     } spend{wSeqNo};
     Send(address, 0, FBufIcmp);
     Receive(ReceiveTimeout());
-    SocketHandle().CloseSocket();
+    // The socket stays open for the next exchange: one opened just before
+    // the send warms the kernel's paths, and the request then crosses the
+    // kernel several microseconds faster than any other program's ping.
     if (OnReply) {
         OnReply(*this, FReplyStatus);
     }
@@ -80,6 +83,7 @@ const TReplyStatus& TNetCustomIcmpClient::Receive(std::int32_t ATimeOut)
 {
     std::fill(FBufReceive.begin(), FBufReceive.end(), 0);
     FStartTime = FClock.TickCount();
+    FTimeOut = ATimeOut;
     std::int32_t wait = ATimeOut;
     for (;;) {
         if (ReceiveAndClassify(wait)) {
@@ -106,6 +110,14 @@ bool TNetCustomIcmpClient::ReceiveAndClassify(std::int32_t Wait)
         if (TruncatedDatagramAnswers(Error.Filled())) {
             throw;
         }
+        return false;
+    }
+    // The socket lives from one exchange to the next: what the kernel
+    // stamped before this request left was queued meanwhile and cannot
+    // answer it, whatever it is. Read after the send, so no call on the
+    // socket comes between the send stamp and the send.
+    const std::int64_t stamp = got != 0 ? PacketInfo().ReceiveStampNs : 0;
+    if (stamp != 0 && FSendRealTimeNs != 0 && stamp < FSendRealTimeNs) {
         return false;
     }
     return ClassifyDatagram(got);
@@ -142,31 +154,43 @@ bool TNetCustomIcmpClient::ClassifyDatagram(std::size_t BytesRead)
     const bool answers = IPVersion() == Net_IPv4
         ? ClassifyIPv4Datagram(FBufReceive, BytesRead, exchange, FReplyStatus, FReplyData)
         : ClassifyIPv6Datagram(FBufReceive, BytesRead, PacketInfo(), exchange, FReplyStatus, FReplyData);
-    if (answers) {
-        FReplyStatus.UsRoundTripTime = FinerRoundTrip(true);
+    if (!answers) {
+        return false;
     }
-    return answers;
+    const TFinerTime finer = FinerRoundTrip(true);
+    if (finer.FromStamps) {
+        if (finer.Us / 1000 > FTimeOut) {
+            // It arrived after the wait should have ended; that it was read
+            // at all is the reader's delay.
+            PrepareTimeout(platform::ElapsedTicks(FStartTime, FClock.TickCount()));
+            return true;
+        }
+        FReplyStatus.MsRoundTripTime = static_cast<std::uint32_t>(finer.Us / 1000);
+    }
+    FReplyStatus.UsRoundTripTime = finer.Us;
+    return true;
 }
 
-std::int64_t TNetCustomIcmpClient::FinerRoundTrip(bool WithReceiveStamp)
+TNetCustomIcmpClient::TFinerTime TNetCustomIcmpClient::FinerRoundTrip(bool WithReceiveStamp)
 {
     const std::int64_t waited = (FClock.MonotonicNs() - FSendMonotonicNs) / 1000;
     const std::int64_t stamp = WithReceiveStamp ? PacketInfo().ReceiveStampNs : 0;
-    std::int64_t us = waited;
+    TFinerTime finer{waited, false};
     if (stamp != 0 && FSendRealTimeNs != 0) {
         const std::int64_t kernel = (stamp - FSendRealTimeNs) / 1000;
         if (kernel >= 0 && kernel <= waited) {
-            us = kernel;
+            finer = {kernel, true};
         }
     }
-    return std::max<std::int64_t>(us, 1);  // 0 means "not measured"
+    finer.Us = std::max<std::int64_t>(finer.Us, 1);  // 0 means "not measured"
+    return finer;
 }
 
 void TNetCustomIcmpClient::PrepareTimeout(std::uint32_t Elapsed)
 {
     const char* none = IPVersion() == Net_IPv4 ? "0.0.0.0" : "::0";
     FReplyStatus.MsRoundTripTime = Elapsed;
-    FReplyStatus.UsRoundTripTime = FinerRoundTrip(false);
+    FReplyStatus.UsRoundTripTime = FinerRoundTrip(false).Us;
     FReplyStatus.Msg = "Timeout";
     FReplyStatus.BytesReceived = 0;
     FReplyStatus.FromIpAddress = none;

@@ -5,12 +5,22 @@
 // ReceiveTimeout for the reply or an ICMP error about the request, classifies
 // it, fills ReplyStatus and raises OnReply before Ping returns.
 //
-// Beside the millisecond time, each exchange measures microseconds: from a
-// wall-clock reading just before the request leaves to the kernel's receive
-// stamp of the answer. The wall clock can be stepped while a request is out,
-// so a figure below zero or beyond the monotonic time of the whole wait is
-// not believed; the monotonic time from sending to reading stands in then,
-// and wherever the socket gives no stamp.
+// Both round-trip times run from a wall-clock reading just before the
+// request leaves to the kernel's receive stamp of the answer, in
+// microseconds and in whole milliseconds, so a process held up before it
+// reads the answer still measures when the answer arrived; an answer
+// stamped later than the timeout after sending is a timeout. The wall clock
+// can be stepped while a request is out, so a figure below zero or beyond
+// the monotonic time of the whole wait is not believed; then, and wherever
+// the socket gives no stamp, the times run to the reading of the answer
+// (the tick counter from the request's own stamp, and the monotonic clock).
+//
+// The socket is opened by the first exchange and kept for the next ones (a
+// socket opened right before the send would speed the request through the
+// kernel and measure less than other programs do); a datagram the kernel
+// stamped before a request left queued between two exchanges and is passed
+// over unclassified, so nothing that came before a request is taken for its
+// answer or fails its exchange.
 //
 // Synchronous, on the caller's thread, one exchange at a time: while it waits,
 // TNetAntiFreeze may run window handlers, which must not start another
@@ -69,8 +79,10 @@ public:
     void Send(const std::string& AHost, std::uint16_t APort, const TNetBytes& ABuffer) override;
 
 protected:
-    // One exchange; SequenceID 0 keeps the counter.
-    void InternalPing(const std::string& ABuffer, std::uint16_t SequenceID);
+    // One exchange; SequenceID 0 keeps the counter. Address: Host already
+    // resolved for IPVersion, so the exchange looks nothing up; empty: Host
+    // is resolved first.
+    void InternalPing(const std::string& ABuffer, std::uint16_t SequenceID, const std::string& Address = {});
 
 private:
     platform::Clock& FClock;
@@ -78,6 +90,7 @@ private:
     std::uint16_t wSeqNo = 3489;
     std::int32_t FPacketSize = 1024;
     std::uint32_t FStartTime = 0;
+    std::int32_t FTimeOut = 0;  // of the wait under way
     std::uint32_t FSendStamp = 0;
     std::int64_t FSendMonotonicNs = 0;
     std::int64_t FSendRealTimeNs = 0;
@@ -91,7 +104,12 @@ private:
     bool TruncatedDatagramAnswers(std::size_t Filled) const;
     bool ClassifyDatagram(std::size_t BytesRead);
     void PrepareTimeout(std::uint32_t Elapsed);
-    std::int64_t FinerRoundTrip(bool WithReceiveStamp);
+    // The microseconds of the exchange, and whether the kernel's stamps gave them.
+    struct TFinerTime {
+        std::int64_t Us = 0;
+        bool FromStamps = false;
+    };
+    TFinerTime FinerRoundTrip(bool WithReceiveStamp);
 };
 
 class TNetIcmpClient : public TNetCustomIcmpClient {
@@ -103,6 +121,12 @@ public:
     void Ping(const std::string& ABuffer = {}, std::uint16_t SequenceID = 0)
     {
         InternalPing(ABuffer, SequenceID);
+    }
+    // The same exchange with Host at Address, which a caller has resolved
+    // for IPVersion (an address text, looked up no more).
+    void PingAddress(const std::string& Address, const std::string& ABuffer = {}, std::uint16_t SequenceID = 0)
+    {
+        InternalPing(ABuffer, SequenceID, Address);
     }
 };
 

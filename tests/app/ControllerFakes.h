@@ -31,6 +31,11 @@ public:
     std::int32_t IntegerSetting(TIntegerSetting Setting) const override { return Settings.at(Setting); }
     std::string HostText() const override { return Host; }
     void SetBusyIndicator(bool Enabled) override { Busy = Enabled; }
+    void ShowWindowStatistics(const TWindowSummary& Summary) override { Shown = Summary; }
+    void ShowAlert(const TAlertEvent& Event, const std::string& Host) override
+    {
+        Alerts.push_back(AlertText(Event, Host));
+    }
 
     std::string Label(TLabel Which) const
     {
@@ -49,6 +54,8 @@ public:
     std::map<TIntegerSetting, std::int32_t> Settings = {
         {TIntegerSetting::TimeOut, 4000}, {TIntegerSetting::PacketSize, 32}, {TIntegerSetting::Interval, 5000}};
     bool Busy = false;
+    TWindowSummary Shown;
+    std::vector<std::string> Alerts;
 };
 
 class TFakeTimer final : public TIntervalTimer {

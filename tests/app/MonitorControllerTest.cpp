@@ -328,5 +328,84 @@ TEST_F(MonitorController, DestroyingTheControllerUnhooksTheTimerAndClient)
     EXPECT_FALSE(Client.OnStatus);
 }
 
+// The window applies the alert settings again at every Start.
+class MonitorAlerts : public MonitorController {
+protected:
+    void Start()
+    {
+        Controller.SetAlertSettings({5.0, std::nullopt, 2});
+        Controller.Button_StartClick();
+    }
+    void Ticks(int Count, TReplyStatusTypes Type)
+    {
+        for (int I = 0; I < Count; ++I) {
+            Tick(Type == TReplyStatusTypes::rsEcho ? Reply(Type, 23) : Reply(Type, 4000, 0, "0.0.0.0", "0.0.0.0"));
+        }
+    }
+};
+
+TEST_F(MonitorAlerts, OneOutageRaisesOneAlertHoweverOftenStartIsPressed)
+{
+    Controller.SetStatisticsWindow(10);
+    Start();
+    Ticks(3, TReplyStatusTypes::rsTimeOut);
+    ASSERT_EQ(Window.Alerts, std::vector<std::string>{"ALERT loss 100.00% >= 5.00% on 192.0.2.7"});
+    for (int I = 0; I < 3; ++I) {
+        Start();
+        Ticks(1, TReplyStatusTypes::rsTimeOut);
+    }
+    EXPECT_EQ(Window.Alerts.size(), 1u) << Window.Alerts.back();
+    EXPECT_EQ(Controller.WindowStatistics().Summary().Outcomes, 6u) << "the same host keeps its window";
+
+    Ticks(11, TReplyStatusTypes::rsEcho);
+    EXPECT_EQ(Window.Alerts, (std::vector<std::string>{"ALERT loss 100.00% >= 5.00% on 192.0.2.7",
+                                                       "CLEAR loss 0.00% < 5.00% on 192.0.2.7"}));
+}
+
+TEST_F(MonitorAlerts, AnotherHostStartsAWindowAndAlertsOfItsOwn)
+{
+    Start();
+    Ticks(3, TReplyStatusTypes::rsTimeOut);
+    ASSERT_EQ(Window.Alerts.size(), 1u);
+
+    // Start with another host while a request to the old one is out: its
+    // outcome counts in the old host's figures, not the new window.
+    Client.Script.push_back({Reply(TReplyStatusTypes::rsTimeOut, 4000, 0, "0.0.0.0", "0.0.0.0"), {}, [this] {
+                                 Window.Host = "198.51.100.7";
+                                 Start();
+                             }});
+    Timer.Fire();
+    EXPECT_EQ(Window.Shown.Outcomes, 0u);
+    EXPECT_EQ(Controller.WindowStatistics().Summary().Outcomes, 0u);
+    EXPECT_FALSE(Controller.Alerts().Raised(TAlertKind::Loss));
+    EXPECT_EQ(Controller.Statistics().LostCount, 4) << "the counters take every outcome";
+
+    Ticks(3, TReplyStatusTypes::rsEcho);
+    EXPECT_EQ(Window.Shown.Outcomes, 3u);
+    EXPECT_EQ(Window.Shown.LossPercent, 0.0);
+    EXPECT_EQ(Window.Alerts.size(), 1u) << "a healthy host is blamed for nothing: " << Window.Alerts.back();
+    Ticks(2, TReplyStatusTypes::rsTimeOut);
+    EXPECT_EQ(Window.Alerts.back(), "ALERT loss 40.00% >= 5.00% on 198.51.100.7");
+}
+
+TEST(AlertMonitor, SettingsAppliedAgainKeepARaisedAlertAndAKindSwitchedOffStartsQuiet)
+{
+    TAlertMonitor Alerts({5.0, 50.0, 1});
+    TWindowSummary Bad;
+    Bad.Outcomes = 4;
+    Bad.Replies = 2;
+    Bad.LossPercent = 50;
+    Bad.Percentile95 = 80;
+    ASSERT_EQ(Alerts.Update(Bad).size(), 2u);
+    Alerts.SetSettings({5.0, 60.0, 1});
+    EXPECT_TRUE(Alerts.Raised(TAlertKind::Loss));
+    EXPECT_TRUE(Alerts.Raised(TAlertKind::Latency));
+    EXPECT_TRUE(Alerts.Update(Bad).empty()) << "still raised, under the new threshold too";
+    Alerts.SetSettings({std::nullopt, 60.0, 1});
+    EXPECT_FALSE(Alerts.Raised(TAlertKind::Loss));
+    Alerts.Reset();
+    EXPECT_FALSE(Alerts.Raised(TAlertKind::Latency));
+}
+
 }  // namespace
 }  // namespace harrowmark::app::test

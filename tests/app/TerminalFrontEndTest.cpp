@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -721,6 +722,58 @@ TEST_F(TermInNamespace, AnOrdinaryUserPingsWhereTheSystemAllowsItAndIsToldHowOth
     ASSERT_GE(Errors.size(), 2u) << Denied.Err;
     EXPECT_EQ(Errors[0], "Socket Error # 10013  Access denied.");
     EXPECT_EQ(Errors[1], platform::ENetAccessDenied::Hint());
+}
+
+// Counts the times a file is opened (by any process) while the object lives.
+class TOpenCounter {
+public:
+    explicit TOpenCounter(const std::filesystem::path& File)
+        : FWatch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // Closes are watched too: identical events in a row would merge.
+        if (FWatch >= 0) ::inotify_add_watch(FWatch, File.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+    }
+    ~TOpenCounter() { ::close(FWatch); }
+    TOpenCounter(const TOpenCounter&) = delete;
+    TOpenCounter& operator=(const TOpenCounter&) = delete;
+
+    int Opens()
+    {
+        alignas(inotify_event) char Events[4096];
+        for (ssize_t Got; (Got = ::read(FWatch, Events, sizeof Events)) > 0;) {
+            for (char* At = Events; At < Events + Got;) {
+                const auto* Event = reinterpret_cast<const inotify_event*>(At);
+                if (Event->mask & IN_OPEN) ++FOpens;
+                At += sizeof(inotify_event) + Event->len;
+            }
+        }
+        return FOpens;
+    }
+
+private:
+    int FWatch;
+    int FOpens = 0;
+};
+
+// The hosts file stands for the resolver: each lookup of a name reads it once.
+TEST_F(TermInNamespace, EachTickLooksTheHostUpOnce)
+{
+    if (!HasNames) GTEST_SKIP() << "this system has no /etc/hosts for the namespace's to cover";
+    std::ofstream(Etc / "hosts", std::ios::app) << "127.0.0.9 fouronly.test\n";
+    const bool HaveIPv6 = std::system(("ip -n " + Net->Name() + " -6 addr show dev lo | grep -q '::1'").c_str()) == 0;
+    if (HaveIPv6) Net->Ip("-6 addr add fd00::7/128 dev lo nodad");
+    const auto Opens = [this](const std::string& Host) {
+        TOpenCounter Counter(Etc / "hosts");
+        const TRun Result = Run("--interval 1000 --timeout 300 --count 3 --no-db " + Host);
+        EXPECT_EQ(Result.Status, 0) << Host << ": " << Result.Err;
+        return Counter.Opens();
+    };
+    // Whatever the program reads of the file besides the ticks' lookups.
+    const int Besides = Opens("127.0.0.9");
+    EXPECT_EQ(Opens("fouronly.test") - Besides, 3);
+    if (HaveIPv6) {
+        EXPECT_EQ(Opens("sixonly.test") - Besides, 3) << "the version and the address in one lookup";
+    }
 }
 
 }  // namespace

@@ -82,12 +82,22 @@ TEST_F(EchoClient, EchoReplyFillsTheRecordAndTheCounterMovesOn)
     EXPECT_EQ(s.Msg, "Echo");
     // The stamp and the 20 payload bytes, as UTF-8 text.
     EXPECT_EQ(platform::Utf8ToLatin1(Client.ReplyData()), std::string("\x00\xF0\xFF\xFF", 4) + std::string(20, '\0'));
-    EXPECT_EQ(Sockets.Closed, Sockets.Opened);
+    EXPECT_EQ(Sockets.Closed, 0) << "kept for the next exchange";
 
+    // Stamped by the kernel before the next request left: what would pass
+    // for its answer (its number and stamp) were it believed.
+    TNetBytes early = Sockets.Sent[0];
+    early[6] = 0xA2;
+    for (int i = 0; i < 4; ++i) early[20 + i] = static_cast<std::uint8_t>(Clock.Now >> (8 * i));
+    platform::PacketInfo stamped;
+    stamped.ReceiveStampNs = TFakeClock::RealTimeAt(Clock.Now) - 1000;
+    Sockets.Deliver(0, craft::Ipv4(Target, Us, 57, craft::EchoReply(early)), stamped);
+    Sockets.Deliver(0, craft::Ipv4(Router, Us, 254, TNetBytes{9, 0, 0, 0, 0, 0, 0, 0}), stamped);  // would fail it
     Client.Ping();
     EXPECT_EQ(Sockets.Sent[1][6], 0xA2);  // 3490
     EXPECT_EQ(Replies.at(1).SequenceId, 3490);
-    EXPECT_EQ(Sockets.Opened, 2);  // one socket per exchange
+    EXPECT_EQ(Replies.at(1).MsRoundTripTime, 23u) << "what came before the request was passed over";
+    EXPECT_EQ(Sockets.Opened, 1) << "one socket for every exchange";
 }
 
 TEST_F(EchoClient, OurOwnRequestAndRepliesToOthersAreNotTheReply)
@@ -273,10 +283,10 @@ TEST_F(EchoClient, OnlyAnOversizeAnswerFailsWithMessageTooLong)
         EXPECT_EQ(e.LastError(), 10040);
         EXPECT_STREQ(e.what(), "Socket Error # 10040\r\nMessage too long.");
     }
-    EXPECT_EQ(Sockets.Closed, 1);  // the failed exchange left its socket open
+    EXPECT_EQ(Sockets.Closed, 0);  // the failed exchange left its socket open
     Answer(ReplyFromTarget);
     Client.Ping();
-    EXPECT_EQ(Sockets.Opened, 2);  // the next exchange used the socket left open
+    EXPECT_EQ(Sockets.Opened, 1);  // the next exchange used the socket left open
     EXPECT_EQ(Replies.at(1).SequenceId, 3491) << "the failed exchange spent 3490";
 }
 

@@ -20,6 +20,13 @@ std::string TFakeSocketLayer::ResolveHost(const std::string& Host, platform::IpV
     return Host;
 }
 
+platform::ResolvedHost TFakeSocketLayer::ResolveHostAnyVersion(const std::string& Host)
+{
+    const platform::IpVersion Version =
+        Host.find(':') != std::string::npos ? platform::IpVersion::IPv6 : platform::IpVersion::IPv4;
+    return {ResolveHost(Host, Version), Version};
+}
+
 platform::SocketLayer::Handle TFakeSocketLayer::AllocateRawSocket(platform::IpVersion, int)
 {
     return 100 + Opened++;

@@ -22,6 +22,9 @@ public:
 
     std::uint32_t TickCount() override { return Now; }
     void Sleep(std::uint32_t Milliseconds) override { Now += Milliseconds; }
+    // A wall clock running with the ticks, for datagrams given a receive stamp.
+    std::int64_t RealTimeNs() override { return RealTimeAt(Now); }
+    static std::int64_t RealTimeAt(std::uint32_t Tick) { return (1700000000000LL + Tick) * 1000000; }
 };
 
 struct TArrival {
@@ -49,6 +52,8 @@ public:
     void Deliver(std::uint32_t After, TNetBytes Bytes, platform::PacketInfo Info = {});
 
     std::string ResolveHost(const std::string& Host, platform::IpVersion Version) override;
+    // A host with a ':' is IPv6, any other IPv4; ".invalid" names are unknown.
+    platform::ResolvedHost ResolveHostAnyVersion(const std::string& Host) override;
     Handle AllocateRawSocket(platform::IpVersion Version, int Protocol) override;
     void SetSocketOption(Handle Socket, platform::SocketOption Option, std::int32_t Value) override;
     bool WaitReadable(Handle Socket, std::int32_t Milliseconds) override;

@@ -49,7 +49,7 @@ TEST(Network, EchoExchangeWithTheLoopback)
         EXPECT_LT(s.MsRoundTripTime, 2000u);
     }
     EXPECT_EQ(replies, 2);
-    EXPECT_FALSE(client.SocketHandle().HandleAllocated());
+    EXPECT_TRUE(client.SocketHandle().HandleAllocated()) << "kept for the next exchange";
 }
 
 TEST(Network, EchoExchangeOverIPv6Loopback)

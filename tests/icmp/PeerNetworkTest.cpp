@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -148,6 +152,63 @@ TEST_F(ScriptedPeer, LargePingsOfAnotherProgramDoNotDisturbTheExchange)
     Ping(client, *Near);
     EXPECT_EQ(client.ReplyStatus().ReplyStatusType, rsEcho);
     EXPECT_EQ(client.ReplyStatus().FromIpAddress, "10.201.0.2");
+}
+
+// One exchange in a child process, which is stopped (SIGSTOP) for Stopped
+// once the peer has the request and then continued, as a loaded machine or
+// a debugger holds a process up.
+TReplyStatus PingHeldUp(const TNetNamespace& Net, const TIcmpPeer& Peer, std::int32_t Timeout, milliseconds Stopped)
+{
+    int Pipe[2];
+    EXPECT_EQ(::pipe(Pipe), 0);
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        TInsideNamespace inside(Net);
+        TNetIcmpClient client;
+        client.SetHost("10.201.0.2");
+        client.SetPacketSize(32);
+        client.SetReceiveTimeout(Timeout);
+        client.Ping();
+        const TReplyStatus& s = client.ReplyStatus();
+        const std::int64_t Result[3] = {static_cast<std::int64_t>(s.ReplyStatusType), s.MsRoundTripTime,
+                                        s.UsRoundTripTime};
+        const bool Written = ::write(Pipe[1], Result, sizeof Result) == sizeof Result;
+        ::_exit(Written ? 0 : 1);
+    }
+    ::close(Pipe[1]);
+    const auto Deadline = steady_clock::now() + std::chrono::seconds(20);
+    while (Peer.Sequences().empty() && steady_clock::now() < Deadline) std::this_thread::sleep_for(milliseconds(1));
+    ::kill(Child, SIGSTOP);
+    std::this_thread::sleep_for(Stopped);
+    ::kill(Child, SIGCONT);
+    std::int64_t Result[3] = {-1, 0, 0};
+    EXPECT_EQ(::read(Pipe[0], Result, sizeof Result), static_cast<ssize_t>(sizeof Result));
+    ::close(Pipe[0]);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    TReplyStatus s;
+    s.ReplyStatusType = static_cast<TReplyStatusTypes>(Result[0]);
+    s.MsRoundTripTime = static_cast<std::uint32_t>(Result[1]);
+    s.UsRoundTripTime = Result[2];
+    return s;
+}
+
+TEST_F(ScriptedPeer, AProcessHeldUpDuringTheWaitMeasuresWhenTheAnswerArrived)
+{
+    StartPeer({.ReplyDelay = 300});
+    const TReplyStatus s = PingHeldUp(*Near, *Peer, 1000, milliseconds(1500));
+    EXPECT_EQ(s.ReplyStatusType, rsEcho);
+    EXPECT_GE(s.MsRoundTripTime, 290u);
+    EXPECT_LT(s.MsRoundTripTime, 1000u) << "the real round trip, not the time the process was stopped";
+    EXPECT_EQ(s.UsRoundTripTime / 1000, s.MsRoundTripTime) << "both figures from the same stamps";
+}
+
+TEST_F(ScriptedPeer, AnAnswerThatArrivedAfterTheTimeoutIsATimeoutWhenReadLate)
+{
+    StartPeer({.ReplyDelay = 1300});
+    const TReplyStatus s = PingHeldUp(*Near, *Peer, 1000, milliseconds(2000));
+    EXPECT_EQ(s.ReplyStatusType, rsTimeOut) << "an echo of " << s.MsRoundTripTime << " ms";
+    EXPECT_GE(s.MsRoundTripTime, 1000u) << "the time waited";
 }
 
 }  // namespace

@@ -9,13 +9,16 @@
 //   harrowmark-sign-update sign KEYFILE VERSION BUILD [FILE]
 //       prints the signed description of the build file BUILD, announced as
 //       VERSION and published under the name FILE (default: BUILD's name)
+//   harrowmark-sign-update check DESCRIPTION
+//       reads a description with the key the programs of this build trust
+//       and prints the version it announces; fails when they would refuse it
 //
 // Exit status 0 on success, 2 for wrong arguments, 1 for any other failure.
 
 #include "app/update/UpdateDescription.h"
+#include "app/update/UpdateKey.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -47,10 +50,7 @@ TPrivateKey ReadKey(const std::string& Path)
 
 void NewKey(const std::string& Path)
 {
-    TPrivateKey Key;
-    if (::getrandom(Key.data(), Key.size(), 0) != static_cast<ssize_t>(Key.size())) {
-        throw EUpdateError("the system gave no random bytes");
-    }
+    const TPrivateKey Key = NewPrivateKey();
     // Never over an existing key, and readable by its owner only.
     const int File = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     const std::string Text = HexText(Key) + "\n";
@@ -73,10 +73,15 @@ int Run(int argc, char** argv)
         const std::string Build = ReadWhole(argv[4]);
         const std::string File = argc == 6 ? argv[5] : std::filesystem::path(argv[4]).filename().string();
         std::cout << WriteUpdateDescription({argv[3], File, Sha256Of(Build)}, Key);
+    } else if (Command == "check" && argc == 3) {
+        const auto Key = BuiltInUpdateKey();
+        if (!Key) throw EUpdateError(NoUpdateKeyText);
+        std::cout << ReadUpdateDescription(ReadWhole(argv[2]), *Key).Version << "\n";
     } else {
         std::cerr << "usage: harrowmark-sign-update new-key KEYFILE\n"
                      "       harrowmark-sign-update public-key KEYFILE\n"
-                     "       harrowmark-sign-update sign KEYFILE VERSION BUILD [FILE]\n";
+                     "       harrowmark-sign-update sign KEYFILE VERSION BUILD [FILE]\n"
+                     "       harrowmark-sign-update check DESCRIPTION\n";
         return 2;
     }
     return 0;

@@ -47,7 +47,11 @@ void TAlertMonitor::SetSettings(const TAlertSettings& Settings)
 {
     FSettings = Settings;
     FSettings.Hold = std::max<std::int32_t>(FSettings.Hold, 1);
-    FStates[0] = FStates[1] = TCondition{};
+    for (const TAlertKind Kind : {TAlertKind::Loss, TAlertKind::Latency}) {
+        const bool On = Kind == TAlertKind::Loss ? FSettings.LossPercent.has_value() : FSettings.LatencyMs.has_value();
+        TCondition& C = State(Kind);
+        C = TCondition{On && C.Raised, 0};
+    }
 }
 
 std::vector<TAlertEvent> TAlertMonitor::Update(const TWindowSummary& Summary)

@@ -3,6 +3,7 @@
 // alert is raised once its condition has held for Hold consecutive outcomes
 // and cleared once it has been absent for Hold consecutive outcomes, so a
 // link that flaps around a threshold raises one alert, not one per outcome.
+// Between a raise and its clear nothing is raised again.
 //
 // Both thresholds are off by default. The loss condition is the window's
 // loss percentage at or above LossPercent; the latency condition is the
@@ -51,8 +52,12 @@ public:
     explicit TAlertMonitor(const TAlertSettings& Settings = {});
 
     const TAlertSettings& Settings() const { return FSettings; }
-    // New settings start from a quiet state.
+    // An alert raised stays raised while its kind stays on, also under a new
+    // threshold, so settings applied again (every Start does) raise nothing
+    // anew; a kind switched off starts quiet.
     void SetSettings(const TAlertSettings& Settings);
+    // Back to quiet, for a new series of outcomes (another host).
+    void Reset() { FStates[0] = FStates[1] = TCondition{}; }
 
     // Takes the window's figures after one more outcome; returns the alerts
     // raised or cleared by it (at most one per kind).

@@ -1,28 +1,16 @@
 #include "app/core/HostFamily.h"
 
-#include "platform/net/NetExceptions.h"
-
 namespace harrowmark::app {
 
-icmp::TNetIPVersion HostIPVersion(platform::SocketLayer& Sockets, const std::string& Host, TAddressFamily Family)
+TPingTarget ResolvePingTarget(platform::SocketLayer& Sockets, const std::string& Host, TAddressFamily Family)
 {
     switch (Family) {
-    case TAddressFamily::IPv4: return icmp::Net_IPv4;
-    case TAddressFamily::IPv6: return icmp::Net_IPv6;
+    case TAddressFamily::IPv4: return {Sockets.ResolveHost(Host, icmp::Net_IPv4), icmp::Net_IPv4};
+    case TAddressFamily::IPv6: return {Sockets.ResolveHost(Host, icmp::Net_IPv6), icmp::Net_IPv6};
     case TAddressFamily::Any: break;
     }
-    try {
-        Sockets.ResolveHost(Host, icmp::Net_IPv4);
-        return icmp::Net_IPv4;
-    } catch (const platform::ENetSocketError& Error) {
-        if (Error.LastError() != platform::NetErrorHostNotFound) throw;
-        try {
-            Sockets.ResolveHost(Host, icmp::Net_IPv6);
-        } catch (const platform::ENetException&) {
-            throw Error;  // the host is unknown: report it as IPv4 always did
-        }
-        return icmp::Net_IPv6;
-    }
+    platform::ResolvedHost Found = Sockets.ResolveHostAnyVersion(Host);
+    return {std::move(Found.Address), Found.Version};
 }
 
 }  // namespace harrowmark::app

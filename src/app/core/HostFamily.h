@@ -1,8 +1,8 @@
 #pragma once
-// Which IP version to ping a host over. The window offers no choice and the
-// terminal front-end takes -4 or -6; without a choice a host that is an IPv6
-// address, or a name with IPv6 addresses only, goes over IPv6 and every other
-// host over IPv4.
+// Which IP version to ping a host over, and at which address. The window
+// offers no choice and the terminal front-end takes -4 or -6; without a
+// choice a host that is an IPv6 address, or a name with IPv6 addresses only,
+// goes over IPv6 and every other host over IPv4.
 
 #include "icmp/NetSocketHandle.h"
 #include "platform/net/SocketLayer.h"
@@ -13,9 +13,14 @@ namespace harrowmark::app {
 
 enum class TAddressFamily { Any, IPv4, IPv6 };
 
-// Resolves Host (through Sockets) as far as the choice needs. Raises the
-// IPv4 lookup's error (socket error 11001 for an unknown name) when Host has
-// no address of any family allowed.
-icmp::TNetIPVersion HostIPVersion(platform::SocketLayer& Sockets, const std::string& Host, TAddressFamily Family);
+struct TPingTarget {
+    std::string Address;
+    icmp::TNetIPVersion Version = icmp::Net_IPv4;
+};
+
+// Resolves Host (through Sockets) with one lookup, so the version and the
+// address come from the same answer. Raises the lookup's error (socket error
+// 11001 for an unknown name) when Host has no address of a version allowed.
+TPingTarget ResolvePingTarget(platform::SocketLayer& Sockets, const std::string& Host, TAddressFamily Family);
 
 }  // namespace harrowmark::app

@@ -45,6 +45,12 @@ void TMonitorController::Button_StartClick()
     // tick. Refused before anything changes.
     const std::int32_t TimeOut = FWindow.IntegerSetting(TIntegerSetting::TimeOut);
     if (TimeOut < 0) throw ESettingRefused(TimeOutRefusedText(TimeOut));
+    if (FWindow.HostText() != FClient.Host()) {
+        // Another host's figures and alerts tell nothing of this one.
+        FWindowStatistics.Clear();
+        FAlerts.Reset();
+        FWindow.ShowWindowStatistics(FWindowStatistics.Summary());
+    }
     FClient.SetHost(FWindow.HostText());
     FClient.SetReceiveTimeout(TimeOut);
     FClient.SetPacketSize(FWindow.IntegerSetting(TIntegerSetting::PacketSize));
@@ -142,6 +148,9 @@ void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::T
 
 void TMonitorController::UpdateWindowStatistics(const icmp::TReplyStatus& AReplyStatus, const std::string& Host)
 {
+    // The last outcome of a host left behind by Start does not open the
+    // new host's window.
+    if (Host != FClient.Host()) return;
     // Exchanges that measured no finer time (a fake client) count in whole
     // milliseconds.
     const double Ms = AReplyStatus.UsRoundTripTime > 0 ? static_cast<double>(AReplyStatus.UsRoundTripTime) / 1000

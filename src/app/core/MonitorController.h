@@ -20,6 +20,10 @@
 // then. Each outcome is shown and logged under the host the exchange's
 // request went to, also when Start gave the client another host meanwhile.
 // The counters and labels take every outcome, also when its log row fails.
+// The running statistics and the alerts belong to one host: Start with
+// another host begins them anew (an outcome of the old host still under way
+// then counts in neither), while Start with the same host keeps them, so an
+// alert already raised is not raised again.
 
 #include "app/core/AlertMonitor.h"
 #include "app/core/EchoClient.h"

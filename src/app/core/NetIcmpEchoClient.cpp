@@ -20,14 +20,15 @@ TNetIcmpEchoClient::TNetIcmpEchoClient()
 
 void TNetIcmpEchoClient::Ping(const std::string& ABuffer, std::uint16_t SequenceID)
 {
-    const icmp::TNetIPVersion Version = HostIPVersion(FClient.SocketHandle().Sockets(), FClient.Host(), FFamily);
-    if (Version != FClient.IPVersion()) {
+    // One lookup a tick: the exchange is given the address it found.
+    const TPingTarget Target = ResolvePingTarget(FClient.SocketHandle().Sockets(), FClient.Host(), FFamily);
+    if (Target.Version != FClient.IPVersion()) {
         // A failed exchange may have left its socket open, and a socket
         // keeps its family: the next one is opened for the new version.
         FClient.SocketHandle().CloseSocket();
-        FClient.SetIPVersion(Version);
+        FClient.SetIPVersion(Target.Version);
     }
-    FClient.Ping(ABuffer, SequenceID);
+    FClient.PingAddress(Target.Address, ABuffer, SequenceID);
 }
 
 }  // namespace harrowmark::app

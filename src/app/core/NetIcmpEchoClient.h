@@ -1,8 +1,8 @@
 #pragma once
 // TEchoClient on the real echo client, with the settings the main window
 // gives it: timeout 4000 ms, payload 32 bytes, protocols 1 and 58. Before each
-// exchange it picks the IP version for the host (HostFamily.h): IPv4 unless
-// the host is IPv6 only or IPv6 was chosen.
+// exchange it resolves the host once, for the IP version and the address
+// (HostFamily.h): IPv4 unless the host is IPv6 only or IPv6 was chosen.
 
 #include "app/core/EchoClient.h"
 #include "app/core/HostFamily.h"

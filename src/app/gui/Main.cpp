@@ -9,6 +9,7 @@
 #include "app/gui/NumberBox.h"
 #include "app/gui/RingProgressBar.h"
 #include "app/gui/ToolBarPager.h"
+#include "app/update/UpdateKey.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -121,6 +122,10 @@ TWebUpdater* T_Main::NewUpdater()
 
 void T_Main::Button_UpdateAppClick()
 {
+    if (!FUpdateSettings.PublicKey) {
+        QMessageBox::information(this, windowTitle(), NoUpdateKeyText);
+        return;
+    }
     TWebUpdater* WebUpdater1 = NewUpdater();
     if (WebUpdater1->NewVersionAvailable()) OfferUpdate(*WebUpdater1);
 }
@@ -129,7 +134,9 @@ void T_Main::StartUpdateCheck()
 {
     // A slow or silent update server must not hold the window up: the check
     // at start-up runs while the window is shown and used, and asks only
-    // once it knows of a newer build.
+    // once it knows of a newer build. A build without the maker's key
+    // checks nothing and says nothing until the operator asks.
+    if (!FUpdateSettings.PublicKey) return;
     TWebUpdater* WebUpdater1 = NewUpdater();
     // The package manager updates a packaged program, from its own sources:
     // the web can offer nothing for it to install, so it is not asked.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,7 +67,7 @@ private:
 
 }  // namespace
 
-void InstallBuild(std::string_view Build, const TSha256& Sha256, const std::string& ProgramPath)
+TDroppedPrivileges InstallBuild(std::string_view Build, const TSha256& Sha256, const std::string& ProgramPath)
 {
     if (Sha256Of(Build) != Sha256) {
         throw EUpdateError(
@@ -75,8 +76,10 @@ void InstallBuild(std::string_view Build, const TSha256& Sha256, const std::stri
     }
     struct stat Program {};
     if (::stat(ProgramPath.c_str(), &Program) != 0) Fail("reading " + ProgramPath, errno);
+    const TDroppedPrivileges Dropped{(Program.st_mode & (S_ISUID | S_ISGID)) != 0,
+                                     ::getxattr(ProgramPath.c_str(), "security.capability", nullptr, 0) >= 0};
     TTemporaryBuild Temporary(ProgramPath);
-    Temporary.Write(Build, Program.st_mode & 07777);
+    Temporary.Write(Build, Program.st_mode & 0777);
     Temporary.MoveTo(ProgramPath);
     // The rename lasts only once the folder is flushed too.
     const std::string Folder = std::filesystem::path(ProgramPath).parent_path().string();
@@ -85,6 +88,21 @@ void InstallBuild(std::string_view Build, const TSha256& Sha256, const std::stri
         ::fsync(Directory);
         ::close(Directory);
     }
+    return Dropped;
+}
+
+std::string DroppedPrivilegesText(const TDroppedPrivileges& Dropped, const std::string& ProgramPath)
+{
+    if (!Dropped.SetId && !Dropped.Capabilities) return {};
+    // The narrow right is what to give back, also in place of a set-user-ID
+    // bit: raw sockets are all the program needs beyond its user's rights.
+    const std::string What = Dropped.SetId && Dropped.Capabilities ? "its set-user-ID or set-group-ID bit and its capabilities"
+                             : Dropped.SetId                       ? "its set-user-ID or set-group-ID bit"
+                                                                   : "its capabilities";
+    return "The old program's special permissions (" + What +
+           ") were not passed on to the downloaded one. Until they are given back it pings over ICMP datagram "
+           "sockets where the system allows them, or only for root. To let ordinary users ping over raw sockets "
+           "again, run as root: setcap cap_net_raw+ep '" + ProgramPath + "'";
 }
 
 bool InstalledByPackageManager(const std::string& ProgramPath, const std::string& PackageDatabase)

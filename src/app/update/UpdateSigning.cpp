@@ -2,6 +2,9 @@
 
 #include <nettle/eddsa.h>
 #include <nettle/sha2.h>
+#include <sys/random.h>
+
+#include <stdexcept>
 
 namespace harrowmark::app {
 
@@ -30,6 +33,15 @@ TSha256 Sha256Of(std::string_view Data)
     TSha256 Digest;
     sha256_digest(&Context, Digest.size(), Digest.data());
     return Digest;
+}
+
+TPrivateKey NewPrivateKey()
+{
+    TPrivateKey Key;
+    if (::getrandom(Key.data(), Key.size(), 0) != static_cast<ssize_t>(Key.size())) {
+        throw std::runtime_error("the system gave no random bytes");
+    }
+    return Key;
 }
 
 TPublicKey PublicKeyOf(const TPrivateKey& Key)

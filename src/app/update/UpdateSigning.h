@@ -18,6 +18,9 @@ using TSignature = std::array<std::uint8_t, 64>;
 
 TSha256 Sha256Of(std::string_view Bytes);
 
+// A new private key from the system's random source; std::runtime_error
+// when the system gives no random bytes.
+TPrivateKey NewPrivateKey();
 TPublicKey PublicKeyOf(const TPrivateKey& Key);
 TSignature Sign(const TPrivateKey& Key, std::string_view Message);
 bool SignatureMatches(const TPublicKey& Key, std::string_view Message, const TSignature& Signature);

@@ -2,6 +2,7 @@
 
 #include "app/update/HttpDownload.h"
 #include "app/update/UpdateInstaller.h"
+#include "app/update/UpdateKey.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,8 +30,7 @@ TUpdateSettings& TUpdateSettings::Defaults()
     static TUpdateSettings Settings = [] {
         TUpdateSettings Built;
         Built.URL = HARROWMARK_UPDATE_URL;
-        // A key that does not read leaves all zeros, which no signature matches.
-        Built.PublicKey = FromHex<32>(HARROWMARK_UPDATE_PUBLIC_KEY).value_or(TPublicKey{});
+        Built.PublicKey = BuiltInUpdateKey();
         return Built;
     }();
     return Settings;
@@ -79,7 +79,8 @@ bool TWebUpdater::Judge(const std::function<QByteArray()>& Fetch)
     FAnnounced.reset();
     FLastProblem.clear();
     try {
-        TUpdateDescription Description = ReadUpdateDescription(BytesOf(Fetch()), FSettings.PublicKey);
+        if (!CanCheck()) throw EUpdateError(NoUpdateKeyText);
+        TUpdateDescription Description = ReadUpdateDescription(BytesOf(Fetch()), *FSettings.PublicKey);
         if (!IsNewer(ParseBuildVersion(Description.Version), ParseBuildVersion(RunningVersion().toStdString()))) {
             return false;
         }
@@ -100,6 +101,7 @@ void TWebUpdater::CheckInBackground()
 {
     FCheck.reset();
     try {
+        if (!CanCheck()) throw EUpdateError(NoUpdateKeyText);
         FCheck = DescriptionDownload();
     } catch (const std::exception&) {
         // Said the same way as by a check that waits, but never before the
@@ -154,10 +156,11 @@ void TWebUpdater::DoUpdate()
     }
     const QByteArray Bytes = Download.Run();
     Progress.reset();
-    InstallBuild(BytesOf(Bytes), FAnnounced->Sha256, ProgramPath().toStdString());
-    QMessageBox Done(QMessageBox::Information, QApplication::applicationName(),
-                     "Harrowmark " + AnnouncedVersion() + " was installed. It takes effect the next time Harrowmark starts.",
-                     QMessageBox::Ok, Window);
+    const std::string Program = ProgramPath().toStdString();
+    const std::string Dropped = DroppedPrivilegesText(InstallBuild(BytesOf(Bytes), FAnnounced->Sha256, Program), Program);
+    QString Text = "Harrowmark " + AnnouncedVersion() + " was installed. It takes effect the next time Harrowmark starts.";
+    if (!Dropped.empty()) Text += "\n\n" + QString::fromStdString(Dropped);
+    QMessageBox Done(QMessageBox::Information, QApplication::applicationName(), Text, QMessageBox::Ok, Window);
     Done.setObjectName("UpdateInstalledBox");
     Done.exec();
 }

@@ -5,7 +5,8 @@
 //
 // Nothing downloaded is believed unchecked: the description must carry the
 // maker's Ed25519 signature, checked against the public key the program was
-// built with, and the downloaded build must have the SHA-256 the signed
+// built with (UpdateKey.h; without one nothing is believed and nothing is
+// fetched), and the downloaded build must have the SHA-256 the signed
 // description names, before anything is installed. Every failure leaves the
 // installed program as it was.
 //
@@ -37,12 +38,16 @@ enum TUpdateType { httpUpdate };
 enum TUpdateUpdate { wuuSilent };
 
 // Where and how the check runs. The process-wide defaults come from the
-// build (update address, public key); the tests point them elsewhere.
+// build (update address, public key); the tests point them elsewhere and
+// bring a key pair of their own. Nothing outside the program's code sets
+// them: no option, variable or file of the operator's can name a key.
 struct TUpdateSettings {
     QString URL;
     // The program file an update replaces; empty: the running program.
     QString InstallPath;
-    TPublicKey PublicKey{};
+    // None: the check cannot tell a genuine description from a forged one,
+    // so it fetches nothing and says so (NoUpdateKeyText).
+    std::optional<TPublicKey> PublicKey;
     std::chrono::milliseconds StallLimit{15000};
     // dpkg's file lists, to tell a packaged install.
     QString PackageDatabase = "/var/lib/dpkg/info";
@@ -64,6 +69,8 @@ public:
     // Settings beyond the component's usual ones; see TUpdateSettings.
     void ApplySettings(const TUpdateSettings& Settings);
 
+    // False when there is no key to check descriptions with.
+    bool CanCheck() const { return FSettings.PublicKey.has_value(); }
     // True when a correctly signed description at URL announces a build
     // newer than this one. Any failure (no network, no file, a malformed or
     // wrongly signed description) gives false; LastProblem then says why.

@@ -40,6 +40,13 @@ struct PacketInfo {
     std::int64_t ReceiveStampNs = 0;
 };
 
+// A host resolved for either IP version: the address and its version, both
+// from one answer.
+struct ResolvedHost {
+    std::string Address;
+    IpVersion Version = IpVersion::IPv4;
+};
+
 class SocketLayer {
 public:
     using Handle = int;
@@ -52,6 +59,12 @@ public:
     // IPv6: an address text gives its canonical form, anything else the first
     // IPv6 address found. A failed lookup raises socket error 11001.
     virtual std::string ResolveHost(const std::string& Host, IpVersion Version) = 0;
+
+    // One lookup for whichever version the host has: "localhost", an IPv4
+    // address, or a name with an IPv4 address gives IPv4 (as ResolveHost
+    // would); an IPv6 address (canonical form) or a name with IPv6 addresses
+    // only gives IPv6. A failed lookup raises socket error 11001.
+    virtual ResolvedHost ResolveHostAnyVersion(const std::string& Host) = 0;
 
     // Opens a raw socket of the family for the IP protocol, asking the
     // kernel to stamp received datagrams (PacketInfo::ReceiveStampNs). IPv4 raw sockets

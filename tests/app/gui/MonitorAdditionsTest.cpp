@@ -273,7 +273,8 @@ TEST(HistoryDefaults, TheCurrentSessionOfTheMonitoredHostUpToNow)
 }
 
 // Loss alert at 50 % over the window, held for 2 outcomes: a link that flaps
-// gives one notification when it goes down and one when it is back.
+// gives one notification when it goes down and one when it is back, however
+// often Start is pressed meanwhile; the host before counts for nothing.
 TEST_F(WindowAdditions, AFlappingLinkRaisesOneDesktopNotification)
 {
     Control<QCheckBox>("CheckBox_UpdateDB")->setChecked(false);
@@ -285,10 +286,15 @@ TEST_F(WindowAdditions, AFlappingLinkRaisesOneDesktopNotification)
     Control<TNumberBox>("Edit_AlertLoss")->SetText("50");
     Control<TNumberBox>("Edit_AlertHold")->SetText("2");
     Click("Button_Start");
-    // Window of 100: losses stay >= 50 % while the link flaps.
+    // A new window for the new host: losses stay >= 50 % while the link flaps.
     Outcomes({-1, 5, -1, 5, 5, -1, 5, -1, -1});
     ASSERT_EQ(Notifications.size(), 1u);
-    EXPECT_EQ(Notifications[0].toStdString(), "Harrowmark: ALERT loss 83.33% >= 50.00% on 192.0.2.7") << "5 of 6 lost";
+    EXPECT_EQ(Notifications[0].toStdString(), "Harrowmark: ALERT loss 50.00% >= 50.00% on 192.0.2.7") << "1 of 2 lost";
+    Click("Button_Start");
+    Outcomes({-1, -1});
+    Click("Button_Start");
+    Outcomes({-1});
+    EXPECT_EQ(Notifications.size(), 1u) << "Start applies the same settings again: " << Notifications.back().toStdString();
     Outcomes(std::vector<int>(20, 5));
     ASSERT_EQ(Notifications.size(), 2u);
     EXPECT_TRUE(Notifications[1].startsWith("Harrowmark: CLEAR loss ")) << Notifications[1].toStdString();

@@ -13,6 +13,7 @@
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/Main.h"
 #include "app/update/UpdateDescription.h"
+#include "app/update/UpdateKey.h"
 #include "app/update/WebUpdater.h"
 
 #include <QAbstractButton>
@@ -28,11 +29,14 @@
 namespace harrowmark::app::test {
 namespace {
 
-// The test key pair: the private half signs here, the public half is the
-// build's default.
-constexpr TPrivateKey TestKey = {0x9d, 0x61, 0xb1, 0x9d, 0xef, 0xfd, 0x5a, 0x60, 0xba, 0x84, 0x4a,
-                                 0xf4, 0x92, 0xec, 0x2c, 0xc4, 0x44, 0x49, 0xc5, 0x69, 0x7b, 0x32,
-                                 0x69, 0x19, 0x70, 0x3b, 0xac, 0x03, 0x1c, 0xae, 0x7f, 0x60};
+// The tests' own key pair, made when they run: the private half signs here,
+// the public half is given to the window under test.
+const TPrivateKey TestKey = NewPrivateKey();
+// RFC 8032 section 7.1, TEST 1: a secret key the RFC prints, so anyone can
+// sign with it.
+constexpr TPrivateKey PublishedKey = {0x9d, 0x61, 0xb1, 0x9d, 0xef, 0xfd, 0x5a, 0x60, 0xba, 0x84, 0x4a,
+                                      0xf4, 0x92, 0xec, 0x2c, 0xc4, 0x44, 0x49, 0xc5, 0x69, 0x7b, 0x32,
+                                      0x69, 0x19, 0x70, 0x3b, 0xac, 0x03, 0x1c, 0xae, 0x7f, 0x60};
 const QString DescriptionPath = "/swupdate/harrowmark/harrowmark.inf";
 const QByteArray OldBuild = "#!/bin/sh\necho installed build\n";
 const QByteArray NewBuild = QByteArray("#!/bin/sh\necho newer build\n").repeated(4096);
@@ -230,6 +234,50 @@ TEST_F(UpdateCheck, AProgramInstalledByThePackageManagerIsLeftToIt)
     ExpectInstalled(OldBuild);
 }
 
+// The build's own settings, as a window of this build starts with them,
+// pointed at the test's server.
+TUpdateSettings BuiltSettings(const TUpdateSettings& Test)
+{
+    TUpdateSettings Built = TUpdateSettings::Defaults();
+    Built.URL = Test.URL;
+    Built.InstallPath = Test.InstallPath;
+    Built.StallLimit = Test.StallLimit;
+    Built.PackageDatabase = Test.PackageDatabase;
+    return Built;
+}
+
+TEST_F(UpdateCheck, ThisBuildRefusesADescriptionSignedWithThePublishedTestKey)
+{
+    ASSERT_FALSE(BuiltInUpdateKey() == PublicKeyOf(PublishedKey));
+    Server.Serve(DescriptionPath, QByteArray::fromStdString(Describe("9.9.9", NewBuild, PublishedKey)));
+    Server.Serve("/swupdate/harrowmark/harrowmark-9.9.9", NewBuild);
+    TWebUpdater Updater(nullptr);
+    Updater.ApplySettings(BuiltSettings(Window->UpdateSettings()));
+    EXPECT_FALSE(Updater.NewVersionAvailable());
+    EXPECT_FALSE(Updater.LastProblem().isEmpty());
+    EXPECT_THROW(Updater.DoUpdate(), EUpdateError);
+    ExpectInstalled(OldBuild);
+}
+
+TEST_F(UpdateCheck, WithoutTheMakersKeyNothingIsFetchedAndTheOperatorIsTold)
+{
+    Server.Serve(DescriptionPath, QByteArray::fromStdString(Describe("9.9.9", NewBuild, PublishedKey)));
+    Window->UpdateSettings().PublicKey.reset();
+    TWebUpdater Updater(nullptr);
+    Updater.ApplySettings(Window->UpdateSettings());
+    EXPECT_FALSE(Updater.CanCheck());
+    EXPECT_FALSE(Updater.NewVersionAvailable());
+    EXPECT_EQ(Updater.LastProblem(), NoUpdateKeyText);
+
+    TModalAnswers Answers;
+    Answers.Then(TModalAnswers::Press(QMessageBox::Ok));
+    ClickUpdate();
+    EXPECT_EQ(Answers.Seen, QStringList{NoUpdateKeyText});
+    EXPECT_EQ(Server.Requests(DescriptionPath), 0);
+    EXPECT_TRUE(Reported.empty());
+    ExpectInstalled(OldBuild);
+}
+
 // A window made now starts its own check with the process-wide settings,
 // which the fixture's window has.
 class StartupCheck : public UpdateCheck {
@@ -281,6 +329,18 @@ TEST_F(StartupCheck, ANewerBuildIsOfferedOnceTheCheckEnds)
     EXPECT_EQ(Answers.Seen, QStringList{"New version is available\r\nDo you wish to update now?"});
     EXPECT_EQ(BuildRequests("1.0.1"), 0);
     ExpectInstalled(OldBuild);
+}
+
+TEST_F(StartupCheck, WithoutTheMakersKeyStartUpChecksNothing)
+{
+    Announce("1.0.1", NewBuild);
+    Window->UpdateSettings().PublicKey.reset();
+    TModalAnswers Answers;
+    std::unique_ptr<T_Main> Started = StartWindow();
+    Started->show();
+    QTest::qWait(200);
+    EXPECT_EQ(Server.Requests(DescriptionPath), 0);
+    EXPECT_TRUE(Answers.Seen.isEmpty() && Answers.Unexpected.isEmpty());
 }
 
 class UpdateCheckOverHttps : public UpdateCheck {

@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace harrowmark::app::test {
 namespace {
@@ -82,6 +89,62 @@ TEST(UpdateInstaller, AMissingProgramOrAFolderThatTakesNoFileChangesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(Folder));
     // A program whose folder is a file's name cannot be replaced either.
     EXPECT_THROW(InstallBuild(Build, Sha256Of(Build), "/dev/null/harrowmark"), EUpdateError);
+    std::filesystem::remove_all(Folder);
+}
+
+// What getcap says of a file: its capabilities, or nothing.
+std::string Capabilities(const std::string& Path)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(("getcap '" + Path + "' 2>&1").c_str(), "r"), pclose);
+    std::string Said;
+    char Line[256];
+    while (Pipe && std::fgets(Line, sizeof Line, Pipe.get())) Said += Line;
+    return Said;
+}
+
+TEST(UpdateInstaller, ANewBuildGetsNoSetIdBitOrCapabilityOfTheOldProgram)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "setting capabilities needs root";
+    if (std::system("command -v setcap >/dev/null && command -v getcap >/dev/null") != 0) {
+        GTEST_SKIP() << "setcap and getcap (libcap2-bin) are not installed";
+    }
+    const std::filesystem::path Folder = std::filesystem::temp_directory_path() / "update-privileges-test";
+    const std::string Program = (Folder / "harrowmark").string();
+    const std::string Build = "#!/bin/sh\necho new build\n";
+    const struct {
+        mode_t Mode;
+        bool Capability;
+        mode_t Installed;
+    } Cases[] = {
+        {04755, true, 0755}, {04755, false, 0755}, {02750, false, 0750}, {0755, true, 0755}, {0700, false, 0700},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << Case.Mode << (Case.Capability ? " with cap_net_raw" : ""));
+        std::filesystem::remove_all(Folder);
+        std::filesystem::create_directories(Folder);
+        std::ofstream(Program) << "#!/bin/sh\necho old build\n";
+        if (Case.Capability) {
+            ASSERT_EQ(std::system(("setcap cap_net_raw+ep '" + Program + "'").c_str()), 0);
+            ASSERT_NE(Capabilities(Program).find("cap_net_raw"), std::string::npos) << "the old program holds it";
+        }
+        // After setcap, which clears set-ID bits as any change of the file does.
+        ASSERT_EQ(::chmod(Program.c_str(), Case.Mode), 0);
+
+        const TDroppedPrivileges Dropped = InstallBuild(Build, Sha256Of(Build), Program);
+        struct stat Installed {};
+        ASSERT_EQ(::stat(Program.c_str(), &Installed), 0);
+        EXPECT_EQ(Installed.st_mode & 07777, Case.Installed);
+        EXPECT_EQ(Capabilities(Program), "");
+        EXPECT_LT(::getxattr(Program.c_str(), "security.capability", nullptr, 0), 0);
+        EXPECT_EQ(Dropped.SetId, (Case.Mode & 06000) != 0);
+        EXPECT_EQ(Dropped.Capabilities, Case.Capability);
+        const std::string Text = DroppedPrivilegesText(Dropped, Program);
+        if (Dropped.SetId || Dropped.Capabilities) {
+            EXPECT_NE(Text.find("run as root: setcap cap_net_raw+ep '" + Program + "'"), std::string::npos) << Text;
+        } else {
+            EXPECT_EQ(Text, "");
+        }
+    }
     std::filesystem::remove_all(Folder);
 }
 

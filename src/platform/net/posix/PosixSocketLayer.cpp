@@ -63,10 +63,12 @@ bool ParseAddress(const std::string& Text, IpVersion Version, std::uint16_t Port
     return inet_pton(AF_INET6, Text.c_str(), &v6.sin6_addr) == 1;
 }
 
-std::string LookUp(const std::string& Host, IpVersion Version)
+// The first address a lookup of Host gives, of the Family asked for (AF_INET,
+// AF_INET6, or AF_UNSPEC for either, IPv4 first).
+ResolvedHost LookUp(const std::string& Host, int Family)
 {
     addrinfo hints{};
-    hints.ai_family = Family(Version);
+    hints.ai_family = Family;
     hints.ai_socktype = SOCK_DGRAM;  // one entry per address, not one per socket type
     addrinfo* found = nullptr;
     const int result = getaddrinfo(Host.c_str(), nullptr, &hints, &found);
@@ -74,11 +76,16 @@ std::string LookUp(const std::string& Host, IpVersion Version)
         RaiseSocketError(SocketErrorFromResolver(result, errno));
     }
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, &freeaddrinfo);
-    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-        if (entry->ai_family == hints.ai_family) {
-            sockaddr_storage address{};
-            std::memcpy(&address, entry->ai_addr, entry->ai_addrlen);
-            return AddressText(address);
+    for (const int wanted : {AF_INET, AF_INET6}) {
+        if (Family != AF_UNSPEC && Family != wanted) {
+            continue;
+        }
+        for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+            if (entry->ai_family == wanted) {
+                sockaddr_storage address{};
+                std::memcpy(&address, entry->ai_addr, entry->ai_addrlen);
+                return {AddressText(address), wanted == AF_INET ? IpVersion::IPv4 : IpVersion::IPv6};
+            }
         }
     }
     RaiseSocketError(NetErrorHostNotFound);
@@ -106,19 +113,18 @@ class PosixSocketLayer final : public SocketLayer {
 public:
     std::string ResolveHost(const std::string& Host, IpVersion Version) override
     {
-        sockaddr_storage address{};
-        socklen_t length = 0;
-        if (Version == IpVersion::IPv4) {
-            if (strcasecmp(Host.c_str(), "localhost") == 0) {
-                return "127.0.0.1";
-            }
-            if (ParseAddress(Host, Version, 0, address, length)) {
-                return Host;
-            }
-        } else if (ParseAddress(Host, Version, 0, address, length)) {
-            return AddressText(address);  // canonical form
+        if (const auto literal = Literal(Host); literal && literal->Version == Version) {
+            return literal->Address;
         }
-        return LookUp(Host, Version);
+        return LookUp(Host, Family(Version)).Address;
+    }
+
+    ResolvedHost ResolveHostAnyVersion(const std::string& Host) override
+    {
+        if (const auto literal = Literal(Host)) {
+            return *literal;
+        }
+        return LookUp(Host, AF_UNSPEC);
     }
 
     Handle AllocateRawSocket(IpVersion Version, int Protocol) override
@@ -230,6 +236,24 @@ public:
     std::int64_t LastSendStampNs() override { return LastSendStamp; }
 
 private:
+    // What Host gives without a lookup: "localhost" (IPv4), an IPv4 address
+    // (itself) or an IPv6 address (its canonical form).
+    static std::optional<ResolvedHost> Literal(const std::string& Host)
+    {
+        sockaddr_storage address{};
+        socklen_t length = 0;
+        if (strcasecmp(Host.c_str(), "localhost") == 0) {
+            return ResolvedHost{"127.0.0.1", IpVersion::IPv4};
+        }
+        if (ParseAddress(Host, IpVersion::IPv4, 0, address, length)) {
+            return ResolvedHost{Host, IpVersion::IPv4};
+        }
+        if (ParseAddress(Host, IpVersion::IPv6, 0, address, length)) {
+            return ResolvedHost{AddressText(address), IpVersion::IPv6};
+        }
+        return std::nullopt;
+    }
+
     // An ICMP datagram socket opened in place of a refused raw one, and the
     // identifier of the last request sent on it (the kernel replaces it).
     struct TDatagram {
