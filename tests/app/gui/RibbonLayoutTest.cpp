@@ -49,9 +49,10 @@ TEST(RibbonLayout, EveryGroupCaptionAndFigureShowsAtTheDefaultSize)
     Widest.Outcomes = Widest.Replies = 1000000;
     Widest.LossPercent = 100;
     Widest.Average = Widest.Minimum = Widest.Maximum = Widest.Median = Widest.Percentile95 = Widest.Jitter = 9999.999;
-    Window.ShowWindowStatistics(Widest);
-    // Running, as the operator sees it: the busy ring turns, the labels are filled.
+    // Running, as the operator sees it: the busy ring turns, the labels are
+    // filled (after Start, which begins a new window for a new host).
     Window.findChild<QAbstractButton*>("Button_Start")->click();
+    Window.ShowWindowStatistics(Widest);
     Window.findChild<QTabWidget*>("OfficePager1")->setCurrentIndex(1);
 
     auto* Pager = Window.findChild<TToolBarPager*>("ToolBarPager1");
