@@ -2,13 +2,13 @@
 // run: ping -i 1, harrowmark-term -i 1, the window pinging once a second and
 // a stopped window start together, each pinned to a processor of its own,
 // against HARROWMARK_LOAD_HOST (default 127.0.0.1). After a warm-up of
-// 3.5 s, 30 s (30 pings) are measured from /proc: the time on a processor of
-// all of each process's threads, and their context switches.
+// 3.5 s, 30 s (30 pings) are counted with perf stat: the processor time of
+// each process's threads (task-clock) and their context switches (wake-ups).
 //
 // Prints per repetition and as min/median/max: term_ratio and window_ratio
 // (processor time per ping against ping's), ping_us/term_us/window_us per
 // ping, the stopped window's wakeups_per_s and its processor us_per_s, and
-// the voluntary context switches per ping. Needs root (or CAP_NET_RAW) and
+// the context switches per ping. Needs root (or CAP_NET_RAW) and
 // the system's ping. HARROWMARK_TERM and HARROWMARK_WINDOW_RUN choose other
 // builds of the two monitors (to compare with an earlier one).
 
@@ -32,30 +32,32 @@
 namespace {
 
 struct TUsage {
-    double CpuNs = 0;
-    double Voluntary = 0;
-    double Involuntary = 0;
+    double CpuMs = 0;
+    double Switches = 0;
 };
 
-// Summed over the process's threads.
-TUsage Usage(pid_t Pid)
+// perf stat on a running process counts every thread it has or starts, and
+// keeps the counts of threads that end (summing /proc's per-thread figures
+// would lose them).
+std::string CountCommand(pid_t Pid, const std::string& Out, double Seconds)
+{
+    return "perf stat -x, -o " + Out + " -e task-clock,context-switches -p " + std::to_string(Pid) + " -- sleep " +
+           std::to_string(Seconds);
+}
+
+TUsage ReadCounts(const std::string& File)
 {
     TUsage U;
-    const std::filesystem::path Tasks = "/proc/" + std::to_string(Pid) + "/task";
-    for (const auto& Task : std::filesystem::directory_iterator(Tasks)) {
-        std::ifstream Sched(Task.path() / "schedstat");
-        double Ns = 0;
-        if (Sched >> Ns) U.CpuNs += Ns;
-        std::ifstream Status(Task.path() / "status");
-        std::string Line;
-        while (std::getline(Status, Line)) {
-            std::istringstream Fields(Line);
-            std::string Key;
-            double Value = 0;
-            Fields >> Key >> Value;
-            if (Key == "voluntary_ctxt_switches:") U.Voluntary += Value;
-            if (Key == "nonvoluntary_ctxt_switches:") U.Involuntary += Value;
-        }
+    std::ifstream In(File);
+    std::string Line;
+    while (std::getline(In, Line)) {
+        std::istringstream Fields(Line);
+        std::string Value, Unit, Event;
+        std::getline(Fields, Value, ',');
+        std::getline(Fields, Unit, ',');
+        std::getline(Fields, Event, ',');
+        if (Event.rfind("task-clock", 0) == 0) U.CpuMs = std::atof(Value.c_str());
+        if (Event.rfind("context-switches", 0) == 0) U.Switches = std::atof(Value.c_str());
     }
     return U;
 }
@@ -104,31 +106,30 @@ void MonitorLoad(benchmark::State& State)
             Start({WindowRun, Folder + "-stopped", Host, "stopped"}, Last - 3),
         };
         std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-        std::vector<TUsage> Before;
-        for (const pid_t Pid : Pids) Before.push_back(Usage(Pid));
-        std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
-        std::vector<TUsage> Delta;
+        std::vector<pid_t> Counters;
         for (std::size_t I = 0; I < Pids.size(); ++I) {
-            const TUsage After = Usage(Pids[I]);
-            Delta.push_back({After.CpuNs - Before[I].CpuNs, After.Voluntary - Before[I].Voluntary,
-                             After.Involuntary - Before[I].Involuntary});
+            const std::string Out = Folder + "-counts-" + std::to_string(I);
+            Counters.push_back(Start({"sh", "-c", CountCommand(Pids[I], Out, Seconds)}, 0));
         }
+        for (const pid_t Pid : Counters) ::waitpid(Pid, nullptr, 0);
         for (const pid_t Pid : Pids) ::kill(Pid, SIGKILL);
         for (const pid_t Pid : Pids) ::waitpid(Pid, nullptr, 0);
-        const double PingUs = Delta[0].CpuNs / 1000 / Seconds;
-        State.counters["ping_us"] = PingUs;
-        State.counters["term_us"] = Delta[1].CpuNs / 1000 / Seconds;
-        State.counters["window_us"] = Delta[2].CpuNs / 1000 / Seconds;
-        State.counters["term_ratio"] = Delta[1].CpuNs / Delta[0].CpuNs;
-        State.counters["window_ratio"] = Delta[2].CpuNs / Delta[0].CpuNs;
-        State.counters["ping_vcsw"] = Delta[0].Voluntary / Seconds;
-        State.counters["term_vcsw"] = Delta[1].Voluntary / Seconds;
-        State.counters["window_vcsw"] = Delta[2].Voluntary / Seconds;
-        State.counters["stopped_wakeups_per_s"] = (Delta[3].Voluntary + Delta[3].Involuntary) / Seconds;
-        State.counters["stopped_us_per_s"] = Delta[3].CpuNs / 1000 / Seconds;
+        std::vector<TUsage> Delta;
+        for (std::size_t I = 0; I < Pids.size(); ++I) Delta.push_back(ReadCounts(Folder + "-counts-" + std::to_string(I)));
+        State.counters["ping_us"] = Delta[0].CpuMs * 1000 / Seconds;
+        State.counters["term_us"] = Delta[1].CpuMs * 1000 / Seconds;
+        State.counters["window_us"] = Delta[2].CpuMs * 1000 / Seconds;
+        State.counters["term_ratio"] = Delta[1].CpuMs / Delta[0].CpuMs;
+        State.counters["window_ratio"] = Delta[2].CpuMs / Delta[0].CpuMs;
+        State.counters["ping_cs"] = Delta[0].Switches / Seconds;
+        State.counters["term_cs"] = Delta[1].Switches / Seconds;
+        State.counters["window_cs"] = Delta[2].Switches / Seconds;
+        State.counters["stopped_wakeups_per_s"] = Delta[3].Switches / Seconds;
+        State.counters["stopped_us_per_s"] = Delta[3].CpuMs * 1000 / Seconds;
     }
     std::filesystem::remove_all(Folder);
     std::filesystem::remove_all(Folder + "-stopped");
+    for (int I = 0; I < 4; ++I) std::filesystem::remove(Folder + "-counts-" + std::to_string(I));
 }
 BENCHMARK(MonitorLoad)->Iterations(1)->Repetitions(3)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)
     ->Unit(benchmark::kSecond);
