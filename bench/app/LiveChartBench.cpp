@@ -3,7 +3,9 @@
 // bottom axis (0 to 600) and for an axis showing the whole day and the next
 // (0 to 172,800, so the appended points stay in view). The "AllInSeries"
 // cases hand every point to the line series, the way a chart without our
-// point selection would, as the yardstick.
+// point selection would, as the yardstick. "AWeek" is the same with a week
+// of points (604,800) and the axis over two weeks: one more point appended and
+// the chart repainted on screen.
 
 #include "app/gui/LiveChart.h"
 
@@ -15,29 +17,52 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace harrowmark::app {
 namespace {
 
 constexpr int DayOfPoints = 86'400;
 constexpr int TwoDays = 2 * DayOfPoints;
+constexpr int WeekOfPoints = 7 * DayOfPoints;
 
 double RoundTrip(int I)
 {
     return 20 + (I * 37) % 90 + (I % 600 == 0 ? 150 : 0);
 }
 
-// A shown chart holding a day of points with the bottom axis 0..XMax.
-std::unique_ptr<TLiveChart> DayChart(double XMax)
+// A chart holding Points points with the bottom axis 0..XMax; with Losses,
+// every 997th outcome lost.
+std::unique_ptr<TLiveChart> DayChart(double XMax, int Points = DayOfPoints, bool Losses = false)
 {
     BenchApplication();
     auto Chart = std::make_unique<TLiveChart>();
     Chart->resize(1000, 480);
     Chart->BottomAxis().SetMaximum(XMax);
     Chart->AxesChanged();
-    for (int I = 0; I < DayOfPoints; ++I) Chart->AddPoint(RoundTrip(I));
+    for (int I = 0; I < Points; ++I) Chart->AddPoint(RoundTrip(I), Losses && I % 997 == 0);
     QApplication::processEvents();
     return Chart;
 }
+
+void AppendAndRepaintAWeek(benchmark::State& State)
+{
+    auto Chart = DayChart(2.0 * WeekOfPoints, WeekOfPoints, true);
+    Chart->show();
+    QApplication::processEvents();
+    int I = WeekOfPoints;
+    for (auto _ : State) {
+        Chart->AddPoint(RoundTrip(I++));
+        QApplication::processEvents();
+        Chart->repaint();
+    }
+    State.counters["drawn"] = static_cast<double>(Chart->DrawnCount());
+}
+BENCHMARK(AppendAndRepaintAWeek)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ComputeStatistics("min", [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); })
+    ->ReportAggregatesOnly(true);
 
 void AppendOneMore(benchmark::State& State)
 {

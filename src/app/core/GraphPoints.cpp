@@ -62,27 +62,83 @@ std::vector<TGraphMark> TGraphPoints::SelectMarks(TIndexSpan Span, std::size_t B
     return Out;
 }
 
+void TGraphPoints::Append(double Y, bool Lost)
+{
+    const std::size_t Index = FValues.size();
+    FValues.push_back(Y);
+    FLost.push_back(Lost);
+    if (Index % BucketSize == 0) FBuckets.emplace_back();
+    MergePoints(FBuckets.back(), Index, Index + 1);
+}
+
+void TGraphPoints::MergePoints(TSummary& Into, std::size_t First, std::size_t Last) const
+{
+    // Locals and plain pointers: this loop is most of a reduction's time.
+    const double* Y = FValues.data();
+    const unsigned char* Lost = FLost.data();
+    std::size_t Low = Into.Low, High = Into.High, FirstLost = Into.FirstLost;
+    for (std::size_t I = First; I < Last; ++I) {
+        if (Lost[I]) {
+            if (FirstLost == None) FirstLost = I;
+            continue;
+        }
+        if (Low == None || Y[I] < Y[Low]) Low = I;
+        if (High == None || Y[I] > Y[High]) High = I;
+    }
+    Into = {Low, High, FirstLost};
+}
+
+void TGraphPoints::Merge(TSummary& Into, const TSummary& Later) const
+{
+    // Later lies after Into: on equal values the earlier point stays.
+    if (Into.FirstLost == None) Into.FirstLost = Later.FirstLost;
+    if (Later.Low != None && (Into.Low == None || FValues[Later.Low] < FValues[Into.Low])) Into.Low = Later.Low;
+    if (Later.High != None && (Into.High == None || FValues[Later.High] > FValues[Into.High])) Into.High = Later.High;
+}
+
+TGraphPoints::TSummary TGraphPoints::Summarize(std::size_t First, std::size_t Last) const
+{
+    TSummary S;
+    if (Last < First + 2 * BucketSize) {  // too short to hold a whole bucket worth reading
+        MergePoints(S, First, Last);
+        return S;
+    }
+    const std::size_t Head = (First + BucketSize - 1) / BucketSize * BucketSize;
+    const std::size_t Tail = Last / BucketSize * BucketSize;
+    MergePoints(S, First, Head);
+    for (std::size_t B = Head / BucketSize; B < Tail / BucketSize; ++B) Merge(S, FBuckets[B]);
+    TSummary End;
+    MergePoints(End, Tail, Last);
+    Merge(S, End);
+    return S;
+}
+
 bool TGraphPoints::AnyLost(std::size_t First, std::size_t Last) const
 {
-    return std::any_of(FLost.begin() + static_cast<std::ptrdiff_t>(First),
-                       FLost.begin() + static_cast<std::ptrdiff_t>(Last), [](unsigned char L) { return L != 0; });
+    const auto Lost = [this](std::size_t From, std::size_t To) {
+        return std::any_of(FLost.begin() + static_cast<std::ptrdiff_t>(From),
+                           FLost.begin() + static_cast<std::ptrdiff_t>(To), [](unsigned char L) { return L != 0; });
+    };
+    if (Last <= First + 2 * BucketSize) return First < Last && Lost(First, Last);
+    const std::size_t Head = (First + BucketSize - 1) / BucketSize * BucketSize;
+    const std::size_t Tail = Last / BucketSize * BucketSize;
+    if (Lost(First, Head) || Lost(Tail, Last)) return true;
+    for (std::size_t B = Head / BucketSize; B < Tail / BucketSize; ++B) {
+        if (FBuckets[B].FirstLost != None) return true;
+    }
+    return false;
 }
 
 void TGraphPoints::AppendSlice(std::vector<TGraphPoint>& Out, std::size_t First, std::size_t Last,
                                bool& LostPending) const
 {
-    std::size_t Low = Last, High = Last;
-    for (std::size_t I = First; I < Last; ++I) {
-        if (FLost[I]) continue;
-        if (Low == Last || FValues[I] < FValues[Low]) Low = I;
-        if (High == Last || FValues[I] > FValues[High]) High = I;
-    }
-    if (Low == Last) {  // only lost outcomes here
+    const TSummary S = Summarize(First, Last);
+    if (S.Low == None) {  // only lost outcomes here
         LostPending = true;
         return;
     }
-    const std::size_t A = std::min(Low, High);
-    const std::size_t B = std::max(Low, High);
+    const std::size_t A = std::min(S.Low, S.High);
+    const std::size_t B = std::max(S.Low, S.High);
     const bool Opening = Out.empty();
     Out.push_back({static_cast<double>(A), FValues[A], !Opening && (LostPending || AnyLost(First, A))});
     if (B != A) Out.push_back({static_cast<double>(B), FValues[B], AnyLost(A + 1, B)});
@@ -93,12 +149,19 @@ void TGraphPoints::AppendSliceMarks(std::vector<TGraphMark>& Out, std::size_t Fi
                                     double Top) const
 {
     std::size_t Lost = Last, Slowest = Last;
-    for (std::size_t I = First; I < Last; ++I) {
-        if (FLost[I]) {
-            if (Lost == Last) Lost = I;
-        } else if (FValues[I] > Top && (Slowest == Last || FValues[I] > FValues[Slowest])) {
-            Slowest = I;
+    if (Last < First + 2 * BucketSize) {
+        for (std::size_t I = First; I < Last; ++I) {
+            if (FLost[I]) {
+                if (Lost == Last) Lost = I;
+            } else if (FValues[I] > Top && (Slowest == Last || FValues[I] > FValues[Slowest])) {
+                Slowest = I;
+            }
         }
+    } else {
+        // The slowest reply above Top is the first of the highest, if that is above.
+        const TSummary S = Summarize(First, Last);
+        if (S.FirstLost != None) Lost = S.FirstLost;
+        if (S.High != None && FValues[S.High] > Top) Slowest = S.High;
     }
     const auto Add = [&](std::size_t I, TGraphMarkKind Kind) {
         if (I != Last) Out.push_back({static_cast<double>(I), Kind});

@@ -5,7 +5,10 @@
 // A day at one ping per second is 86,400 points, while the axes show only a
 // window of them (0 to 600 by default). Drawing only the window, and reducing a
 // window wider than the plot to the minimum and maximum of each slice, keeps
-// appending and repainting cheap however long the session runs.
+// appending and repainting cheap however long the session runs. A window
+// of a week is reduced from summaries of 64 points each (lowest, highest,
+// first lost), so the reduction reads a few points per slice instead of every
+// one; the result is the same as a reading of every point.
 
 #include <cstddef>
 #include <vector>
@@ -44,11 +47,7 @@ class TGraphPoints {
 public:
     // Lost: an outcome without a reply; its Y (the time waited) is kept but
     // drawn as a mark, not as a line point.
-    void Append(double Y, bool Lost = false)
-    {
-        FValues.push_back(Y);
-        FLost.push_back(Lost);
-    }
+    void Append(double Y, bool Lost = false);
     bool LostAt(std::size_t Index) const { return FLost.at(Index) != 0; }
     std::size_t Count() const { return FValues.size(); }
     double At(std::size_t Index) const { return FValues.at(Index); }
@@ -70,6 +69,20 @@ public:
     std::vector<TGraphMark> SelectMarks(TIndexSpan Span, std::size_t Budget, double Top) const;
 
 private:
+    static constexpr std::size_t None = static_cast<std::size_t>(-1);
+    static constexpr std::size_t BucketSize = 64;
+
+    // What a run of points holds: the first of its lowest and of its
+    // highest replies, and its first lost outcome (None where there is none).
+    struct TSummary {
+        std::size_t Low = None;
+        std::size_t High = None;
+        std::size_t FirstLost = None;
+    };
+    void Merge(TSummary& Into, const TSummary& Later) const;
+    void MergePoints(TSummary& Into, std::size_t First, std::size_t Last) const;
+    TSummary Summarize(std::size_t First, std::size_t Last) const;
+
     // LostPending: a lost outcome follows the last point in Out; updated.
     void AppendSlice(std::vector<TGraphPoint>& Out, std::size_t First, std::size_t Last, bool& LostPending) const;
     bool AnyLost(std::size_t First, std::size_t Last) const;
@@ -79,8 +92,11 @@ private:
     template <typename TSlice>
     void ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice) const;
 
+    // Invariant: FBuckets[B] summarizes points [B * BucketSize, (B + 1) *
+    // BucketSize) of those appended, the last bucket the points it has so far.
     std::vector<double> FValues;
     std::vector<unsigned char> FLost;
+    std::vector<TSummary> FBuckets;
 };
 
 }  // namespace harrowmark::app

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 
 namespace harrowmark::app {
 
@@ -16,68 +15,85 @@ std::size_t NearestRankIndex(std::size_t Count, double Percent)
     return std::min(static_cast<std::size_t>(std::max(Rank, 1.0)) - 1, Count - 1);
 }
 
-// The value that a sort would put at Index; leaves every smaller value before it.
-double SelectRank(std::vector<double>& Times, std::size_t Index)
-{
-    const auto Nth = Times.begin() + static_cast<std::ptrdiff_t>(Index);
-    std::nth_element(Times.begin(), Nth, Times.end());
-    return *Nth;
-}
-
-template <typename TIterator>
-TWindowSummary SummarizeRange(TIterator First, TIterator Last)
-{
-    TWindowSummary S;
-    std::vector<double> Times;
-    Times.reserve(static_cast<std::size_t>(std::distance(First, Last)));
-    double Sum = 0;
-    double Jitter = 0;
-    for (TIterator It = First; It != Last; ++It) {
-        ++S.Outcomes;
-        if (!It->Received) continue;
-        if (!Times.empty()) Jitter += (std::abs(It->RoundTripMs - Times.back()) - Jitter) / 16;
-        Times.push_back(It->RoundTripMs);
-        Sum += It->RoundTripMs;
-    }
-    S.Replies = Times.size();
-    if (S.Outcomes > 0) S.LossPercent = 100.0 * static_cast<double>(S.Outcomes - S.Replies) / static_cast<double>(S.Outcomes);
-    if (Times.empty()) return S;
-    S.Average = Sum / static_cast<double>(Times.size());
-    S.Jitter = Jitter;
-    // Selection instead of a full sort: one update at a window of ten
-    // thousand outcomes stays linear.
-    const auto [Low, High] = std::minmax_element(Times.begin(), Times.end());
-    S.Minimum = *Low;
-    S.Maximum = *High;
-    S.Percentile95 = SelectRank(Times, NearestRankIndex(Times.size(), 95));
-    const std::size_t Middle = Times.size() / 2;
-    S.Median = SelectRank(Times, Middle);
-    if (Times.size() % 2 == 0) {
-        // The other middle time is the largest of those selected below it.
-        const auto Below = Times.begin() + static_cast<std::ptrdiff_t>(Middle);
-        S.Median = (S.Median + *std::max_element(Times.begin(), Below)) / 2;
-    }
-    return S;
-}
+// Each new term of the jitter counts 1/16; every later reply scales the
+// earlier terms by 15/16.
+constexpr double JitterGain = 1.0 / 16;
+constexpr double JitterDecay = 1 - JitterGain;
 
 }  // namespace
 
+void TWindowStatistics::TRunningSum::Add(double Value)
+{
+    const double Total = FSum + Value;
+    FCompensation += std::abs(FSum) >= std::abs(Value) ? (FSum - Total) + Value : (Value - Total) + FSum;
+    FSum = Total;
+}
+
 TWindowStatistics::TWindowStatistics(std::size_t Window) : FWindow(std::max<std::size_t>(Window, 1)) {}
+
+void TWindowStatistics::Clear()
+{
+    *this = TWindowStatistics(FWindow);
+}
 
 void TWindowStatistics::Add(const TOutcomeSample& Sample)
 {
-    if (FSamples.size() == FWindow) FSamples.pop_front();
+    if (FSamples.size() == FWindow) DropOldest();
     FSamples.push_back(Sample);
+    if (Sample.Received) AddReply(Sample.RoundTripMs);
+}
+
+void TWindowStatistics::AddReply(double Time)
+{
+    if (FTimes.Size() > 0) {
+        FDeviations.push_back(std::abs(Time - FLatestReply));
+        FJitter += (FDeviations.back() - FJitter) * JitterGain;
+    }
+    FTimes.Insert(Time, FNextTag++);
+    FSum.Add(Time);
+    FLatestReply = Time;
+}
+
+void TWindowStatistics::DropOldest()
+{
+    const TOutcomeSample Oldest = FSamples.front();
+    FSamples.pop_front();
+    if (!Oldest.Received) return;
+    FTimes.Erase(Oldest.RoundTripMs, FNextTag - FTimes.Size());
+    FSum.Add(-Oldest.RoundTripMs);
+    if (FTimes.Size() == 0) FSum = {};
+    if (FDeviations.empty()) return;
+    // The next reply is now the first: its deviation leaves the jitter,
+    // with the weight the later replies have decayed it to.
+    const double Weight = JitterGain * std::pow(JitterDecay, static_cast<double>(FDeviations.size() - 1));
+    FJitter -= FDeviations.front() * Weight;
+    FDeviations.pop_front();
+    if (FDeviations.empty()) FJitter = 0;
 }
 
 TWindowSummary TWindowStatistics::Summary() const
 {
-    return SummarizeRange(FSamples.begin(), FSamples.end());
+    TWindowSummary S;
+    S.Outcomes = FSamples.size();
+    S.Replies = FTimes.Size();
+    if (S.Outcomes > 0) S.LossPercent = 100.0 * static_cast<double>(S.Outcomes - S.Replies) / static_cast<double>(S.Outcomes);
+    if (S.Replies == 0) return S;
+    S.Average = FSum.Value() / static_cast<double>(S.Replies);
+    S.Jitter = std::max(FJitter, 0.0);
+    S.Minimum = FTimes.Smallest();
+    S.Maximum = FTimes.Largest();
+    S.Percentile95 = FTimes.AtRank(NearestRankIndex(S.Replies, 95));
+    const std::size_t Middle = S.Replies / 2;
+    S.Median = FTimes.AtRank(Middle);
+    if (S.Replies % 2 == 0) S.Median = (S.Median + FTimes.AtRank(Middle - 1)) / 2;
+    return S;
 }
 
 TWindowSummary TWindowStatistics::Summarize(const std::vector<TOutcomeSample>& Samples)
 {
-    return SummarizeRange(Samples.begin(), Samples.end());
+    TWindowStatistics Series(Samples.size());
+    for (const TOutcomeSample& Sample : Samples) Series.Add(Sample);
+    return Series.Summary();
 }
 
 std::string WindowSummaryText(const TWindowSummary& S, char Break)

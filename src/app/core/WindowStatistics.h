@@ -16,9 +16,17 @@
 // replies reach), so every figure is a time that was measured; the median is
 // the middle time, or the mean of the two middle ones.
 //
+// Each outcome costs O(log n) in the window's length n: the times are kept
+// ordered for the median and percentiles, and the sum and the jitter run
+// along (the jitter's oldest term is taken out with the weight it has
+// decayed to).
+//
 // Not thread-safe.
 
+#include "app/core/OrderedTimes.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -51,7 +59,7 @@ public:
     explicit TWindowStatistics(std::size_t Window = DefaultWindow);
 
     void Add(const TOutcomeSample& Sample);
-    void Clear() { FSamples.clear(); }
+    void Clear();
     std::size_t Window() const { return FWindow; }
     TWindowSummary Summary() const;
 
@@ -59,8 +67,35 @@ public:
     static TWindowSummary Summarize(const std::vector<TOutcomeSample>& Samples);
 
 private:
+    // A sum of additions and subtractions that does not drift however many
+    // outcomes pass through the window (compensated summation).
+    class TRunningSum {
+    public:
+        void Add(double Value);
+        double Value() const { return FSum + FCompensation; }
+
+    private:
+        double FSum = 0;
+        double FCompensation = 0;
+    };
+
+    void DropOldest();
+    void AddReply(double Time);
+
+    // Invariants: FSamples holds the window's outcomes, oldest first, at most
+    // FWindow; FTimes holds the times of its replies, tagged with running
+    // reply numbers, so the oldest reply's tag is FNextTag - FTimes.Size();
+    // FDeviations holds |D| of each pair of consecutive replies in the
+    // window, oldest first; FSum and FJitter are their figures (both 0
+    // without a reply, FJitter 0 without a pair).
     std::size_t FWindow;
     std::deque<TOutcomeSample> FSamples;
+    TOrderedTimes FTimes;
+    std::deque<double> FDeviations;
+    std::uint64_t FNextTag = 0;
+    double FLatestReply = 0;
+    TRunningSum FSum;
+    double FJitter = 0;
 };
 
 // The compact line the front-ends show, e.g.

@@ -21,14 +21,32 @@ TRingProgressBar::TRingProgressBar(QWidget* Parent) : QWidget(Parent)
 void TRingProgressBar::changeEvent(QEvent* Event)
 {
     if (Event->type() == QEvent::EnabledChange) {
-        if (isEnabled()) {
-            FAnimation.start();
-        } else {
-            FAnimation.stop();
-        }
+        FollowState();
         update();
     }
     QWidget::changeEvent(Event);
+}
+
+void TRingProgressBar::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    FollowState();
+}
+
+void TRingProgressBar::hideEvent(QHideEvent* Event)
+{
+    QWidget::hideEvent(Event);
+    // A minimised window still counts as visible here.
+    FAnimation.stop();
+}
+
+void TRingProgressBar::FollowState()
+{
+    if (isEnabled() && isVisible() && !window()->isMinimized()) {
+        if (!FAnimation.isActive()) FAnimation.start();
+    } else {
+        FAnimation.stop();
+    }
 }
 
 void TRingProgressBar::paintEvent(QPaintEvent*)

@@ -1,7 +1,9 @@
 #pragma once
 // The busy indicator: a ring of blocks with a bright block running round
 // while the widget is enabled, and a still, grey ring while it is disabled.
-// Being a disabled widget it then takes no clicks either.
+// Being a disabled widget it then takes no clicks either. The ring runs (its
+// timer is active) only while it is enabled and shown: a hidden or minimised
+// window wakes for nothing.
 
 #include <QTimer>
 #include <QWidget>
@@ -24,11 +26,15 @@ signals:
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
 
 private:
     static constexpr int Blocks = 12;
+
+    void FollowState();
 
     QTimer FAnimation;
     int FPhase = 0;

@@ -31,7 +31,18 @@ TScrollingCredit::TScrollingCredit(QWidget* Parent) : QTextBrowser(Parent)
     FitPicture();
     FScroll.setInterval(50);
     connect(&FScroll, &QTimer::timeout, this, &TScrollingCredit::Step);
+}
+
+void TScrollingCredit::showEvent(QShowEvent* Event)
+{
+    QTextBrowser::showEvent(Event);
     FScroll.start();
+}
+
+void TScrollingCredit::hideEvent(QHideEvent* Event)
+{
+    QTextBrowser::hideEvent(Event);
+    FScroll.stop();
 }
 
 void TScrollingCredit::resizeEvent(QResizeEvent* Event)

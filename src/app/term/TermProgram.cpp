@@ -10,9 +10,11 @@
 #include "app/runtime/QtUserLocale.h"
 #include "app/term/HostNotFoundWatch.h"
 #include "app/term/TerminalWindow.h"
+#include "platform/SignalPipe.h"
 #include "platform/Terminal.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
@@ -24,47 +26,45 @@ namespace harrowmark::app {
 
 namespace {
 
-volatile std::sig_atomic_t StopRequested = 0;
-volatile std::sig_atomic_t Resized = 0;
-
-extern "C" void OnStopSignal(int Signal)
-{
-    StopRequested = 1;
-    // A second Ctrl+C ends the program at once.
-    std::signal(Signal, SIG_DFL);
-}
-
-extern "C" void OnResize(int)
-{
-    Resized = 1;
-}
-
 // Runs the controller until the count is reached or a stop was requested.
 // The first request goes out at once, as the system's ping sends it; the
 // timer sends the others. A stop does not wait for the reply of an exchange
 // still under way: as in the system's ping, that request counts as sent.
+// Signals arrive through the pipe's descriptor, in the event loop's own wait
+// (and in the echo client's, which runs the loop's events between its idle
+// slices): between pings the program sleeps until the next tick.
 class TTerminalRun {
 public:
     TTerminalRun(const TTermOptions& Options, TTerminalWindow& Window, TMonitorController& Controller,
-                 TIntervalTimer& Timer, const THostNotFoundWatch& Client)
-        : FOptions(Options), FWindow(Window), FController(Controller), FClient(Client)
+                 TIntervalTimer& Timer, const THostNotFoundWatch& Client, platform::TSignalPipe& Signals)
+        : FOptions(Options),
+          FWindow(Window),
+          FController(Controller),
+          FClient(Client),
+          FSignals(Signals),
+          FSignalNotifier(Signals.Descriptor(), QSocketNotifier::Read)
     {
         auto Tick = Timer.OnTimer;
         Timer.OnTimer = [this, Tick] {
             Tick();
             AfterTick();
         };
-        QObject::connect(&FSignalPoll, &QTimer::timeout, [this] {
-            if (Resized) {
-                Resized = 0;
-                FWindow.RedrawStatusLine();
-            }
-            CheckFinished();
-        });
-        FSignalPoll.start(100);
+        QObject::connect(&FSignalNotifier, &QSocketNotifier::activated, [this] { OnSignals(); });
     }
 
 private:
+    void OnSignals()
+    {
+        for (const int Signal : FSignals.Take()) {
+            if (Signal == SIGWINCH) {
+                FWindow.RedrawStatusLine();
+            } else {
+                FStopRequested = true;
+            }
+        }
+        CheckFinished();
+    }
+
     void AfterTick()
     {
         // A host that does not resolve at the first request is taken as
@@ -82,7 +82,7 @@ private:
     {
         if (FFinished) return;
         const bool CountReached = FOptions.Count && FController.Statistics().SentCount >= *FOptions.Count;
-        if (!StopRequested && (!CountReached || FController.ExchangeRunning())) return;
+        if (!FStopRequested && (!CountReached || FController.ExchangeRunning())) return;
         FFinished = true;
         FController.Button_StopClick();
         // The labels show the counters as the last outcome left them; an
@@ -115,7 +115,9 @@ private:
     TTerminalWindow& FWindow;
     TMonitorController& FController;
     const THostNotFoundWatch& FClient;
-    QTimer FSignalPoll;
+    platform::TSignalPipe& FSignals;
+    QSocketNotifier FSignalNotifier;
+    bool FStopRequested = false;
     bool FTicked = false;
     bool FFinished = false;
 };
@@ -155,7 +157,8 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
         }
         Controller.SetLogTable(Database.get());
     }
-    TTerminalRun Run(Options, Window, Controller, Timer1, Client);
+    platform::TSignalPipe Signals;
+    TTerminalRun Run(Options, Window, Controller, Timer1, Client, Signals);
     Controller.SetStatisticsWindow(Options.StatisticsWindow);
     Controller.SetAlertSettings(Options.Alerts);
     if (!Options.AlertCommand.empty()) {
@@ -166,9 +169,10 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
         };
     }
 
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-    if (StatusLine) std::signal(SIGWINCH, OnResize);
+    // A second Ctrl+C ends the program at once.
+    Signals.Watch(SIGINT, true);
+    Signals.Watch(SIGTERM, true);
+    if (StatusLine) Signals.Watch(SIGWINCH, false);
     Controller.ShowInitialStatistics();
     Controller.Button_StartClick();
     QTimer::singleShot(0, [&Timer1] { Timer1.OnTimer(); });

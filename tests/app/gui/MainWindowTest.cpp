@@ -161,6 +161,7 @@ TEST_F(MainWindow, StartAndStopRunTheTimerAndTheBusyRing)
     EXPECT_FALSE(Text("Label_StartTime").isEmpty());
     auto* Ring = Control<TRingProgressBar>("RingProgressBar1");
     EXPECT_TRUE(Ring->isEnabled());
+    Control<TToolBarPager>("ToolBarPager1")->Pages()->setCurrentIndex(1);  // the ring turns only where it shows
     const int Phase = Ring->Phase();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Ring->Phase() != Phase; }, PatienceMs)) << "the ring turns";
 
