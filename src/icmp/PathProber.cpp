@@ -55,8 +55,22 @@ std::optional<TRouteChange> TPathProber::Round()
     SendProbes(probes, first);
     std::optional<std::size_t> hostAt;
     CollectAnswers(probes, first, hostAt);
-    const TPathRound round = Record(probes, hostAt);
-    return FRoute.Observe(round);
+    TPathRound round;
+    round.HostHop = hostAt;
+    for (const TProbe& probe : probes) round.Answers.push_back(probe.From);
+    auto change = FRoute.Observe(round);
+    if (change) {
+        // The figures of the hops from the first one that differs were
+        // another route's.
+        std::size_t same = 0;
+        while (same < change->Before.size() && same < change->After.size()
+               && change->Before[same] == change->After[same]) {
+            ++same;
+        }
+        if (same < FHops.size()) FHops.resize(same);
+    }
+    Record(probes, hostAt);
+    return change;
 }
 
 void TPathProber::SendProbes(std::vector<TProbe>& Probes, std::uint16_t FirstSequence)
@@ -114,10 +128,8 @@ bool TPathProber::ReceiveOne(std::vector<TProbe>& Probes, std::uint16_t FirstSeq
     return true;
 }
 
-TPathRound TPathProber::Record(const std::vector<TProbe>& Probes, std::optional<std::size_t> HostAt)
+void TPathProber::Record(const std::vector<TProbe>& Probes, std::optional<std::size_t> HostAt)
 {
-    TPathRound round;
-    round.HostHop = HostAt;
     const std::size_t rows = HostAt ? *HostAt + 1 : Probes.size();
     FHops.resize(rows);
     for (std::size_t i = 0; i < rows; ++i) {
@@ -126,12 +138,10 @@ TPathRound TPathProber::Record(const std::vector<TProbe>& Probes, std::optional<
             FHops[i].Statistics.Answered(*Probes[i].RoundTripUs);
             FHops[i].Address = *Probes[i].From;
         }
-        round.Answers.push_back(Probes[i].From);
     }
     // The host not reached at its distance: the route grew, or the host's
     // answer was lost; the next round looks as far as it may again.
     FHostHop = HostAt ? HostAt : (FHostHop && !Probes.empty() && Probes.back().RoundTripUs ? std::nullopt : FHostHop);
-    return round;
 }
 
 }  // namespace harrowmark::icmp

@@ -11,8 +11,9 @@
 // answers to earlier rounds count as lost. Probe sequence numbers run on
 // across rounds, so a late answer never passes for a current one.
 // Invariants: Hops() has one row per time to live from 1, none beyond the
-// host once it answered; every row's figures count the same rounds since the
-// row appeared. Synchronous, used from one thread; the socket layer and the
+// host once it answered; every row's figures count the rounds since the row
+// appeared or, after a route change, since the change (the rows from the
+// first hop that differs start afresh). Synchronous, used from one thread; the socket layer and the
 // clock must outlive it. Socket failures leave Round() as the exceptions of
 // the socket layer.
 
@@ -74,7 +75,7 @@ private:
     void SendProbes(std::vector<TProbe>& Probes, std::uint16_t FirstSequence);
     void CollectAnswers(std::vector<TProbe>& Probes, std::uint16_t FirstSequence, std::optional<std::size_t>& HostAt);
     bool ReceiveOne(std::vector<TProbe>& Probes, std::uint16_t FirstSequence, std::optional<std::size_t>& HostAt);
-    TPathRound Record(const std::vector<TProbe>& Probes, std::optional<std::size_t> HostAt);
+    void Record(const std::vector<TProbe>& Probes, std::optional<std::size_t> HostAt);
 };
 
 }  // namespace harrowmark::icmp

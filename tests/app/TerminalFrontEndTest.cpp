@@ -5,9 +5,11 @@
 #include "LogTableFiles.h"
 #include "ManPageAgreement.h"
 #include "icmp/NetNamespace.h"
+#include "icmp/PathNetwork.h"
 #include "db/engine/file/FileTestSupport.h"
 #include "app/core/LogTable.h"
 #include "app/runtime/QtIntervalTimer.h"
+#include "app/term/PathTable.h"
 #include "app/term/TermOptions.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/net/NetExceptions.h"
@@ -700,6 +702,134 @@ TEST_F(TermInNamespace, AnOrdinaryUserPingsWhereTheSystemAllowsItAndIsToldHowOth
     ASSERT_GE(Errors.size(), 2u) << Denied.Err;
     EXPECT_EQ(Errors[0], "Socket Error # 10013  Access denied.");
     EXPECT_EQ(Errors[1], platform::ENetAccessDenied::Hint());
+}
+
+// harrowmark-term --path in the client namespace of a row of routers, with
+// names for two of the routers' addresses in its hosts file.
+class TermPath : public icmp::testing::PathNetwork {
+protected:
+    std::filesystem::path Etc;
+
+    void SetUp() override
+    {
+        PathNetwork::SetUp();
+        if (IsSkipped()) return;
+        Etc = std::filesystem::path("/etc/netns") / Client->Name();
+        std::filesystem::create_directories(Etc);
+        if (std::filesystem::exists("/etc/hosts")) {
+            std::ofstream(Etc / "hosts") << "127.0.0.1 localhost\n10.201.2.2 r2.test\n";
+        }
+        if (std::filesystem::exists("/etc/resolv.conf")) std::ofstream(Etc / "resolv.conf") << "nameserver 127.0.0.1\n";
+    }
+    void TearDown() override
+    {
+        if (Etc.empty()) return;
+        std::filesystem::remove_all(Etc);
+        std::error_code Ignored;
+        std::filesystem::remove(Etc.parent_path(), Ignored);
+    }
+
+    TStartedTerm Start(const std::string& Interval) const
+    {
+        return StartTerm({"ip", "netns", "exec", Client->Name(), HARROWMARK_TERM_PROGRAM, "--path", "-i", Interval,
+                          "-W", "2", HostAddress},
+                         false);
+    }
+
+    static std::string Output(const TStartedTerm& Started) { return ReadFile(Started.Dir / "out"); }
+};
+
+// The hop lines of the last table in a run's output.
+std::vector<std::string> LastTable(const std::string& Out)
+{
+    std::vector<std::string> Table;
+    for (const std::string& Line : Lines(Out)) {
+        if (Line.rfind("Hop ", 0) == 0) Table.clear();
+        else if (Line.size() > 4 && Line.substr(0, 3).find_first_not_of(' ') != std::string::npos &&
+                 std::isdigit(static_cast<unsigned char>(Line[2])))
+            Table.push_back(Line);
+    }
+    return Table;
+}
+
+TEST_F(TermPath, ListsEveryHopInOrderWithTheNamesFoundBesideTheProbes)
+{
+    const TRun Counted = RunTerm(std::string("--path -c 2 -i 0.2 -W 2 ") + HostAddress, "ip netns exec " + Client->Name());
+    EXPECT_EQ(Counted.Status, 0) << Counted.Err;
+    EXPECT_NE(Counted.Out.find("round 2\n"), std::string::npos) << Counted.Out;
+    EXPECT_EQ(Counted.Out.find("round 3"), std::string::npos) << Counted.Out;
+    const std::vector<std::string> Table = LastTable(Counted.Out);
+    const std::vector<std::string> Expected{"10.201.1.1", "10.201.2.2", "10.201.3.2", HostAddress};
+    ASSERT_EQ(Table.size(), Expected.size()) << Counted.Out;
+    for (std::size_t I = 0; I < Expected.size(); ++I) {
+        EXPECT_NE(Table[I].find(Expected[I]), std::string::npos) << Table[I];
+        EXPECT_NE(Table[I].find("    2    0.0 "), std::string::npos) << Table[I];
+    }
+
+    if (!std::filesystem::exists("/etc/hosts")) GTEST_SKIP() << "no /etc/hosts to give the names in";
+    const TStartedTerm Started = Start("0.2");
+    EXPECT_TRUE(WaitFor([&] { return Output(Started).find("r2.test (10.201.2.2)") != std::string::npos; }));
+    StopTerm(Started, SIGINT);
+}
+
+TEST_F(TermPath, ASwappedRouteGivesOneChangeLine)
+{
+    const TStartedTerm Started = Start("0.2");
+    EXPECT_TRUE(WaitFor([&] { return Output(Started).find("round 2\n") != std::string::npos; }));
+    SwapRoute();
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string Out = Output(Started);
+        const auto Change = Out.find("Route changed");
+        return Change != std::string::npos && Out.find("round", Out.find("round", Change) + 1) != std::string::npos;
+    }));
+    const TRun Run = StopTerm(Started, SIGINT);
+    EXPECT_EQ(Run.Status, 0);
+    std::vector<std::string> Changes;
+    for (const std::string& Line : Lines(Run.Out)) {
+        if (Line.rfind("Route changed", 0) == 0) Changes.push_back(Line);
+    }
+    EXPECT_EQ(Changes, std::vector<std::string>{"Route changed: 10.201.1.1 10.201.2.2 10.201.3.2 10.201.4.2 -> "
+                                                "10.201.1.1 10.201.5.2 10.201.4.2"});
+    const std::vector<std::string> Table = LastTable(Run.Out);
+    ASSERT_EQ(Table.size(), 3u) << Run.Out;
+    // The new route's hops count from the change: fewer probes than the first hop's.
+    EXPECT_LT(std::stoi(Table[1].substr(46, 5)), std::stoi(Table[0].substr(46, 5))) << Run.Out;
+}
+
+TEST(TermOptions, PathRoundsComeEverySecondUnlessAnIntervalIsGiven)
+{
+    const TTermOptions Path = ParseTermOptions({"--path", "-c", "3", "example.test"});
+    EXPECT_TRUE(Path.Path);
+    EXPECT_EQ(Path.Interval, 1000);
+    EXPECT_EQ(Path.Count, 3);
+    EXPECT_EQ(ParseTermOptions({"-i", "2.5", "--path", "example.test"}).Interval, 2500);
+    EXPECT_FALSE(ParseTermOptions({"example.test"}).Path);
+    EXPECT_EQ(ParseTermOptions({"example.test"}).Interval, 5000);
+    EXPECT_THROW(ParseTermOptions({"--path=yes", "example.test"}), EUsageError);
+}
+
+TEST(PathTable, SilentAndRateLimitedHopsAreShownAsSuch)
+{
+    std::vector<icmp::TPathHop> Hops(3);
+    Hops[0].Address = "10.0.0.1";
+    Hops[2].Address = "10.0.0.3";
+    for (auto& Hop : Hops) {
+        for (int I = 0; I < 4; ++I) Hop.Statistics.ProbeSent();
+    }
+    Hops[0].Statistics.Answered(1500);
+    for (int I = 0; I < 4; ++I) Hops[2].Statistics.Answered(2000 + I * 250);
+    const auto Lines = PathTableLines(Hops, [](const std::string& Address) -> std::optional<std::string> {
+        if (Address == "10.0.0.3") return "host.test";
+        return std::nullopt;
+    });
+    ASSERT_EQ(Lines.size(), 4u);
+    EXPECT_EQ(Lines[1].substr(0, 15), "  1  10.0.0.1  ");
+    EXPECT_NE(Lines[1].find("    4   75.0     1.50     1.50     1.50     1.50     0.00  rate-limited"),
+              std::string::npos) << Lines[1];
+    EXPECT_NE(Lines[2].find("(no answer)"), std::string::npos) << Lines[2];
+    EXPECT_EQ(Lines[2].find("rate-limited"), std::string::npos) << Lines[2];
+    EXPECT_NE(Lines[3].find("host.test (10.0.0.3)"), std::string::npos) << Lines[3];
+    EXPECT_NE(Lines[3].find("    2.75     2.00     2.38     2.75     0.25"), std::string::npos) << Lines[3];
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
 #include "app/term/HostNotFoundWatch.h"
+#include "app/term/PathRun.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/Terminal.h"
 
@@ -187,7 +188,7 @@ int RunTerminal(int argc, char** argv)
         std::cout << TermUsage;
         return 0;
     }
-    return Monitor(argc, argv, Options);
+    return Options.Path ? RunPath(Options) : Monitor(argc, argv, Options);
 }
 
 }  // namespace harrowmark::app
