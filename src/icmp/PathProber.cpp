@@ -85,7 +85,16 @@ void TPathProber::SendProbes(std::vector<TProbe>& Probes, std::uint16_t FirstSeq
                            request);
         WriteChecksum(request, FSocket.IPVersion());
         Probes[i].SentNs = FClock.MonotonicNs();
-        FSocket.Sockets().SendTo(FSocket.Handle(), FHost, 0, FSocket.IPVersion(), request);
+        try {
+            FSocket.Sockets().SendTo(FSocket.Handle(), FHost, 0, FSocket.IPVersion(), request);
+        } catch (const platform::ENetSocketError&) {
+            // A datagram socket reports an ICMP error about an earlier probe
+            // (a Time Exceeded) once, on the next send, which it refuses;
+            // the error itself waits on the error queue for the receive. A
+            // failure that is the send's own fails again.
+            Probes[i].SentNs = FClock.MonotonicNs();
+            FSocket.Sockets().SendTo(FSocket.Handle(), FHost, 0, FSocket.IPVersion(), request);
+        }
     }
 }
 

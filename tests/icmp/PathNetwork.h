@@ -33,6 +33,11 @@ protected:
         R3 = std::make_unique<TNetNamespace>("r3");
         R4 = std::make_unique<TNetNamespace>("r4");
         Host = std::make_unique<TNetNamespace>("ph");
+        // No duplicate address detection, link-local addresses included:
+        // while they are tentative, neighbour discovery loses the first probes.
+        for (const TNetNamespace* net : {Client.get(), R1.get(), R2.get(), R3.get(), R4.get(), Host.get()}) {
+            net->Exec("sh -c 'echo 0 > /proc/sys/net/ipv6/conf/default/accept_dad'");
+        }
         Link(1, *R1, *Client);
         Link(2, *R1, *R2);
         Link(3, *R2, *R3);

@@ -1,6 +1,7 @@
 // The path prober against routers in a row of namespaces: hops in order, a
 // router that drops a share of the probes it forwards, one that declines a
 // share of its own answers, and a route swapped while probing.
+#include "OrdinaryUser.h"
 #include "PathNetwork.h"
 #include "icmp/NetIcmpClient.h"
 #include "icmp/PathProber.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace harrowmark::icmp::testing {
 namespace {
@@ -69,6 +71,28 @@ TEST_F(PathProberNetwork, ListsEveryHopInOrderOverIPv4AndIPv6)
     Configure(v6, HostAddress6, Net_IPv6);
     EXPECT_EQ(Rounds(v6, 2), 0);
     EXPECT_EQ(Addresses(v6), (std::vector<std::string>{"fd20:1::1", "fd20:2::2", "fd20:3::2", HostAddress6}));
+    for (const TPathHop& hop : v6.Hops()) EXPECT_EQ(hop.Statistics.Received(), 2u) << hop.Address;
+}
+
+TEST_F(PathProberNetwork, AnOrdinaryUserProbesThePathOverDatagramSockets)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as an ordinary user";
+    AllowDatagramPings(*Client, true);
+    for (const auto& [address, version] : {std::pair{HostAddress, Net_IPv4}, std::pair{HostAddress6, Net_IPv6}}) {
+        const std::string seen = AsOrdinaryUser(*Client, [address = address, version = version] {
+            TPathProber prober;
+            Configure(prober, address, version);
+            prober.Round();
+            prober.Round();
+            std::string text;
+            for (const TPathHop& hop : prober.Hops()) {
+                text += hop.Address + " " + std::to_string(hop.Statistics.Received()) + ";";
+            }
+            return text;
+        });
+        EXPECT_EQ(seen, version == Net_IPv4 ? "10.201.1.1 2;10.201.2.2 2;10.201.3.2 2;10.201.4.2 2;"
+                                            : "fd20:1::1 2;fd20:2::2 2;fd20:3::2 2;fd20:4::2 2;");
+    }
 }
 
 TEST_F(PathProberNetwork, EchoClientBesideTheProberGetsItsOwnReply)
