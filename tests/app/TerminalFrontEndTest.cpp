@@ -9,7 +9,7 @@
 #include "db/engine/file/FileTestSupport.h"
 #include "app/core/LogTable.h"
 #include "app/runtime/QtIntervalTimer.h"
-#include "app/term/PathTable.h"
+#include "app/core/PathTable.h"
 #include "app/term/TermOptions.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/net/NetExceptions.h"

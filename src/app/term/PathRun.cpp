@@ -1,7 +1,7 @@
 #include "app/term/PathRun.h"
 
 #include "app/core/HostFamily.h"
-#include "app/term/PathTable.h"
+#include "app/core/PathTable.h"
 #include "icmp/PathProber.h"
 #include "icmp/ReverseNames.h"
 #include "platform/Terminal.h"

@@ -1,4 +1,4 @@
-#include "app/term/PathTable.h"
+#include "app/core/PathTable.h"
 
 #include "icmp/PathRules.h"
 
@@ -11,16 +11,8 @@ constexpr int AddressWidth = 40;
 
 std::string Milliseconds(std::int64_t Us)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%8.2f", static_cast<double>(Us) / 1000.0);
-    return text;
-}
-
-std::string HopAddress(const icmp::TPathHop& Hop, const TNameOf& NameOf)
-{
-    if (Hop.Address.empty()) return "(no answer)";
-    const std::optional<std::string> name = NameOf ? NameOf(Hop.Address) : std::nullopt;
-    return name && !name->empty() ? *name + " (" + Hop.Address + ")" : Hop.Address;
+    const std::string text = MillisecondsText(Us);
+    return std::string(text.size() < 8 ? 8 - text.size() : 0, ' ') + text;
 }
 
 std::string Joined(const std::vector<std::string>& Route)
@@ -31,6 +23,20 @@ std::string Joined(const std::vector<std::string>& Route)
 }
 
 }  // namespace
+
+std::string HopAddressText(const icmp::TPathHop& Hop, const TNameOf& NameOf)
+{
+    if (Hop.Address.empty()) return "(no answer)";
+    const std::optional<std::string> name = NameOf ? NameOf(Hop.Address) : std::nullopt;
+    return name && !name->empty() ? *name + " (" + Hop.Address + ")" : Hop.Address;
+}
+
+std::string MillisecondsText(std::int64_t Us)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(Us) / 1000.0);
+    return text;
+}
 
 std::vector<std::string> PathTableLines(const std::vector<icmp::TPathHop>& Hops, const TNameOf& NameOf)
 {
@@ -43,7 +49,7 @@ std::vector<std::string> PathTableLines(const std::vector<icmp::TPathHop>& Hops,
     const std::vector<bool> limited = icmp::RateLimitedHops(figures);
     for (std::size_t i = 0; i < Hops.size(); ++i) {
         const icmp::THopStatistics& s = Hops[i].Statistics;
-        std::snprintf(line, sizeof line, "%3zu  %-*s %5u %6.1f", i + 1, AddressWidth, HopAddress(Hops[i], NameOf).c_str(),
+        std::snprintf(line, sizeof line, "%3zu  %-*s %5u %6.1f", i + 1, AddressWidth, HopAddressText(Hops[i], NameOf).c_str(),
                       s.Sent(), s.LossPercent());
         std::string text = line;
         if (s.Received() > 0) {

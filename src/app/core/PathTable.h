@@ -1,6 +1,7 @@
 #pragma once
-// The text of harrowmark-term's path view: the hop table and the line of a
-// route change. Pure: the figures and the names known so far in, lines out.
+// The texts of the path view, in the terminal and the window: the hop table,
+// its cells and the line of a route change. Pure: the figures and the names
+// known so far in, text out.
 
 #include "icmp/PathProber.h"
 
@@ -13,6 +14,12 @@ namespace harrowmark::app {
 
 // The reverse name of an address when one is known (empty: it has none).
 using TNameOf = std::function<std::optional<std::string>(const std::string& Address)>;
+
+// "name (address)" or the address, "(no answer)" for a hop never answered.
+std::string HopAddressText(const icmp::TPathHop& Hop, const TNameOf& NameOf);
+
+// Microseconds as milliseconds with two decimals.
+std::string MillisecondsText(std::int64_t Us);
 
 // A heading line, then one line per hop: number, "name (address)" or the
 // address, or "(no answer)" for a hop that never answered, sent, loss in
