@@ -6,6 +6,7 @@
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
+#include "app/gui/PathPage.h"
 #include "app/gui/NumberBox.h"
 #include "app/gui/RingProgressBar.h"
 #include "app/gui/ToolBarPager.h"
@@ -37,6 +38,10 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
     connect(FOfficePager1, &QTabWidget::currentChanged, this, [this] {
         if (FOfficePager1->currentWidget() == FHistory) FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
     });
+    // The path page probes the host in the host field; its route changes
+    // join the log memo.
+    FPath->HostOf = [this] { return HostText(); };
+    FPath->OnRouteChange = [this](const std::string& Line) { AppendLogMemo(Line); };
     RunHandler([this] { FormCreate(); });
 }
 

@@ -41,6 +41,7 @@ namespace harrowmark::app {
 
 class TElidedLabel;
 class THistoryPage;
+class TPathPage;
 class TLiveChart;
 class TNumberBox;
 class TRingProgressBar;
@@ -59,6 +60,7 @@ public:
     TMonitorController& Controller() { return *FController; }
     TQtIntervalTimer& Timer1() { return FTimer1; }
     THistoryPage& History() { return *FHistory; }
+    TPathPage& Path() { return *FPath; }
     // Where the update check looks and what it replaces; starts as
     // TUpdateSettings::Defaults().
     TUpdateSettings& UpdateSettings() { return FUpdateSettings; }
@@ -143,6 +145,7 @@ private:
     TNumberBox* FEdit_AlertLatency = nullptr;
     TNumberBox* FEdit_AlertHold = nullptr;
     THistoryPage* FHistory = nullptr;
+    TPathPage* FPath = nullptr;
     TNumberBox* FSpinEdit_Xmin = nullptr;
     TNumberBox* FSpinEdit_Xmax = nullptr;
     TNumberBox* FSpinEdit_Ymin = nullptr;
