@@ -8,6 +8,7 @@
 #include "icmp/PathNetwork.h"
 #include "db/engine/file/FileTestSupport.h"
 #include "app/core/LogTable.h"
+#include "app/core/TcpTarget.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/core/PathTable.h"
 #include "app/term/TermOptions.h"
@@ -19,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <grp.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -806,6 +810,86 @@ TEST(TermOptions, PathRoundsComeEverySecondUnlessAnIntervalIsGiven)
     EXPECT_FALSE(ParseTermOptions({"example.test"}).Path);
     EXPECT_EQ(ParseTermOptions({"example.test"}).Interval, 5000);
     EXPECT_THROW(ParseTermOptions({"--path=yes", "example.test"}), EUsageError);
+}
+
+TEST(TcpTarget, TargetsAreReadAndBadOnesNamed)
+{
+    EXPECT_TRUE(IsTcpTarget("tcp://h:1"));
+    EXPECT_FALSE(IsTcpTarget("example.test"));
+    const TTcpTarget Plain = ParseTcpTarget("tcp://example.test:443");
+    EXPECT_EQ(Plain.Host, "example.test");
+    EXPECT_EQ(Plain.Port, 443);
+    const TTcpTarget Six = ParseTcpTarget("tcp://[fd00::1]:65535");
+    EXPECT_EQ(Six.Host, "fd00::1");
+    EXPECT_EQ(Six.Port, 65535);
+    const struct {
+        const char* Text;
+        const char* Message;
+    } Bad[] = {
+        {"tcp://example.test", "no port in 'tcp://example.test' (tcp://HOST:PORT)"},
+        {"tcp://:80", "no host in 'tcp://:80' (tcp://HOST:PORT)"},
+        {"tcp://h:0", "the port in 'tcp://h:0' must be a whole number from 1 to 65535"},
+        {"tcp://h:65536", "the port in 'tcp://h:65536' must be a whole number from 1 to 65535"},
+        {"tcp://h:8x", "the port in 'tcp://h:8x' must be a whole number from 1 to 65535"},
+        {"tcp://h:", "the port in 'tcp://h:' must be a whole number from 1 to 65535"},
+    };
+    for (const auto& B : Bad) {
+        try {
+            ParseTcpTarget(B.Text);
+            ADD_FAILURE() << B.Text;
+        } catch (const ETcpTargetError& Error) {
+            EXPECT_STREQ(Error.what(), B.Message);
+        }
+    }
+    EXPECT_THROW(ParseTermOptions({"tcp://h:99999"}), EUsageError);
+    EXPECT_THROW(ParseTermOptions({"--path", "tcp://h:80"}), EUsageError);
+}
+
+// TCP-connect probes against a port that listens, one that refuses and one
+// whose SYNs are dropped, each outcome under its own word in memo and table.
+TEST_F(TermInNamespace, TcpProbesTellOpenRefusedAndSilentPorts)
+{
+    const int Listener = [this] {
+        icmp::testing::TInsideNamespace Inside(*Net);
+        const int Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in Address{};
+        Address.sin_family = AF_INET;
+        Address.sin_port = htons(7001);
+        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 || ::listen(Fd, 8) != 0) return -1;
+        return Fd;
+    }();
+    ASSERT_GE(Listener, 0);
+    const bool Nft = std::system("command -v nft >/dev/null 2>&1") == 0;
+    if (Nft) {
+        Net->Exec("nft add table ip t");
+        Net->Exec("nft add chain ip t i '{ type filter hook input priority 0; }'");
+        Net->Exec("nft add rule ip t i tcp dport 7003 drop");
+    }
+    cairn::testing::TTempFolder Folder;
+    test::CreateLogTable(Folder.Path());
+    const struct {
+        const char* Port;
+        int Status;
+        const char* Word;
+        const char* From;
+    } Cases[] = {{"7001", 0, "TcpOpen", "127.0.0.1"}, {"7002", 1, "TcpRefused", "127.0.0.1"}, {"7003", 1, "TcpTimeOut", "0.0.0.0"}};
+    std::vector<std::vector<std::string>> Expected;
+    for (const auto& C : Cases) {
+        if (!Nft && std::string(C.Word) == "TcpTimeOut") continue;
+        const std::string Target = std::string("tcp://127.0.0.1:") + C.Port;
+        const TRun R = Run("-c 1 -W 0.5 --dir '" + Folder.Path() + "' " + Target);
+        EXPECT_EQ(R.Status, C.Status) << C.Word << R.Err;
+        const auto Memo = MemoLines(R.Out);
+        ASSERT_FALSE(Memo.empty()) << R.Out << R.Err;
+        EXPECT_EQ(Memo[0].rfind(Target + " " + C.Word + " " + C.From + " 0.0.0.0  ", 0), 0u) << Memo[0];
+        Expected.push_back({std::to_string(Expected.size() + 1), Target, C.Word, C.From});
+    }
+    ::close(Listener);
+    EXPECT_EQ(test::LogRows(Folder.Path(), {"Id", "Host", "Status", "FromIpAddress"}), Expected);
+    const TRun Bad = Run("-c 1 --no-db tcp://127.0.0.1:70000");
+    EXPECT_EQ(Bad.Status, 2);
+    EXPECT_NE(Bad.Err.find("must be a whole number from 1 to 65535"), std::string::npos) << Bad.Err;
 }
 
 TEST(PathTable, SilentAndRateLimitedHopsAreShownAsSuch)

@@ -25,6 +25,14 @@ TOutcomeText OutcomeText(TReplyStatusTypes Type, std::int32_t RoundTrip)
     }
 }
 
+TOutcomeText OutcomeText(const icmp::TReplyStatus& Status, std::int32_t RoundTrip)
+{
+    if (Status.ProbeWord.empty()) return OutcomeText(Status.ReplyStatusType, RoundTrip);
+    const bool back = Status.ReplyStatusType == TReplyStatusTypes::rsEcho;
+    return {Status.ProbeWord,
+            " (" + Status.ProbeWord + (back ? " " + std::to_string(RoundTrip) + "ms" : std::string()) + ")"};
+}
+
 std::string LogMemoLine(const std::string& Host, const std::string& StatusWord,
                         const icmp::TReplyStatus& Status, std::int32_t RoundTrip)
 {

@@ -1,5 +1,7 @@
 #include "app/term/TermOptions.h"
 
+#include "app/core/TcpTarget.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -38,6 +40,9 @@ const char* const TermUsage =
     "  --path          show the path to HOST hop by hop instead: rounds of probes\n"
     "                  with rising time to live, -c rounds, -i between rounds\n"
     "                  (default 1 s), -W the wait for a round's answers\n"
+    "HOST may be tcp://HOST:PORT: each request is then a TCP connection to PORT,\n"
+    "                  timed to the handshake; TcpOpen counts as received,\n"
+    "                  TcpRefused, TcpTimeOut and TcpUnreachable as lost\n"
     "The statistics go to standard output when the program stops (COUNT reached,\n"
     "Ctrl+C); errors and alerts go to standard error.\n"
     "exit status: 0 when at least one echo reply came back, 1 when none did,\n"
@@ -178,6 +183,14 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
     if (Hosts.size() != 1) throw EUsageError(Hosts.empty() ? "no HOST given" : "more than one HOST given");
     Options.Host = Hosts.front();
     if (Options.Host.empty()) throw EUsageError("HOST is empty");
+    if (IsTcpTarget(Options.Host)) {
+        if (Options.Path) throw EUsageError("--path probes a host, not " + Options.Host);
+        try {
+            ParseTcpTarget(Options.Host);
+        } catch (const ETcpTargetError& Error) {
+            throw EUsageError(Error.what());
+        }
+    }
     return Options;
 }
 

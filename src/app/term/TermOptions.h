@@ -7,6 +7,7 @@
 //                   [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]
 //                   [--alert-command PROGRAM] [--path] HOST
 //
+// HOST may be "tcp://HOST:PORT" for TCP-connect probes (TcpProbeClient.h).
 // --path shows the path to HOST hop by hop instead of monitoring it: -c
 // counts rounds of probes, -i is the time between rounds (1 s unless given),
 // -W the wait for a round's answers; the log table and alerts are not used.

@@ -4,6 +4,8 @@
 #include "app/core/LogTableFolder.h"
 #include "app/core/MonitorController.h"
 #include "app/core/NetIcmpEchoClient.h"
+#include "app/core/TcpProbeClient.h"
+#include "app/core/TcpTarget.h"
 #include "app/runtime/AlertCommand.h"
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
@@ -136,7 +138,9 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     TQtIntervalTimer Timer1;
     TNetIcmpEchoClient NetIcmpClient1;
     NetIcmpClient1.SetAddressFamily(Options.Family);
-    THostNotFoundWatch Client(NetIcmpClient1);
+    TTcpProbeClient TcpClient;
+    TcpClient.SetAddressFamily(Options.Family);
+    THostNotFoundWatch Client(IsTcpTarget(Options.Host) ? static_cast<TEchoClient&>(TcpClient) : NetIcmpClient1);
     TQtUserLocale Locale;
     const bool StatusLine = platform::StandardOutputIsTerminal();
     TTerminalWindow Window(Options, std::cout, std::cerr, StatusLine, platform::StandardOutputColumns);
