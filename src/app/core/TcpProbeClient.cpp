@@ -1,6 +1,7 @@
 #include "app/core/TcpProbeClient.h"
 
 #include "app/core/TcpTarget.h"
+#include "icmp/NetAntiFreeze.h"
 #include "platform/net/TcpConnect.h"
 
 namespace harrowmark::app {
@@ -38,7 +39,13 @@ void TTcpProbeClient::Ping(const std::string&, std::uint16_t SequenceID)
     platform::SocketLayer& sockets = platform::SystemSocketLayer();
     const icmp::TNetIPVersion version = HostIPVersion(sockets, target.Host, FFamily);
     const std::string address = sockets.ResolveHost(target.Host, version);
-    const platform::TcpConnectOutcome outcome = platform::TcpConnect(address, target.Port, version, FTimeout);
+    // Waiting in the window's slices, as the echo client does, keeps the
+    // window answering while a silent port is probed.
+    icmp::TNetAntiFreeze* antiFreeze = icmp::TNetAntiFreeze::ForCurrentThread();
+    const auto afterSlice = [antiFreeze] { antiFreeze->AfterSlice(false); };
+    const platform::TcpConnectOutcome outcome =
+        antiFreeze ? platform::TcpConnect(address, target.Port, version, FTimeout, afterSlice, antiFreeze->IdleTimeOut)
+                   : platform::TcpConnect(address, target.Port, version, FTimeout);
     FSequence = SequenceID != 0 ? SequenceID : static_cast<std::uint16_t>(FSequence + 1);
     FStatus = {};
     FStatus.ReplyStatusType = Type(outcome.Result);

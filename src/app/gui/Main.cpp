@@ -1,6 +1,6 @@
 #include "app/gui/Main.h"
 
-#include "app/core/NetIcmpEchoClient.h"
+#include "app/core/ProbeClient.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/DesktopNotifier.h"
 #include "app/gui/ErrorReporter.h"
@@ -27,7 +27,7 @@ namespace harrowmark::app {
 
 T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder, QWidget* Parent)
     : QWidget(Parent), Notify(NotifyDesktop),
-      FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TNetIcmpEchoClient>())
+      FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TProbeClient>())
 {
     BuildWindow();
     FController = std::make_unique<TMonitorController>(TControllerParts{*this, *FNetIcmpClient1, FTimer1, FLocale});

@@ -3,9 +3,7 @@
 #include "app/core/LogDatabase.h"
 #include "app/core/LogTableFolder.h"
 #include "app/core/MonitorController.h"
-#include "app/core/NetIcmpEchoClient.h"
-#include "app/core/TcpProbeClient.h"
-#include "app/core/TcpTarget.h"
+#include "app/core/ProbeClient.h"
 #include "app/runtime/AlertCommand.h"
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
@@ -136,11 +134,9 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     QCoreApplication Application(argc, argv);
     TQtAntiFreeze AntiFreeze;
     TQtIntervalTimer Timer1;
-    TNetIcmpEchoClient NetIcmpClient1;
+    TProbeClient NetIcmpClient1;
     NetIcmpClient1.SetAddressFamily(Options.Family);
-    TTcpProbeClient TcpClient;
-    TcpClient.SetAddressFamily(Options.Family);
-    THostNotFoundWatch Client(IsTcpTarget(Options.Host) ? static_cast<TEchoClient&>(TcpClient) : NetIcmpClient1);
+    THostNotFoundWatch Client(NetIcmpClient1);
     TQtUserLocale Locale;
     const bool StatusLine = platform::StandardOutputIsTerminal();
     TTerminalWindow Window(Options, std::cout, std::cerr, StatusLine, platform::StandardOutputColumns);

@@ -6,6 +6,7 @@
 #include "platform/net/SocketLayer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace harrowmark::platform {
@@ -23,8 +24,11 @@ struct TcpConnectOutcome {
 };
 
 // Address is an address text of Version. A failure to make the socket at all
-// raises the socket error of NetExceptions.h.
+// raises the socket error of NetExceptions.h. With AfterSlice the wait is cut
+// into slices of SliceMs, AfterSlice running after each one that ended
+// without an outcome (a window keeps answering so).
 TcpConnectOutcome TcpConnect(const std::string& Address, std::uint16_t Port, IpVersion Version,
-                             std::int32_t TimeoutMs);
+                             std::int32_t TimeoutMs, const std::function<void()>& AfterSlice = {},
+                             std::int32_t SliceMs = 250);
 
 }  // namespace harrowmark::platform

@@ -3,6 +3,7 @@
 #include "platform/net/NetExceptions.h"
 #include "platform/net/posix/SocketErrorMapping.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <ctime>
@@ -40,7 +41,7 @@ struct TSocket {
 }  // namespace
 
 TcpConnectOutcome TcpConnect(const std::string& Address, std::uint16_t Port, IpVersion Version,
-                             std::int32_t TimeoutMs)
+                             std::int32_t TimeoutMs, const std::function<void()>& AfterSlice, std::int32_t SliceMs)
 {
     sockaddr_storage storage{};
     socklen_t length = 0;
@@ -71,8 +72,11 @@ TcpConnectOutcome TcpConnect(const std::string& Address, std::uint16_t Port, IpV
         pollfd wait{fd, POLLOUT, 0};
         int ready = 0;
         for (std::int64_t left = deadline - NowNs(); left > 0; left = deadline - NowNs()) {
-            ready = poll(&wait, 1, static_cast<int>((left + 999999) / 1000000));
+            std::int64_t slice = (left + 999999) / 1000000;
+            if (AfterSlice) slice = std::min<std::int64_t>(slice, std::max(SliceMs, 1));
+            ready = poll(&wait, 1, static_cast<int>(slice));
             if (ready != 0 && !(ready < 0 && errno == EINTR)) break;
+            if (ready == 0 && AfterSlice) AfterSlice();
         }
         if (ready > 0) {
             int error = 0;
