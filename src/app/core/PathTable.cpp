@@ -53,8 +53,11 @@ std::vector<std::string> PathTableLines(const std::vector<icmp::TPathHop>& Hops,
                       s.Sent(), s.LossPercent());
         std::string text = line;
         if (s.Received() > 0) {
-            text += " " + Milliseconds(s.LastUs()) + " " + Milliseconds(s.MinUs()) + " " + Milliseconds(s.MeanUs())
-                  + " " + Milliseconds(s.MaxUs()) + " " + Milliseconds(s.JitterUs());
+            // Appended one by one: GCC 12 warns falsely on a sum starting with a literal.
+            for (const std::int64_t us : {s.LastUs(), s.MinUs(), s.MeanUs(), s.MaxUs(), s.JitterUs()}) {
+                text += ' ';
+                text += Milliseconds(us);
+            }
         }
         if (limited[i]) text += "  rate-limited";
         lines.push_back(text);
