@@ -3,7 +3,9 @@
 // and reports the time to the handshake's completion. Outcomes, by status
 // word: "TcpOpen" (counted as received), "TcpRefused" (a reset: nothing
 // listens), "TcpTimeOut" (no answer within the timeout), "TcpUnreachable";
-// the last three count as lost, each under its own word in memo and log.
+// the last three count as lost, each under its own word in memo and log
+// (the log table cuts "TcpUnreachable" to "TcpUnreach", as it cuts
+// "Unreachable"; History counts only "TcpOpen" and "Echo" as replies).
 // The host is the target text ("tcp://HOST:PORT"); a text that is no target
 // fails each Ping with its ETcpTargetError. Not thread-safe.
 
