@@ -845,8 +845,9 @@ TEST(TcpTarget, TargetsAreReadAndBadOnesNamed)
     EXPECT_THROW(ParseTermOptions({"--path", "tcp://h:80"}), EUsageError);
 }
 
-// TCP-connect probes against a port that listens, one that refuses and one
-// whose SYNs are dropped, each outcome under its own word in memo and table.
+// TCP-connect probes against a port that listens, one that refuses, one
+// whose SYNs are dropped and an unreachable network, each outcome under its
+// own word in memo and table.
 TEST_F(TermInNamespace, TcpProbesTellOpenRefusedAndSilentPorts)
 {
     const int Listener = [this] {
@@ -868,22 +869,26 @@ TEST_F(TermInNamespace, TcpProbesTellOpenRefusedAndSilentPorts)
     }
     cairn::testing::TTempFolder Folder;
     test::CreateLogTable(Folder.Path());
+    Net->Ip("route add unreachable 192.0.2.0/24");
     const struct {
-        const char* Port;
+        const char* Target;
         int Status;
         const char* Word;
         const char* From;
-    } Cases[] = {{"7001", 0, "TcpOpen", "127.0.0.1"}, {"7002", 1, "TcpRefused", "127.0.0.1"}, {"7003", 1, "TcpTimeOut", "0.0.0.0"}};
+        const char* Logged;  // the word as the table's column holds it
+    } Cases[] = {{"tcp://127.0.0.1:7001", 0, "TcpOpen", "127.0.0.1", "TcpOpen"},
+                 {"tcp://127.0.0.1:7002", 1, "TcpRefused", "127.0.0.1", "TcpRefused"},
+                 {"tcp://127.0.0.1:7003", 1, "TcpTimeOut", "0.0.0.0", "TcpTimeOut"},
+                 {"tcp://192.0.2.9:80", 1, "TcpUnreachable", "0.0.0.0", "TcpUnreach"}};
     std::vector<std::vector<std::string>> Expected;
     for (const auto& C : Cases) {
         if (!Nft && std::string(C.Word) == "TcpTimeOut") continue;
-        const std::string Target = std::string("tcp://127.0.0.1:") + C.Port;
-        const TRun R = Run("-c 1 -W 0.5 --dir '" + Folder.Path() + "' " + Target);
+        const TRun R = Run("-c 1 -W 0.5 --dir '" + Folder.Path() + "' " + C.Target);
         EXPECT_EQ(R.Status, C.Status) << C.Word << R.Err;
         const auto Memo = MemoLines(R.Out);
         ASSERT_FALSE(Memo.empty()) << R.Out << R.Err;
-        EXPECT_EQ(Memo[0].rfind(Target + " " + C.Word + " " + C.From + " 0.0.0.0  ", 0), 0u) << Memo[0];
-        Expected.push_back({std::to_string(Expected.size() + 1), Target, C.Word, C.From});
+        EXPECT_EQ(Memo[0].rfind(std::string(C.Target) + " " + C.Word + " " + C.From + " 0.0.0.0  ", 0), 0u) << Memo[0];
+        Expected.push_back({std::to_string(Expected.size() + 1), C.Target, C.Logged, C.From});
     }
     ::close(Listener);
     EXPECT_EQ(test::LogRows(Folder.Path(), {"Id", "Host", "Status", "FromIpAddress"}), Expected);
