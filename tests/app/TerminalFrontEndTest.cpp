@@ -733,11 +733,14 @@ protected:
         std::filesystem::remove(Etc.parent_path(), Ignored);
     }
 
-    TStartedTerm Start(const std::string& Interval) const
+    // Without a folder for the route-change table, none is written.
+    TStartedTerm Start(const std::string& Folder = {}) const
     {
-        return StartTerm({"ip", "netns", "exec", Client->Name(), HARROWMARK_TERM_PROGRAM, "--path", "-i", Interval,
-                          "-W", "2", HostAddress},
-                         false);
+        std::vector<std::string> Args{"ip", "netns", "exec", Client->Name(), HARROWMARK_TERM_PROGRAM, "--path",
+                                      "-i", "0.2", "-W", "2", HostAddress};
+        if (Folder.empty()) Args.insert(Args.end() - 1, "--no-db");
+        else Args.insert(Args.end() - 1, {"--dir", Folder});
+        return StartTerm(Args, false);
     }
 
     static std::string Output(const TStartedTerm& Started) { return ReadFile(Started.Dir / "out"); }
@@ -758,7 +761,7 @@ std::vector<std::string> LastTable(const std::string& Out)
 
 TEST_F(TermPath, ListsEveryHopInOrderWithTheNamesFoundBesideTheProbes)
 {
-    const TRun Counted = RunTerm(std::string("--path -c 2 -i 0.2 -W 2 ") + HostAddress, "ip netns exec " + Client->Name());
+    const TRun Counted = RunTerm(std::string("--path --no-db -c 2 -i 0.2 -W 2 ") + HostAddress, "ip netns exec " + Client->Name());
     EXPECT_EQ(Counted.Status, 0) << Counted.Err;
     EXPECT_NE(Counted.Out.find("round 2\n"), std::string::npos) << Counted.Out;
     EXPECT_EQ(Counted.Out.find("round 3"), std::string::npos) << Counted.Out;
@@ -771,14 +774,15 @@ TEST_F(TermPath, ListsEveryHopInOrderWithTheNamesFoundBesideTheProbes)
     }
 
     if (!std::filesystem::exists("/etc/hosts")) GTEST_SKIP() << "no /etc/hosts to give the names in";
-    const TStartedTerm Started = Start("0.2");
+    const TStartedTerm Started = Start();
     EXPECT_TRUE(WaitFor([&] { return Output(Started).find("r2.test (10.201.2.2)") != std::string::npos; }));
     StopTerm(Started, SIGINT);
 }
 
-TEST_F(TermPath, ASwappedRouteGivesOneChangeLine)
+TEST_F(TermPath, ASwappedRouteGivesOneChangeLineAndOneRow)
 {
-    const TStartedTerm Started = Start("0.2");
+    cairn::testing::TTempFolder Folder;
+    const TStartedTerm Started = Start(Folder.Path());
     EXPECT_TRUE(WaitFor([&] { return Output(Started).find("round 2\n") != std::string::npos; }));
     SwapRoute();
     EXPECT_TRUE(WaitFor([&] {
@@ -798,6 +802,9 @@ TEST_F(TermPath, ASwappedRouteGivesOneChangeLine)
     ASSERT_EQ(Table.size(), 3u) << Run.Out;
     // The new route's hops count from the change: fewer probes than the first hop's.
     EXPECT_LT(std::stoi(Table[1].substr(46, 5)), std::stoi(Table[0].substr(46, 5))) << Run.Out;
+    EXPECT_EQ(test::LogRows(Folder.Path(), {"Id", "Host", "OldRoute", "NewRoute"}, "harrowmark_routes"),
+              (std::vector<std::vector<std::string>>{{"1", HostAddress, "10.201.1.1 10.201.2.2 10.201.3.2 10.201.4.2",
+                                                      "10.201.1.1 10.201.5.2 10.201.4.2"}}));
 }
 
 TEST(TermOptions, PathRoundsComeEverySecondUnlessAnIntervalIsGiven)

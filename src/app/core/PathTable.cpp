@@ -15,13 +15,6 @@ std::string Milliseconds(std::int64_t Us)
     return std::string(text.size() < 8 ? 8 - text.size() : 0, ' ') + text;
 }
 
-std::string Joined(const std::vector<std::string>& Route)
-{
-    std::string text;
-    for (const std::string& hop : Route) text += (text.empty() ? "" : " ") + hop;
-    return text;
-}
-
 }  // namespace
 
 std::string HopAddressText(const icmp::TPathHop& Hop, const TNameOf& NameOf)
@@ -65,9 +58,19 @@ std::vector<std::string> PathTableLines(const std::vector<icmp::TPathHop>& Hops,
     return lines;
 }
 
+std::string RouteText(const std::vector<std::string>& Route)
+{
+    std::string text;
+    for (const std::string& hop : Route) {
+        if (!text.empty()) text += ' ';
+        text += hop;
+    }
+    return text;
+}
+
 std::string RouteChangeLine(const icmp::TRouteChange& Change)
 {
-    return "Route changed: " + Joined(Change.Before) + " -> " + Joined(Change.After);
+    return "Route changed: " + RouteText(Change.Before) + " -> " + RouteText(Change.After);
 }
 
 }  // namespace harrowmark::app

@@ -27,6 +27,9 @@ std::string MillisecondsText(std::int64_t Us);
 // loss does not continue to later hops ends in "rate-limited".
 std::vector<std::string> PathTableLines(const std::vector<icmp::TPathHop>& Hops, const TNameOf& NameOf);
 
+// The answering hops by time to live, joined by blanks: "A B C".
+std::string RouteText(const std::vector<std::string>& Route);
+
 // "Route changed: A B C -> A D C", the answering hops by time to live.
 std::string RouteChangeLine(const icmp::TRouteChange& Change);
 

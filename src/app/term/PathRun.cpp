@@ -1,6 +1,8 @@
 #include "app/term/PathRun.h"
 
 #include "app/core/HostFamily.h"
+#include "app/core/LogTableFolder.h"
+#include "app/core/RouteLog.h"
 #include "app/core/PathTable.h"
 #include "icmp/PathProber.h"
 #include "icmp/ReverseNames.h"
@@ -10,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <iostream>
+#include <memory>
 
 namespace harrowmark::app {
 namespace {
@@ -83,6 +86,16 @@ int RunPath(const TTermOptions& Options)
         return 2;
     }
     prober.SetTimeout(Options.TimeOut);
+    std::unique_ptr<TRouteLog> routes;
+    if (Options.UpdateDB) {
+        try {
+            routes = std::make_unique<TRouteLog>(LogTableFolder(Options.Dir));
+            routes->Open();
+        } catch (const std::exception& Error) {
+            std::cerr << "harrowmark-term: " << Error.what() << '\n';
+            return 2;
+        }
+    }
     icmp::TReverseNames names;
     const std::string heading = "Path to " + Options.Host + (address == Options.Host ? "" : " (" + address + ")");
     TPathView view(heading, platform::StandardOutputIsTerminal());
@@ -100,6 +113,13 @@ int RunPath(const TTermOptions& Options)
             return 2;
         }
         reached = reached || prober.HostHop().has_value();
+        if (change && routes) {
+            try {
+                routes->Append(Options.Host, *change);
+            } catch (const std::exception& Error) {
+                std::cerr << "harrowmark-term: " << Error.what() << '\n';
+            }
+        }
         for (const icmp::TPathHop& hop : prober.Hops()) {
             if (!hop.Address.empty()) names.Request(hop.Address);
         }

@@ -10,7 +10,9 @@
 // HOST may be "tcp://HOST:PORT" for TCP-connect probes (TcpProbeClient.h).
 // --path shows the path to HOST hop by hop instead of monitoring it: -c
 // counts rounds of probes, -i is the time between rounds (1 s unless given),
-// -W the wait for a round's answers; the log table and alerts are not used.
+// -W the wait for a round's answers; route changes go to the table
+// "harrowmark_routes" in the log table's folder (unless --no-db), and the
+// log table and alerts are not used.
 //
 // -4 and -6 ping over that IP version only; without them a host that has
 // IPv6 addresses only goes over IPv6.
