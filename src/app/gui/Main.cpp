@@ -1,6 +1,8 @@
 #include "app/gui/Main.h"
 
+#include "app/core/PathTable.h"
 #include "app/core/ProbeClient.h"
+#include "app/core/RouteLog.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/DesktopNotifier.h"
 #include "app/gui/ErrorReporter.h"
@@ -39,9 +41,20 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
         if (FOfficePager1->currentWidget() == FHistory) FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
     });
     // The path page probes the host in the host field; its route changes
-    // join the log memo.
+    // join the log memo and, beside the log table, the route-change table.
     FPath->HostOf = [this] { return HostText(); };
-    FPath->OnRouteChange = [this](const std::string& Line) { AppendLogMemo(Line); };
+    FPath->OnRouteChange = [this](const std::string& Host, const icmp::TRouteChange& Change) {
+        AppendLogMemo(RouteChangeLine(Change));
+        if (!FDatabase || !CheckBoxChecked(TCheckBox::UpdateDB)) return;
+        RunHandler([this, &Host, &Change] {
+            if (!FRouteLog) {
+                auto Log = std::make_unique<TRouteLog>(FDatabase->Folder());
+                Log->Open();
+                FRouteLog = std::move(Log);
+            }
+            FRouteLog->Append(Host, Change);
+        });
+    };
     RunHandler([this] { FormCreate(); });
 }
 

@@ -42,6 +42,7 @@ namespace harrowmark::app {
 class TElidedLabel;
 class THistoryPage;
 class TPathPage;
+class TRouteLog;
 class TLiveChart;
 class TNumberBox;
 class TRingProgressBar;
@@ -146,6 +147,7 @@ private:
     TNumberBox* FEdit_AlertHold = nullptr;
     THistoryPage* FHistory = nullptr;
     TPathPage* FPath = nullptr;
+    std::unique_ptr<TRouteLog> FRouteLog;  // opened with the first route change to log
     TNumberBox* FSpinEdit_Xmin = nullptr;
     TNumberBox* FSpinEdit_Xmax = nullptr;
     TNumberBox* FSpinEdit_Ymin = nullptr;

@@ -80,9 +80,9 @@ void TPathPage::Run(std::stop_token Stop, std::string Host)
             for (const icmp::TPathHop& hop : prober.Hops()) {
                 if (!hop.Address.empty()) FNames.Request(hop.Address);
             }
-            QMetaObject::invokeMethod(this, [this, hops = prober.Hops(), round, change] {
+            QMetaObject::invokeMethod(this, [this, hops = prober.Hops(), round, change, Host] {
                 Show(hops, round);
-                if (change && OnRouteChange) OnRouteChange(RouteChangeLine(*change));
+                if (change && OnRouteChange) OnRouteChange(Host, *change);
             }, Qt::QueuedConnection);
             for (std::int32_t waited = 0; waited < RoundIntervalMs && !Stop.stop_requested(); waited += 50) {
                 platform::SystemClock().Sleep(50);

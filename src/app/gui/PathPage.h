@@ -35,8 +35,8 @@ public:
 
     // The host the Start button probes (the window's host field).
     std::function<std::string()> HostOf;
-    // Each route change's line, on the window's thread.
-    std::function<void(const std::string&)> OnRouteChange;
+    // Each route change of the host probed, on the window's thread.
+    std::function<void(const std::string& Host, const icmp::TRouteChange& Change)> OnRouteChange;
 
     // Starts probing Host, stopping a run under way first; the worker thread
     // belongs to the calling thread's network namespace.

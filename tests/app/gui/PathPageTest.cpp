@@ -1,6 +1,8 @@
 // The window's Path page against routers in a row of namespaces: the hop
 // table fills in, and a route swapped while it runs gives one memo line.
 #include "icmp/PathNetwork.h"
+#include "app/LogTableFiles.h"
+#include "db/engine/file/FileTestSupport.h"
 
 #include "app/gui/Main.h"
 #include "app/gui/PathPage.h"
@@ -35,10 +37,12 @@ protected:
     }
 };
 
-TEST_F(PathPageInNetwork, ShowsEveryHopAndPutsARouteChangeInTheMemo)
+TEST_F(PathPageInNetwork, ShowsEveryHopAndPutsARouteChangeInTheMemoAndTheRouteTable)
 {
+    cairn::testing::TTempFolder Folder;
+    CreateLogTable(Folder.Path());
     icmp::testing::TInsideNamespace inside(*Client);
-    T_Main Window;
+    T_Main Window(nullptr, Folder.Path());
     Window.show();
     Window.findChild<QLineEdit*>("Edit1")->setText(HostAddress);
     auto* pager = Window.findChild<QTabWidget*>("OfficePager1");
@@ -66,6 +70,10 @@ TEST_F(PathPageInNetwork, ShowsEveryHopAndPutsARouteChangeInTheMemo)
     const QString memo = Window.findChild<QPlainTextEdit*>("Memo1")->toPlainText();
     EXPECT_EQ(memo, "Route changed: 10.201.1.1 10.201.2.2 10.201.3.2 10.201.4.2 -> 10.201.1.1 10.201.5.2 10.201.4.2")
         << memo.toStdString();
+    EXPECT_EQ(Window.findChild<QPlainTextEdit*>("Memo2")->toPlainText(), "");
+    EXPECT_EQ(LogRows(Folder.Path(), {"Id", "Host", "OldRoute", "NewRoute"}, "harrowmark_routes"),
+              (std::vector<std::vector<std::string>>{{"1", HostAddress, "10.201.1.1 10.201.2.2 10.201.3.2 10.201.4.2",
+                                                      "10.201.1.1 10.201.5.2 10.201.4.2"}}));
 }
 
 }  // namespace
