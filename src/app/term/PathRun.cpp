@@ -13,6 +13,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 namespace harrowmark::app {
 namespace {
@@ -40,19 +41,21 @@ public:
             if (FChanges.size() > ShownChanges) FChanges.pop_front();
             if (!FRedraw) std::cout << FChanges.back() << '\n';
         }
-        if (FRedraw) std::cout << "\x1b[H\x1b[J";
-        std::cout << FHeading << ", round " << Round << '\n';
+        // One write per frame, so a terminal never shows half a table.
+        std::ostringstream frame;
+        if (FRedraw) frame << "\x1b[H\x1b[J";
+        frame << FHeading << ", round " << Round << '\n';
         for (const std::string& line : PathTableLines(Prober.Hops(), [&Names](const std::string& Address) {
                  return Names.Name(Address);
              })) {
-            std::cout << line << '\n';
+            frame << line << '\n';
         }
         if (FRedraw) {
-            for (const std::string& line : FChanges) std::cout << line << '\n';
+            for (const std::string& line : FChanges) frame << line << '\n';
         } else {
-            std::cout << '\n';
+            frame << '\n';
         }
-        std::cout.flush();
+        std::cout << frame.str() << std::flush;
     }
 
 private:
