@@ -143,6 +143,8 @@ void TPathProber::Record(const std::vector<TProbe>& Probes, std::optional<std::s
     FHops.resize(rows);
     for (std::size_t i = 0; i < rows; ++i) {
         FHops[i].Statistics.ProbeSent();
+        FHops[i].Recent.push_back(Probes[i].RoundTripUs);
+        if (FHops[i].Recent.size() > TPathHop::RecentRounds) FHops[i].Recent.pop_front();
         if (Probes[i].RoundTripUs) {
             FHops[i].Statistics.Answered(*Probes[i].RoundTripUs);
             FHops[i].Address = *Probes[i].From;

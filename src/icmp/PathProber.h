@@ -24,6 +24,7 @@
 #include "platform/Clock.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ namespace harrowmark::icmp {
 struct TPathHop {
     std::string Address;  // the last address that answered; empty: none yet
     THopStatistics Statistics;
+    // The round-trip times of the last RecentRounds rounds in microseconds,
+    // oldest first; none for a probe that was lost.
+    std::deque<std::optional<std::int64_t>> Recent;
+    static constexpr std::size_t RecentRounds = 60;
 };
 
 class TPathProber {

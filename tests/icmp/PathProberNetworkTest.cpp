@@ -144,6 +144,9 @@ TEST_F(PathProberNetwork, HopDecliningItsOwnAnswersIsRateLimitingNotLoss)
     ASSERT_EQ(hops.size(), 4u);
     EXPECT_DOUBLE_EQ(hops[1].Statistics.LossPercent(), 50.0);
     EXPECT_DOUBLE_EQ(hops[3].Statistics.LossPercent(), 0.0);
+    // Every second answer missing, round by round, in the hop's recent times.
+    ASSERT_EQ(hops[1].Recent.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(hops[1].Recent[i].has_value(), i % 2 == 1) << i;
     EXPECT_EQ(RateLimitedHops(Figures(prober)), (std::vector<bool>{false, true, false, false}));
 }
 

@@ -9,21 +9,54 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace harrowmark::app {
 namespace {
 
-const QStringList Columns{"Hop", "Address", "Sent", "Loss %", "Last", "Min", "Mean", "Max", "Jitter", "Note"};
+const QStringList Columns{"Hop", "Address", "Sent", "Loss %", "Last", "Min", "Mean", "Max", "Jitter", "Graph", "Note"};
+constexpr int GraphColumn = 9;
+constexpr int NoteColumn = 10;
+constexpr int GraphWidth = 120;
+constexpr int GraphHeight = 18;
+
+// The hop's recent round trips as a line scaled to their highest, each lost
+// probe a red stroke from the top edge.
+QPixmap HopGraph(const std::deque<std::optional<std::int64_t>>& Recent)
+{
+    constexpr int Width = GraphWidth, Height = GraphHeight;
+    QPixmap graph(Width, Height);
+    graph.fill(Qt::transparent);
+    std::int64_t highest = 1;
+    for (const auto& us : Recent) highest = std::max(highest, us.value_or(0));
+    QPainter painter(&graph);
+    const double step = static_cast<double>(Width - 1) / static_cast<double>(icmp::TPathHop::RecentRounds - 1);
+    QPolygonF line;
+    for (std::size_t i = 0; i < Recent.size(); ++i) {
+        const double x = static_cast<double>(i) * step;
+        if (!Recent[i]) {
+            painter.setPen(QPen(Qt::red, 1));
+            painter.drawLine(QPointF(x, 0), QPointF(x, Height / 3.0));
+            continue;
+        }
+        line << QPointF(x, Height - 1 - static_cast<double>(*Recent[i]) / static_cast<double>(highest) * (Height - 2));
+    }
+    painter.setPen(QPen(QColor(32, 96, 192), 1));
+    painter.drawPolyline(line);
+    return graph;
+}
 
 }  // namespace
 
 TPathPage::TPathPage(QWidget* Parent)
-    : QWidget(Parent), FButton(new QPushButton("Start")), FStatus(new QLabel), FGrid(new QTableWidget(0, 10))
+    : QWidget(Parent), FButton(new QPushButton("Start")), FStatus(new QLabel), FGrid(new QTableWidget(0, static_cast<int>(Columns.size())))
 {
     FButton->setObjectName("Button_Path");
     FStatus->setObjectName("Label_PathStatus");
@@ -31,8 +64,12 @@ TPathPage::TPathPage(QWidget* Parent)
     FGrid->setHorizontalHeaderLabels(Columns);
     FGrid->verticalHeader()->hide();
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The address takes the room the figures leave; the graph its own width.
+    FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     FGrid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    FGrid->horizontalHeader()->setSectionResizeMode(GraphColumn, QHeaderView::Fixed);
+    FGrid->setColumnWidth(GraphColumn, GraphWidth + 8);
+    FGrid->setIconSize(QSize(GraphWidth, GraphHeight));
     auto* bar = new QHBoxLayout;
     bar->addWidget(FButton);
     bar->addWidget(FStatus, 1);
@@ -108,10 +145,11 @@ void TPathPage::Show(const std::vector<icmp::TPathHop>& Hops, int Round)
         const std::string cells[] = {std::to_string(i + 1), HopAddressText(Hops[i], nameOf), std::to_string(s.Sent()),
                                      QString::number(s.LossPercent(), 'f', 1).toStdString(), time(s.LastUs()),
                                      time(s.MinUs()), time(s.MeanUs()), time(s.MaxUs()), time(s.JitterUs()),
-                                     limited[i] ? "rate-limited" : ""};
-        for (int column = 0; column < 10; ++column) {
+                                     "", limited[i] ? "rate-limited" : ""};
+        for (int column = 0; column < static_cast<int>(Columns.size()); ++column) {
             auto* item = new QTableWidgetItem(QString::fromStdString(cells[column]));
-            if (column != 1 && column != 9) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (column == GraphColumn) item->setData(Qt::DecorationRole, HopGraph(Hops[i].Recent));
+            else if (column != 1 && column != NoteColumn) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             FGrid->setItem(static_cast<int>(i), column, item);
         }
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The "Path" page: the path to a host hop by hop, as harrowmark-term --path
 // shows it, in a table of its own: hop, address (with its reverse name once
-// known), sent, loss %, last, min, mean, max, jitter, and a note for a hop
-// that only declines some answers ("rate-limited").
+// known), sent, loss %, last, min, mean, max, jitter, a small graph of the
+// last rounds' times (lost probes as red strokes), and a note for a hop that
+// only declines some answers ("rate-limited").
 //
 // Rounds run on a worker thread of the page, one a second, over the path
 // prober's own socket, so the echo exchanges on the window's thread keep

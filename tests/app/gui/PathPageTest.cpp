@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -52,11 +53,12 @@ TEST_F(PathPageInNetwork, ShowsEveryHopAndPutsARouteChangeInTheMemoAndTheRouteTa
     ASSERT_TRUE(Window.Path().Running());
     auto* grid = Window.findChild<QTableWidget*>("Grid_Path");
     const QStringList before{"10.201.1.1", "10.201.2.2", "10.201.3.2", HostAddress};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(*grid, before) && Cell(*grid, 3, 2) == "2"; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(*grid, before) && Cell(*grid, 3, 2) == "3"; }, 20000));
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(Cell(*grid, row, 0), QString::number(row + 1));
         EXPECT_EQ(Cell(*grid, row, 3), "0.0") << row;
-        EXPECT_EQ(Cell(*grid, row, 9), "") << row;
+        EXPECT_EQ(Cell(*grid, row, 10), "") << row;
+        EXPECT_FALSE(grid->item(row, 9)->data(Qt::DecorationRole).value<QPixmap>().isNull()) << row;
     }
     ASSERT_TRUE(QDir().mkpath(HARROWMARK_ARTIFACTS));
     EXPECT_TRUE(Window.grab().save(QString(HARROWMARK_ARTIFACTS) + "/path-page.png"));
