@@ -26,6 +26,7 @@ test=(
   libsqlite3-dev      # the engine's benchmarks run the same work through it, for comparison
   clang libclang-rt-14-dev  # clang++ and its libFuzzer and sanitizer runtimes build the fuzz targets
   iproute2            # `ip netns`: the echo tests ping hosts in namespaces they build
+  nftables            # `nft`: path tests make routers drop a share of probes or answers
   iputils-ping        # the system's ping, which the finer round-trip times are checked against
   openssl             # makes the self-signed certificate of the update check's HTTPS test server
   tmux                # a real terminal whose screen the status-line tests read

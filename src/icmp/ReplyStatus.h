@@ -49,6 +49,9 @@ struct TReplyStatus {
     std::string HostName;                  // not set by the echo client
     std::string Msg;                       // text for the message's type and code
     std::string RedirectTo;                // gateway address of a redirect
+    // A probe of another kind than the echo names its outcome here
+    // ("TcpOpen", "TcpRefused", ...); empty for an echo exchange.
+    std::string ProbeWord;
 };
 
 }  // namespace harrowmark::icmp

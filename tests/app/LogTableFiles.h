@@ -25,15 +25,17 @@ inline void CreateLogTable(const std::string& Folder, bool WithStatus = true, bo
     cairn::DefaultSession().CloseDatabase(Database);
 }
 
-// Every row's values of the named columns, as text, in table order.
+// Every row's values of the named columns of the log table (or TableName),
+// as text, in table order.
 inline std::vector<std::vector<std::string>> LogRows(const std::string& Folder,
                                                      const std::vector<std::string>& Columns = {
                                                          "Id", "Host", "Status", "FromIpAddress", "ToIPAddress",
-                                                         "MsRoundTripTime", "BytesReceived"})
+                                                         "MsRoundTripTime", "BytesReceived"},
+                                                     const std::string& TableName = "harrowmark")
 {
     cairn::TCairnTable Table;
     Table.SetDatabaseName(Folder);
-    Table.SetTableName("harrowmark");
+    Table.SetTableName(TableName);
     Table.Open();
     std::vector<std::vector<std::string>> Result;
     for (Table.First(); !Table.Eof(); Table.Next()) {

@@ -142,5 +142,21 @@ TEST_F(TermStatusLine, IsDrawnAgainForTheNewWidthWhenTheTerminalGrows)
     ExpectMemoAndOneStatusLine(Tmux.Shown, 120);
 }
 
+// On a terminal the path view redraws its table in place: after several
+// rounds the screen holds one heading, one table header and the hop.
+TEST_F(TermStatusLine, ThePathTableIsRedrawnInPlace)
+{
+    TTmux Tmux(std::string("'") + HARROWMARK_TERM_PROGRAM + "' --path -i 0.2 --no-db 127.0.0.1; sleep 60", 120);
+    ASSERT_TRUE(Tmux.WaitFor([](const std::vector<std::string>& Rows) {
+        return Rows.size() == 3 && Rows[0] == "Path to 127.0.0.1, round 4";
+    })) << Joined(Tmux.Shown);
+    EXPECT_EQ(Tmux.Shown[1].rfind("Hop  Address", 0), 0u) << Joined(Tmux.Shown);
+    // The reverse name ("localhost") joins the address once it is found.
+    EXPECT_EQ(Tmux.Shown[2].rfind("  1  ", 0), 0u) << Joined(Tmux.Shown);
+    EXPECT_NE(Tmux.Shown[2].find("127.0.0.1"), std::string::npos) << Joined(Tmux.Shown);
+    EXPECT_NE(Tmux.Shown[2].find("    4    0.0 "), std::string::npos) << Joined(Tmux.Shown);
+    Tmux.Keys("C-c");
+}
+
 }  // namespace
 }  // namespace harrowmark::app

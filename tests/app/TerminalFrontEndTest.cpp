@@ -5,9 +5,12 @@
 #include "LogTableFiles.h"
 #include "ManPageAgreement.h"
 #include "icmp/NetNamespace.h"
+#include "icmp/PathNetwork.h"
 #include "db/engine/file/FileTestSupport.h"
 #include "app/core/LogTable.h"
+#include "app/core/TcpTarget.h"
 #include "app/runtime/QtIntervalTimer.h"
+#include "app/core/PathTable.h"
 #include "app/term/TermOptions.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/net/NetExceptions.h"
@@ -17,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <grp.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -774,6 +780,226 @@ TEST_F(TermInNamespace, EachTickLooksTheHostUpOnce)
     if (HaveIPv6) {
         EXPECT_EQ(Opens("sixonly.test") - Besides, 3) << "the version and the address in one lookup";
     }
+}
+
+// harrowmark-term --path in the client namespace of a row of routers, with
+// names for two of the routers' addresses in its hosts file.
+class TermPath : public icmp::testing::PathNetwork {
+protected:
+    std::filesystem::path Etc;
+
+    void SetUp() override
+    {
+        PathNetwork::SetUp();
+        if (IsSkipped()) return;
+        Etc = std::filesystem::path("/etc/netns") / Client->Name();
+        std::filesystem::create_directories(Etc);
+        if (std::filesystem::exists("/etc/hosts")) {
+            std::ofstream(Etc / "hosts") << "127.0.0.1 localhost\n10.201.2.2 r2.test\n";
+        }
+        if (std::filesystem::exists("/etc/resolv.conf")) std::ofstream(Etc / "resolv.conf") << "nameserver 127.0.0.1\n";
+    }
+    void TearDown() override
+    {
+        if (Etc.empty()) return;
+        std::filesystem::remove_all(Etc);
+        std::error_code Ignored;
+        std::filesystem::remove(Etc.parent_path(), Ignored);
+    }
+
+    // Without a folder for the route-change table, none is written.
+    TStartedTerm Start(const std::string& Folder = {}) const
+    {
+        std::vector<std::string> Args{"ip", "netns", "exec", Client->Name(), HARROWMARK_TERM_PROGRAM, "--path",
+                                      "-i", "0.2", "-W", "2", HostAddress};
+        if (Folder.empty()) Args.insert(Args.end() - 1, "--no-db");
+        else Args.insert(Args.end() - 1, {"--dir", Folder});
+        return StartTerm(Args, false);
+    }
+
+    static std::string Output(const TStartedTerm& Started) { return ReadFile(Started.Dir / "out"); }
+};
+
+// The hop lines of the last table in a run's output.
+std::vector<std::string> LastTable(const std::string& Out)
+{
+    std::vector<std::string> Table;
+    for (const std::string& Line : Lines(Out)) {
+        if (Line.rfind("Hop ", 0) == 0) Table.clear();
+        else if (Line.size() > 4 && Line.substr(0, 3).find_first_not_of(' ') != std::string::npos &&
+                 std::isdigit(static_cast<unsigned char>(Line[2])))
+            Table.push_back(Line);
+    }
+    return Table;
+}
+
+TEST_F(TermPath, ListsEveryHopInOrderWithTheNamesFoundBesideTheProbes)
+{
+    const TRun Counted = RunTerm(std::string("--path --no-db -c 2 -i 0.2 -W 2 ") + HostAddress, "ip netns exec " + Client->Name());
+    EXPECT_EQ(Counted.Status, 0) << Counted.Err;
+    EXPECT_NE(Counted.Out.find("round 2\n"), std::string::npos) << Counted.Out;
+    EXPECT_EQ(Counted.Out.find("round 3"), std::string::npos) << Counted.Out;
+    const std::vector<std::string> Table = LastTable(Counted.Out);
+    const std::vector<std::string> Expected{"10.201.1.1", "10.201.2.2", "10.201.3.2", HostAddress};
+    ASSERT_EQ(Table.size(), Expected.size()) << Counted.Out;
+    for (std::size_t I = 0; I < Expected.size(); ++I) {
+        EXPECT_NE(Table[I].find(Expected[I]), std::string::npos) << Table[I];
+        EXPECT_NE(Table[I].find("    2    0.0 "), std::string::npos) << Table[I];
+    }
+
+    if (!std::filesystem::exists("/etc/hosts")) GTEST_SKIP() << "no /etc/hosts to give the names in";
+    const TStartedTerm Started = Start();
+    EXPECT_TRUE(WaitFor([&] { return Output(Started).find("r2.test (10.201.2.2)") != std::string::npos; }));
+    StopTerm(Started, SIGINT);
+}
+
+TEST_F(TermPath, ASwappedRouteGivesOneChangeLineAndOneRow)
+{
+    cairn::testing::TTempFolder Folder;
+    const TStartedTerm Started = Start(Folder.Path());
+    EXPECT_TRUE(WaitFor([&] { return Output(Started).find("round 2\n") != std::string::npos; }));
+    SwapRoute();
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string Out = Output(Started);
+        const auto Change = Out.find("Route changed");
+        return Change != std::string::npos && Out.find("round", Out.find("round", Change) + 1) != std::string::npos;
+    }));
+    const TRun Run = StopTerm(Started, SIGINT);
+    EXPECT_EQ(Run.Status, 0);
+    std::vector<std::string> Changes;
+    for (const std::string& Line : Lines(Run.Out)) {
+        if (Line.rfind("Route changed", 0) == 0) Changes.push_back(Line);
+    }
+    EXPECT_EQ(Changes, std::vector<std::string>{"Route changed: 10.201.1.1 10.201.2.2 10.201.3.2 10.201.4.2 -> "
+                                                "10.201.1.1 10.201.5.2 10.201.4.2"});
+    const std::vector<std::string> Table = LastTable(Run.Out);
+    ASSERT_EQ(Table.size(), 3u) << Run.Out;
+    // The new route's hops count from the change: fewer probes than the first hop's.
+    EXPECT_LT(std::stoi(Table[1].substr(46, 5)), std::stoi(Table[0].substr(46, 5))) << Run.Out;
+    EXPECT_EQ(test::LogRows(Folder.Path(), {"Id", "Host", "OldRoute", "NewRoute"}, "harrowmark_routes"),
+              (std::vector<std::vector<std::string>>{{"1", HostAddress, "10.201.1.1 10.201.2.2 10.201.3.2 10.201.4.2",
+                                                      "10.201.1.1 10.201.5.2 10.201.4.2"}}));
+}
+
+TEST(TermOptions, PathRoundsComeEverySecondUnlessAnIntervalIsGiven)
+{
+    const TTermOptions Path = ParseTermOptions({"--path", "-c", "3", "example.test"});
+    EXPECT_TRUE(Path.Path);
+    EXPECT_EQ(Path.Interval, 1000);
+    EXPECT_EQ(Path.Count, 3);
+    EXPECT_EQ(ParseTermOptions({"-i", "2.5", "--path", "example.test"}).Interval, 2500);
+    EXPECT_FALSE(ParseTermOptions({"example.test"}).Path);
+    EXPECT_EQ(ParseTermOptions({"example.test"}).Interval, 5000);
+    EXPECT_THROW(ParseTermOptions({"--path=yes", "example.test"}), EUsageError);
+}
+
+TEST(TcpTarget, TargetsAreReadAndBadOnesNamed)
+{
+    EXPECT_TRUE(IsTcpTarget("tcp://h:1"));
+    EXPECT_FALSE(IsTcpTarget("example.test"));
+    const TTcpTarget Plain = ParseTcpTarget("tcp://example.test:443");
+    EXPECT_EQ(Plain.Host, "example.test");
+    EXPECT_EQ(Plain.Port, 443);
+    const TTcpTarget Six = ParseTcpTarget("tcp://[fd00::1]:65535");
+    EXPECT_EQ(Six.Host, "fd00::1");
+    EXPECT_EQ(Six.Port, 65535);
+    const struct {
+        const char* Text;
+        const char* Message;
+    } Bad[] = {
+        {"tcp://example.test", "no port in 'tcp://example.test' (tcp://HOST:PORT)"},
+        {"tcp://:80", "no host in 'tcp://:80' (tcp://HOST:PORT)"},
+        {"tcp://h:0", "the port in 'tcp://h:0' must be a whole number from 1 to 65535"},
+        {"tcp://h:65536", "the port in 'tcp://h:65536' must be a whole number from 1 to 65535"},
+        {"tcp://h:8x", "the port in 'tcp://h:8x' must be a whole number from 1 to 65535"},
+        {"tcp://h:", "the port in 'tcp://h:' must be a whole number from 1 to 65535"},
+    };
+    for (const auto& B : Bad) {
+        try {
+            ParseTcpTarget(B.Text);
+            ADD_FAILURE() << B.Text;
+        } catch (const ETcpTargetError& Error) {
+            EXPECT_STREQ(Error.what(), B.Message);
+        }
+    }
+    EXPECT_THROW(ParseTermOptions({"tcp://h:99999"}), EUsageError);
+    EXPECT_THROW(ParseTermOptions({"--path", "tcp://h:80"}), EUsageError);
+}
+
+// TCP-connect probes against a port that listens, one that refuses, one
+// whose SYNs are dropped and an unreachable network, each outcome under its
+// own word in memo and table.
+TEST_F(TermInNamespace, TcpProbesTellOpenRefusedAndSilentPorts)
+{
+    const int Listener = [this] {
+        icmp::testing::TInsideNamespace Inside(*Net);
+        const int Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in Address{};
+        Address.sin_family = AF_INET;
+        Address.sin_port = htons(7001);
+        Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0 || ::listen(Fd, 8) != 0) return -1;
+        return Fd;
+    }();
+    ASSERT_GE(Listener, 0);
+    const bool Nft = std::system("command -v nft >/dev/null 2>&1") == 0;
+    if (Nft) {
+        Net->Exec("nft add table ip t");
+        Net->Exec("nft add chain ip t i '{ type filter hook input priority 0; }'");
+        Net->Exec("nft add rule ip t i tcp dport 7003 drop");
+    }
+    cairn::testing::TTempFolder Folder;
+    test::CreateLogTable(Folder.Path());
+    Net->Ip("route add unreachable 192.0.2.0/24");
+    const struct {
+        const char* Target;
+        int Status;
+        const char* Word;
+        const char* From;
+        const char* Logged;  // the word as the table's column holds it
+    } Cases[] = {{"tcp://127.0.0.1:7001", 0, "TcpOpen", "127.0.0.1", "TcpOpen"},
+                 {"tcp://127.0.0.1:7002", 1, "TcpRefused", "127.0.0.1", "TcpRefused"},
+                 {"tcp://127.0.0.1:7003", 1, "TcpTimeOut", "0.0.0.0", "TcpTimeOut"},
+                 {"tcp://192.0.2.9:80", 1, "TcpUnreachable", "0.0.0.0", "TcpUnreach"}};
+    std::vector<std::vector<std::string>> Expected;
+    for (const auto& C : Cases) {
+        if (!Nft && std::string(C.Word) == "TcpTimeOut") continue;
+        const TRun R = Run("-c 1 -W 0.5 --dir '" + Folder.Path() + "' " + C.Target);
+        EXPECT_EQ(R.Status, C.Status) << C.Word << R.Err;
+        const auto Memo = MemoLines(R.Out);
+        ASSERT_FALSE(Memo.empty()) << R.Out << R.Err;
+        EXPECT_EQ(Memo[0].rfind(std::string(C.Target) + " " + C.Word + " " + C.From + " 0.0.0.0  ", 0), 0u) << Memo[0];
+        Expected.push_back({std::to_string(Expected.size() + 1), C.Target, C.Logged, C.From});
+    }
+    ::close(Listener);
+    EXPECT_EQ(test::LogRows(Folder.Path(), {"Id", "Host", "Status", "FromIpAddress"}), Expected);
+    const TRun Bad = Run("-c 1 --no-db tcp://127.0.0.1:70000");
+    EXPECT_EQ(Bad.Status, 2);
+    EXPECT_NE(Bad.Err.find("must be a whole number from 1 to 65535"), std::string::npos) << Bad.Err;
+}
+
+TEST(PathTable, SilentAndRateLimitedHopsAreShownAsSuch)
+{
+    std::vector<icmp::TPathHop> Hops(3);
+    Hops[0].Address = "10.0.0.1";
+    Hops[2].Address = "10.0.0.3";
+    for (auto& Hop : Hops) {
+        for (int I = 0; I < 4; ++I) Hop.Statistics.ProbeSent();
+    }
+    Hops[0].Statistics.Answered(1500);
+    for (int I = 0; I < 4; ++I) Hops[2].Statistics.Answered(2000 + I * 250);
+    const auto Lines = PathTableLines(Hops, [](const std::string& Address) -> std::optional<std::string> {
+        if (Address == "10.0.0.3") return "host.test";
+        return std::nullopt;
+    });
+    ASSERT_EQ(Lines.size(), 4u);
+    EXPECT_EQ(Lines[1].substr(0, 15), "  1  10.0.0.1  ");
+    EXPECT_NE(Lines[1].find("    4   75.0     1.50     1.50     1.50     1.50     0.00  rate-limited"),
+              std::string::npos) << Lines[1];
+    EXPECT_NE(Lines[2].find("(no answer)"), std::string::npos) << Lines[2];
+    EXPECT_EQ(Lines[2].find("rate-limited"), std::string::npos) << Lines[2];
+    EXPECT_NE(Lines[3].find("host.test (10.0.0.3)"), std::string::npos) << Lines[3];
+    EXPECT_NE(Lines[3].find("    2.75     2.00     2.38     2.75     0.25"), std::string::npos) << Lines[3];
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::T
     // The time is unsigned in the record and a signed count everywhere the
     // controller shows or compares it.
     const auto RoundTrip = static_cast<std::int32_t>(AReplyStatus.MsRoundTripTime);
-    const TOutcomeText Text = OutcomeText(AReplyStatus.ReplyStatusType, RoundTrip);
+    const TOutcomeText Text = OutcomeText(AReplyStatus, RoundTrip);
     const std::string Host = FExchangeRunning ? FExchangeHost : ASender.Host();
 
     FWindow.SetWindowCaption(CaptionPrefix + Host + Text.CaptionSuffix);

@@ -25,6 +25,22 @@ TOutcomeText OutcomeText(TReplyStatusTypes Type, std::int32_t RoundTrip)
     }
 }
 
+TOutcomeText OutcomeText(const icmp::TReplyStatus& Status, std::int32_t RoundTrip)
+{
+    if (Status.ProbeWord.empty()) return OutcomeText(Status.ReplyStatusType, RoundTrip);
+    // Appended piece by piece: GCC 12 warns falsely on a sum that starts
+    // with a literal.
+    std::string suffix = " (";
+    suffix += Status.ProbeWord;
+    if (Status.ReplyStatusType == TReplyStatusTypes::rsEcho) {
+        suffix += ' ';
+        suffix += std::to_string(RoundTrip);
+        suffix += "ms";
+    }
+    suffix += ')';
+    return {Status.ProbeWord, suffix};
+}
+
 std::string LogMemoLine(const std::string& Host, const std::string& StatusWord,
                         const icmp::TReplyStatus& Status, std::int32_t RoundTrip)
 {

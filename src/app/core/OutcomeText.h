@@ -19,6 +19,10 @@ struct TOutcomeText {
 
 TOutcomeText OutcomeText(icmp::TReplyStatusTypes Type, std::int32_t RoundTrip);
 
+// The texts of a whole outcome: a probe's own word where it names one (with
+// the time when it came back, as an echo's), else those of its class.
+TOutcomeText OutcomeText(const icmp::TReplyStatus& Status, std::int32_t RoundTrip);
+
 // Host, status word, from and to address joined by single blanks, then the
 // round-trip time and the byte count each after two blanks.
 std::string LogMemoLine(const std::string& Host, const std::string& StatusWord,

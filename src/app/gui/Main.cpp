@@ -1,11 +1,14 @@
 #include "app/gui/Main.h"
 
-#include "app/core/NetIcmpEchoClient.h"
+#include "app/core/PathTable.h"
+#include "app/core/ProbeClient.h"
+#include "app/core/RouteLog.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/DesktopNotifier.h"
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
+#include "app/gui/PathPage.h"
 #include "app/gui/NumberBox.h"
 #include "app/gui/RingProgressBar.h"
 #include "app/gui/ToolBarPager.h"
@@ -27,7 +30,7 @@ namespace harrowmark::app {
 
 T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder, QWidget* Parent)
     : QWidget(Parent), Notify(NotifyDesktop),
-      FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TNetIcmpEchoClient>())
+      FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TProbeClient>())
 {
     BuildWindow();
     FController = std::make_unique<TMonitorController>(TControllerParts{*this, *FNetIcmpClient1, FTimer1, FLocale});
@@ -38,6 +41,21 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
     connect(FOfficePager1, &QTabWidget::currentChanged, this, [this] {
         if (FOfficePager1->currentWidget() == FHistory) FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
     });
+    // The path page probes the host in the host field; its route changes
+    // join the log memo and, beside the log table, the route-change table.
+    FPath->HostOf = [this] { return HostText(); };
+    FPath->OnRouteChange = [this](const std::string& Host, const icmp::TRouteChange& Change) {
+        AppendLogMemo(RouteChangeLine(Change));
+        if (!FDatabase || !CheckBoxChecked(TCheckBox::UpdateDB)) return;
+        RunHandler([this, &Host, &Change] {
+            if (!FRouteLog) {
+                auto Log = std::make_unique<TRouteLog>(FDatabase->Folder());
+                Log->Open();
+                FRouteLog = std::move(Log);
+            }
+            FRouteLog->Append(Host, Change);
+        });
+    };
     RunHandler([this] { FormCreate(); });
 }
 

@@ -41,6 +41,8 @@ namespace harrowmark::app {
 
 class TElidedLabel;
 class THistoryPage;
+class TPathPage;
+class TRouteLog;
 class TLiveChart;
 class TNumberBox;
 class TRingProgressBar;
@@ -59,6 +61,7 @@ public:
     TMonitorController& Controller() { return *FController; }
     TQtIntervalTimer& Timer1() { return FTimer1; }
     THistoryPage& History() { return *FHistory; }
+    TPathPage& Path() { return *FPath; }
     // Where the update check looks and what it replaces; starts as
     // TUpdateSettings::Defaults().
     TUpdateSettings& UpdateSettings() { return FUpdateSettings; }
@@ -143,6 +146,8 @@ private:
     TNumberBox* FEdit_AlertLatency = nullptr;
     TNumberBox* FEdit_AlertHold = nullptr;
     THistoryPage* FHistory = nullptr;
+    TPathPage* FPath = nullptr;
+    std::unique_ptr<TRouteLog> FRouteLog;  // opened with the first route change to log
     TNumberBox* FSpinEdit_Xmin = nullptr;
     TNumberBox* FSpinEdit_Xmax = nullptr;
     TNumberBox* FSpinEdit_Ymin = nullptr;

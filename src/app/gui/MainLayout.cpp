@@ -7,6 +7,7 @@
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
+#include "app/gui/PathPage.h"
 #include "app/gui/Main.h"
 #include "app/gui/NumberBox.h"
 #include "app/gui/RingProgressBar.h"
@@ -282,6 +283,9 @@ QWidget* T_Main::BuildLowerArea()
 
     FHistory = Named<THistoryPage>("OfficePager13");
     FOfficePager1->addTab(FHistory, "History");
+
+    FPath = Named<TPathPage>("OfficePager14");
+    FOfficePager1->addTab(FPath, "Path");
     return FOfficePager1;
 }
 

@@ -65,7 +65,8 @@ bool THistoryReader::ReadSlice(std::size_t Rows, std::vector<THistoryPoint>& Int
         if (Text(FHost, HostCapacity) != FQuery.Host) continue;
         std::uint8_t Time[4] = {};
         const bool NoTime = FCursor->RecordFormat().GetField(FRoundTrip, FRow, Time);
-        const bool Echo = Text(FStatus, StatusCapacity) == "Echo";
+        const std::string Status = Text(FStatus, StatusCapacity);
+        const bool Echo = Status == "Echo" || Status == "TcpOpen";
         Into.push_back({When, {Echo, NoTime ? 0.0 : static_cast<double>(cairn::GetI32(Time))}});
     }
     return !FDone;

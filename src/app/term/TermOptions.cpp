@@ -1,5 +1,7 @@
 #include "app/term/TermOptions.h"
 
+#include "app/core/TcpTarget.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,7 +13,7 @@ const char* const TermUsage =
     "                       [--interval MS] [--timeout MS] [--size BYTES] [--count N]\n"
     "                       [--no-db] [--no-memo] [--dir FOLDER] [--window N]\n"
     "                       [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]\n"
-    "                       [--alert-command PROGRAM] HOST\n"
+    "                       [--alert-command PROGRAM] [--path] HOST\n"
     "  -4, -6          ping over IPv4 or IPv6 only (default: IPv6 for a host\n"
     "                  that has IPv6 addresses only, else IPv4)\n"
     "  -i SECONDS, --interval MS\n"
@@ -35,6 +37,14 @@ const char* const TermUsage =
     "                  and be absent before it is cleared, 1 to 10000 (default 3)\n"
     "  --alert-command PROGRAM  run PROGRAM (no shell, no arguments) on each alert\n"
     "                  and clear, with HARROWMARK_ALERT_* in its environment\n"
+    "  --path          show the path to HOST hop by hop instead: rounds of probes\n"
+    "                  with rising time to live, -c rounds, -i between rounds\n"
+    "                  (default 1 s), -W the wait for a round's answers; route\n"
+    "                  changes go to the table harrowmark_routes in --dir\n"
+    "                  (none with --no-db)\n"
+    "HOST may be tcp://HOST:PORT: each request is then a TCP connection to PORT,\n"
+    "                  timed to the handshake; TcpOpen counts as received,\n"
+    "                  TcpRefused, TcpTimeOut and TcpUnreachable as lost\n"
     "The statistics go to standard output when the program stops (COUNT reached,\n"
     "Ctrl+C); errors and alerts go to standard error.\n"
     "exit status: 0 when at least one echo reply came back, 1 when none did,\n"
@@ -128,6 +138,7 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
 
     TTermOptions Options;
     std::vector<std::string> Hosts;
+    bool IntervalGiven = false;
     for (std::size_t I = 0; I < Args.size(); ++I) {
         const auto [Name, Inline] = SplitOption(Args[I]);
         const auto Value = [&, &Name = Name, &Inline = Inline]() -> std::string {
@@ -139,8 +150,10 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
             if (Inline) throw EUsageError(Name + " takes no value");
             return false;
         };
-        if (Name == "--interval") Options.Interval = ParseNumber(Interval, Value());
-        else if (Name == "-i") Options.Interval = ParseSeconds(IntervalSeconds, Value());
+        if (Name == "--interval" || Name == "-i") {
+            Options.Interval = Name == "-i" ? ParseSeconds(IntervalSeconds, Value()) : ParseNumber(Interval, Value());
+            IntervalGiven = true;
+        }
         else if (Name == "--timeout") Options.TimeOut = ParseNumber(TimeOut, Value());
         else if (Name == "-W") Options.TimeOut = ParseSeconds(TimeOutSeconds, Value());
         else if (Name == "--size") Options.PacketSize = ParseNumber(Size, Value());
@@ -155,6 +168,7 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else if (Name == "--alert-command") Options.AlertCommand = Value();
         else if (Name == "--no-db") Options.UpdateDB = Flag();
         else if (Name == "--no-memo") Options.UpdateMemo = Flag();
+        else if (Name == "--path") Options.Path = !Flag();
         else if (Name == "-4" || Name == "-6") {
             const TAddressFamily Family = Name == "-4" ? TAddressFamily::IPv4 : TAddressFamily::IPv6;
             if (Options.Family != TAddressFamily::Any && Options.Family != Family)
@@ -166,9 +180,19 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else Hosts.push_back(Name);
     }
     if (Options.Help) return Options;
+    // Rounds of a path view are as frequent as the system's own path tools'.
+    if (Options.Path && !IntervalGiven) Options.Interval = 1000;
     if (Hosts.size() != 1) throw EUsageError(Hosts.empty() ? "no HOST given" : "more than one HOST given");
     Options.Host = Hosts.front();
     if (Options.Host.empty()) throw EUsageError("HOST is empty");
+    if (IsTcpTarget(Options.Host)) {
+        if (Options.Path) throw EUsageError("--path probes a host, not " + Options.Host);
+        try {
+            ParseTcpTarget(Options.Host);
+        } catch (const ETcpTargetError& Error) {
+            throw EUsageError(Error.what());
+        }
+    }
     return Options;
 }
 

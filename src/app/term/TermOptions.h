@@ -5,7 +5,14 @@
 //                   [--interval MS] [--timeout MS] [--size BYTES] [--count N]
 //                   [--no-db] [--no-memo] [--dir FOLDER] [--window N]
 //                   [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]
-//                   [--alert-command PROGRAM] HOST
+//                   [--alert-command PROGRAM] [--path] HOST
+//
+// HOST may be "tcp://HOST:PORT" for TCP-connect probes (TcpProbeClient.h).
+// --path shows the path to HOST hop by hop instead of monitoring it: -c
+// counts rounds of probes, -i is the time between rounds (1 s unless given),
+// -W the wait for a round's answers; route changes go to the table
+// "harrowmark_routes" in the log table's folder (unless --no-db), and the
+// log table and alerts are not used.
 //
 // -4 and -6 ping over that IP version only; without them a host that has
 // IPv6 addresses only goes over IPv6.
@@ -47,6 +54,7 @@ struct TTermOptions {
     std::size_t StatisticsWindow = 100;  // outcomes the running statistics cover
     TAlertSettings Alerts;               // both thresholds off unless given
     std::string AlertCommand;            // run on each alert; empty: none
+    bool Path = false;  // --path: the path view in place of the monitor
     bool Help = false;  // --help: print the usage and run nothing
 };
 

@@ -3,12 +3,13 @@
 #include "app/core/LogDatabase.h"
 #include "app/core/LogTableFolder.h"
 #include "app/core/MonitorController.h"
-#include "app/core/NetIcmpEchoClient.h"
+#include "app/core/ProbeClient.h"
 #include "app/runtime/AlertCommand.h"
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
 #include "app/term/HostNotFoundWatch.h"
+#include "app/term/PathRun.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/SignalPipe.h"
 #include "platform/Terminal.h"
@@ -135,7 +136,7 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     QCoreApplication Application(argc, argv);
     TQtAntiFreeze AntiFreeze;
     TQtIntervalTimer Timer1;
-    TNetIcmpEchoClient NetIcmpClient1;
+    TProbeClient NetIcmpClient1;
     NetIcmpClient1.SetAddressFamily(Options.Family);
     THostNotFoundWatch Client(NetIcmpClient1);
     TQtUserLocale Locale;
@@ -194,7 +195,7 @@ int RunTerminal(int argc, char** argv)
         std::cout << TermUsage;
         return 0;
     }
-    return Monitor(argc, argv, Options);
+    return Options.Path ? RunPath(Options) : Monitor(argc, argv, Options);
 }
 
 }  // namespace harrowmark::app

@@ -32,6 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace harrowmark::app::test {
@@ -497,6 +500,29 @@ TEST_F(MainWindowInNamespace, AnIPv6AddressIsPingedOverIPv6)
     EXPECT_TRUE(Memo().section('\n', -1).startsWith("127.0.0.1 Echo 127.0.0.1 127.0.0.1  "))
         << "back to IPv4 with the next host\n" << Memo().toStdString();
     EXPECT_EQ(Window->findChild<QLabel*>("Label_Received")->text(), "2");
+}
+
+TEST_F(MainWindowInNamespace, TheHostFieldTakesATcpTarget)
+{
+    // The test's thread is in the namespace: the listener is the namespace's.
+    const int Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_port = htons(7001);
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    ASSERT_EQ(::listen(Listener, 8), 0);
+    Start("tcp://127.0.0.1:7001", "2000");
+    Window->Timer1().OnTimer();
+    EXPECT_TRUE(Memo().startsWith("tcp://127.0.0.1:7001 TcpOpen 127.0.0.1 0.0.0.0  ")) << Memo().toStdString();
+    EXPECT_TRUE(Window->windowTitle().startsWith("Harrowmark : tcp://127.0.0.1:7001 (TcpOpen ")) << Window->windowTitle().toStdString();
+    Start("tcp://127.0.0.1:7002", "2000");
+    Window->Timer1().OnTimer();
+    EXPECT_TRUE(Memo().section('\n', -1).startsWith("tcp://127.0.0.1:7002 TcpRefused 127.0.0.1 0.0.0.0  ")) << Memo().toStdString();
+    EXPECT_EQ(Window->windowTitle(), "Harrowmark : tcp://127.0.0.1:7002 (TcpRefused)");
+    EXPECT_EQ(Window->findChild<QLabel*>("Label_Received")->text(), "1");
+    EXPECT_EQ(Window->findChild<QLabel*>("Label_Lost")->text(), "1");
+    ::close(Listener);
 }
 
 TEST(MainWindowLoopback, TheRealClientPingsLoopbackFromTheWindow)

@@ -68,6 +68,25 @@ TEST(HistoryReader, ReadsTheHostsRowsInTheRangeSliceBySlice)
     EXPECT_EQ(Lost, 2u) << "rows 49 and 99 timed out";
 }
 
+TEST(HistoryReader, AnOpenTcpPortIsAReplyAndEveryOtherTcpOutcomeIsNot)
+{
+    cairn::testing::TTempFolder Folder;
+    THistoryTable Table(Folder.Path());
+    const char* Statuses[] = {"TcpOpen", "TcpRefused", "TcpTimeOut", "TcpUnreach"};
+    Table.Create(4, [&Statuses](std::size_t I) {
+        THistoryRow Row = GeneratedRow(I);
+        Row.Host = "a.example";
+        Row.Status = Statuses[I];
+        return Row;
+    });
+    THistoryReader Reader(Table.Directory(), "harrowmark", {"a.example", 0, 1e18});
+    int Slices = 0;
+    const auto Points = ReadAll(Reader, 10, Slices);
+    ASSERT_EQ(Points.size(), 4u);
+    EXPECT_TRUE(Points[0].Outcome.Received);
+    for (std::size_t I = 1; I < 4; ++I) EXPECT_FALSE(Points[I].Outcome.Received) << Statuses[I];
+}
+
 TEST(HistoryReader, ATableItCannotReadIsRefused)
 {
     cairn::testing::TTempFolder Folder;
