@@ -37,8 +37,9 @@ void TTcpProbeClient::Ping(const std::string&, std::uint16_t SequenceID)
 {
     const TTcpTarget target = ParseTcpTarget(FHost);
     platform::SocketLayer& sockets = platform::SystemSocketLayer();
-    const icmp::TNetIPVersion version = HostIPVersion(sockets, target.Host, FFamily);
-    const std::string address = sockets.ResolveHost(target.Host, version);
+    const TPingTarget resolved = ResolvePingTarget(sockets, target.Host, FFamily);
+    const icmp::TNetIPVersion version = resolved.Version;
+    const std::string& address = resolved.Address;
     // Waiting in the window's slices, as the echo client does, keeps the
     // window answering while a silent port is probed.
     icmp::TNetAntiFreeze* antiFreeze = icmp::TNetAntiFreeze::ForCurrentThread();

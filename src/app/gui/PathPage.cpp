@@ -109,8 +109,8 @@ void TPathPage::Run(std::stop_token Stop, std::string Host)
     platform::SocketLayer& sockets = platform::SystemSocketLayer();
     icmp::TPathProber prober(sockets);
     try {
-        const icmp::TNetIPVersion version = HostIPVersion(sockets, Host, TAddressFamily::Any);
-        prober.SetHost(sockets.ResolveHost(Host, version), version);
+        const TPingTarget target = ResolvePingTarget(sockets, Host, TAddressFamily::Any);
+        prober.SetHost(target.Address, target.Version);
         prober.SetTimeout(RoundTimeoutMs);
         for (int round = 1; !Stop.stop_requested(); ++round) {
             const std::optional<icmp::TRouteChange> change = prober.Round();

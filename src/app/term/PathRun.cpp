@@ -81,9 +81,9 @@ int RunPath(const TTermOptions& Options)
     icmp::TPathProber prober(sockets);
     std::string address;
     try {
-        const icmp::TNetIPVersion version = HostIPVersion(sockets, Options.Host, Options.Family);
-        address = sockets.ResolveHost(Options.Host, version);
-        prober.SetHost(address, version);
+        const TPingTarget target = ResolvePingTarget(sockets, Options.Host, Options.Family);
+        address = target.Address;
+        prober.SetHost(address, target.Version);
     } catch (const std::exception& Error) {
         std::cerr << "harrowmark-term: " << Options.Host << ": " << Error.what() << '\n';
         return 2;
