@@ -147,15 +147,24 @@ private:
         return true;
     }
 
+    // Reads what has come, without waiting for a line's end, and runs the
+    // statements it ends. A signal breaks the read off (no SA_RESTART).
     bool RunStandardInput()
     {
         TStatementStream stream;
-        std::string line;
-        while (!StopRequested() && std::getline(std::cin, line)) {
-            if (!std::cin.eof()) line += '\n';
-            stream.Append(line);
+        std::string input;
+        char chunk[65536];
+        while (!StopRequested()) {
+            const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (n <= 0) break;
+            input.append(chunk, static_cast<std::size_t>(n));
+            // A character cut off at the end waits for the rest of it.
+            const std::size_t complete = CompleteUtf8Length(input);
+            stream.Append(std::string_view(input).substr(0, complete));
+            input.erase(0, complete);
             if (!RunAll("standard input", stream, false)) return false;
         }
+        stream.Append(input);
         return StopRequested() || RunAll("standard input", stream);
     }
 

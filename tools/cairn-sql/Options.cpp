@@ -64,14 +64,23 @@ bool ParseFormat(const std::string& Name, TFormat& Format)
 
 bool ParseOptions(const std::vector<std::string>& Args, TOptions& Out, std::string& Error)
 {
-    std::vector<std::string> positional;
+    bool haveFolder = false;
     bool optionsEnd = false;
     for (std::size_t i = 0; i < Args.size(); ++i) {
         const std::string& arg = Args[i];
         std::string value;
         bool matched = false;
         if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
-            positional.push_back(arg);
+            // The first is the folder; the scripts take their places among the -c.
+            if (!haveFolder) {
+                if (arg == "-") break;
+                Out.Folder = arg;
+                haveFolder = true;
+            } else if (arg == "-") {
+                Out.Sources.push_back({TSource::TKind::StandardInput, {}});
+            } else {
+                Out.Sources.push_back({TSource::TKind::File, arg});
+            }
             continue;
         }
         if (arg == "--") {
@@ -109,16 +118,9 @@ bool ParseOptions(const std::vector<std::string>& Args, TOptions& Out, std::stri
         }
     }
     if (Out.Help || Out.Version) return true;
-    if (positional.empty() || positional[0] == "-") {
+    if (!haveFolder) {
         Error = "no FOLDER given";
         return false;
-    }
-    Out.Folder = positional[0];
-    for (std::size_t i = 1; i < positional.size(); ++i) {
-        if (positional[i] == "-")
-            Out.Sources.push_back({TSource::TKind::StandardInput, {}});
-        else
-            Out.Sources.push_back({TSource::TKind::File, positional[i]});
     }
     if (Out.Sources.empty()) Out.Sources.push_back({TSource::TKind::StandardInput, {}});
     return true;

@@ -36,25 +36,36 @@ void TStatementStream::Append(std::string_view Utf8)
         if (Utf8.substr(0, ByteOrderMark.size()) == ByteOrderMark) Utf8.remove_prefix(ByteOrderMark.size());
     }
     if (Utf8.find(';') != std::string_view::npos) FWithoutEnd = false;
+    FPending.erase(0, FUsed);
+    FUsed = 0;
     FPending.append(Utf8);
+    FLatin1.reset();
 }
 
 std::optional<TStatement> TStatementStream::Next(bool AtEnd)
 {
     std::vector<std::string> parameters;
-    while (!FPending.empty() && (AtEnd || !FWithoutEnd)) {
-        const std::string latin1 = harrowmark::platform::Utf8ToLatin1(FPending);
+    while (FUsed < FPending.size() && (AtEnd || !FWithoutEnd)) {
+        // Converted once for all the statements it holds: FPending and
+        // FLatin1 are used up to FUsed and FLatin1Used, which match.
+        if (!FLatin1) {
+            FLatin1 = harrowmark::platform::Utf8ToLatin1(std::string_view(FPending).substr(FUsed));
+            FLatin1Used = 0;
+        }
         cairn::TSQLScanState scan;
-        const std::string text = cairn::ExtractNextStatement(latin1, scan, false, parameters);
+        scan.Offset = FLatin1Used;
+        const std::string text = cairn::ExtractNextStatement(*FLatin1, scan, false, parameters);
         // The splitter keeps every byte but the ';' that ends a statement.
-        const bool ended = scan.Offset == text.size() + 1;
-        if (!ended && !AtEnd) {
+        const std::size_t taken = scan.Offset - FLatin1Used;
+        if (taken != text.size() + 1 && !AtEnd) {
             FWithoutEnd = true;
             return std::nullopt;
         }
-        const std::size_t length = Utf8Length(FPending, latin1, scan.Offset);
-        const cairn::TScriptText converted = cairn::ScriptTextFromUtf8(std::string_view(FPending).substr(0, length));
-        FPending.erase(0, length);
+        const std::string_view rest = std::string_view(FPending).substr(FUsed);
+        const std::size_t length = Utf8Length(rest, std::string_view(*FLatin1).substr(FLatin1Used), taken);
+        const cairn::TScriptText converted = cairn::ScriptTextFromUtf8(rest.substr(0, length));
+        FUsed += length;
+        FLatin1Used = scan.Offset;
         cairn::TSQLScanState place;
         place.Line = FLine;
         place.Column = FColumn;
@@ -79,7 +90,7 @@ std::optional<TStatement> TStatementStream::Next(bool AtEnd)
 
 bool TStatementStream::Open() const
 {
-    return !cairn::IsEmptyStatement(harrowmark::platform::Utf8ToLatin1(FPending));
+    return !cairn::IsEmptyStatement(harrowmark::platform::Utf8ToLatin1(std::string_view(FPending).substr(FUsed)));
 }
 
 void TStatementStream::Discard()
@@ -89,11 +100,26 @@ void TStatementStream::Discard()
     place.Line = FLine;
     place.Column = FColumn;
     std::vector<std::string> parameters;
-    const std::string latin1 = harrowmark::platform::Utf8ToLatin1(FPending);
+    const std::string latin1 = harrowmark::platform::Utf8ToLatin1(std::string_view(FPending).substr(FUsed));
     while (place.Offset < latin1.size()) cairn::ExtractNextStatement(latin1, place, false, parameters);
     FLine = place.Line;
     FColumn = place.Column;
     FPending.clear();
+    FUsed = 0;
+    FLatin1.reset();
+}
+
+std::size_t CompleteUtf8Length(std::string_view Utf8)
+{
+    // A sequence is at most 4 bytes: look back over at most 3 continuation bytes to its lead.
+    std::size_t at = Utf8.size();
+    for (std::size_t back = 0; back < 4 && at > 0; ++back) {
+        const auto c = static_cast<unsigned char>(Utf8[--at]);
+        if ((c & 0xC0) == 0x80) continue;
+        const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return at + need > Utf8.size() ? at : Utf8.size();
+    }
+    return Utf8.size();
 }
 
 }  // namespace cairnsql

@@ -5,9 +5,9 @@
 // has been read. Lines and columns count across the whole input, from 1,
 // as the engine counts them in a script.
 //
-// Invariant: the pending text starts where the next statement starts, at
-// FLine and FColumn; it holds at most the one statement not yet ended (and
-// the statements after it that one append brought).
+// Invariant: the pending text from FUsed on starts where the next statement
+// starts, at FLine and FColumn; it holds the statements one append brought
+// and not yet handed out, the last perhaps not ended.
 //
 // A character that ISO-8859-1 lacks, outside a comment, refuses its
 // statement (TStatement::Fault); the statements after it are read as usual.
@@ -47,6 +47,9 @@ public:
 
 private:
     std::string FPending;
+    std::size_t FUsed = 0;  // bytes of FPending handed out
+    std::optional<std::string> FLatin1;  // FPending from FUsed as it was at the last conversion
+    std::size_t FLatin1Used = 0;
     bool FStarted = false;
     // No ';' came since the pending text was last found without an end.
     bool FWithoutEnd = false;
@@ -54,5 +57,9 @@ private:
     std::uint32_t FColumn = 1;
     std::uint32_t FCount = 0;
 };
+
+// The length of Utf8 without a sequence cut off at its end (the rest of a
+// character a later read brings).
+std::size_t CompleteUtf8Length(std::string_view Utf8);
 
 }  // namespace cairnsql
