@@ -72,7 +72,7 @@ void TStatementRunner::Execute(const TStatement& Statement)
             Continue = true;
             StopAsking = true;
         };
-    statement.PrepareStatement(Statement.Text, Statement.Line, Statement.Column);
+    statement.PrepareStatement(Statement.Text, Statement.TextLine, Statement.TextColumn);
     try {
         statement.ExecuteStatement();
     } catch (const cairn::ECairnEngineError&) {

@@ -5,6 +5,7 @@
 #include "platform/Latin1Text.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace cairnsql {
@@ -25,6 +26,33 @@ std::size_t Utf8Length(std::string_view Utf8, std::string_view Latin1, std::size
     for (; at < Utf8.size() && count > 0; ++at)
         if (Utf8[at] == last) --count;
     return at;
+}
+
+// The place of the first character of Text that is no blank and in no
+// comment, Text starting at Line, Column.
+std::pair<std::uint32_t, std::uint32_t> FirstPlace(const std::string& Text, std::uint32_t Line, std::uint32_t Column)
+{
+    const std::vector<cairn::TTextRange> comments = cairn::CommentRanges(Text);
+    auto comment = comments.begin();
+    std::size_t at = 0;
+    while (at < Text.size()) {
+        while (comment != comments.end() && comment->End <= at) ++comment;
+        if (comment != comments.end() && comment->Begin == at)
+            at = comment->End;
+        else if (static_cast<unsigned char>(Text[at]) <= 32 && Text[at] != 0)
+            ++at;
+        else
+            break;
+    }
+    for (std::size_t i = 0; i < at; ++i) {
+        if (Text[i] == '\n' || (Text[i] == '\r' && (i + 1 >= at || Text[i + 1] != '\n'))) {
+            ++Line;
+            Column = 1;
+        } else if (Text[i] != '\r') {
+            ++Column;
+        }
+    }
+    return {Line, Column};
 }
 
 }  // namespace
@@ -61,27 +89,41 @@ std::optional<TStatement> TStatementStream::Next(bool AtEnd)
             FWithoutEnd = true;
             return std::nullopt;
         }
+        const std::string_view latin1 = std::string_view(*FLatin1).substr(FLatin1Used);
+        // Cut right after the ';': the blanks and comments after it may not
+        // all have come (a comment cut off would end early), so they go with
+        // the next statement.
+        std::size_t cut = taken;
+        if (taken == text.size() + 1) {
+            const std::vector<cairn::TTextRange> comments = cairn::CommentRanges(latin1.substr(0, taken));
+            const auto inComment = [&](std::size_t At) {
+                return std::any_of(comments.begin(), comments.end(),
+                                   [&](const cairn::TTextRange& Range) { return At >= Range.Begin && At < Range.End; });
+            };
+            while (cut > 0 && (latin1[cut - 1] != ';' || inComment(cut - 1))) --cut;
+        }
         const std::string_view rest = std::string_view(FPending).substr(FUsed);
-        const std::size_t length = Utf8Length(rest, std::string_view(*FLatin1).substr(FLatin1Used), taken);
+        const std::size_t length = Utf8Length(rest, latin1, cut);
         const cairn::TScriptText converted = cairn::ScriptTextFromUtf8(rest.substr(0, length));
         FUsed += length;
-        FLatin1Used = scan.Offset;
+        FLatin1Used += cut;
         cairn::TSQLScanState place;
         place.Line = FLine;
         place.Column = FColumn;
         TStatement statement;
         statement.Text = cairn::ExtractNextStatement(converted.Latin1, place, false, parameters);
-        statement.Line = place.LastLine;
-        statement.Column = place.LastColumn;
+        statement.TextLine = place.LastLine;
+        statement.TextColumn = place.LastColumn;
         FLine = place.Line;
         FColumn = place.Column;
         if (cairn::IsEmptyStatement(statement.Text)) continue;
+        std::tie(statement.Line, statement.Column) = FirstPlace(statement.Text, place.LastLine, place.LastColumn);
         statement.Number = ++FCount;
         if (converted.Fault) {
             // Its place counted from the statement's start, which lies at Line, Column.
             statement.Fault = converted.Fault;
-            if (statement.Fault->Line == 1) statement.Fault->Column += statement.Column - 1;
-            statement.Fault->Line += statement.Line - 1;
+            if (statement.Fault->Line == 1) statement.Fault->Column += statement.TextColumn - 1;
+            statement.Fault->Line += statement.TextLine - 1;
         }
         return statement;
     }

@@ -23,6 +23,10 @@ namespace cairnsql {
 
 struct TStatement {
     std::string Text;  // ISO-8859-1, without its ';'
+    // Where Text starts (for the parser, which counts on from there), and
+    // where its first character that is no blank or comment stands.
+    std::uint32_t TextLine = 1;
+    std::uint32_t TextColumn = 1;
     std::uint32_t Line = 1;
     std::uint32_t Column = 1;
     std::uint32_t Number = 0;  // 1 for the first statement of the input
