@@ -3,6 +3,7 @@
 // exit statuses, standard input read as it comes, EXPORT to standard output,
 // a closed pipe, and the password from the environment.
 
+#include "ManPageAgreement.h"
 #include "TableStatementSupport.h"
 #include "ToolProcess.h"
 
@@ -34,6 +35,7 @@ TEST_F(CairnSqlToolTest, HelpAndVersionOnStandardOutputAndWrongUsageExitsTwo)
     EXPECT_EQ(help.Out.rfind("usage: cairn-sql", 0), 0u) << help.Out;
     EXPECT_NE(help.Out.find("--format"), std::string::npos);
     EXPECT_EQ(help.Err, "");
+    harrowmark::app::test::ExpectEveryOptionDocumented(harrowmark::app::test::ManPage("cairn-sql.1"), help.Out);
     const TShellRun version = Sql("--version");
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("cairn-sql (Harrowmark) ", 0), 0u) << version.Out;
