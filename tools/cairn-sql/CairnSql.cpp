@@ -179,7 +179,6 @@ private:
             if (StopSignal() == SIGINT) {
                 ResumeAfterInterrupt();
                 stream.Discard();
-                std::cerr << '\n';
                 continue;
             }
             if (!line || StopRequested()) break;

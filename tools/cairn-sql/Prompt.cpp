@@ -57,7 +57,11 @@ std::optional<std::string> TPrompt::ReadLine(bool Continuing)
 {
     const std::unique_ptr<char, decltype(&std::free)> line(readline((Continuing ? FContinuation : FPrompt).c_str()),
                                                            &std::free);
-    if (!line) return std::nullopt;
+    if (!line) {
+        // Ctrl+D or Ctrl+C leave the cursor after the prompt.
+        std::fputc('\n', rl_outstream);
+        return std::nullopt;
+    }
     std::string text(line.get());
     if (text.find_first_not_of(" \t") != std::string::npos) add_history(line.get());
     return text;

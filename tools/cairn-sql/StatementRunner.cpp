@@ -1,5 +1,6 @@
 #include "StatementRunner.h"
 
+#include "QueryResult.h"
 #include "StopSignals.h"
 
 #include "db/engine/session/DataSession.h"
@@ -73,13 +74,27 @@ void TStatementRunner::Execute(const TStatement& Statement)
             StopAsking = true;
         };
     statement.PrepareStatement(Statement.Text, Statement.TextLine, Statement.TextColumn);
+#ifdef CAIRN_SQL_QUERY_RESULTS
+    const std::unique_ptr<TResultSink> sink = MakeResultSink(FFormat, std::cout);
+    TQueryResult result(*sink);
+    statement.FResultSink = &result;
+#endif
+    const std::uint8_t kind = statement.FStatementType;
+    const std::string name = cairn::StatementTypeName(kind);
     try {
         statement.ExecuteStatement();
     } catch (const cairn::ECairnEngineError&) {
         FRefusedLosses = cairn::DescribeDataLosses(statement.DataQuery().FDataLosses);
+        if (kind == cairn::scInsert || kind == cairn::scUpdate || kind == cairn::scDelete)
+            std::cerr << name << ": " << statement.FRowsAffected << " rows affected before the error\n";
         throw;
     }
-    const std::string name = cairn::StatementTypeName(statement.FStatementType);
+    // A query's rows say what it did.
+    if (kind == cairn::scSelect) {
+        std::cout.flush();
+        if (!std::cout) throw EOutputClosed();
+        return;
+    }
     std::ostream& status = FWroteOutput ? std::cerr : std::cout;
     status << name << ": " << statement.FRowsAffected << " rows affected" << std::endl;
     if (!std::cout) throw EOutputClosed();
