@@ -217,7 +217,11 @@ public:
     void End() override
     {
         if (!FPrinting) PrintHeld();
-        Line("(" + std::to_string(FRows) + (FRows == 1 ? " row)" : " rows)"));
+        // Appended, not summed: GCC 12 warns falsely on the sum.
+        std::string count = "(";
+        count += std::to_string(FRows);
+        count += FRows == 1 ? " row)" : " rows)";
+        Line(count);
         FOut.flush();
     }
 

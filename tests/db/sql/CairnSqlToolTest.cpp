@@ -24,7 +24,9 @@ protected:
     std::string Script(const std::string& Name, const std::string& Text)
     {
         std::ofstream(FFolder.File(Name), std::ios::binary) << Text;
-        return "'" + FFolder.File(Name) + "'";
+        std::string quoted = "'";
+        quoted += FFolder.File(Name);
+        return quoted += "'";
     }
 };
 
