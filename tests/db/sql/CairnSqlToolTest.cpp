@@ -116,7 +116,7 @@ TEST_F(CairnSqlToolTest, StandardInputRunsEachStatementAsItArrives)
     sql.Send("EMPTY TABLE\n");
     sql.Send("  t; EMPTY");
     ASSERT_TRUE(sql.WaitFor("EMPTY TABLE: 0 rows affected\n")) << sql.Output();
-    sql.Send(" TABLE t;\nEXPORT TABLE t TO \"x.csv\"");
+    sql.Send(" TABLE t;\nEXPORT TABLE t TO \"" + FFolder.File("x.csv") + "\"");
     ASSERT_TRUE(sql.WaitFor("EMPTY TABLE: 0 rows affected\nEMPTY TABLE: 0 rows affected\n")) << sql.Output();
     EXPECT_EQ(sql.Output().find("EXPORT"), std::string::npos);
     sql.CloseInput();
