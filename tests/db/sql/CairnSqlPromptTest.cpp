@@ -84,6 +84,32 @@ TEST_F(CairnSqlPromptTest, HistoryIsKeptInTheUsersDataFolder)
     EXPECT_EQ(sql->Wait(), 0);
 }
 
+// Ctrl+C while a statement runs abandons it (the table as it was) and
+// prompts again; the session goes on.
+TEST_F(CairnSqlPromptTest, CtrlCAbandonsTheRunningStatementOnly)
+{
+    Insert(std::vector<std::string>(40000, "host"), "t");
+    const auto before = AllRows("t");
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, FFolder.Path().c_str(), IN_CREATE), 0);
+    const auto sql = Start();
+    ASSERT_TRUE(sql->WaitFor("db> "));
+    const std::size_t mark = sql->Output().size();
+    sql->Send("ALTER TABLE \"" + FFolder.File("t") + "\" ADD x INTEGER;\r");
+    // The prompt's folder and its history's are made first.
+    ASSERT_NO_FATAL_FAILURE(WaitForTemporaryTable(watch, "t", {"cairn.lck", "db", "data"}));
+    close(watch);
+    sql->Send("\x03");
+    ASSERT_TRUE(sql->WaitFor("cairn-sql: statement abandoned\r\ndb> ", mark)) << sql->Output();
+    sql->Send("EMPTY TABLE \"" + FFolder.File("t") + "\";\r");
+    ASSERT_TRUE(sql->WaitFor("EMPTY TABLE: 40000 rows affected\r\ndb> ", mark)) << sql->Output();
+    sql->Send("\x04");
+    EXPECT_EQ(sql->Wait(), 0);
+    EXPECT_EQ(Check("t").first, 0) << Check("t").second;
+    EXPECT_NE(before.size(), 0u);
+}
+
 // -W asks on the terminal, which does not show what is typed.
 TEST_F(CairnSqlPromptTest, PasswordAskedWithoutEcho)
 {

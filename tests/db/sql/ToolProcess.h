@@ -16,7 +16,9 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <algorithm>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +32,25 @@ struct TShellRun {
     std::string Out;
     std::string Err;
 };
+
+// Reads Watch (inotify on a folder for IN_CREATE) until a file appears
+// whose name does not start with Table and a '.' and is none of Others: the
+// temporary table of Table's restructure.
+inline void WaitForTemporaryTable(int Watch, const std::string& Table, const std::vector<std::string>& Others)
+{
+    for (bool temporary = false; !temporary;) {
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = ::read(Watch, events, sizeof events);
+        ASSERT_GT(n, 0);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            const std::string name = event->len > 0 ? event->name : "";
+            temporary = temporary || (name.rfind(Table + ".", 0) != 0 && !name.empty() &&
+                                      std::find(Others.begin(), Others.end(), name) == Others.end());
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
 
 // Runs Command with bash (PIPESTATUS and all), from a script file in
 // Folder, its standard error apart in a file there.
