@@ -18,6 +18,7 @@ build=(
   zlib1g-dev nettle-dev  # nettle's hogweed also checks the update check's Ed25519 signatures
   libunwind-dev       # the crash reporter's stack traces, also from a fatal signal's handler,
                       # where its local walk is async-signal-safe
+  libedit-dev         # cairn-sql's prompt: line editing and a history kept between sessions
 )
 
 # The test suites and the benchmarks.
@@ -38,6 +39,7 @@ run=(
   fonts-dejavu-core   # without a font every caption and label draws empty
   libcap2-bin         # setcap, to let a user without root open raw sockets
   xvfb xauth          # xvfb-run: the desktop window on a machine without a screen
+  libedit2            # the editline library cairn-sql's prompt runs on
 )
 
 extra=()

@@ -1,254 +1,313 @@
-// cairn-sql [--password TEXT] [--accept-data-loss] FOLDER [SCRIPT-FILE | -]
+// cairn-sql [OPTION]... FOLDER [SCRIPT-FILE | -]...
 //
-// Runs an SQL script (a file, or standard input for "-" or no file) against
-// the tables of FOLDER, the way the query component does: statement by
-// statement, each split off and parsed only after the previous one ran, so a
-// statement sees what the ones before it did. A SELECT prints its result as
-// an aligned table ending in "(<n> rows)"; after each other statement one
-// line "<STATEMENT>: <n> rows affected" goes to standard output. An INSERT,
-// UPDATE or DELETE that fails in the middle keeps the rows it did and says
-// how many on standard error. The first error
-// goes to standard error with the engine's message (a parse error names its
-// line and column in the script) and ends the run with exit status 1; the
-// statements before it keep their effect. Exit status 2 for a wrong usage or
-// an unreadable script. An empty statement (two ';' in a row) is passed over.
+// Runs SQL statements against the tables of FOLDER, statement by statement
+// (StatementRunner.h): those of each -c and each script file in the order
+// given, or of standard input for "-" or when none is given. Standard input
+// is read as it comes, each statement running once its ';' has come; on a
+// terminal cairn-sql prompts for the statements (Prompt.h).
 //
-// An ALTER TABLE that would lose rows or values fails and changes nothing,
-// unless --accept-data-loss is given; what it then lost goes to standard
-// error. Values of the columns it drops are lost without asking.
+// The first error goes to standard error, naming its input (the file, -c or
+// standard input), the statement's number in it and where it starts, then
+// the engine's message (a parse error names its own line and column), and
+// ends the run with exit status 1; the statements before it keep their
+// effect. At the prompt an error ends only its statement. Exit status 2 for
+// a wrong command line, a FOLDER that is no folder, or a script that cannot
+// be read (a folder given as a script among them); nothing has run then. An
+// empty statement (two ';' in a row) is passed over.
 //
-// SIGINT and SIGTERM stop the run cleanly: the statement running is
-// abandoned (an ALTER TABLE leaves the table as it was and its temporary
-// table removed), no later one runs, and the process then ends by the same
-// signal, so the shell sees 130 or 143. A second signal ends it at once.
+// The scripts and the -c texts are UTF-8 (a byte-order mark at the start is
+// skipped); the engine works in ISO-8859-1, and one with a character outside
+// it anywhere but in a comment is refused before any statement runs.
+// Standard input, read as it comes, refuses just that statement.
 //
-// The script is UTF-8 text (a byte-order mark at its start is skipped); the
-// engine works in ISO-8859-1, and a script with a character outside it
-// anywhere but in a comment is refused before any statement runs.
-//
-// --password names a password of encrypted tables: the session tries it on
-// every encrypted table the script opens (a table the script creates
-// encrypted adds its own).
+// SIGINT and SIGTERM stop the run cleanly (StopSignals.h): the statement
+// running is abandoned (an ALTER TABLE leaves the table as it was and its
+// temporary table removed), no later one runs, and the process then ends by
+// the same signal, so the shell sees 130 or 143. At the prompt Ctrl+C
+// abandons the statement or the line and prompts again. A closed standard
+// output ends the run by SIGPIPE, quietly.
+
+#include "Options.h"
+#include "Password.h"
+#include "Prompt.h"
+#include "StatementRunner.h"
+#include "StopSignals.h"
 
 #include "db/engine/core/Interrupted.h"
-#include "db/engine/session/DataSession.h"
-#include "db/sql/SqlConvertError.h"
-#include "db/sql/cairnsq.h"
 #include "platform/Latin1Text.h"
-#include "ResultTable.h"
 
-#include <csignal>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
-#include <stdexcept>
-#include <string>
-#include <utility>
-#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cairnsql {
 
 namespace {
 
-constexpr const char* Usage = "usage: cairn-sql [--password TEXT] [--accept-data-loss] FOLDER [SCRIPT-FILE | -]\n";
-
-constexpr const char* Help =
-    "Runs an SQL script against the Cairn tables in FOLDER, statement by statement.\n"
-    "The script is read from SCRIPT-FILE, or from standard input for - or none.\n"
-    "\n"
-    "  --password TEXT       a password tried on every encrypted table the script opens\n"
-    "  --accept-data-loss    let an ALTER TABLE go on where it loses rows or values\n"
-    "                        (without it such an ALTER TABLE fails and changes nothing)\n"
-    "  --help                show this text\n"
-    "\n"
-    "Exit status: 0 every statement ran, 1 a statement failed, 2 a wrong command line\n"
-    "or an unreadable script; stopped by SIGINT or SIGTERM, it ends by that signal.\n";
-
-struct TArguments {
-    std::string Folder;
-    std::string Script;  // empty or "-": standard input
-    std::string Password;
-    bool HasPassword = false;
-    bool AcceptDataLoss = false;
-    bool Help = false;
-};
-
-// The signal that asked the run to stop, 0 while none did.
-volatile std::sig_atomic_t StopSignal = 0;
-
-extern "C" void AskToStop(int Signal)
+// An input of statements as errors name it.
+std::string SourceName(const TSource& Source, int CommandNumber, bool SeveralCommands)
 {
-    StopSignal = Signal;
-}
-
-// The first SIGINT or SIGTERM asks the run to stop; the handler then goes
-// (SA_RESETHAND), so a second one ends the process at once. No SA_RESTART: a
-// read of the script that the signal breaks off ends early, and the run
-// does not start.
-void InstallStopHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = AskToStop;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// Ends the process by the signal that stopped it, once everything is closed.
-int EndByStopSignal()
-{
-    const int signal = StopSignal;
-    std::cerr << "cairn-sql: stopped by signal " << signal << '\n';
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return 128 + signal;
-}
-
-bool ParseArguments(const std::vector<std::string>& Args, TArguments& Out)
-{
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < Args.size(); ++i) {
-        if (Args[i] == "--password" && i + 1 < Args.size()) {
-            Out.Password = harrowmark::platform::Utf8ToLatin1(Args[++i]);
-            Out.HasPassword = true;
-        }
-        else if (Args[i] == "--accept-data-loss")
-            Out.AcceptDataLoss = true;
-        else if (Args[i] == "--help") {
-            Out.Help = true;
-            return true;
-        }
-        else if (Args[i] == "-" || (!Args[i].empty() && Args[i][0] != '-'))
-            positional.push_back(Args[i]);
-        else
-            return false;
+    switch (Source.Kind) {
+    case TSource::TKind::Command:
+        return SeveralCommands ? "-c #" + std::to_string(CommandNumber) : "-c";
+    case TSource::TKind::File: return Source.Text;
+    case TSource::TKind::StandardInput: break;
     }
-    if (positional.empty() || positional.size() > 2 || positional[0] == "-") return false;
-    Out.Folder = positional[0];
-    if (positional.size() == 2) Out.Script = positional[1];
-    return true;
+    return "standard input";
 }
 
-bool ReadScript(const std::string& Name, std::string& Text)
+// Why the file cannot serve as a script; empty when it can.
+std::string ScriptProblem(const std::string& Name)
 {
+    struct stat info {};
+    if (::stat(Name.c_str(), &info) != 0) return "cannot read " + Name + ": no such file";
+    if (S_ISDIR(info.st_mode)) return Name + " is a folder, not a script";
+    if (::access(Name.c_str(), R_OK) != 0) return "cannot read " + Name + ": permission denied";
+    return {};
+}
+
+bool ReadWhole(const TSource& Source, std::string& Text)
+{
+    if (Source.Kind == TSource::TKind::Command) {
+        Text = Source.Text;
+        return true;
+    }
+    std::ifstream file(Source.Text, std::ios::binary);
     std::stringstream buffer;
-    if (Name.empty() || Name == "-") {
-        buffer << std::cin.rdbuf();
-    } else {
-        std::ifstream file(Name, std::ios::binary);
-        if (!file) return false;
-        buffer << file.rdbuf();
-    }
+    if (!file || !(buffer << file.rdbuf())) return false;
     Text = buffer.str();
     return true;
 }
 
-// What an ALTER TABLE that failed because it would lose data would have
-// lost; empty while none did.
-std::string RefusedLosses;
+class TRun {
+public:
+    TRun(const TOptions& Options, TFormat Format, std::string Password)
+        : FOptions(Options), FRunner(Options, Format, std::move(Password))
+    {
+    }
 
-// Runs one statement; with AcceptDataLoss every loss of an ALTER TABLE is
-// accepted and then told on standard error.
-void RunStatement(cairn::TDataDirectory& Directory, const std::string& Text, const cairn::TSQLScanState& State,
-                  bool AcceptDataLoss)
-{
-    cairn::TQueryStatement statement(Directory);
-    if (AcceptDataLoss)
-        statement.FDataLostCallback = [](cairn::TDataLossCause, const std::string&, bool& Continue, bool& StopAsking) {
-            Continue = true;
-            StopAsking = true;
-        };
-    cairnsql::TResultTable table(std::cout);
-    statement.FResultSink = &table;
-    try {
-        statement.PrepareStatement(Text, State.LastLine, State.LastColumn);
-        try {
-            statement.ExecuteStatement();
-        } catch (const cairn::ECairnEngineError&) {
-            RefusedLosses = cairn::DescribeDataLosses(statement.DataQuery().FDataLosses);
-            const std::uint8_t kind = statement.FStatementType;
-            if (kind == cairn::scInsert || kind == cairn::scUpdate || kind == cairn::scDelete)
-                std::cerr << cairn::StatementTypeName(kind) << ": " << statement.FRowsAffected
-                          << " rows affected before the error\n";
-            throw;
+    // Runs every source in order; the exit status, or -1 after the first error.
+    int RunSources()
+    {
+        int commands = 0;
+        int commandNumber = 0;
+        for (const TSource& source : FOptions.Sources) commands += source.Kind == TSource::TKind::Command;
+        std::vector<std::pair<std::string, std::string>> texts;  // of the files and -c, read before any runs
+        for (const TSource& source : FOptions.Sources) {
+            if (source.Kind == TSource::TKind::StandardInput) continue;
+            std::string text;
+            const std::string name =
+                SourceName(source, source.Kind == TSource::TKind::Command ? ++commandNumber : 0, commands > 1);
+            if (!ReadWhole(source, text)) {
+                std::cerr << "cairn-sql: cannot read " << name << '\n';
+                return 2;
+            }
+            if (!CheckText(name, text)) return 1;
+            texts.emplace_back(name, std::move(text));
         }
-    } catch (const cairn::EConvertError& error) {
-        // A conversion error carries no position of its own: a number in
-        // the statement knows where it stands, any other value the
-        // statement it is in.
-        const auto* inScript = dynamic_cast<const cairn::ESqlConvertError*>(&error);
-        throw std::runtime_error(std::string(error.what()) + " at line " +
-                                 std::to_string(inScript ? inScript->Line() : State.LastLine) + ", column " +
-                                 std::to_string(inScript ? inScript->Column() : State.LastColumn));
+        std::size_t next = 0;
+        for (const TSource& source : FOptions.Sources) {
+            bool ok = true;
+            if (source.Kind != TSource::TKind::StandardInput) {
+                TStatementStream stream;
+                stream.Append(texts[next].second);
+                ok = RunAll(texts[next++].first, stream);
+            } else if (isatty(STDIN_FILENO)) {
+                RunPrompt();
+            } else {
+                ok = RunStandardInput();
+            }
+            if (!ok) return 1;
+            if (StopRequested()) break;
+        }
+        return 0;
     }
-    if (statement.FStatementType == cairn::scSelect) {
-        std::cout.flush();
-        return;
+
+private:
+    // Refuses a text with a character outside ISO-8859-1 before any statement runs.
+    bool CheckText(const std::string& Name, const std::string& Text)
+    {
+        TStatementStream stream;
+        stream.Append(Text);
+        while (const std::optional<TStatement> statement = stream.Next(true))
+            if (statement->Fault) return RunOne(Name, *statement);
+        return true;
     }
-    const std::string name = cairn::StatementTypeName(statement.FStatementType);
-    std::cout << name << ": " << statement.FRowsAffected << " rows affected" << std::endl;
-    if (AcceptDataLoss && !statement.DataQuery().FDataLosses.empty())
-        std::cerr << name << ": lost as accepted: "
-                  << harrowmark::platform::Latin1ToUtf8(cairn::DescribeDataLosses(statement.DataQuery().FDataLosses))
-                  << '\n';
+
+    bool RunAll(const std::string& Name, TStatementStream& Stream, bool AtEnd = true)
+    {
+        while (!StopRequested())
+            if (const std::optional<TStatement> statement = Stream.Next(AtEnd)) {
+                if (!RunOne(Name, *statement)) return false;
+            } else {
+                break;
+            }
+        return true;
+    }
+
+    // Reads what has come, without waiting for a line's end, and runs the
+    // statements it ends. A signal breaks the read off (no SA_RESTART).
+    bool RunStandardInput()
+    {
+        TStatementStream stream;
+        std::string input;
+        char chunk[65536];
+        while (!StopRequested()) {
+            const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (n <= 0) break;
+            input.append(chunk, static_cast<std::size_t>(n));
+            // A character cut off at the end waits for the rest of it.
+            const std::size_t complete = CompleteUtf8Length(input);
+            stream.Append(std::string_view(input).substr(0, complete));
+            input.erase(0, complete);
+            if (!RunAll("standard input", stream, false)) return false;
+        }
+        stream.Append(input);
+        return StopRequested() || RunAll("standard input", stream);
+    }
+
+    // Errors end only their statement; Ctrl+C abandons the line or the
+    // statement running; the end of input or SIGTERM ends the prompt.
+    void RunPrompt()
+    {
+        TPrompt prompt(FOptions.Folder);
+        TStatementStream stream;
+        for (;;) {
+            const std::optional<std::string> line = prompt.ReadLine(stream.Open());
+            if (StopSignal() == SIGINT) {
+                ResumeAfterInterrupt();
+                stream.Discard();
+                continue;
+            }
+            if (!line || StopRequested()) break;
+            stream.Append(*line + '\n');
+            while (const std::optional<TStatement> statement = stream.Next(false)) {
+                RunOne("standard input", *statement);
+                if (StopSignal() != SIGINT) continue;
+                ResumeAfterInterrupt();
+                std::cerr << "cairn-sql: statement abandoned\n";
+                stream.Discard();
+                break;
+            }
+            if (StopRequested()) break;
+        }
+    }
+
+    // False after an error, which has been told.
+    bool RunOne(const std::string& Name, const TStatement& Statement)
+    {
+        try {
+            FRunner.Run(Statement);
+            return true;
+        } catch (const cairn::EInterrupted&) {
+            // The statement was abandoned; nothing to add.
+            return true;
+        } catch (const EOutputClosed&) {
+            throw;
+        } catch (const std::exception& error) {
+            std::cout.flush();
+            const std::string message = error.what();
+            std::cerr << "cairn-sql: " << harrowmark::platform::Latin1ToUtf8(Name) << ": statement "
+                      << Statement.Number << " at line " << Statement.Line << ", column " << Statement.Column
+                      << ": " << harrowmark::platform::Latin1ToUtf8(message) << '\n';
+            const std::string& losses = FRunner.RefusedLosses();
+            if (!losses.empty()) {
+                // An engine message has a bounded length: a long account is told whole here.
+                if (message.find(losses) == std::string::npos)
+                    std::cerr << "cairn-sql: it would lose " << harrowmark::platform::Latin1ToUtf8(losses) << '\n';
+                std::cerr << "cairn-sql: --accept-data-loss lets ALTER TABLE go on and lose that data\n";
+            }
+            return false;
+        }
+    }
+
+    const TOptions& FOptions;
+    TStatementRunner FRunner;
+};
+
+// Exit status 2 and the reason, or 0 when every input can be used.
+int CheckInputs(const TOptions& Options)
+{
+    struct stat info {};
+    std::string problem;
+    if (::stat(Options.Folder.c_str(), &info) != 0)
+        problem = "no folder " + Options.Folder;
+    else if (!S_ISDIR(info.st_mode))
+        problem = Options.Folder + " is not a folder";
+    for (const TSource& source : Options.Sources)
+        if (problem.empty() && source.Kind == TSource::TKind::File) problem = ScriptProblem(source.Text);
+    if (problem.empty()) return 0;
+    std::cerr << "cairn-sql: " << problem << '\n';
+    return 2;
 }
 
-int Run(TArguments& Arguments, const std::string& Utf8Script)
+// The password, ISO-8859-1; the option first, then the question, then the
+// environment.
+bool FindPassword(const TOptions& Options, std::string& Password)
 {
-    cairn::TDataEngine engine;
-    engine.Initialize();
-    const cairn::TScriptText converted = cairn::ScriptTextFromUtf8(Utf8Script);
-    cairn::CheckScriptText(engine, converted, Arguments.Folder);
-    const std::string& Script = converted.Latin1;
-    auto& session = engine.StartDataSession<cairn::TDataSession>(engine);
-    if (Arguments.HasPassword) session.FPasswords.Add(std::exchange(Arguments.Password, {}));
-    session.FInterruptRequested = [] { return StopSignal != 0; };
-    const std::string& Folder = Arguments.Folder;
-    cairn::TDataDirectory& directory = session.OpenDataDirectory(Folder, Folder, false);
-    cairn::TSQLScanState state;
-    std::vector<std::string> parameters;
-    while (state.Offset < Script.size() && StopSignal == 0) {
-        const std::string text = cairn::ExtractNextStatement(Script, state, false, parameters);
-        if (!cairn::IsEmptyStatement(text)) RunStatement(directory, text, state, Arguments.AcceptDataLoss);
+    std::optional<std::string> password = Options.Password;
+    if (!password && Options.AskPassword) {
+        password = AskPassword("Password: ");
+        if (!password) {
+            std::cerr << "cairn-sql: -W needs a terminal to ask for the password on\n";
+            return false;
+        }
     }
-    return 0;
+    if (!password) password = EnvironmentPassword();
+    if (password) Password = harrowmark::platform::Utf8ToLatin1(*password);
+    return true;
+}
+
+int Main(int argc, char** argv)
+{
+    InstallStopHandlers();
+    TOptions options;
+    std::string error;
+    if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        std::cerr << "cairn-sql: " << error << '\n' << Usage;
+        return 2;
+    }
+    if (options.Help) {
+        std::cout << Usage << '\n' << HelpText;
+        return 0;
+    }
+    if (options.Version) {
+        std::cout << "cairn-sql (Harrowmark) " << HARROWMARK_VERSION << '\n';
+        return 0;
+    }
+    if (const int status = CheckInputs(options); status != 0) return status;
+    std::string password;
+    if (!FindPassword(options, password)) return 2;
+    const TFormat format = options.Format.value_or(isatty(STDOUT_FILENO) ? TFormat::Table : TFormat::Tsv);
+    int status = 0;
+    bool outputClosed = false;
+    try {
+        if (!StopRequested()) {
+            TRun run(options, format, std::move(password));
+            status = run.RunSources();
+        }
+    } catch (const EOutputClosed&) {
+        outputClosed = true;
+    } catch (const std::exception& error) {
+        // The folder could not be opened as a database.
+        std::cerr << "cairn-sql: " << harrowmark::platform::Latin1ToUtf8(error.what()) << '\n';
+        status = 1;
+    }
+    if (outputClosed) return EndBySignal(SIGPIPE);
+    if (StopRequested()) {
+        std::cerr << "cairn-sql: stopped by signal " << StopSignal() << '\n';
+        return EndBySignal(StopSignal());
+    }
+    return status;
 }
 
 }  // namespace
 
+}  // namespace cairnsql
+
 int main(int argc, char** argv)
 {
-    InstallStopHandlers();
-    TArguments arguments;
-    if (!ParseArguments(std::vector<std::string>(argv + 1, argv + argc), arguments)) {
-        std::cerr << Usage;
-        return 2;
-    }
-    if (arguments.Help) {
-        std::cout << Usage << '\n' << Help;
-        return 0;
-    }
-    std::string script;
-    if (!ReadScript(arguments.Script, script)) {
-        std::cerr << "cairn-sql: cannot read " << arguments.Script << '\n';
-        return 2;
-    }
-    int status = 0;
-    try {
-        if (StopSignal == 0) status = Run(arguments, script);
-    } catch (const cairn::EInterrupted&) {
-        // The statement that ran was abandoned; nothing to add.
-    } catch (const std::exception& error) {
-        const std::string message = error.what();
-        std::cerr << harrowmark::platform::Latin1ToUtf8(message) << '\n';
-        if (!RefusedLosses.empty()) {
-            // An engine message has a bounded length: a long account is told whole here.
-            if (message.find(RefusedLosses) == std::string::npos)
-                std::cerr << "cairn-sql: it would lose " << harrowmark::platform::Latin1ToUtf8(RefusedLosses) << '\n';
-            std::cerr << "cairn-sql: --accept-data-loss lets ALTER TABLE go on and lose that data\n";
-        }
-        status = 1;
-    }
-    if (StopSignal != 0) return EndByStopSignal();
-    return status;
+    return cairnsql::Main(argc, argv);
 }

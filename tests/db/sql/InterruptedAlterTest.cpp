@@ -3,6 +3,7 @@
 // through cairn-sql given SIGINT or SIGTERM while it runs.
 
 #include "TableStatementSupport.h"
+#include "ToolProcess.h"
 
 #include "db/engine/core/Interrupted.h"
 
@@ -76,19 +77,7 @@ TEST_F(InterruptedAlterTest, CairnSqlStopsCleanlyOnSigintAndSigterm)
                         const_cast<char*>(script.c_str()), nullptr};
         pid_t child = 0;
         ASSERT_EQ(posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv, environ), 0);
-        // The first file of another name than the table's is the temporary table.
-        bool temporary = false;
-        while (!temporary) {
-            alignas(inotify_event) char events[4096];
-            const ssize_t n = read(watch, events, sizeof events);
-            ASSERT_GT(n, 0);
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                const std::string name = event->len > 0 ? event->name : "";
-                temporary = temporary || (name.rfind("t.", 0) != 0 && name != "cairn.lck" && !name.empty());
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(WaitForTemporaryTable(watch, "t", {"cairn.lck"}));
         ASSERT_EQ(kill(child, signal), 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

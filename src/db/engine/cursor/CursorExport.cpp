@@ -145,13 +145,17 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
     if (fields.empty())
         CheckError(CAIRN_EXPORTERROR, "No fields specified for export data");
     CheckExportForm(Settings);
-    CheckExportTarget(Settings.FileName);
+    const auto& streams = FDataDirectory.DataSession().FExportStreams;
+    TDataSession::TExportWriter stream = streams ? streams(Settings.FileName) : nullptr;
+    if (!stream)
+        CheckExportTarget(Settings.FileName);
 
     TExportValueText values(Settings);
     std::size_t maxPiece = 0;
     for (const TFieldDefinition& field : fields)
         maxPiece = std::max({maxPiece, 2 * field.FieldName.size() + 2, values.MaxLength(field)});
-    TExportFile file(FDataDirectory.DataEngine(), Settings.FileName, maxPiece + 2);
+    TExportFile file = stream ? TExportFile(std::move(stream), maxPiece + 2)
+                              : TExportFile(FDataDirectory.DataEngine(), Settings.FileName, maxPiece + 2);
     // The count as it is now, for the progress.
     SetToBegin();
     TExportProgress progress(Settings.OnProgress, FDataDirectory.DataSession().FProgress, RecordCount());

@@ -1,6 +1,7 @@
 #include "db/engine/cursor/ExportFile.h"
 
 #include <cstring>
+#include <utility>
 
 namespace cairn {
 namespace {
@@ -10,12 +11,25 @@ inline constexpr std::size_t ExportBufferSize = 65536;
 }  // namespace
 
 TExportFile::TExportFile(TDataEngine& Engine, const std::string& FileName, std::size_t MaxPiece)
-    : FFile(Engine), FBuffer(ExportBufferSize + MaxPiece)
+    : FFile(std::in_place, Engine), FBuffer(ExportBufferSize + MaxPiece)
 {
-    FFile.SetFileName(FileName);
-    FFile.SetInMemory(false);
-    FFile.SetExclusive(true);
-    FFile.CreateFile();
+    FFile->SetFileName(FileName);
+    FFile->SetInMemory(false);
+    FFile->SetExclusive(true);
+    FFile->CreateFile();
+}
+
+TExportFile::TExportFile(TWriter Writer, std::size_t MaxPiece)
+    : FWriter(std::move(Writer)), FBuffer(ExportBufferSize + MaxPiece)
+{
+}
+
+void TExportFile::Write(const char* Data, std::size_t Length)
+{
+    if (FFile)
+        FFile->Write(Data, Length);
+    else
+        FWriter(Data, Length);
 }
 
 void TExportFile::Commit(std::size_t Length)
@@ -25,12 +39,12 @@ void TExportFile::Commit(std::size_t Length)
         return;
     }
     if (FFill > 0)
-        FFile.Write(FBuffer.data(), FFill);
+        Write(FBuffer.data(), FFill);
     std::memmove(FBuffer.data(), FBuffer.data() + FFill, Length);
     FFill = 0;
     // A piece of 64 KiB or more goes out alone.
     if (Length >= ExportBufferSize)
-        FFile.Write(FBuffer.data(), Length);
+        Write(FBuffer.data(), Length);
     else
         FFill = Length;
 }
@@ -38,9 +52,10 @@ void TExportFile::Commit(std::size_t Length)
 void TExportFile::Finish()
 {
     if (FFill > 0)
-        FFile.Write(FBuffer.data(), FFill);
+        Write(FBuffer.data(), FFill);
     FFill = 0;
-    FFile.CloseFile();
+    if (FFile)
+        FFile->CloseFile();
 }
 
 }  // namespace cairn

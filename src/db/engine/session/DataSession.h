@@ -44,6 +44,12 @@ public:
     // EInterrupted and leaves the table as it was (a tool sets it on SIGINT
     // and SIGTERM). Unset, nothing is asked.
     std::function<bool()> FInterruptRequested;
+    // Export targets that are streams, not files: asked with the file name of
+    // each EXPORT TABLE, it gives the writer that takes the export's text, or
+    // none for a file of that name (a tool maps "-" to its standard output).
+    // A writer that cannot deliver raises; the export stops with its error.
+    using TExportWriter = std::function<void(const char* Data, std::size_t Length)>;
+    std::function<TExportWriter(const std::string& FileName)> FExportStreams;
 
     // The private folder, or the current folder when none is set, with a
     // trailing '/'.
