@@ -197,7 +197,7 @@ TEST_F(QueryTest, AQueryOverADamagedTableStopsWithTheEnginesError)
     std::fwrite(junk.data(), 1, junk.size(), f);
     std::fclose(f);
     const auto [status, output] = RunTool("echo 'SELECT Host, COUNT(*), SUM(MsRoundTripTime) FROM harrowmark GROUP BY Host' | " +
-                                          std::string(CAIRN_SQL_PATH) + " '" + FFolder.Path() + "'");
+                                          std::string(CAIRN_SQL_PATH) + " --format table '" + FFolder.Path() + "'");
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("Cairn Engine Error # "), std::string::npos) << output;
     EXPECT_EQ(output.find("# 1194"), std::string::npos) << output;
@@ -212,7 +212,7 @@ TEST_F(QueryTest, CairnSqlPrintsAQueryAsAnAlignedTable)
     FDirectory = nullptr;
     const auto [status, output] =
         RunTool("printf \"SELECT Host, MsRoundTripTime AS rtt, Status FROM harrowmark;\\nDELETE FROM harrowmark WHERE Host = 'b'\" | " +
-                std::string(CAIRN_SQL_PATH) + " '" + FFolder.Path() + "'");
+                std::string(CAIRN_SQL_PATH) + " --format table '" + FFolder.Path() + "'");
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output, "Host      | rtt  | Status\n"
                       "----------+------+--------\n"
