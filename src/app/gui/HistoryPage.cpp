@@ -1,9 +1,5 @@
 #include "app/gui/HistoryPage.h"
 
-#include "db/engine/core/DataEngine.h"
-#include "db/engine/session/DataDirectory.h"
-#include "db/engine/session/DataSession.h"
-
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -99,31 +95,14 @@ THistoryPage::THistoryPage(QWidget* Parent)
     connect(FSliceTimer, &QTimer::timeout, this, [this] { ReadSlice(); });
 }
 
-THistoryPage::~THistoryPage()
-{
-    FReader.reset();  // its cursor goes before the engine
-}
+THistoryPage::~THistoryPage() = default;
 
 void THistoryPage::SetFolder(const std::string& Folder)
 {
     if (Folder == FFolder) return;
     FSliceTimer->stop();
     FReader.reset();
-    FDirectory = nullptr;
-    FEngine.reset();
     FFolder = Folder;
-}
-
-cairn::TDataDirectory& THistoryPage::Directory()
-{
-    if (!FEngine) {
-        auto Engine = std::make_unique<cairn::TDataEngine>();
-        Engine->Initialize();
-        auto& Session = Engine->StartDataSession<cairn::TDataSession>(*Engine);
-        FDirectory = &Session.OpenDataDirectory("history", FFolder, false);
-        FEngine = std::move(Engine);
-    }
-    return *FDirectory;
 }
 
 void THistoryPage::SetMonitoredHost(const std::string& Host)
@@ -159,7 +138,7 @@ void THistoryPage::Show()
     FFirstDrawn = false;
     FStatistics->clear();
     try {
-        FReader = std::make_unique<THistoryReader>(Directory(), "harrowmark",
+        FReader = std::make_unique<THistoryReader>(FFolder, "harrowmark",
                                                    THistoryQuery{FHost->text().trimmed().toStdString(),
                                                                  StampOf(FFrom->dateTime()), StampOf(To)});
     } catch (const std::exception& Error) {

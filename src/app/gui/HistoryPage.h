@@ -4,7 +4,8 @@
 // broken at each outcome without a reply, which is a mark at the top edge,
 // and the running statistics of the whole range below the graph.
 //
-// The table is read on the user-interface thread in slices, one per pass of
+// The table is read through the process's default session (the one the
+// window logs through), on the user-interface thread in slices, one per pass of
 // the event loop, each ending once SliceMs have passed (read in steps of
 // StepRows rows), so the window stays responsive over a table of millions of
 // rows however fast the machine or the disk. The graph is drawn after the
@@ -36,11 +37,6 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QTimer;
-
-namespace cairn {
-class TDataEngine;
-class TDataDirectory;
-}  // namespace cairn
 
 namespace harrowmark::app {
 
@@ -81,7 +77,6 @@ private:
     void ShowError(const std::string& Text);
     // Sets a box as the page does, not as the operator would.
     void SetTo(const QDateTime& When);
-    cairn::TDataDirectory& Directory();
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -89,8 +84,6 @@ protected:
 private:
 
     std::string FFolder;
-    std::unique_ptr<cairn::TDataEngine> FEngine;
-    cairn::TDataDirectory* FDirectory = nullptr;
     std::unique_ptr<THistoryReader> FReader;
     std::vector<THistoryPoint> FSlice;
     std::vector<double> FStamps;
