@@ -1,5 +1,7 @@
 #include "app/term/TermOptions.h"
 
+#include "app/history/HistoryTime.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -12,6 +14,7 @@ const char* const TermUsage =
     "                       [--no-db] [--no-memo] [--dir FOLDER] [--window N]\n"
     "                       [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]\n"
     "                       [--alert-command PROGRAM] HOST\n"
+    "       harrowmark-term --outages [--from TIME] [--to TIME] [--dir FOLDER] HOST\n"
     "  -4, -6          ping over IPv4 or IPv6 only (default: IPv6 for a host\n"
     "                  that has IPv6 addresses only, else IPv4)\n"
     "  -i SECONDS, --interval MS\n"
@@ -35,6 +38,10 @@ const char* const TermUsage =
     "                  and be absent before it is cleared, 1 to 10000 (default 3)\n"
     "  --alert-command PROGRAM  run PROGRAM (no shell, no arguments) on each alert\n"
     "                  and clear, with HARROWMARK_ALERT_* in its environment\n"
+    "  --outages       monitor nothing: list the outages of HOST in the log table\n"
+    "                  (each stretch where probes were lost) to standard output\n"
+    "  --from TIME, --to TIME  the range --outages covers, local time as\n"
+    "                  yyyy-mm-dd[ hh:mm[:ss]] (default: the whole log up to now)\n"
     "The statistics go to standard output when the program stops (COUNT reached,\n"
     "Ctrl+C); errors and alerts go to standard error.\n"
     "exit status: 0 when at least one echo reply came back, 1 when none did,\n"
@@ -108,6 +115,13 @@ std::pair<std::string, std::optional<std::string>> SplitOption(const std::string
     return {Arg.substr(0, Equals), Arg.substr(Equals + 1)};
 }
 
+double ParseTime(const std::string& Name, const std::string& Text)
+{
+    const auto Stamp = ParseHistoryTime(Text);
+    if (!Stamp) throw EUsageError(Name + " must be a local time as yyyy-mm-dd[ hh:mm[:ss]], not " + Text);
+    return *Stamp;
+}
+
 }  // namespace
 
 TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
@@ -155,6 +169,9 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else if (Name == "--alert-command") Options.AlertCommand = Value();
         else if (Name == "--no-db") Options.UpdateDB = Flag();
         else if (Name == "--no-memo") Options.UpdateMemo = Flag();
+        else if (Name == "--outages") Options.Outages = !Flag();
+        else if (Name == "--from") Options.From = ParseTime(Name, Value());
+        else if (Name == "--to") Options.To = ParseTime(Name, Value());
         else if (Name == "-4" || Name == "-6") {
             const TAddressFamily Family = Name == "-4" ? TAddressFamily::IPv4 : TAddressFamily::IPv6;
             if (Options.Family != TAddressFamily::Any && Options.Family != Family)
@@ -169,6 +186,8 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
     if (Hosts.size() != 1) throw EUsageError(Hosts.empty() ? "no HOST given" : "more than one HOST given");
     Options.Host = Hosts.front();
     if (Options.Host.empty()) throw EUsageError("HOST is empty");
+    if ((Options.From || Options.To) && !Options.Outages) throw EUsageError("--from and --to go with --outages");
+    if (Options.From && Options.To && *Options.From > *Options.To) throw EUsageError("--from is after --to");
     return Options;
 }
 

@@ -9,6 +9,7 @@
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
 #include "app/term/HostNotFoundWatch.h"
+#include "app/term/OutageReport.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/Terminal.h"
 
@@ -190,6 +191,7 @@ int RunTerminal(int argc, char** argv)
         std::cout << TermUsage;
         return 0;
     }
+    if (Options.Outages) return PrintOutages(Options, std::cout, std::cerr);
     return Monitor(argc, argv, Options);
 }
 
