@@ -1,10 +1,13 @@
 #include "app/gui/HistoryPage.h"
 
+#include "app/history/HistoryTime.h"
+
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -49,6 +52,7 @@ THistoryPage::THistoryPage(QWidget* Parent)
       FFrom(Named("Edit_HistoryFrom", new QDateTimeEdit(QDateTime::currentDateTime().addDays(-1)))),
       FTo(Named("Edit_HistoryTo", new QDateTimeEdit(QDateTime::currentDateTime()))),
       FStatus(Named("Label_HistoryStatus", new QLabel)), FStatistics(Named("Label_HistoryStatistics", new QLabel)),
+      FOutageList(Named("List_HistoryOutages", new QListWidget)),
       FChart(Named("Chart_History", new QChartView)), FLine(new QLineSeries), FLossMarks(new QScatterSeries),
       FTimeAxis(new QDateTimeAxis), FRoundTripAxis(new QValueAxis)
 {
@@ -92,6 +96,12 @@ THistoryPage::THistoryPage(QWidget* Parent)
     Layout->addLayout(Bar);
     Layout->addWidget(FChart, 1);
     Layout->addWidget(FStatistics);
+    FOutageList->setMaximumHeight(6 * FOutageList->fontMetrics().height() + 8);
+    Layout->addWidget(FOutageList);
+    connect(FOutageList, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* Item) { ShowOutage(static_cast<std::size_t>(FOutageList->row(Item))); });
+    connect(FOutageList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* Item) { ShowOutage(static_cast<std::size_t>(FOutageList->row(Item))); });
     connect(FSliceTimer, &QTimer::timeout, this, [this] { ReadSlice(); });
 }
 
@@ -135,6 +145,9 @@ void THistoryPage::Show()
     FOutcomes.clear();
     FPoints = TGraphPoints();
     FSlowest = 0;
+    FFinder = TOutageFinder();
+    FOutages.clear();
+    FOutageList->clear();
     FFirstDrawn = false;
     FStatistics->clear();
     try {
@@ -198,21 +211,33 @@ void THistoryPage::Take(const std::vector<THistoryPoint>& Points)
         FStamps.push_back(Point.Stamp);
         FOutcomes.push_back(Point.Outcome);
         FPoints.Append(Point.Outcome.RoundTripMs, !Point.Outcome.Received);
+        FFinder.Add(Point);
         if (Point.Outcome.Received) FSlowest = std::max(FSlowest, Point.Outcome.RoundTripMs);
     }
 }
 
 void THistoryPage::Redraw()
 {
-    const TIndexSpan All{0, FPoints.Count()};
+    ListOutages();
+    DrawSpan({0, FPoints.Count()});
+    if (!FStamps.empty()) {
+        // Over more than a day the time of day alone would name several days.
+        FTimeAxis->setFormat(FStamps.back() - FStamps.front() > MsPerDay ? "MM-dd HH:mm" : "HH:mm:ss");
+        FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(AxisTimeOf(FStamps.front())),
+                            QDateTime::fromMSecsSinceEpoch(AxisTimeOf(FStamps.back()) + 1000));
+    }
+}
+
+void THistoryPage::DrawSpan(const TIndexSpan& Span)
+{
     const double Top = std::max(1.0, FSlowest * 1.1);
     QList<QPointF> Line, Marks;
     std::vector<bool> Breaks;
-    for (const TGraphPoint& P : FPoints.Select(All, DrawBudget)) {
+    for (const TGraphPoint& P : FPoints.Select(Span, DrawBudget)) {
         Line.append({static_cast<double>(AxisTimeOf(FStamps[static_cast<std::size_t>(P.X)])), P.Y});
         Breaks.push_back(P.BreakBefore);
     }
-    for (const TGraphMark& M : FPoints.SelectMarks(All, DrawBudget, Top)) {
+    for (const TGraphMark& M : FPoints.SelectMarks(Span, DrawBudget, Top)) {
         if (M.Kind == TGraphMarkKind::Lost) {
             Marks.append({static_cast<double>(AxisTimeOf(FStamps[static_cast<std::size_t>(M.X)])), Top});
         }
@@ -220,12 +245,40 @@ void THistoryPage::Redraw()
     FBrokenLine->Replace(Line, std::move(Breaks));
     FLossMarks->replace(Marks);
     FRoundTripAxis->setRange(0, Top);
-    if (!FStamps.empty()) {
-        // Over more than a day the time of day alone would name several days.
-        FTimeAxis->setFormat(FStamps.back() - FStamps.front() > MsPerDay ? "MM-dd HH:mm" : "HH:mm:ss");
-        FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(AxisTimeOf(FStamps.front())),
-                            QDateTime::fromMSecsSinceEpoch(AxisTimeOf(FStamps.back()) + 1000));
+}
+
+void THistoryPage::ListOutages()
+{
+    FOutages = FFinder.Finished();
+    // Ended outages stay as they are: only the last line may change.
+    while (FOutageList->count() > 0 && static_cast<std::size_t>(FOutageList->count()) >= FOutages.size()) {
+        delete FOutageList->takeItem(FOutageList->count() - 1);
     }
+    for (auto I = static_cast<std::size_t>(FOutageList->count()); I < FOutages.size(); ++I) {
+        const TOutage& O = FOutages[I];
+        const QString Worst = O.WorstRoundTripMs > 0 ? QString("%1 ms").arg(O.WorstRoundTripMs) : QString("-");
+        FOutageList->addItem(QString("%1  to  %2   %3   %4 lost   worst %5")
+                                 .arg(QString::fromStdString(HistoryTimeText(O.Start)),
+                                      QString::fromStdString(HistoryTimeText(O.End)),
+                                      QString::fromStdString(DurationText(O.DurationMs())))
+                                 .arg(O.Lost)
+                                 .arg(Worst));
+    }
+}
+
+void THistoryPage::ShowOutage(std::size_t Index)
+{
+    if (Index >= FOutages.size()) return;
+    const TOutage& O = FOutages[Index];
+    const double Margin = std::max(O.DurationMs(), 60000.0);
+    // The points of that stretch alone, so it is drawn probe by probe.
+    const auto At = [this](double Stamp) {
+        return static_cast<std::size_t>(std::lower_bound(FStamps.begin(), FStamps.end(), Stamp) - FStamps.begin());
+    };
+    DrawSpan({At(O.Start - Margin), std::min(At(O.End + Margin) + 1, FStamps.size())});
+    FTimeAxis->setFormat("HH:mm:ss");
+    FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(AxisTimeOf(O.Start - Margin)),
+                        QDateTime::fromMSecsSinceEpoch(AxisTimeOf(O.End + Margin)));
 }
 
 }  // namespace harrowmark::app

@@ -13,6 +13,11 @@
 // (each redraw walks every outcome read so far) and after the last. A new
 // Show abandons a reading still under way.
 //
+// Below the graph, the outages found in what was read (TOutageFinder's
+// rules), kept up to date while reading; clicking one shows its stretch on
+// the graph probe by probe, with as much time again on either side (at
+// least a minute).
+//
 // "To" means now, and shows the time Show reads up to, until the operator
 // sets it; the host box follows the host being monitored until the
 // operator types in it.
@@ -20,6 +25,7 @@
 #include "app/core/GraphPoints.h"
 #include "app/gui/BrokenLine.h"
 #include "app/history/HistoryReader.h"
+#include "app/history/OutageFinder.h"
 
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -36,6 +42,7 @@
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QTimer;
 
 namespace harrowmark::app {
@@ -64,6 +71,10 @@ public:
     QChartView* Chart() const { return FChart; }
     QScatterSeries* LossMarks() const { return FLossMarks; }
     const TBrokenLine& Line() const { return *FBrokenLine; }
+    // The outages of what was read so far, the open one closed as at its end.
+    const std::vector<TOutage>& Outages() const { return FOutages; }
+    // Shows the stretch of outage Index on the graph.
+    void ShowOutage(std::size_t Index);
 
 signals:
     // After the first slice was drawn, and after the last.
@@ -74,6 +85,9 @@ private:
     void ReadSlice();
     void Take(const std::vector<THistoryPoint>& Points);
     void Redraw();
+    void ListOutages();
+    // The line and loss marks of the outcomes in Span.
+    void DrawSpan(const TIndexSpan& Span);
     void ShowError(const std::string& Text);
     // Sets a box as the page does, not as the operator would.
     void SetTo(const QDateTime& When);
@@ -90,6 +104,8 @@ private:
     std::vector<TOutcomeSample> FOutcomes;
     TGraphPoints FPoints;
     double FSlowest = 0;
+    TOutageFinder FFinder;
+    std::vector<TOutage> FOutages;
     bool FFirstDrawn = false;
     QElapsedTimer FSinceRedraw;
     QTimer* FSliceTimer;
@@ -100,6 +116,7 @@ private:
     bool FHostSet = false;  // the operator typed a host
     QLabel* FStatus;
     QLabel* FStatistics;
+    QListWidget* FOutageList;
     QChartView* FChart;
     QLineSeries* FLine;
     TBrokenLine* FBrokenLine = nullptr;  // owned by the chart

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -318,6 +319,49 @@ TEST_F(WindowAdditions, TheHistoryPageDrawsTheHostsTimesWithLossesAndStatistics)
     Click("Button_HistoryShow");
     EXPECT_FALSE(Page->Reading());
     EXPECT_FALSE(Control<QLabel>("Label_HistoryStatus")->text().isEmpty()) << "the engine's error is shown";
+}
+
+TEST_F(WindowAdditions, TheHistoryPageListsTheOutagesAndShowsOneClickedOn)
+{
+    cairn::testing::TTempFolder Folder;
+    {
+        testing::THistoryTable Table(Folder.Path());
+        Table.Create(4000, [](std::size_t I) {
+            testing::THistoryRow Row = testing::GeneratedRow(I);
+            if ((I >= 1010 && I < 1030) || (I >= 2510 && I < 2516)) Row.Status = "TimeOut";
+            return Row;
+        });
+    }
+    THistoryPage* Page = ShowHistory(Folder.Path(), 3000);
+    ASSERT_NE(Page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->Reading(); }, PatienceMs));
+
+    // a.example's rows only (every 7th is b.example's); the every-50th
+    // dropped probes are no outages.
+    const double Day = testing::DayStart();
+    const struct {
+        double Start, End;
+        std::size_t Lost;
+    } Expected[] = {{Day + 1010e3, Day + 1030e3, 17}, {Day + 2510e3, Day + 2517e3, 6}};
+    ASSERT_EQ(Page->Outages().size(), 2u);
+    auto* List = Control<QListWidget>("List_HistoryOutages");
+    ASSERT_EQ(List->count(), 2);
+    for (std::size_t I = 0; I < 2; ++I) {
+        EXPECT_EQ(Page->Outages()[I].Start, Expected[I].Start);
+        EXPECT_EQ(Page->Outages()[I].End, Expected[I].End);
+        EXPECT_EQ(Page->Outages()[I].Lost, Expected[I].Lost);
+    }
+    EXPECT_TRUE(List->item(0)->text().startsWith("2026-12-14 00:16:50  to  2026-12-14 00:17:10   20.0 s   17 lost"))
+        << List->item(0)->text().toStdString();
+
+    const QRect Second = List->visualItemRect(List->item(1));
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, Second.center());
+    auto* Axis = qobject_cast<QDateTimeAxis*>(Page->Chart()->chart()->axes(Qt::Horizontal).front());
+    ASSERT_NE(Axis, nullptr);
+    const QDateTime Midnight(QDate(2026, 12, 14), QTime(0, 0));
+    EXPECT_EQ(Axis->min(), Midnight.addSecs(2510 - 60));
+    EXPECT_EQ(Axis->max(), Midnight.addSecs(2517 + 60));
+    Save(*Window, "history-outage.png");
 }
 
 // Eleven and a half days at one ping a second. The graph is drawn while most
