@@ -1,10 +1,13 @@
 #include "app/gui/HistoryPage.h"
 
+#include "app/evidence/EvidencePack.h"
 #include "app/history/HistoryTime.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QSysInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,6 +69,12 @@ THistoryPage::THistoryPage(QWidget* Parent)
     Bar->addWidget(FTo);
     auto* ShowButton = Named("Button_HistoryShow", new QPushButton("Show"));
     Bar->addWidget(ShowButton);
+    auto* EvidenceButton = Named("Button_HistoryEvidence", new QPushButton("Evidence ..."));
+    Bar->addWidget(EvidenceButton);
+    connect(EvidenceButton, &QPushButton::clicked, this, [this] {
+        const QString Folder = QFileDialog::getExistingDirectory(this, "Folder for the evidence pack");
+        if (!Folder.isEmpty()) WriteEvidence(Folder.toStdString());
+    });
     Bar->addWidget(FStatus, 1);
     connect(ShowButton, &QPushButton::clicked, this, [this] { Show(); });
     connect(FTo, &QDateTimeEdit::dateTimeChanged, this, [this] { FToSet = true; });
@@ -146,14 +155,16 @@ void THistoryPage::Show()
     FPoints = TGraphPoints();
     FSlowest = 0;
     FFinder = TOutageFinder();
+    FAddress.clear();
     FOutages.clear();
     FOutageList->clear();
     FFirstDrawn = false;
     FStatistics->clear();
+    FShownHost = FHost->text().trimmed().toStdString();
+    FShownFrom = StampOf(FFrom->dateTime());
+    FShownTo = StampOf(To);
     try {
-        FReader = std::make_unique<THistoryReader>(FFolder, "harrowmark",
-                                                   THistoryQuery{FHost->text().trimmed().toStdString(),
-                                                                 StampOf(FFrom->dateTime()), StampOf(To)});
+        FReader = std::make_unique<THistoryReader>(FFolder, "harrowmark", THistoryQuery{FShownHost, FShownFrom, FShownTo});
     } catch (const std::exception& Error) {
         ShowError(Error.what());
         return;
@@ -200,6 +211,7 @@ void THistoryPage::ReadSlice()
     }
     if (More) return;
     FSliceTimer->stop();
+    FAddress = FReader->Address();
     FReader.reset();
     FStatistics->setText(QString::fromStdString(WindowSummaryText(TWindowStatistics::Summarize(FOutcomes))));
     emit Finished();
@@ -279,6 +291,28 @@ void THistoryPage::ShowOutage(std::size_t Index)
     FTimeAxis->setFormat("HH:mm:ss");
     FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(AxisTimeOf(O.Start - Margin)),
                         QDateTime::fromMSecsSinceEpoch(AxisTimeOf(O.End + Margin)));
+}
+
+void THistoryPage::WriteEvidence(const std::string& Folder)
+{
+    if (Reading()) {
+        FStatus->setText("Wait until the reading ends, then write the evidence");
+        return;
+    }
+    if (FStamps.empty()) {
+        FStatus->setText("No rows to write: Show a range with some first");
+        return;
+    }
+    TEvidence Evidence{FShownHost, FAddress, QSysInfo::machineHostName().toStdString(), FShownFrom, FShownTo, {}, FOutages};
+    Evidence.Points.reserve(FStamps.size());
+    for (std::size_t I = 0; I < FStamps.size(); ++I) Evidence.Points.push_back({FStamps[I], FOutcomes[I]});
+    try {
+        WriteEvidencePack(Folder, Evidence);
+    } catch (const std::exception& Error) {
+        FStatus->setText(QString::fromStdString(Error.what()));
+        return;
+    }
+    FStatus->setText(QString("Evidence of %1 outcomes written to %2").arg(FStamps.size()).arg(QString::fromStdString(Folder)));
 }
 
 }  // namespace harrowmark::app

@@ -75,6 +75,12 @@ public:
     const std::vector<TOutage>& Outages() const { return FOutages; }
     // Shows the stretch of outage Index on the graph.
     void ShowOutage(std::size_t Index);
+    // Writes the evidence pack of what the last Show read into Folder and
+    // says so on the status line (or why not: a reading under way, no rows,
+    // a file that cannot be written). The "Evidence ..." button asks for the
+    // folder. On the user-interface thread: a day's pack takes about a
+    // second.
+    void WriteEvidence(const std::string& Folder);
 
 signals:
     // After the first slice was drawn, and after the last.
@@ -104,6 +110,9 @@ private:
     std::vector<TOutcomeSample> FOutcomes;
     TGraphPoints FPoints;
     double FSlowest = 0;
+    std::string FShownHost;  // what the last Show asked for
+    double FShownFrom = 0, FShownTo = 0;
+    std::string FAddress;  // the target's address as logged
     TOutageFinder FFinder;
     std::vector<TOutage> FOutages;
     bool FFirstDrawn = false;

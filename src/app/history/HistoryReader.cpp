@@ -19,6 +19,7 @@ THistoryReader::THistoryReader(const std::string& Folder, const std::string& Tab
     FHost = &Column("Host");
     FRoundTrip = &Column("MsRoundTripTime");
     FStatus = &Column("Status");
+    FToAddress = FTable->FindField("ToIPAddress");
     if (FTimestamp->DataType() != cairn::TFieldType::ftDateTime || FTimestamp->DataSize() != sizeof(double)) {
         throw EHistoryError("The log table's column Timestamp holds no time stamps");
     }
@@ -66,6 +67,7 @@ void THistoryReader::Take(std::vector<THistoryPoint>& Into) const
     if (When < FQuery.From || When > FQuery.To) return;
     if (FHost->AsString() != FQuery.Host) return;
     const bool Echo = FStatus->AsString() == "Echo";
+    if (FToAddress && !FToAddress->IsNull()) FAddress = FToAddress->AsString();
     Into.push_back({When, {Echo, static_cast<double>(FRoundTrip->AsInteger())}});
 }
 

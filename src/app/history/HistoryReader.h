@@ -61,6 +61,9 @@ public:
     // to Into; false once the table's end was reached.
     bool ReadSlice(std::size_t Rows, std::vector<THistoryPoint>& Into);
     std::size_t RowsRead() const { return FRowsRead; }
+    // The target address of the last matching row that names one (column
+    // ToIPAddress, when the table has it); empty before.
+    const std::string& Address() const { return FAddress; }
 
 private:
     cairn::TField& Column(const char* Name) const;
@@ -74,6 +77,8 @@ private:
     cairn::TField* FHost = nullptr;
     cairn::TField* FRoundTrip = nullptr;
     cairn::TField* FStatus = nullptr;
+    cairn::TField* FToAddress = nullptr;  // none in tables made before it
+    mutable std::string FAddress;
     std::size_t FRowsRead = 0;
     bool FDone = false;
 };

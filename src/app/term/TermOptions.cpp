@@ -15,6 +15,7 @@ const char* const TermUsage =
     "                       [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]\n"
     "                       [--alert-command PROGRAM] HOST\n"
     "       harrowmark-term --outages [--from TIME] [--to TIME] [--dir FOLDER] HOST\n"
+    "       harrowmark-term --evidence DIR [--from TIME] [--to TIME] [--dir FOLDER] HOST\n"
     "  -4, -6          ping over IPv4 or IPv6 only (default: IPv6 for a host\n"
     "                  that has IPv6 addresses only, else IPv4)\n"
     "  -i SECONDS, --interval MS\n"
@@ -40,7 +41,9 @@ const char* const TermUsage =
     "                  and clear, with HARROWMARK_ALERT_* in its environment\n"
     "  --outages       monitor nothing: list the outages of HOST in the log table\n"
     "                  (each stretch where probes were lost) to standard output\n"
-    "  --from TIME, --to TIME  the range --outages covers, local time as\n"
+    "  --evidence DIR  monitor nothing: write the evidence pack of HOST (rows.csv,\n"
+    "                  rows.json, graph.png, report.pdf) into DIR\n"
+    "  --from TIME, --to TIME  the range --outages or --evidence covers, local time as\n"
     "                  yyyy-mm-dd[ hh:mm[:ss]] (default: the whole log up to now)\n"
     "The statistics go to standard output when the program stops (COUNT reached,\n"
     "Ctrl+C); errors and alerts go to standard error.\n"
@@ -170,6 +173,7 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else if (Name == "--no-db") Options.UpdateDB = Flag();
         else if (Name == "--no-memo") Options.UpdateMemo = Flag();
         else if (Name == "--outages") Options.Outages = !Flag();
+        else if (Name == "--evidence") Options.Evidence = Value();
         else if (Name == "--from") Options.From = ParseTime(Name, Value());
         else if (Name == "--to") Options.To = ParseTime(Name, Value());
         else if (Name == "-4" || Name == "-6") {
@@ -186,7 +190,9 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
     if (Hosts.size() != 1) throw EUsageError(Hosts.empty() ? "no HOST given" : "more than one HOST given");
     Options.Host = Hosts.front();
     if (Options.Host.empty()) throw EUsageError("HOST is empty");
-    if ((Options.From || Options.To) && !Options.Outages) throw EUsageError("--from and --to go with --outages");
+    if (Options.Outages && !Options.Evidence.empty()) throw EUsageError("--outages and --evidence exclude each other");
+    if ((Options.From || Options.To) && !Options.Outages && Options.Evidence.empty())
+        throw EUsageError("--from and --to go with --outages or --evidence");
     if (Options.From && Options.To && *Options.From > *Options.To) throw EUsageError("--from is after --to");
     return Options;
 }

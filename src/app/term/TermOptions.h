@@ -7,10 +7,12 @@
 //                   [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]
 //                   [--alert-command PROGRAM] HOST
 //   harrowmark-term --outages [--from TIME] [--to TIME] [--dir FOLDER] HOST
+//   harrowmark-term --evidence DIR [--from TIME] [--to TIME] [--dir FOLDER] HOST
 //
 // --outages monitors nothing: it lists the host's outages in the log table
 // between TIME and TIME (local "yyyy-mm-dd[ hh:mm[:ss]]"; default: the
-// whole log up to now).
+// whole log up to now); --evidence writes the evidence pack of that range
+// into DIR instead.
 // -4 and -6 ping over that IP version only; without them a host that has
 // IPv6 addresses only goes over IPv6.
 // The short options are the system's ping's: -c, -s as --count, --size, and
@@ -53,6 +55,7 @@ struct TTermOptions {
     std::string AlertCommand;            // run on each alert; empty: none
     bool Help = false;  // --help: print the usage and run nothing
     bool Outages = false;        // --outages: list the logged outages instead
+    std::string Evidence;        // --evidence DIR: write the pack there instead
     std::optional<double> From;  // table stamps (HistoryStamp)
     std::optional<double> To;
 };

@@ -8,6 +8,7 @@
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
+#include "app/term/EvidenceCommand.h"
 #include "app/term/HostNotFoundWatch.h"
 #include "app/term/OutageReport.h"
 #include "app/term/TerminalWindow.h"
@@ -192,6 +193,7 @@ int RunTerminal(int argc, char** argv)
         return 0;
     }
     if (Options.Outages) return PrintOutages(Options, std::cout, std::cerr);
+    if (!Options.Evidence.empty()) return WriteEvidence(argc, argv, Options, std::cout, std::cerr);
     return Monitor(argc, argv, Options);
 }
 

@@ -7,6 +7,7 @@
 #include "app/LogTableFiles.h"
 #include "app/gui/EventRounds.h"
 #include "app/gui/ElidedLabel.h"
+#include "app/evidence/EvidencePack.h"
 #include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
 #include "app/gui/Main.h"
@@ -20,8 +21,10 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -362,6 +365,33 @@ TEST_F(WindowAdditions, TheHistoryPageListsTheOutagesAndShowsOneClickedOn)
     EXPECT_EQ(Axis->min(), Midnight.addSecs(2510 - 60));
     EXPECT_EQ(Axis->max(), Midnight.addSecs(2517 + 60));
     Save(*Window, "history-outage.png");
+
+    // The evidence of that range, and its report's page to look at.
+    Page->WriteEvidence(Folder.Path() + "pack");
+    EXPECT_EQ(Control<QLabel>("Label_HistoryStatus")->text(), "Evidence of 2572 outcomes written to " +
+                                                                   QString::fromStdString(Folder.Path()) + "pack");
+    for (const char* Name : {"rows.csv", "rows.json", "graph.png", "report.pdf"}) {
+        EXPECT_GT(QFileInfo(QString::fromStdString(Folder.Path() + "pack/") + Name).size(), 100) << Name;
+    }
+    QFile Csv(QString::fromStdString(Folder.Path() + "pack/rows.csv"));
+    ASSERT_TRUE(Csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Csv.readAll().count("\r\n"), 2573) << "a header and a line per outcome";
+    TEvidence Shown{"a.example", "192.0.2.7", "monitor.example", Day, Day + 3000e3, {}, Page->Outages()};
+    for (std::size_t I = 0; I <= 3000; ++I) {
+        const testing::THistoryRow Row = testing::GeneratedRow(I);
+        const bool Lost = Row.Status != "Echo" || (I >= 1010 && I < 1030) || (I >= 2510 && I < 2516);
+        if (Row.Host == "a.example") Shown.Points.push_back({Row.Stamp, {!Lost, static_cast<double>(Row.MsRoundTripTime)}});
+    }
+    QImage Report(1122, 1650, QImage::Format_RGB32);  // A4 less its margins at 150 dpi
+    Report.fill(Qt::white);
+    {
+        QPainter Painter(&Report);
+        DrawEvidenceReport(Painter, Report.rect(), Shown);
+    }
+    ASSERT_TRUE(Report.save(QString(HARROWMARK_ARTIFACTS) + "/evidence-report-page.png"));
+
+    Page->WriteEvidence(Folder.Path() + "pack/rows.csv");
+    EXPECT_TRUE(Control<QLabel>("Label_HistoryStatus")->text().startsWith("Cannot make the folder "));
 }
 
 // Eleven and a half days at one ping a second. The graph is drawn while most
