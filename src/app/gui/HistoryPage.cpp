@@ -155,6 +155,7 @@ void THistoryPage::Show()
     FPoints = TGraphPoints();
     FSlowest = 0;
     FFinder = TOutageFinder();
+    FGaps.clear();
     FAddress.clear();
     FOutages.clear();
     FOutageList->clear();
@@ -224,6 +225,9 @@ void THistoryPage::Take(const std::vector<THistoryPoint>& Points)
         FOutcomes.push_back(Point.Outcome);
         FPoints.Append(Point.Outcome.RoundTripMs, !Point.Outcome.Received);
         FFinder.Add(Point);
+        if (FStamps.size() > 1 && Point.Stamp - FStamps[FStamps.size() - 2] > TOutageRules{}.GapMs) {
+            FGaps.push_back(FStamps.size() - 1);
+        }
         if (Point.Outcome.Received) FSlowest = std::max(FSlowest, Point.Outcome.RoundTripMs);
     }
 }
@@ -245,9 +249,15 @@ void THistoryPage::DrawSpan(const TIndexSpan& Span)
     const double Top = std::max(1.0, FSlowest * 1.1);
     QList<QPointF> Line, Marks;
     std::vector<bool> Breaks;
+    std::size_t Previous = 0;
     for (const TGraphPoint& P : FPoints.Select(Span, DrawBudget)) {
-        Line.append({static_cast<double>(AxisTimeOf(FStamps[static_cast<std::size_t>(P.X)])), P.Y});
-        Breaks.push_back(P.BreakBefore);
+        const auto X = static_cast<std::size_t>(P.X);
+        Line.append({static_cast<double>(AxisTimeOf(FStamps[X])), P.Y});
+        // A gap in the log breaks the line as a loss does, but without a mark.
+        const auto Gap = std::upper_bound(FGaps.begin(), FGaps.end(), Previous);
+        const bool Gapped = Line.size() > 1 && Gap != FGaps.end() && *Gap <= X;
+        Breaks.push_back(P.BreakBefore || Gapped);
+        Previous = X;
     }
     for (const TGraphMark& M : FPoints.SelectMarks(Span, DrawBudget, Top)) {
         if (M.Kind == TGraphMarkKind::Lost) {

@@ -13,6 +13,9 @@
 // (each redraw walks every outcome read so far) and after the last. A new
 // Show abandons a reading still under way.
 //
+// A gap in the log (the monitor was not running for over TOutageRules'
+// GapMs) breaks the line as a loss does, but without a loss mark.
+//
 // Below the graph, the outages found in what was read (TOutageFinder's
 // rules), kept up to date while reading; clicking one shows its stretch on
 // the graph probe by probe, with as much time again on either side (at
@@ -114,6 +117,7 @@ private:
     double FShownFrom = 0, FShownTo = 0;
     std::string FAddress;  // the target's address as logged
     TOutageFinder FFinder;
+    std::vector<std::size_t> FGaps;  // outcomes after a gap in the log, ascending
     std::vector<TOutage> FOutages;
     bool FFirstDrawn = false;
     QElapsedTimer FSinceRedraw;

@@ -213,6 +213,26 @@ TEST_F(WindowAdditions, TheHistoryLineBreaksAtEveryLoss)
     Save(*Window, "history-broken-at-a-loss.png");
 }
 
+TEST_F(WindowAdditions, TheHistoryLineBreaksAtAGapInTheLogWithoutALossMark)
+{
+    cairn::testing::TTempFolder Folder;
+    {
+        testing::THistoryTable Table(Folder.Path());
+        Table.Create(40, [](std::size_t I) {
+            // Not running from 00:00:20 to 00:10:00.
+            const double Second = I < 20 ? static_cast<double>(I) : 600.0 + static_cast<double>(I);
+            return testing::THistoryRow{testing::DayStart() + Second * 1000, "a.example", "Echo", 20};
+        });
+    }
+    THistoryPage* Page = ShowHistory(Folder.Path(), 900);
+    ASSERT_NE(Page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->Reading(); }, 60000));
+    EXPECT_EQ(Page->Line().Runs(), 2u);
+    EXPECT_EQ(Page->LossMarks()->count(), 0);
+    EXPECT_TRUE(Page->Outages().empty());
+    Save(*Window, "history-gap.png");
+}
+
 // History by default shows what is being monitored, up to now: the host box
 // follows the monitored host and "To" is the moment Show is pressed, until
 // the operator sets either. A host with nothing but losses says that
