@@ -55,6 +55,7 @@ THistoryPage::THistoryPage(QWidget* Parent)
       FFrom(Named("Edit_HistoryFrom", new QDateTimeEdit(QDateTime::currentDateTime().addDays(-1)))),
       FTo(Named("Edit_HistoryTo", new QDateTimeEdit(QDateTime::currentDateTime()))),
       FStatus(Named("Label_HistoryStatus", new QLabel)), FStatistics(Named("Label_HistoryStatistics", new QLabel)),
+      FSpanStatistics(Named("Label_HistorySpanStatistics", new QLabel)),
       FOutageList(Named("List_HistoryOutages", new QListWidget)),
       FChart(Named("Chart_History", new QChartView)), FLine(new QLineSeries), FLossMarks(new QScatterSeries),
       FTimeAxis(new QDateTimeAxis), FRoundTripAxis(new QValueAxis)
@@ -105,6 +106,7 @@ THistoryPage::THistoryPage(QWidget* Parent)
     Layout->addLayout(Bar);
     Layout->addWidget(FChart, 1);
     Layout->addWidget(FStatistics);
+    Layout->addWidget(FSpanStatistics);
     FOutageList->setMaximumHeight(6 * FOutageList->fontMetrics().height() + 8);
     Layout->addWidget(FOutageList);
     connect(FOutageList, &QListWidget::itemActivated, this,
@@ -161,6 +163,7 @@ void THistoryPage::Show()
     FOutageList->clear();
     FFirstDrawn = false;
     FStatistics->clear();
+    FSpanStatistics->clear();
     FShownHost = FHost->text().trimmed().toStdString();
     FShownFrom = StampOf(FFrom->dateTime());
     FShownTo = StampOf(To);
@@ -297,7 +300,13 @@ void THistoryPage::ShowOutage(std::size_t Index)
     const auto At = [this](double Stamp) {
         return static_cast<std::size_t>(std::lower_bound(FStamps.begin(), FStamps.end(), Stamp) - FStamps.begin());
     };
-    DrawSpan({At(O.Start - Margin), std::min(At(O.End + Margin) + 1, FStamps.size())});
+    const TIndexSpan Span{At(O.Start - Margin), At(O.End + Margin + 1)};
+    DrawSpan(Span);
+    const std::vector<TOutcomeSample> Shown(FOutcomes.begin() + static_cast<std::ptrdiff_t>(Span.First),
+                                            FOutcomes.begin() + static_cast<std::ptrdiff_t>(Span.Last));
+    FSpanStatistics->setText(QString::fromStdString("shown " + HistoryTimeText(O.Start - Margin) + " to " +
+                                                    HistoryTimeText(O.End + Margin) + ": " +
+                                                    WindowSummaryText(TWindowStatistics::Summarize(Shown))));
     FTimeAxis->setFormat("HH:mm:ss");
     FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(AxisTimeOf(O.Start - Margin)),
                         QDateTime::fromMSecsSinceEpoch(AxisTimeOf(O.End + Margin)));

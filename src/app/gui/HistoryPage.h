@@ -19,7 +19,8 @@
 // Below the graph, the outages found in what was read (TOutageFinder's
 // rules), kept up to date while reading; clicking one shows its stretch on
 // the graph probe by probe, with as much time again on either side (at
-// least a minute).
+// least a minute), and the statistics of what is shown under the whole
+// range's.
 //
 // "To" means now, and shows the time Show reads up to, until the operator
 // sets it; the host box follows the host being monitored until the
@@ -129,6 +130,7 @@ private:
     bool FHostSet = false;  // the operator typed a host
     QLabel* FStatus;
     QLabel* FStatistics;
+    QLabel* FSpanStatistics;  // of the stretch an outage click shows
     QListWidget* FOutageList;
     QChartView* FChart;
     QLineSeries* FLine;

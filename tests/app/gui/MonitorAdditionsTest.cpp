@@ -384,6 +384,17 @@ TEST_F(WindowAdditions, TheHistoryPageListsTheOutagesAndShowsOneClickedOn)
     const QDateTime Midnight(QDate(2026, 12, 14), QTime(0, 0));
     EXPECT_EQ(Axis->min(), Midnight.addSecs(2510 - 60));
     EXPECT_EQ(Axis->max(), Midnight.addSecs(2517 + 60));
+    // The figures of the stretch shown, counted here from the rows made.
+    int InSpan = 0, ShownLost = 0;
+    for (std::size_t I = 2510 - 60; I <= 2517 + 60; ++I) {
+        if (I % 7 == 3) continue;
+        ++InSpan;
+        ShownLost += I % 50 == 49 || (I >= 2510 && I < 2516);
+    }
+    const QString SpanText = Control<QLabel>("Label_HistorySpanStatistics")->text();
+    EXPECT_TRUE(SpanText.startsWith(QString("shown 2026-12-14 00:40:50 to 2026-12-14 00:42:57: last %1: ").arg(InSpan)))
+        << SpanText.toStdString();
+    EXPECT_TRUE(SpanText.endsWith(QString("loss %1%").arg(100.0 * ShownLost / InSpan, 0, 'f', 2))) << SpanText.toStdString();
     Save(*Window, "history-outage.png");
 
     // The evidence of that range, and its report's page to look at.
