@@ -2,11 +2,13 @@
 // a second): the time from Show to the first graph drawn on screen, and to
 // the whole range read and drawn. And one update of the running statistics
 // at a window of 10,000 outcomes. The full-range picture is saved beside the
-// build's test artifacts.
+// build's test artifacts. And the evidence pack of one day.
 
 #include "app/core/WindowStatistics.h"
+#include "app/evidence/EvidencePack.h"
 #include "app/gui/HistoryPage.h"
 #include "app/history/HistoryTable.h"
+#include "app/history/HostLog.h"
 
 #include "BenchApplication.h"
 
@@ -86,6 +88,26 @@ void StatisticsUpdate(benchmark::State& State)
         benchmark::DoNotOptimize(Window.Summary());
     }
 }
+
+// The evidence pack of the table's first day: its rows read out of the
+// whole table (no index on time: every row is looked at), the outages found,
+// and the four files written.
+void EvidencePackOfADay(benchmark::State& State)
+{
+    BenchApplication();
+    const std::string& Folder = TableFolder();
+    const std::string Pack = Folder + "pack";
+    const double Day = testing::DayStart();
+    for (auto _ : State) {
+        THostLog Log = ReadHostLog(Folder, {"a.example", Day, Day + MsPerDay});
+        TEvidence Evidence{"a.example", Log.Address, "bench", Day, Day + MsPerDay, std::move(Log.Points),
+                           std::move(Log.Outages)};
+        WriteEvidencePack(Pack, Evidence);
+        State.counters["Outcomes"] = static_cast<double>(Evidence.Points.size());
+    }
+}
+
+BENCHMARK(EvidencePackOfADay)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK(StatisticsUpdate)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 

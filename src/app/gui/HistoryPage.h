@@ -4,13 +4,23 @@
 // broken at each outcome without a reply, which is a mark at the top edge,
 // and the running statistics of the whole range below the graph.
 //
-// The table is read on the user-interface thread in slices, one per pass of
+// The table is read through the process's default session (the one the
+// window logs through), on the user-interface thread in slices, one per pass of
 // the event loop, each ending once SliceMs have passed (read in steps of
 // StepRows rows), so the window stays responsive over a table of millions of
 // rows however fast the machine or the disk. The graph is drawn after the
 // first slice, so the first times show at once, then at most every RedrawMs
 // (each redraw walks every outcome read so far) and after the last. A new
 // Show abandons a reading still under way.
+//
+// A gap in the log (the monitor was not running for over TOutageRules'
+// GapMs) breaks the line as a loss does, but without a loss mark.
+//
+// Below the graph, the outages found in what was read (TOutageFinder's
+// rules), kept up to date while reading; clicking one shows its stretch on
+// the graph probe by probe, with as much time again on either side (at
+// least a minute), and the statistics of what is shown under the whole
+// range's.
 //
 // "To" means now, and shows the time Show reads up to, until the operator
 // sets it; the host box follows the host being monitored until the
@@ -19,6 +29,7 @@
 #include "app/core/GraphPoints.h"
 #include "app/gui/BrokenLine.h"
 #include "app/history/HistoryReader.h"
+#include "app/history/OutageFinder.h"
 
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -35,12 +46,8 @@
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QTimer;
-
-namespace cairn {
-class TDataEngine;
-class TDataDirectory;
-}  // namespace cairn
 
 namespace harrowmark::app {
 
@@ -68,6 +75,16 @@ public:
     QChartView* Chart() const { return FChart; }
     QScatterSeries* LossMarks() const { return FLossMarks; }
     const TBrokenLine& Line() const { return *FBrokenLine; }
+    // The outages of what was read so far, the open one closed as at its end.
+    const std::vector<TOutage>& Outages() const { return FOutages; }
+    // Shows the stretch of outage Index on the graph.
+    void ShowOutage(std::size_t Index);
+    // Writes the evidence pack of what the last Show read into Folder and
+    // says so on the status line (or why not: a reading under way, no rows,
+    // a file that cannot be written). The "Evidence ..." button asks for the
+    // folder. On the user-interface thread: a day's pack takes about a
+    // second.
+    void WriteEvidence(const std::string& Folder);
 
 signals:
     // After the first slice was drawn, and after the last.
@@ -78,10 +95,12 @@ private:
     void ReadSlice();
     void Take(const std::vector<THistoryPoint>& Points);
     void Redraw();
+    void ListOutages();
+    // The line and loss marks of the outcomes in Span.
+    void DrawSpan(const TIndexSpan& Span);
     void ShowError(const std::string& Text);
     // Sets a box as the page does, not as the operator would.
     void SetTo(const QDateTime& When);
-    cairn::TDataDirectory& Directory();
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -89,14 +108,18 @@ protected:
 private:
 
     std::string FFolder;
-    std::unique_ptr<cairn::TDataEngine> FEngine;
-    cairn::TDataDirectory* FDirectory = nullptr;
     std::unique_ptr<THistoryReader> FReader;
     std::vector<THistoryPoint> FSlice;
     std::vector<double> FStamps;
     std::vector<TOutcomeSample> FOutcomes;
     TGraphPoints FPoints;
     double FSlowest = 0;
+    std::string FShownHost;  // what the last Show asked for
+    double FShownFrom = 0, FShownTo = 0;
+    std::string FAddress;  // the target's address as logged
+    TOutageFinder FFinder;
+    std::vector<std::size_t> FGaps;  // outcomes after a gap in the log, ascending
+    std::vector<TOutage> FOutages;
     bool FFirstDrawn = false;
     QElapsedTimer FSinceRedraw;
     QTimer* FSliceTimer;
@@ -107,6 +130,8 @@ private:
     bool FHostSet = false;  // the operator typed a host
     QLabel* FStatus;
     QLabel* FStatistics;
+    QLabel* FSpanStatistics;  // of the stretch an outage click shows
+    QListWidget* FOutageList;
     QChartView* FChart;
     QLineSeries* FLine;
     TBrokenLine* FBrokenLine = nullptr;  // owned by the chart

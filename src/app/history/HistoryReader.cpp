@@ -1,75 +1,76 @@
 #include "app/history/HistoryReader.h"
 
-#include "db/engine/cursor/DataCursor.h"
+#include "db/components/CairnTable.h"
+#include "db/components/Field.h"
 #include "db/engine/data/ByteCoding.h"
 
 #include <algorithm>
-#include <strings.h>
 
 namespace harrowmark::app {
 
-namespace {
-
-constexpr std::size_t HostCapacity = 30;
-constexpr std::size_t StatusCapacity = 10;
-
-}  // namespace
-
-THistoryReader::THistoryReader(cairn::TDataDirectory& Directory, const std::string& TableName, THistoryQuery Query)
-    : FQuery(std::move(Query)), FCursor(std::make_unique<cairn::TDataCursor>(Directory))
+THistoryReader::THistoryReader(const std::string& Folder, const std::string& TableName, THistoryQuery Query)
+    : FQuery(std::move(Query)), FTable(std::make_unique<cairn::TCairnTable>())
 {
-    FCursor->SetTableName(TableName);
-    FCursor->SetReadOnly(true);
-    FCursor->OpenCursor();
-    FTimestamp = FieldNumber("Timestamp");
-    FHost = FieldNumber("Host");
-    FRoundTrip = FieldNumber("MsRoundTripTime");
-    FStatus = FieldNumber("Status");
-    FRow.resize(FCursor->RecordSize());
-    FValue.resize(std::max<std::size_t>(HostCapacity + 1, 8));
-    // The host column keeps at most its width of the host text.
-    FQuery.Host.resize(std::min(FQuery.Host.size(), HostCapacity));
-    FCursor->SetToBegin();
+    FTable->SetDatabaseName(Folder);
+    FTable->SetTableName(TableName);
+    FTable->SetReadOnly(true);
+    FTable->Open();
+    FTimestamp = &Column("Timestamp");
+    FHost = &Column("Host");
+    FRoundTrip = &Column("MsRoundTripTime");
+    FStatus = &Column("Status");
+    FToAddress = FTable->FindField("ToIPAddress");
+    if (FTimestamp->DataType() != cairn::TFieldType::ftDateTime || FTimestamp->DataSize() != sizeof(double)) {
+        throw EHistoryError("The log table's column Timestamp holds no time stamps");
+    }
+    // The host column keeps at most its width of the host text, in characters.
+    FQuery.Host = FHost->Size() ? CutToCharacters(FQuery.Host, FHost->Size()) : FQuery.Host;
+    FTable->First();
+    FDone = FTable->Eof();
 }
 
 THistoryReader::~THistoryReader() = default;
 
-std::uint16_t THistoryReader::FieldNumber(const char* Name) const
+std::string THistoryReader::CutToCharacters(const std::string& Text, std::size_t Characters)
 {
-    for (const auto& Field : FCursor->FieldDefinitions()) {
-        if (strcasecmp(Field.FieldName.c_str(), Name) == 0) return Field.FieldNum;
+    std::size_t Count = 0;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const bool Starts = (static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80;
+        if (Starts && Count++ == Characters) return Text.substr(0, I);
     }
-    throw EHistoryError(std::string("The log table has no column ") + Name);
+    return Text;
 }
 
-std::string THistoryReader::Text(std::uint16_t Field, std::size_t Capacity) const
+cairn::TField& THistoryReader::Column(const char* Name) const
 {
-    std::fill(FValue.begin(), FValue.end(), 0);
-    if (FCursor->RecordFormat().GetField(Field, FRow, std::span(FValue).first(Capacity))) return {};
-    const auto End = FValue.begin() + static_cast<std::ptrdiff_t>(Capacity);
-    return {FValue.begin(), std::find(FValue.begin(), End, 0)};
+    cairn::TField* Field = FTable->FindField(Name);
+    if (!Field) throw EHistoryError(std::string("The log table has no column ") + Name);
+    return *Field;
 }
 
 bool THistoryReader::ReadSlice(std::size_t Rows, std::vector<THistoryPoint>& Into)
 {
     for (std::size_t I = 0; I < Rows && !FDone; ++I) {
-        if (FCursor->GetNextRecord(FRow) != cairn::ReadOK) {
-            FDone = true;
-            break;
-        }
         ++FRowsRead;
-        std::uint8_t Stamp[8] = {};
-        if (FCursor->RecordFormat().GetField(FTimestamp, FRow, Stamp)) continue;
-        const double When = cairn::GetDouble(Stamp);
-        if (When < FQuery.From || When > FQuery.To) continue;
-        if (Text(FHost, HostCapacity) != FQuery.Host) continue;
-        std::uint8_t Time[4] = {};
-        const bool NoTime = FCursor->RecordFormat().GetField(FRoundTrip, FRow, Time);
-        const std::string Status = Text(FStatus, StatusCapacity);
-        const bool Echo = Status == "Echo" || Status == "TcpOpen";
-        Into.push_back({When, {Echo, NoTime ? 0.0 : static_cast<double>(cairn::GetI32(Time))}});
+        Take(Into);
+        FTable->Next();
+        FDone = FTable->Eof();
     }
     return !FDone;
+}
+
+void THistoryReader::Take(std::vector<THistoryPoint>& Into) const
+{
+    std::uint8_t Stamp[sizeof(double)] = {};
+    if (!FTable->GetFieldData(*FTimestamp, Stamp)) return;
+    const double When = cairn::GetDouble(Stamp);
+    if (When < FQuery.From || When > FQuery.To) return;
+    if (FHost->AsString() != FQuery.Host) return;
+    const std::string Status = FStatus->AsString();
+    // An open TCP port is the probe's reply.
+    const bool Echo = Status == "Echo" || Status == "TcpOpen";
+    if (FToAddress && !FToAddress->IsNull()) FAddress = FToAddress->AsString();
+    Into.push_back({When, {Echo, static_cast<double>(FRoundTrip->AsInteger())}});
 }
 
 }  // namespace harrowmark::app

@@ -1,7 +1,9 @@
 #pragma once
 // Reads the outcomes of one host in a time range back from the log table
 // "harrowmark" (columns Timestamp, Host, MsRoundTripTime and Status, found by
-// name without regard to case) through a read-only cursor, in slices, so a
+// name without regard to case, their places and widths as the table defines
+// them) through a read-only table component of the default session, so the
+// process has one engine and the session's settings hold; in slices, so a
 // caller on the user-interface thread can read a million rows without
 // freezing and draw what it has after each slice. Nothing is loaded beyond
 // the rows asked for; rows of other hosts and times are passed over.
@@ -12,8 +14,8 @@
 // timestamp are passed over.
 //
 // Opening raises the engine's error (a missing table, a locked folder) and
-// EHistoryError when a column is missing. Not thread-safe: the reader, its
-// directory and its cursor belong to one thread.
+// EHistoryError when a column is missing or Timestamp is no time stamp. Not
+// thread-safe: the reader belongs to the thread of the default session.
 
 #include "app/core/WindowStatistics.h"
 
@@ -24,8 +26,8 @@
 #include <vector>
 
 namespace cairn {
-class TDataCursor;
-class TDataDirectory;
+class TCairnTable;
+class TField;
 }  // namespace cairn
 
 namespace harrowmark::app {
@@ -50,7 +52,8 @@ struct THistoryPoint {
 
 class THistoryReader {
 public:
-    THistoryReader(cairn::TDataDirectory& Directory, const std::string& TableName, THistoryQuery Query);
+    // Folder: the table's folder, ending in '/'.
+    THistoryReader(const std::string& Folder, const std::string& TableName, THistoryQuery Query);
     ~THistoryReader();
     THistoryReader(const THistoryReader&) = delete;
     THistoryReader& operator=(const THistoryReader&) = delete;
@@ -59,16 +62,24 @@ public:
     // to Into; false once the table's end was reached.
     bool ReadSlice(std::size_t Rows, std::vector<THistoryPoint>& Into);
     std::size_t RowsRead() const { return FRowsRead; }
+    // The target address of the last matching row that names one (column
+    // ToIPAddress, when the table has it); empty before.
+    const std::string& Address() const { return FAddress; }
 
 private:
-    std::uint16_t FieldNumber(const char* Name) const;
-    std::string Text(std::uint16_t Field, std::size_t Capacity) const;
+    cairn::TField& Column(const char* Name) const;
+    // The row the table stands on, when it matches.
+    void Take(std::vector<THistoryPoint>& Into) const;
+    static std::string CutToCharacters(const std::string& Text, std::size_t Characters);
 
     THistoryQuery FQuery;
-    std::unique_ptr<cairn::TDataCursor> FCursor;
-    std::vector<std::uint8_t> FRow;
-    mutable std::vector<std::uint8_t> FValue;
-    std::uint16_t FTimestamp = 0, FHost = 0, FRoundTrip = 0, FStatus = 0;
+    std::unique_ptr<cairn::TCairnTable> FTable;
+    cairn::TField* FTimestamp = nullptr;  // fields of FTable, alive while it is open
+    cairn::TField* FHost = nullptr;
+    cairn::TField* FRoundTrip = nullptr;
+    cairn::TField* FStatus = nullptr;
+    cairn::TField* FToAddress = nullptr;  // none in tables made before it
+    mutable std::string FAddress;
     std::size_t FRowsRead = 0;
     bool FDone = false;
 };

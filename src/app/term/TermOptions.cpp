@@ -1,6 +1,7 @@
 #include "app/term/TermOptions.h"
 
 #include "app/core/TcpTarget.h"
+#include "app/history/HistoryTime.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,8 @@ const char* const TermUsage =
     "                       [--no-db] [--no-memo] [--dir FOLDER] [--window N]\n"
     "                       [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]\n"
     "                       [--alert-command PROGRAM] [--path] HOST\n"
+    "       harrowmark-term --outages [--from TIME] [--to TIME] [--dir FOLDER] HOST\n"
+    "       harrowmark-term --evidence DIR [--from TIME] [--to TIME] [--dir FOLDER] HOST\n"
     "  -4, -6          ping over IPv4 or IPv6 only (default: IPv6 for a host\n"
     "                  that has IPv6 addresses only, else IPv4)\n"
     "  -i SECONDS, --interval MS\n"
@@ -45,6 +48,12 @@ const char* const TermUsage =
     "HOST may be tcp://HOST:PORT: each request is then a TCP connection to PORT,\n"
     "                  timed to the handshake; TcpOpen counts as received,\n"
     "                  TcpRefused, TcpTimeOut and TcpUnreachable as lost\n"
+    "  --outages       monitor nothing: list the outages of HOST in the log table\n"
+    "                  (each stretch where probes were lost) to standard output\n"
+    "  --evidence DIR  monitor nothing: write the evidence pack of HOST (rows.csv,\n"
+    "                  rows.json, graph.png, report.pdf) into DIR\n"
+    "  --from TIME, --to TIME  the range --outages or --evidence covers, local time as\n"
+    "                  yyyy-mm-dd[ hh:mm[:ss]] (default: the whole log up to now)\n"
     "The statistics go to standard output when the program stops (COUNT reached,\n"
     "Ctrl+C); errors and alerts go to standard error.\n"
     "exit status: 0 when at least one echo reply came back, 1 when none did,\n"
@@ -118,6 +127,13 @@ std::pair<std::string, std::optional<std::string>> SplitOption(const std::string
     return {Arg.substr(0, Equals), Arg.substr(Equals + 1)};
 }
 
+double ParseTime(const std::string& Name, const std::string& Text)
+{
+    const auto Stamp = ParseHistoryTime(Text);
+    if (!Stamp) throw EUsageError(Name + " must be a local time as yyyy-mm-dd[ hh:mm[:ss]], not " + Text);
+    return *Stamp;
+}
+
 }  // namespace
 
 TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
@@ -169,6 +185,10 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else if (Name == "--no-db") Options.UpdateDB = Flag();
         else if (Name == "--no-memo") Options.UpdateMemo = Flag();
         else if (Name == "--path") Options.Path = !Flag();
+        else if (Name == "--outages") Options.Outages = !Flag();
+        else if (Name == "--evidence") Options.Evidence = Value();
+        else if (Name == "--from") Options.From = ParseTime(Name, Value());
+        else if (Name == "--to") Options.To = ParseTime(Name, Value());
         else if (Name == "-4" || Name == "-6") {
             const TAddressFamily Family = Name == "-4" ? TAddressFamily::IPv4 : TAddressFamily::IPv6;
             if (Options.Family != TAddressFamily::Any && Options.Family != Family)
@@ -193,6 +213,12 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
             throw EUsageError(Error.what());
         }
     }
+    if ((Options.Outages || !Options.Evidence.empty()) && Options.Path)
+        throw EUsageError("--path excludes --outages and --evidence");
+    if (Options.Outages && !Options.Evidence.empty()) throw EUsageError("--outages and --evidence exclude each other");
+    if ((Options.From || Options.To) && !Options.Outages && Options.Evidence.empty())
+        throw EUsageError("--from and --to go with --outages or --evidence");
+    if (Options.From && Options.To && *Options.From > *Options.To) throw EUsageError("--from is after --to");
     return Options;
 }
 

@@ -6,6 +6,8 @@
 //                   [--no-db] [--no-memo] [--dir FOLDER] [--window N]
 //                   [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]
 //                   [--alert-command PROGRAM] [--path] HOST
+//   harrowmark-term --outages [--from TIME] [--to TIME] [--dir FOLDER] HOST
+//   harrowmark-term --evidence DIR [--from TIME] [--to TIME] [--dir FOLDER] HOST
 //
 // HOST may be "tcp://HOST:PORT" for TCP-connect probes (TcpProbeClient.h).
 // --path shows the path to HOST hop by hop instead of monitoring it: -c
@@ -13,7 +15,10 @@
 // -W the wait for a round's answers; route changes go to the table
 // "harrowmark_routes" in the log table's folder (unless --no-db), and the
 // log table and alerts are not used.
-//
+// --outages monitors nothing: it lists the host's outages in the log table
+// between TIME and TIME (local "yyyy-mm-dd[ hh:mm[:ss]]"; default: the
+// whole log up to now); --evidence writes the evidence pack of that range
+// into DIR instead.
 // -4 and -6 ping over that IP version only; without them a host that has
 // IPv6 addresses only goes over IPv6.
 // The short options are the system's ping's: -c, -s as --count, --size, and
@@ -56,6 +61,10 @@ struct TTermOptions {
     std::string AlertCommand;            // run on each alert; empty: none
     bool Path = false;  // --path: the path view in place of the monitor
     bool Help = false;  // --help: print the usage and run nothing
+    bool Outages = false;        // --outages: list the logged outages instead
+    std::string Evidence;        // --evidence DIR: write the pack there instead
+    std::optional<double> From;  // table stamps (HistoryStamp)
+    std::optional<double> To;
 };
 
 extern const char* const TermUsage;

@@ -8,8 +8,10 @@
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
+#include "app/term/EvidenceCommand.h"
 #include "app/term/HostNotFoundWatch.h"
 #include "app/term/PathRun.h"
+#include "app/term/OutageReport.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/SignalPipe.h"
 #include "platform/Terminal.h"
@@ -195,7 +197,10 @@ int RunTerminal(int argc, char** argv)
         std::cout << TermUsage;
         return 0;
     }
-    return Options.Path ? RunPath(Options) : Monitor(argc, argv, Options);
+    if (Options.Path) return RunPath(Options);
+    if (Options.Outages) return PrintOutages(Options, std::cout, std::cerr);
+    if (!Options.Evidence.empty()) return WriteEvidence(argc, argv, Options, std::cout, std::cerr);
+    return Monitor(argc, argv, Options);
 }
 
 }  // namespace harrowmark::app

@@ -7,6 +7,7 @@
 #include "app/LogTableFiles.h"
 #include "app/gui/EventRounds.h"
 #include "app/gui/ElidedLabel.h"
+#include "app/evidence/EvidencePack.h"
 #include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
 #include "app/gui/Main.h"
@@ -20,8 +21,11 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -209,6 +213,26 @@ TEST_F(WindowAdditions, TheHistoryLineBreaksAtEveryLoss)
     Save(*Window, "history-broken-at-a-loss.png");
 }
 
+TEST_F(WindowAdditions, TheHistoryLineBreaksAtAGapInTheLogWithoutALossMark)
+{
+    cairn::testing::TTempFolder Folder;
+    {
+        testing::THistoryTable Table(Folder.Path());
+        Table.Create(40, [](std::size_t I) {
+            // Not running from 00:00:20 to 00:10:00.
+            const double Second = I < 20 ? static_cast<double>(I) : 600.0 + static_cast<double>(I);
+            return testing::THistoryRow{testing::DayStart() + Second * 1000, "a.example", "Echo", 20};
+        });
+    }
+    THistoryPage* Page = ShowHistory(Folder.Path(), 900);
+    ASSERT_NE(Page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->Reading(); }, 60000));
+    EXPECT_EQ(Page->Line().Runs(), 2u);
+    EXPECT_EQ(Page->LossMarks()->count(), 0);
+    EXPECT_TRUE(Page->Outages().empty());
+    Save(*Window, "history-gap.png");
+}
+
 // History by default shows what is being monitored, up to now: the host box
 // follows the monitored host and "To" is the moment Show is pressed, until
 // the operator sets either. A host with nothing but losses says that
@@ -324,6 +348,87 @@ TEST_F(WindowAdditions, TheHistoryPageDrawsTheHostsTimesWithLossesAndStatistics)
     Click("Button_HistoryShow");
     EXPECT_FALSE(Page->Reading());
     EXPECT_FALSE(Control<QLabel>("Label_HistoryStatus")->text().isEmpty()) << "the engine's error is shown";
+}
+
+TEST_F(WindowAdditions, TheHistoryPageListsTheOutagesAndShowsOneClickedOn)
+{
+    cairn::testing::TTempFolder Folder;
+    {
+        testing::THistoryTable Table(Folder.Path());
+        Table.Create(4000, [](std::size_t I) {
+            testing::THistoryRow Row = testing::GeneratedRow(I);
+            if ((I >= 1010 && I < 1030) || (I >= 2510 && I < 2516)) Row.Status = "TimeOut";
+            return Row;
+        });
+    }
+    THistoryPage* Page = ShowHistory(Folder.Path(), 3000);
+    ASSERT_NE(Page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->Reading(); }, PatienceMs));
+
+    // a.example's rows only (every 7th is b.example's); the every-50th
+    // dropped probes are no outages.
+    const double Day = testing::DayStart();
+    const struct {
+        double Start, End;
+        std::size_t Lost;
+    } Expected[] = {{Day + 1010e3, Day + 1030e3, 17}, {Day + 2510e3, Day + 2517e3, 6}};
+    ASSERT_EQ(Page->Outages().size(), 2u);
+    auto* List = Control<QListWidget>("List_HistoryOutages");
+    ASSERT_EQ(List->count(), 2);
+    for (std::size_t I = 0; I < 2; ++I) {
+        EXPECT_EQ(Page->Outages()[I].Start, Expected[I].Start);
+        EXPECT_EQ(Page->Outages()[I].End, Expected[I].End);
+        EXPECT_EQ(Page->Outages()[I].Lost, Expected[I].Lost);
+    }
+    EXPECT_TRUE(List->item(0)->text().startsWith("2026-12-14 00:16:50  to  2026-12-14 00:17:10   20.0 s   17 lost"))
+        << List->item(0)->text().toStdString();
+
+    const QRect Second = List->visualItemRect(List->item(1));
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, Second.center());
+    auto* Axis = qobject_cast<QDateTimeAxis*>(Page->Chart()->chart()->axes(Qt::Horizontal).front());
+    ASSERT_NE(Axis, nullptr);
+    const QDateTime Midnight(QDate(2026, 12, 14), QTime(0, 0));
+    EXPECT_EQ(Axis->min(), Midnight.addSecs(2510 - 60));
+    EXPECT_EQ(Axis->max(), Midnight.addSecs(2517 + 60));
+    // The figures of the stretch shown, counted here from the rows made.
+    int InSpan = 0, ShownLost = 0;
+    for (std::size_t I = 2510 - 60; I <= 2517 + 60; ++I) {
+        if (I % 7 == 3) continue;
+        ++InSpan;
+        ShownLost += I % 50 == 49 || (I >= 2510 && I < 2516);
+    }
+    const QString SpanText = Control<QLabel>("Label_HistorySpanStatistics")->text();
+    EXPECT_TRUE(SpanText.startsWith(QString("shown 2026-12-14 00:40:50 to 2026-12-14 00:42:57: last %1: ").arg(InSpan)))
+        << SpanText.toStdString();
+    EXPECT_TRUE(SpanText.endsWith(QString("loss %1%").arg(100.0 * ShownLost / InSpan, 0, 'f', 2))) << SpanText.toStdString();
+    Save(*Window, "history-outage.png");
+
+    // The evidence of that range, and its report's page to look at.
+    Page->WriteEvidence(Folder.Path() + "pack");
+    EXPECT_EQ(Control<QLabel>("Label_HistoryStatus")->text(), "Evidence of 2572 outcomes written to " +
+                                                                   QString::fromStdString(Folder.Path()) + "pack");
+    for (const char* Name : {"rows.csv", "rows.json", "graph.png", "report.pdf"}) {
+        EXPECT_GT(QFileInfo(QString::fromStdString(Folder.Path() + "pack/") + Name).size(), 100) << Name;
+    }
+    QFile Csv(QString::fromStdString(Folder.Path() + "pack/rows.csv"));
+    ASSERT_TRUE(Csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Csv.readAll().count("\r\n"), 2573) << "a header and a line per outcome";
+    TEvidence Shown{"a.example", "192.0.2.7", "monitor.example", Day, Day + 3000e3, {}, Page->Outages()};
+    for (std::size_t I = 0; I <= 3000; ++I) {
+        const testing::THistoryRow Row = testing::GeneratedRow(I);
+        const bool Lost = Row.Status != "Echo" || (I >= 1010 && I < 1030) || (I >= 2510 && I < 2516);
+        if (Row.Host == "a.example") Shown.Points.push_back({Row.Stamp, {!Lost, static_cast<double>(Row.MsRoundTripTime)}});
+    }
+    QImage Report(1122, 1650, QImage::Format_RGB32);  // A4 less its margins at 150 dpi
+    Report.fill(Qt::white);
+    {
+        QPainter Painter(&Report);
+        DrawEvidenceReport(Painter, Report.rect(), Shown);
+    }
+    ASSERT_TRUE(Report.save(QString(HARROWMARK_ARTIFACTS) + "/evidence-report-page.png"));
+
+    Page->WriteEvidence(Folder.Path() + "pack/rows.csv");
+    EXPECT_TRUE(Control<QLabel>("Label_HistoryStatus")->text().startsWith("Cannot make the folder "));
 }
 
 // Eleven and a half days at one ping a second. The graph is drawn while most

@@ -46,7 +46,7 @@ TEST(HistoryReader, ReadsTheHostsRowsInTheRangeSliceBySlice)
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
-        THistoryReader Reader(Table.Directory(), "harrowmark", C.Query);
+        THistoryReader Reader(Folder.Path(), "harrowmark", C.Query);
         int Slices = 0;
         const auto Points = ReadAll(Reader, 300, Slices);
         EXPECT_EQ(Points.size(), C.Expected);
@@ -55,7 +55,7 @@ TEST(HistoryReader, ReadsTheHostsRowsInTheRangeSliceBySlice)
         for (std::size_t I = 1; I < Points.size(); ++I) EXPECT_LT(Points[I - 1].Stamp, Points[I].Stamp);
     }
 
-    THistoryReader Reader(Table.Directory(), "harrowmark", {"a.example", DayStart(), DayStart() + 99000});
+    THistoryReader Reader(Folder.Path(), "harrowmark", {"a.example", DayStart(), DayStart() + 99000});
     int Slices = 0;
     const auto Points = ReadAll(Reader, 1000, Slices);
     std::size_t Lost = 0;
@@ -79,7 +79,7 @@ TEST(HistoryReader, AnOpenTcpPortIsAReplyAndEveryOtherTcpOutcomeIsNot)
         Row.Status = Statuses[I];
         return Row;
     });
-    THistoryReader Reader(Table.Directory(), "harrowmark", {"a.example", 0, 1e18});
+    THistoryReader Reader(Folder.Path(), "harrowmark", {"a.example", 0, 1e18});
     int Slices = 0;
     const auto Points = ReadAll(Reader, 10, Slices);
     ASSERT_EQ(Points.size(), 4u);
@@ -87,15 +87,42 @@ TEST(HistoryReader, AnOpenTcpPortIsAReplyAndEveryOtherTcpOutcomeIsNot)
     for (std::size_t I = 1; I < 4; ++I) EXPECT_FALSE(Points[I].Outcome.Received) << Statuses[I];
 }
 
+// The columns' places and widths are the table's own: without Id and
+// FromIpAddress every later column moves, and a host column of 60 keeps a
+// host of 45 characters whole.
+TEST(HistoryReader, ReadsTheColumnsWhereTheTableDefinesThem)
+{
+    cairn::testing::TTempFolder Folder;
+    THistoryTable Table(Folder.Path());
+    const std::string LongHost = "a-host-name-of-forty-five-characters.example";
+    Table.Create(
+        100,
+        [&](std::size_t I) {
+            THistoryRow Row = GeneratedRow(I);
+            if (Row.Host == "a.example") Row.Host = LongHost;
+            return Row;
+        },
+        {"Id", "FromIpAddress"}, 60);
+    THistoryReader Reader(Folder.Path(), "harrowmark", {LongHost, 0, 1e18});
+    int Slices = 0;
+    const auto Points = ReadAll(Reader, 1000, Slices);
+    ASSERT_EQ(Points.size(), 100u - 14) << "all rows but b.example's";
+    for (const auto& P : Points) {
+        const THistoryRow Row = GeneratedRow(static_cast<std::size_t>((P.Stamp - DayStart()) / 1000));
+        EXPECT_EQ(P.Outcome.Received, Row.Status == "Echo");
+        EXPECT_EQ(P.Outcome.RoundTripMs, Row.MsRoundTripTime);
+    }
+}
+
 TEST(HistoryReader, ATableItCannotReadIsRefused)
 {
     cairn::testing::TTempFolder Folder;
     THistoryTable Table(Folder.Path());
-    EXPECT_THROW(THistoryReader(Table.Directory(), "harrowmark", {}), cairn::ECairnEngineError) << "no table yet";
+    EXPECT_THROW(THistoryReader(Folder.Path(), "harrowmark", {}), cairn::ECairnEngineError) << "no table yet";
 
     Table.Create(3, GeneratedRow, {"Status", "ToIPAddress"});
     try {
-        THistoryReader Reader(Table.Directory(), "harrowmark", {});
+        THistoryReader Reader(Folder.Path(), "harrowmark", {});
         ADD_FAILURE() << "a table made before Status existed was read";
     } catch (const EHistoryError& Error) {
         EXPECT_STREQ(Error.what(), "The log table has no column Status");

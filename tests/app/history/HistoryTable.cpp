@@ -1,6 +1,8 @@
 #include "HistoryTable.h"
 
 #include "app/history/HistoryReader.h"
+#include "db/components/CairnDatabase.h"
+#include "db/components/CairnSession.h"
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/DateTimeCodec.h"
@@ -12,25 +14,34 @@
 
 namespace harrowmark::app::testing {
 
-THistoryTable::THistoryTable(const std::string& Folder) : FEngine(std::make_unique<cairn::TDataEngine>())
+THistoryTable::THistoryTable(const std::string& Folder)
+    : FFolder(Folder), FDatabase(&cairn::DefaultSession().OpenDatabase(Folder))
 {
-    FEngine->Initialize();
-    FDirectory = &FEngine->StartDataSession<cairn::TDataSession>(*FEngine).OpenDataDirectory("fixture", Folder, false);
 }
 
-THistoryTable::~THistoryTable() = default;
+THistoryTable::~THistoryTable()
+{
+    cairn::DefaultSession().CloseDatabase(*FDatabase);
+    cairn::DefaultSession().FreeUnusedTemporary(FFolder);
+}
+
+cairn::TDataDirectory& THistoryTable::Directory()
+{
+    return FDatabase->DataDirectory();
+}
 
 void THistoryTable::Create(std::size_t Count, const std::function<THistoryRow(std::size_t)>& Row,
-                           const std::vector<std::string>& LeaveOut)
+                           const std::vector<std::string>& LeaveOut, std::uint16_t HostWidth)
 {
     cairn::TTableDefinition Definition;
     for (const auto& Field : cairn::test::LogTableFields(true)) {
         if (std::find(LeaveOut.begin(), LeaveOut.end(), Field.FieldName) != LeaveOut.end()) continue;
         Definition.Fields.push_back(Field);
         Definition.Fields.back().FieldNum = static_cast<std::uint16_t>(Definition.Fields.size());
+        if (Field.FieldName == "Host") Definition.Fields.back().Length = HostWidth;
     }
-    cairn::CloseDataTable(*FDirectory, cairn::CreateDataTable(*FDirectory, "harrowmark", false, Definition), false);
-    cairn::TDataCursor Cursor(*FDirectory);
+    cairn::CloseDataTable(Directory(), cairn::CreateDataTable(Directory(), "harrowmark", false, Definition), false);
+    cairn::TDataCursor Cursor(Directory());
     Cursor.SetTableName("harrowmark");
     Cursor.OpenCursor();
     const auto Number = [&Cursor](const char* Name) -> std::uint16_t {

@@ -1,15 +1,20 @@
 #pragma once
 // A log table "harrowmark" of the application's eight columns in a folder,
 // filled with generated outcomes, for the history page's tests and
-// benchmark. Rows are appended through the engine's own cursor.
+// benchmark. Rows are appended through the engine's own cursor, on the
+// folder's database of the default session, the one the history page reads
+// through.
 
-#include "db/engine/core/DataEngine.h"
 #include "db/engine/session/DataDirectory.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+namespace cairn {
+class TCairnDatabase;
+}
 
 namespace harrowmark::app::testing {
 
@@ -20,21 +25,23 @@ struct THistoryRow {
     std::int32_t MsRoundTripTime;
 };
 
-// Opens the engine on Folder (ending in '/') for the life of the object.
+// Holds the default session's database of Folder (ending in '/') for the
+// life of the object, and frees it after when nothing else uses it.
 class THistoryTable {
 public:
     explicit THistoryTable(const std::string& Folder);
     ~THistoryTable();
 
-    // Creates the table with Columns (default: all eight) and appends Count
-    // rows made by Row(I).
+    // Creates the table with all eight columns but those left out, the host
+    // column HostWidth characters wide, and appends Count rows made by Row(I).
     void Create(std::size_t Count, const std::function<THistoryRow(std::size_t)>& Row,
-                const std::vector<std::string>& LeaveOut = {});
-    cairn::TDataDirectory& Directory() { return *FDirectory; }
+                const std::vector<std::string>& LeaveOut = {}, std::uint16_t HostWidth = 30);
+    cairn::TDataDirectory& Directory();
+    const std::string& Folder() const { return FFolder; }
 
 private:
-    std::unique_ptr<cairn::TDataEngine> FEngine;
-    cairn::TDataDirectory* FDirectory = nullptr;
+    std::string FFolder;
+    cairn::TCairnDatabase* FDatabase;
 };
 
 // One ping a second from 2026-12-14 00:00 on; every 50th a timeout, every
