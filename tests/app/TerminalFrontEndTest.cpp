@@ -14,6 +14,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -774,6 +777,76 @@ TEST_F(TermInNamespace, EachTickLooksTheHostUpOnce)
     if (HaveIPv6) {
         EXPECT_EQ(Opens("sixonly.test") - Besides, 3) << "the version and the address in one lookup";
     }
+}
+
+}  // namespace
+}  // namespace harrowmark::app
+
+namespace harrowmark::app {
+namespace {
+
+// Each line of a --json run parsed on its own: an object per outcome, then
+// the closing statistics.
+std::vector<QJsonObject> JsonLines(const std::string& Out)
+{
+    std::vector<QJsonObject> Objects;
+    for (const std::string& Line : Lines(Out)) {
+        QJsonParseError Error{};
+        const QJsonDocument Document = QJsonDocument::fromJson(QByteArray::fromStdString(Line), &Error);
+        EXPECT_EQ(Error.error, QJsonParseError::NoError) << Line;
+        EXPECT_TRUE(Document.isObject()) << Line;
+        Objects.push_back(Document.object());
+    }
+    return Objects;
+}
+
+void ExpectUtcMillisecondTime(const QJsonObject& Object)
+{
+    static const QRegularExpression Iso(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)");
+    EXPECT_TRUE(Iso.match(Object["time"].toString()).hasMatch()) << Object["time"].toString().toStdString();
+}
+
+TEST_F(TermInNamespace, JsonWritesOneObjectPerOutcomeAndTheStatisticsLast)
+{
+    const TRun Answered = Run("--json --interval 1000 --timeout 5000 --count 2 --size 40 --no-db 127.0.0.1");
+    EXPECT_EQ(Answered.Status, 0) << Answered.Err;
+    const auto Objects = JsonLines(Answered.Out);
+    ASSERT_EQ(Objects.size(), 3u) << Answered.Out;
+    for (int I = 0; I < 2; ++I) {
+        const QJsonObject& Outcome = Objects[static_cast<std::size_t>(I)];
+        EXPECT_EQ(Outcome["type"].toString(), "outcome");
+        ExpectUtcMillisecondTime(Outcome);
+        EXPECT_EQ(Outcome["host"].toString(), "127.0.0.1");
+        EXPECT_EQ(Outcome["address"].toString(), "127.0.0.1");
+        EXPECT_EQ(Outcome["status"].toString(), "Echo");
+        EXPECT_TRUE(Outcome["rtt_us"].isDouble());
+        EXPECT_GE(Outcome["rtt_us"].toInteger(), 0);
+        EXPECT_EQ(Outcome["bytes"].toInt(), 40);
+        EXPECT_EQ(Outcome["ttl"].toInt(), 64);
+        EXPECT_EQ(Outcome["seq"].toInt(), I + 1);
+    }
+    const QJsonObject& Closing = Objects.back();
+    EXPECT_EQ(Closing["type"].toString(), "statistics");
+    ExpectUtcMillisecondTime(Closing);
+    EXPECT_EQ(Closing["sent"].toInt(), 2);
+    EXPECT_EQ(Closing["received"].toInt(), 2);
+    EXPECT_EQ(Closing["lost"].toInt(), 0);
+    EXPECT_EQ(Closing["loss_percent"].toDouble(), 0.0);
+    EXPECT_EQ(Closing["window"].toObject()["outcomes"].toInt(), 2);
+    EXPECT_TRUE(Closing["window"].toObject()["p95_ms"].isDouble());
+
+    // No reply: what the outcome cannot know is null, not a stale figure.
+    Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
+    const TRun Silent = Run("--json --interval 1000 --timeout 300 --count 1 --no-db 127.0.0.1");
+    EXPECT_EQ(Silent.Status, 1) << Silent.Err;
+    const auto Lost = JsonLines(Silent.Out);
+    ASSERT_EQ(Lost.size(), 2u) << Silent.Out;
+    EXPECT_EQ(Lost[0]["status"].toString(), "TimeOut");
+    for (const char* Key : {"rtt_us", "address", "ttl"}) EXPECT_TRUE(Lost[0][Key].isNull()) << Key;
+    EXPECT_EQ(Lost[1]["lost"].toInt(), 1);
+    EXPECT_EQ(Lost[1]["loss_percent"].toDouble(), 100.0);
+    EXPECT_TRUE(Lost[1]["min_ms"].isNull());
+    EXPECT_TRUE(Lost[1]["window"].toObject()["mean_ms"].isNull());
 }
 
 }  // namespace

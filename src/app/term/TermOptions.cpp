@@ -11,7 +11,7 @@ const char* const TermUsage =
     "                       [--interval MS] [--timeout MS] [--size BYTES] [--count N]\n"
     "                       [--no-db] [--no-memo] [--dir FOLDER] [--window N]\n"
     "                       [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]\n"
-    "                       [--alert-command PROGRAM] HOST\n"
+    "                       [--alert-command PROGRAM] [--json] HOST\n"
     "  -4, -6          ping over IPv4 or IPv6 only (default: IPv6 for a host\n"
     "                  that has IPv6 addresses only, else IPv4)\n"
     "  -i SECONDS, --interval MS\n"
@@ -35,6 +35,9 @@ const char* const TermUsage =
     "                  and be absent before it is cleared, 1 to 10000 (default 3)\n"
     "  --alert-command PROGRAM  run PROGRAM (no shell, no arguments) on each alert\n"
     "                  and clear, with HARROWMARK_ALERT_* in its environment\n"
+    "  --json          write one JSON object per outcome to standard output, one\n"
+    "                  per line, in place of the memo lines, and the closing\n"
+    "                  statistics as a last one\n"
     "The statistics go to standard output when the program stops (COUNT reached,\n"
     "Ctrl+C); errors and alerts go to standard error.\n"
     "exit status: 0 when at least one echo reply came back, 1 when none did,\n"
@@ -155,6 +158,7 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else if (Name == "--alert-command") Options.AlertCommand = Value();
         else if (Name == "--no-db") Options.UpdateDB = Flag();
         else if (Name == "--no-memo") Options.UpdateMemo = Flag();
+        else if (Name == "--json") Options.Json = !Flag();
         else if (Name == "-4" || Name == "-6") {
             const TAddressFamily Family = Name == "-4" ? TAddressFamily::IPv4 : TAddressFamily::IPv6;
             if (Options.Family != TAddressFamily::Any && Options.Family != Family)

@@ -5,7 +5,7 @@
 //                   [--interval MS] [--timeout MS] [--size BYTES] [--count N]
 //                   [--no-db] [--no-memo] [--dir FOLDER] [--window N]
 //                   [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]
-//                   [--alert-command PROGRAM] HOST
+//                   [--alert-command PROGRAM] [--json] HOST
 //
 // -4 and -6 ping over that IP version only; without them a host that has
 // IPv6 addresses only goes over IPv6.
@@ -47,6 +47,7 @@ struct TTermOptions {
     std::size_t StatisticsWindow = 100;  // outcomes the running statistics cover
     TAlertSettings Alerts;               // both thresholds off unless given
     std::string AlertCommand;            // run on each alert; empty: none
+    bool Json = false;  // one JSON object per outcome on standard output instead of the memo
     bool Help = false;  // --help: print the usage and run nothing
 };
 

@@ -88,7 +88,8 @@ private:
         // The labels show the counters as the last outcome left them; an
         // exchange that failed since then was counted but not shown.
         if (FController.Statistics().SentCount > 0) FController.Button_UpdateStatsClick();
-        FWindow.PrintStatistics();
+        if (FOptions.Json) FWindow.PrintJsonStatistics(FController.Statistics());
+        else FWindow.PrintStatistics();
         const int Status = ExitStatus();
         if (FController.ExchangeRunning()) {
             // Inside the exchange's wait: leaving the event loop would wait

@@ -1,5 +1,7 @@
 #include "app/term/TerminalWindow.h"
 
+#include "app/term/JsonOutcome.h"
+
 namespace harrowmark::app {
 
 namespace {
@@ -27,7 +29,8 @@ std::string FitToColumns(const std::string& Text, int Columns)
 
 TTerminalWindow::TTerminalWindow(const TTermOptions& Options, std::ostream& Out, std::ostream& Err,
                                  bool StatusLine, std::function<int()> Columns)
-    : FOptions(Options), FOut(Out), FErr(Err), FStatusLine(StatusLine), FColumns(std::move(Columns))
+    : FOptions(Options), FOut(Out), FErr(Err), FStatusLine(StatusLine && !Options.Json),
+      FColumns(std::move(Columns))
 {
 }
 
@@ -39,6 +42,12 @@ void TTerminalWindow::SetWindowCaption(const std::string& Text)
 
 void TTerminalWindow::AppendLogMemo(const std::string& Line)
 {
+    if (FOptions.Json) {
+        // Standard output is for JSON lines only.
+        FErr << Line << '\n';
+        FErr.flush();
+        return;
+    }
     ClearStatusLine();
     FOut << Line << '\n';
     FOut.flush();
@@ -63,7 +72,7 @@ bool TTerminalWindow::CheckBoxChecked(TCheckBox Box) const
 {
     switch (Box) {
     case TCheckBox::UpdateDB: return FOptions.UpdateDB;
-    case TCheckBox::UpdateMemo: return FOptions.UpdateMemo;
+    case TCheckBox::UpdateMemo: return FOptions.UpdateMemo && !FOptions.Json;
     case TCheckBox::UpdateVerbose: return true;
     case TCheckBox::UpdateGraph: return false;  // no graph on a terminal
     }
@@ -86,6 +95,20 @@ void TTerminalWindow::PrintStatistics()
     FStatusLine = false;  // the statistics are the last words
     for (std::size_t I = 0; I < LabelCaptions.size(); ++I) FOut << LabelCaptions[I] << FLabels[I] << '\n';
     if (FSummary) FOut << "Window : " << WindowSummaryText(*FSummary) << '\n';
+    FOut.flush();
+}
+
+void TTerminalWindow::PrintJsonStatistics(const TStatistics& Counters)
+{
+    FOut << StatisticsJson(JsonNow(), FOptions.Host, Counters, FSummary) << '\n';
+    FOut.flush();
+}
+
+void TTerminalWindow::ShowOutcome(const std::string& Host, const std::string& StatusWord,
+                                  const icmp::TReplyStatus& Status, std::int32_t Sequence)
+{
+    if (!FOptions.Json) return;
+    FOut << OutcomeJson(JsonNow(), Host, StatusWord, Status, Sequence) << '\n';
     FOut.flush();
 }
 
