@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -847,6 +848,121 @@ TEST_F(TermInNamespace, JsonWritesOneObjectPerOutcomeAndTheStatisticsLast)
     EXPECT_EQ(Lost[1]["loss_percent"].toDouble(), 100.0);
     EXPECT_TRUE(Lost[1]["min_ms"].isNull());
     EXPECT_TRUE(Lost[1]["window"].toObject()["mean_ms"].isNull());
+}
+
+}  // namespace
+}  // namespace harrowmark::app
+
+namespace harrowmark::app {
+namespace {
+
+// --diagnose with each cause created for real; each Expected text starts a
+// line of the output.
+struct TDiagnosisCase {
+    const char* Name;
+    int Status;
+    std::vector<std::string> Expected;
+};
+
+void ExpectDiagnosis(const TRun& Run, const TDiagnosisCase& Case)
+{
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(Run.Status, Case.Status) << Run.Out << Run.Err;
+    const auto Got = Lines(Run.Out);
+    for (const std::string& Start : Case.Expected) {
+        const auto Starts = [&Start](const std::string& Line) { return Line.rfind(Start, 0) == 0; };
+        EXPECT_NE(std::find_if(Got.begin(), Got.end(), Starts), Got.end()) << "missing: " << Start << "\n"
+                                                                           << Run.Out;
+    }
+}
+
+TEST_F(TermInNamespace, DiagnoseNamesEachCauseThatKeepsAPingFromGoingOut)
+{
+    if (!HasNames) GTEST_SKIP() << "this system has no /etc/hosts for the namespace's to cover";
+    std::ofstream(Etc / "hosts", std::ios::app) << "127.0.0.9 fouronly.test\n10.203.9.9 noroute.test\n"
+                                                    "fd03::9 noroute6.test\n";
+    const std::string Program = HARROWMARK_TERM_PROGRAM;
+    const std::string User = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const auto RunAs = [this](const std::string& Prefix, const std::string& Arguments) {
+        return RunTerm(Arguments, "ip netns exec " + Net->Name() + " " + Prefix);
+    };
+    const std::string Remedy = "  -> run 'sysctl net.ipv4.ping_group_range=\"0 2147483647\"' as root, or give the "
+                               "program the capability: 'setcap cap_net_raw+ep " + Program + "'";
+
+    ExpectDiagnosis(RunAs("", "--diagnose 127.0.0.1"),
+                    {"root", 0,
+                     {"ok    name IPv4: 127.0.0.1 is 127.0.0.1", "ok    route IPv4 to 127.0.0.1",
+                      "ok    raw ICMP socket IPv4", "ok    echo: reply from 127.0.0.1 in ", "a ping works"}});
+
+    Net->Exec("sh -c 'echo 1 0 > /proc/sys/net/ipv4/ping_group_range'");
+    ExpectDiagnosis(
+        RunAs(User, "--diagnose 127.0.0.1"),
+        {"no capability, closed group range", 2,
+         {"note  raw ICMP socket IPv4 refused (Operation not permitted): not root and no cap_net_raw; trying an "
+          "ICMP datagram socket",
+          "FAIL  ICMP datagram socket IPv4 refused (Permission denied): groups 65534 outside "
+          "net.ipv4.ping_group_range 1 0",
+          Remedy, "FAIL  capability cap_net_raw not held; the program file has no capability attribute",
+          "FAIL  echo: not sent: Socket Error # 10013  Access denied."}});
+
+    Net->Exec("sh -c 'echo 0 2147483647 > /proc/sys/net/ipv4/ping_group_range'");
+    ExpectDiagnosis(RunAs(User, "--diagnose 127.0.0.1"),
+                    {"no capability, open group range", 0,
+                     {"ok    ICMP datagram socket IPv4",
+                      "note  capability cap_net_raw not held; the program file has no capability attribute; ICMP "
+                      "datagram sockets serve instead",
+                      "ok    echo: reply from 127.0.0.1 in "}});
+
+    ExpectDiagnosis(RunAs("", "--diagnose -W 1 missing.test"),
+                    {"name found for neither version", 2,
+                     {"FAIL  name IPv4: missing.test has no IPv4 address (name not found)",
+                      "FAIL  name IPv6: missing.test has no IPv6 address (name not found)",
+                      "FAIL  echo: not sent: Socket Error # 11001  Host not found."}});
+    ExpectDiagnosis(RunAs("", "--diagnose fouronly.test"),
+                    {"IPv4 only", 0,
+                     {"ok    name IPv4: fouronly.test is 127.0.0.9",
+                      "note  name IPv6: fouronly.test has no IPv6 address"}});
+    ExpectDiagnosis(RunAs("", "--diagnose -4 sixonly.test"),
+                    {"IPv4 asked for, IPv6 only", 2,
+                     {"FAIL  name IPv4: sixonly.test has no IPv4 address (name not found)"}});
+
+    // The namespace has nothing but its loopback.
+    ExpectDiagnosis(RunAs("", "--diagnose -W 1 noroute.test"),
+                    {"no route", 2,
+                     {"FAIL  route IPv4 to 10.203.9.9: none (Network is unreachable)",
+                      "  -> check the network connection and 'ip route'"}});
+    const bool HaveIPv6 = std::system(("ip -n " + Net->Name() + " -6 addr show dev lo | grep -q '::1'").c_str()) == 0;
+    if (HaveIPv6) {
+        ExpectDiagnosis(RunAs("", "--diagnose -W 1 noroute6.test"),
+                        {"no IPv6 route", 2,
+                         {"note  name IPv4: noroute6.test has no IPv4 address",
+                          "FAIL  route IPv6 to fd03::9: none (Network is unreachable)",
+                          "  -> check the network connection and 'ip -6 route'"}});
+    }
+    Net->Ip("route add prohibit 10.203.8.8");
+    ExpectDiagnosis(RunAs("", "--diagnose -W 1 10.203.8.8"),
+                    {"prohibit route here", 2,
+                     {"FAIL  route IPv4 to 10.203.8.8: forbidden by a routing rule (Permission denied)"}});
+}
+
+// A router one hop away answers "administratively prohibited" for a network
+// its rules forbid; the echo's ICMP error names it.
+TEST_F(TermInNamespace, DiagnoseNamesTheRouterThatProhibitsTheEcho)
+{
+    icmp::testing::TNetNamespace Router("router");
+    Net->Ip("link add v0 type veth peer name v1 netns " + Router.Name());
+    Net->Ip("addr add 10.204.1.2/24 dev v0");
+    Net->Ip("link set v0 up");
+    Router.Ip("addr add 10.204.1.1/24 dev v1");
+    Router.Ip("link set v1 up");
+    Net->Ip("route add default via 10.204.1.1");
+    Router.Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/ip_forward'");
+    Router.Ip("route add prohibit 10.204.4.0/24");
+    const TRun Result = Run("--diagnose -W 5 10.204.4.4");
+    ExpectDiagnosis(Result, {"router prohibits", 2,
+                             {"ok    route IPv4 to 10.204.4.4",
+                              "FAIL  echo: administratively prohibited by 10.204.1.1 (a firewall)",
+                              "  -> ask whoever runs 10.204.1.1 to let ICMP echo through"}});
 }
 
 }  // namespace

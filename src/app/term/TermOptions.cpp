@@ -11,7 +11,7 @@ const char* const TermUsage =
     "                       [--interval MS] [--timeout MS] [--size BYTES] [--count N]\n"
     "                       [--no-db] [--no-memo] [--dir FOLDER] [--window N]\n"
     "                       [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]\n"
-    "                       [--alert-command PROGRAM] [--json] HOST\n"
+    "                       [--alert-command PROGRAM] [--json] [--diagnose] HOST\n"
     "  -4, -6          ping over IPv4 or IPv6 only (default: IPv6 for a host\n"
     "                  that has IPv6 addresses only, else IPv4)\n"
     "  -i SECONDS, --interval MS\n"
@@ -38,6 +38,10 @@ const char* const TermUsage =
     "  --json          write one JSON object per outcome to standard output, one\n"
     "                  per line, in place of the memo lines, and the closing\n"
     "                  statistics as a last one\n"
+    "  --diagnose      check, one line each, what a ping to HOST needs (the name\n"
+    "                  and a route for IPv4 and IPv6, the sockets, the group\n"
+    "                  range, the capability, one echo) and say what to do;\n"
+    "                  exit status 0 when the echo came back, else 2\n"
     "The statistics go to standard output when the program stops (COUNT reached,\n"
     "Ctrl+C); errors and alerts go to standard error.\n"
     "exit status: 0 when at least one echo reply came back, 1 when none did,\n"
@@ -159,6 +163,7 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else if (Name == "--no-db") Options.UpdateDB = Flag();
         else if (Name == "--no-memo") Options.UpdateMemo = Flag();
         else if (Name == "--json") Options.Json = !Flag();
+        else if (Name == "--diagnose") Options.Diagnose = !Flag();
         else if (Name == "-4" || Name == "-6") {
             const TAddressFamily Family = Name == "-4" ? TAddressFamily::IPv4 : TAddressFamily::IPv6;
             if (Options.Family != TAddressFamily::Any && Options.Family != Family)

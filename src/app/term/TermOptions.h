@@ -5,7 +5,7 @@
 //                   [--interval MS] [--timeout MS] [--size BYTES] [--count N]
 //                   [--no-db] [--no-memo] [--dir FOLDER] [--window N]
 //                   [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]
-//                   [--alert-command PROGRAM] [--json] HOST
+//                   [--alert-command PROGRAM] [--json] [--diagnose] HOST
 //
 // -4 and -6 ping over that IP version only; without them a host that has
 // IPv6 addresses only goes over IPv6.
@@ -48,6 +48,7 @@ struct TTermOptions {
     TAlertSettings Alerts;               // both thresholds off unless given
     std::string AlertCommand;            // run on each alert; empty: none
     bool Json = false;  // one JSON object per outcome on standard output instead of the memo
+    bool Diagnose = false;  // --diagnose: say why a ping to HOST cannot be sent, and stop
     bool Help = false;  // --help: print the usage and run nothing
 };
 

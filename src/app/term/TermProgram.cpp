@@ -8,6 +8,7 @@
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
+#include "app/term/Diagnosis.h"
 #include "app/term/HostNotFoundWatch.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/Terminal.h"
@@ -191,6 +192,7 @@ int RunTerminal(int argc, char** argv)
         std::cout << TermUsage;
         return 0;
     }
+    if (Options.Diagnose) return Diagnose(Options, std::cout);
     return Monitor(argc, argv, Options);
 }
 
