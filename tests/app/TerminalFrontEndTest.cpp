@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <csignal>
 #include <thread>
 
@@ -963,6 +964,136 @@ TEST_F(TermInNamespace, DiagnoseNamesTheRouterThatProhibitsTheEcho)
                              {"ok    route IPv4 to 10.204.4.4",
                               "FAIL  echo: administratively prohibited by 10.204.1.1 (a firewall)",
                               "  -> ask whoever runs 10.204.1.1 to let ICMP echo through"}});
+}
+
+}  // namespace
+}  // namespace harrowmark::app
+
+namespace harrowmark::app {
+namespace {
+
+TEST(TermOptions, MetricsListenTakesLoopbackUnlessRemoteIsAllowed)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Address;
+        std::uint16_t Port;
+    };
+    const TCase Cases[] = {
+        {{"--metrics-listen", "9400", "h"}, "127.0.0.1", 9400},
+        {{"--metrics-listen=127.0.0.2:0", "h"}, "127.0.0.2", 0},
+        {{"--metrics-listen", "[::1]:9400", "h"}, "::1", 9400},
+        {{"--metrics-listen", "localhost:65535", "h"}, "127.0.0.1", 65535},
+        {{"--metrics-allow-remote", "--metrics-listen", "0.0.0.0:9400", "h"}, "0.0.0.0", 9400},
+        {{"--metrics-listen", "[::]:1", "--metrics-allow-remote", "h"}, "::", 1},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Args[1]);
+        const TTermOptions Options = ParseTermOptions(Case.Args);
+        ASSERT_TRUE(Options.MetricsListen.has_value());
+        EXPECT_EQ(Options.MetricsListen->Address, Case.Address);
+        EXPECT_EQ(Options.MetricsListen->Port, Case.Port);
+    }
+    EXPECT_FALSE(ParseTermOptions({"h"}).MetricsListen.has_value());
+    const std::vector<std::vector<std::string>> Refused = {
+        {"--metrics-listen", "0.0.0.0:9400", "h"}, {"--metrics-listen", "[::]:9400", "h"},
+        {"--metrics-listen", "192.0.2.1:9400", "h"}, {"--metrics-listen", "::1:9400", "h"},
+        {"--metrics-listen", "host.example:9400", "h"}, {"--metrics-listen", "65536", "h"},
+        {"--metrics-listen", "127.0.0.1:", "h"}, {"--metrics-allow-remote=1", "h"},
+    };
+    for (const auto& Args : Refused) EXPECT_THROW(ParseTermOptions(Args), EUsageError) << Args[1];
+    try {
+        ParseTermOptions({"--metrics-listen", "0.0.0.0:9400", "h"});
+    } catch (const EUsageError& Error) {
+        EXPECT_NE(std::string(Error.what()).find("--metrics-allow-remote"), std::string::npos) << Error.what();
+    }
+}
+
+// Standard output of a command (run through the shell).
+std::string CommandOutput(const std::string& Command)
+{
+    std::string Out;
+    if (FILE* Pipe = ::popen(Command.c_str(), "r")) {
+        char Buffer[4096];
+        for (std::size_t Got; (Got = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;) Out.append(Buffer, Got);
+        ::pclose(Pipe);
+    }
+    return Out;
+}
+
+// Every line of an exposition parsed: HELP and TYPE comments, then samples
+// of a family whose TYPE came first. Gives the samples by name and labels.
+std::map<std::string, double> ParseExposition(const std::string& Text)
+{
+    static const std::regex Comment(R"(^# (HELP|TYPE) ([a-zA-Z_:][a-zA-Z0-9_:]*) (.+)$)");
+    static const std::regex Sample(
+        R"(^([a-zA-Z_:][a-zA-Z0-9_:]*)(\{([a-zA-Z_][a-zA-Z0-9_]*="(\\.|[^"\\])*",?)*\})? ([-+0-9.eE]+|NaN|[+-]Inf)$)");
+    std::map<std::string, double> Samples;
+    std::map<std::string, std::string> Types;
+    for (const std::string& Line : Lines(Text)) {
+        std::smatch Match;
+        if (std::regex_match(Line, Match, Comment)) {
+            if (Match[1] == "TYPE") {
+                EXPECT_TRUE(Match[3] == "counter" || Match[3] == "gauge") << Line;
+                Types[Match[2]] = Match[3];
+            }
+            continue;
+        }
+        if (!std::regex_match(Line, Match, Sample)) {
+            ADD_FAILURE() << "not a sample: " << Line;
+            continue;
+        }
+        EXPECT_TRUE(Types.count(Match[1])) << "no TYPE before " << Line;
+        const std::string Key = Match[1].str() + Match[2].str();
+        EXPECT_FALSE(Samples.count(Key)) << "twice: " << Line;
+        Samples[Key] = std::stod(Match[5]);
+    }
+    return Samples;
+}
+
+// A host that answers and then falls silent: scraped with a real HTTP client
+// inside the namespace, the counters follow, the loss alert turns to 1, and
+// every line of every scrape parses.
+TEST_F(TermInNamespace, MetricsAreServedForAScraper)
+{
+    if (std::system("command -v curl >/dev/null") != 0) GTEST_SKIP() << "no curl";
+    const TStartedTerm Started =
+        StartTerm({"ip", "netns", "exec", Net->Name(), HARROWMARK_TERM_PROGRAM, "-i", "0.2", "-W", "0.3",
+                   "--no-db", "--no-memo", "--alert-loss", "50", "--alert-hold", "1", "--window", "4",
+                   "--metrics-listen", "0", "127.0.0.1"},
+                  false);
+    std::string Url;
+    ASSERT_TRUE(WaitFor([&] {
+        static const std::regex Named(R"(metrics at (http://127\.0\.0\.1:[0-9]+/metrics))");
+        std::smatch Match;
+        const std::string Err = ReadFile(Started.Dir / "err");
+        if (std::regex_search(Err, Match, Named)) Url = Match[1];
+        return !Url.empty();
+    })) << ReadFile(Started.Dir / "err");
+    const std::string Curl = "ip netns exec " + Net->Name() + " curl -sS --max-time 20 ";
+    const auto Scrape = [&] { return ParseExposition(CommandOutput(Curl + "'" + Url + "'")); };
+    const std::string H = "{host=\"127.0.0.1\"";
+
+    std::map<std::string, double> Got;
+    EXPECT_TRUE(WaitFor([&] { return (Got = Scrape())["harrowmark_received_total" + H + "}"] >= 3; }));
+    EXPECT_GE(Got["harrowmark_sent_total" + H + "}"], Got["harrowmark_received_total" + H + "}"]);
+    EXPECT_EQ(Got["harrowmark_lost_total" + H + "}"], 0);
+    EXPECT_GE(Got["harrowmark_last_round_trip_seconds" + H + "}"], 0);
+    EXPECT_LT(Got["harrowmark_last_round_trip_seconds" + H + "}"], 5);
+    EXPECT_EQ(Got["harrowmark_window_loss_ratio" + H + "}"], 0);
+    EXPECT_TRUE(Got.count("harrowmark_window_round_trip_seconds" + H + ",statistic=\"p95\"}"));
+    EXPECT_EQ(Got["harrowmark_alert_raised" + H + ",alert=\"loss\"}"], 0);
+
+    Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
+    EXPECT_TRUE(WaitFor([&] { return (Got = Scrape())["harrowmark_alert_raised" + H + ",alert=\"loss\"}"] == 1; }));
+    EXPECT_GE(Got["harrowmark_lost_total" + H + "}"], 2);
+    EXPECT_GE(Got["harrowmark_window_loss_ratio" + H + "}"], 0.5);
+
+    const std::string Status = CommandOutput(Curl + "-o /dev/null -w '%{http_code}' '" +
+                                             Url.substr(0, Url.size() - 8) + "/other'");
+    EXPECT_EQ(Status, "404");
+    const TRun Run = StopTerm(Started, SIGINT);
+    EXPECT_EQ(Run.Status, 0) << Run.Err;
 }
 
 }  // namespace

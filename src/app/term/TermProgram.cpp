@@ -10,8 +10,10 @@
 #include "app/runtime/QtUserLocale.h"
 #include "app/term/Diagnosis.h"
 #include "app/term/HostNotFoundWatch.h"
+#include "app/term/MetricsBoard.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/Terminal.h"
+#include "platform/net/HttpListener.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -156,6 +158,31 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
             return 2;
         }
         Controller.SetLogTable(Database.get());
+    }
+    // The listener serves from a thread of its own, so a scrape never delays
+    // a request; it reads the snapshot published after each change.
+    TMetricsBoard Board;
+    std::unique_ptr<platform::HttpListener> Metrics;
+    if (Options.MetricsListen) {
+        try {
+            Metrics = std::make_unique<platform::HttpListener>(
+                Options.MetricsListen->Address, Options.MetricsListen->Port,
+                [&Board](const std::string& Head) { return Board.Respond(Head); });
+        } catch (const std::exception& Error) {
+            std::cerr << "harrowmark-term: " << Error.what() << '\n';
+            return 2;
+        }
+        const std::string& Address = Options.MetricsListen->Address;
+        std::cerr << "harrowmark-term: metrics at http://"
+                  << (Address.find(':') != std::string::npos ? "[" + Address + "]" : Address) << ':'
+                  << Metrics->Port() << "/metrics" << std::endl;
+        Window.OnChanged = [&] {
+            const TStatistics& Counters = Controller.Statistics();
+            Board.Publish({Options.Host, Counters.SentCount, Counters.ReceivedCount, Counters.LostCount,
+                           Window.LastRoundTripMs(), Window.Summary(), Controller.Alerts().Raised(TAlertKind::Loss),
+                           Controller.Alerts().Raised(TAlertKind::Latency)});
+        };
+        Window.OnChanged();
     }
     TTerminalRun Run(Options, Window, Controller, Timer1, Client);
     Controller.SetStatisticsWindow(Options.StatisticsWindow);

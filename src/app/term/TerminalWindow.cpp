@@ -61,6 +61,7 @@ void TTerminalWindow::AppendErrorMemo(const std::string& Line)
     FErr << Line << '\n';
     FErr.flush();
     DrawStatusLine();
+    if (OnChanged) OnChanged();
 }
 
 void TTerminalWindow::SetLabel(TLabel Label, const std::string& Text)
@@ -107,6 +108,10 @@ void TTerminalWindow::PrintJsonStatistics(const TStatistics& Counters)
 void TTerminalWindow::ShowOutcome(const std::string& Host, const std::string& StatusWord,
                                   const icmp::TReplyStatus& Status, std::int32_t Sequence)
 {
+    if (Status.ReplyStatusType == icmp::TReplyStatusTypes::rsEcho) {
+        FLastRoundTripMs = Status.UsRoundTripTime > 0 ? static_cast<double>(Status.UsRoundTripTime) / 1000
+                                                      : static_cast<double>(Status.MsRoundTripTime);
+    }
     if (!FOptions.Json) return;
     FOut << OutcomeJson(JsonNow(), Host, StatusWord, Status, Sequence) << '\n';
     FOut.flush();
@@ -116,6 +121,7 @@ void TTerminalWindow::ShowWindowStatistics(const TWindowSummary& Summary)
 {
     FSummary = Summary;
     DrawStatusLine();
+    if (OnChanged) OnChanged();
 }
 
 void TTerminalWindow::ShowAlert(const TAlertEvent& Event, const std::string& Host)
@@ -124,6 +130,7 @@ void TTerminalWindow::ShowAlert(const TAlertEvent& Event, const std::string& Hos
     FErr << AlertText(Event, Host) << '\n';
     FErr.flush();
     DrawStatusLine();
+    if (OnChanged) OnChanged();
     if (OnAlert) OnAlert(Event, Host);
 }
 

@@ -50,6 +50,9 @@ public:
     void ShowOutcome(const std::string& Host, const std::string& StatusWord, const icmp::TReplyStatus& Status,
                      std::int32_t Sequence) override;
 
+    // Called after each change the metrics show: the running statistics, an
+    // exchange's error, an alert.
+    std::function<void()> OnChanged;
     // Called after an alert's line is written (the alert command).
     std::function<void(const TAlertEvent& Event, const std::string& Host)> OnAlert;
 
@@ -61,6 +64,9 @@ public:
     void PrintJsonStatistics(const TStatistics& Counters);
     // Draws the status line again, cut to the terminal's width as it is now.
     void RedrawStatusLine() { DrawStatusLine(); }
+    // The running statistics last shown, and the round trip of the last echo.
+    const std::optional<TWindowSummary>& Summary() const { return FSummary; }
+    std::optional<double> LastRoundTripMs() const { return FLastRoundTripMs; }
     // Lines written to the error memo so far.
     int ErrorLines() const { return FErrorLines; }
 
@@ -75,6 +81,7 @@ private:
     std::function<int()> FColumns;
     std::string FCaption;
     std::optional<TWindowSummary> FSummary;
+    std::optional<double> FLastRoundTripMs;
     std::array<std::string, 7> FLabels;
     int FErrorLines = 0;
 };
