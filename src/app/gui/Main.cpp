@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QAbstractButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -39,6 +40,9 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
         if (FOfficePager1->currentWidget() == FHistory) FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
     });
     RunHandler([this] { FormCreate(); });
+    FWindowSettings = std::make_unique<TWindowSettings>(*this);
+    connect(findChild<QAbstractButton*>("Button_Defaults"), &QAbstractButton::clicked, this,
+            [this] { FWindowSettings->RestoreDefaults(); });
 }
 
 T_Main::~T_Main() = default;
