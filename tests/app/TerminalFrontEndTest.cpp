@@ -9,6 +9,7 @@
 #include "app/core/LogTable.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/term/TermOptions.h"
+#include "app/term/MetricsBoard.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/net/NetExceptions.h"
 
@@ -1009,6 +1010,24 @@ TEST(TermOptions, MetricsListenTakesLoopbackUnlessRemoteIsAllowed)
     }
 }
 
+// What the scrapers get besides the figures: the method, the path and a
+// head that is no request; the host's name escaped inside its label.
+TEST(MetricsResponse, AnswersOnlyGetOfMetrics)
+{
+    TMetricsSnapshot Snapshot;
+    Snapshot.Host = "a\"b\\c\nd";
+    const std::string Ok = MetricsResponse("GET /metrics?x=1 HTTP/1.1\r\nHost: h\r\n\r\n", Snapshot);
+    EXPECT_EQ(Ok.rfind("HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4", 0), 0u) << Ok;
+    EXPECT_NE(Ok.find("harrowmark_sent_total{host=\"a\\\"b\\\\c\\nd\"} 0\n"), std::string::npos) << Ok;
+    EXPECT_EQ(Ok.find("harrowmark_last_round_trip_seconds"), std::string::npos) << "no echo yet";
+    const std::string Head = MetricsResponse("HEAD /metrics HTTP/1.0\r\n\r\n", Snapshot);
+    EXPECT_EQ(Head.substr(Head.find("\r\n\r\n") + 4), "");
+    EXPECT_EQ(MetricsResponse("POST /metrics HTTP/1.1\r\n\r\n", Snapshot).rfind("HTTP/1.1 405", 0), 0u);
+    EXPECT_EQ(MetricsResponse("GET / HTTP/1.1\r\n\r\n", Snapshot).rfind("HTTP/1.1 404", 0), 0u);
+    EXPECT_EQ(MetricsResponse("\r\n\r\n", Snapshot).rfind("HTTP/1.1 400", 0), 0u);
+    EXPECT_EQ(MetricsResponse("GET /metrics SMTP\r\n\r\n", Snapshot).rfind("HTTP/1.1 400", 0), 0u);
+}
+
 // Standard output of a command (run through the shell).
 std::string CommandOutput(const std::string& Command)
 {
@@ -1058,7 +1077,7 @@ TEST_F(TermInNamespace, MetricsAreServedForAScraper)
 {
     if (std::system("command -v curl >/dev/null") != 0) GTEST_SKIP() << "no curl";
     const TStartedTerm Started =
-        StartTerm({"ip", "netns", "exec", Net->Name(), HARROWMARK_TERM_PROGRAM, "-i", "0.2", "-W", "0.3",
+        StartTerm({"ip", "netns", "exec", Net->Name(), HARROWMARK_TERM_PROGRAM, "-i", "0.2", "-W", "2",
                    "--no-db", "--no-memo", "--alert-loss", "50", "--alert-hold", "1", "--window", "4",
                    "--metrics-listen", "0", "127.0.0.1"},
                   false);
