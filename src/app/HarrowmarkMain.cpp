@@ -68,6 +68,10 @@ int main(int argc, char** argv)
     // The report of a crash of the last run, as a question over the window.
     // The handler is installed first, so a report offered is an earlier one.
     if (Reporting) Main->AskAtStart([&] { OfferFatalReport(Main.get(), DataFolder); });
+    // The settings of the last run, kept again when the program ends.
+    const std::unique_ptr<QSettings> Store = TWindowSettings::UserStore();
+    Main->WindowSettings().Load(*Store);
+    QObject::connect(&Application, &QCoreApplication::aboutToQuit, [&] { Main->WindowSettings().Save(*Store); });
     Main->show();
     return Application.exec();
 }

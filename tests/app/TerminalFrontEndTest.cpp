@@ -12,11 +12,15 @@
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/core/PathTable.h"
 #include "app/term/TermOptions.h"
+#include "app/term/MetricsBoard.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/net/NetExceptions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +33,9 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <csignal>
 #include <thread>
 
@@ -1000,6 +1006,339 @@ TEST(PathTable, SilentAndRateLimitedHopsAreShownAsSuch)
     EXPECT_EQ(Lines[2].find("rate-limited"), std::string::npos) << Lines[2];
     EXPECT_NE(Lines[3].find("host.test (10.0.0.3)"), std::string::npos) << Lines[3];
     EXPECT_NE(Lines[3].find("    2.75     2.00     2.38     2.75     0.25"), std::string::npos) << Lines[3];
+}
+
+}  // namespace
+}  // namespace harrowmark::app
+
+namespace harrowmark::app {
+namespace {
+
+// Each line of a --json run parsed on its own: an object per outcome, then
+// the closing statistics.
+std::vector<QJsonObject> JsonLines(const std::string& Out)
+{
+    std::vector<QJsonObject> Objects;
+    for (const std::string& Line : Lines(Out)) {
+        QJsonParseError Error{};
+        const QJsonDocument Document = QJsonDocument::fromJson(QByteArray::fromStdString(Line), &Error);
+        EXPECT_EQ(Error.error, QJsonParseError::NoError) << Line;
+        EXPECT_TRUE(Document.isObject()) << Line;
+        Objects.push_back(Document.object());
+    }
+    return Objects;
+}
+
+void ExpectUtcMillisecondTime(const QJsonObject& Object)
+{
+    static const QRegularExpression Iso(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)");
+    EXPECT_TRUE(Iso.match(Object["time"].toString()).hasMatch()) << Object["time"].toString().toStdString();
+}
+
+TEST_F(TermInNamespace, JsonWritesOneObjectPerOutcomeAndTheStatisticsLast)
+{
+    const TRun Answered = Run("--json --interval 1000 --timeout 5000 --count 2 --size 40 --no-db 127.0.0.1");
+    EXPECT_EQ(Answered.Status, 0) << Answered.Err;
+    const auto Objects = JsonLines(Answered.Out);
+    ASSERT_EQ(Objects.size(), 3u) << Answered.Out;
+    for (int I = 0; I < 2; ++I) {
+        const QJsonObject& Outcome = Objects[static_cast<std::size_t>(I)];
+        EXPECT_EQ(Outcome["type"].toString(), "outcome");
+        ExpectUtcMillisecondTime(Outcome);
+        EXPECT_EQ(Outcome["host"].toString(), "127.0.0.1");
+        EXPECT_EQ(Outcome["address"].toString(), "127.0.0.1");
+        EXPECT_EQ(Outcome["status"].toString(), "Echo");
+        EXPECT_TRUE(Outcome["rtt_us"].isDouble());
+        EXPECT_GE(Outcome["rtt_us"].toInteger(), 0);
+        EXPECT_EQ(Outcome["bytes"].toInt(), 40);
+        EXPECT_EQ(Outcome["ttl"].toInt(), 64);
+        EXPECT_EQ(Outcome["seq"].toInt(), I + 1);
+    }
+    const QJsonObject& Closing = Objects.back();
+    EXPECT_EQ(Closing["type"].toString(), "statistics");
+    ExpectUtcMillisecondTime(Closing);
+    EXPECT_EQ(Closing["sent"].toInt(), 2);
+    EXPECT_EQ(Closing["received"].toInt(), 2);
+    EXPECT_EQ(Closing["lost"].toInt(), 0);
+    EXPECT_EQ(Closing["loss_percent"].toDouble(), 0.0);
+    EXPECT_EQ(Closing["window"].toObject()["outcomes"].toInt(), 2);
+    EXPECT_TRUE(Closing["window"].toObject()["p95_ms"].isDouble());
+
+    // No reply: what the outcome cannot know is null, not a stale figure.
+    Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
+    const TRun Silent = Run("--json --interval 1000 --timeout 300 --count 1 --no-db 127.0.0.1");
+    EXPECT_EQ(Silent.Status, 1) << Silent.Err;
+    const auto Lost = JsonLines(Silent.Out);
+    ASSERT_EQ(Lost.size(), 2u) << Silent.Out;
+    EXPECT_EQ(Lost[0]["status"].toString(), "TimeOut");
+    for (const char* Key : {"rtt_us", "address", "ttl"}) EXPECT_TRUE(Lost[0][Key].isNull()) << Key;
+    EXPECT_EQ(Lost[1]["lost"].toInt(), 1);
+    EXPECT_EQ(Lost[1]["loss_percent"].toDouble(), 100.0);
+    EXPECT_TRUE(Lost[1]["min_ms"].isNull());
+    EXPECT_TRUE(Lost[1]["window"].toObject()["mean_ms"].isNull());
+}
+
+}  // namespace
+}  // namespace harrowmark::app
+
+namespace harrowmark::app {
+namespace {
+
+// --diagnose with each cause created for real; each Expected text starts a
+// line of the output.
+struct TDiagnosisCase {
+    const char* Name;
+    int Status;
+    std::vector<std::string> Expected;
+};
+
+void ExpectDiagnosis(const TRun& Run, const TDiagnosisCase& Case)
+{
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(Run.Status, Case.Status) << Run.Out << Run.Err;
+    const auto Got = Lines(Run.Out);
+    for (const std::string& Start : Case.Expected) {
+        const auto Starts = [&Start](const std::string& Line) { return Line.rfind(Start, 0) == 0; };
+        EXPECT_NE(std::find_if(Got.begin(), Got.end(), Starts), Got.end()) << "missing: " << Start << "\n"
+                                                                           << Run.Out;
+    }
+}
+
+TEST_F(TermInNamespace, DiagnoseNamesEachCauseThatKeepsAPingFromGoingOut)
+{
+    if (!HasNames) GTEST_SKIP() << "this system has no /etc/hosts for the namespace's to cover";
+    std::ofstream(Etc / "hosts", std::ios::app) << "127.0.0.9 fouronly.test\n10.203.9.9 noroute.test\n"
+                                                    "fd03::9 noroute6.test\n";
+    const std::string Program = HARROWMARK_TERM_PROGRAM;
+    const std::string User = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const auto RunAs = [this](const std::string& Prefix, const std::string& Arguments) {
+        return RunTerm(Arguments, "ip netns exec " + Net->Name() + " " + Prefix);
+    };
+    const std::string Remedy = "  -> run 'sysctl net.ipv4.ping_group_range=\"0 2147483647\"' as root, or give the "
+                               "program the capability: 'setcap cap_net_raw+ep " + Program + "'";
+
+    ExpectDiagnosis(RunAs("", "--diagnose 127.0.0.1"),
+                    {"root", 0,
+                     {"ok    name IPv4: 127.0.0.1 is 127.0.0.1", "ok    route IPv4 to 127.0.0.1",
+                      "ok    raw ICMP socket IPv4", "ok    echo: reply from 127.0.0.1 in ", "a ping works"}});
+
+    Net->Exec("sh -c 'echo 1 0 > /proc/sys/net/ipv4/ping_group_range'");
+    ExpectDiagnosis(
+        RunAs(User, "--diagnose 127.0.0.1"),
+        {"no capability, closed group range", 2,
+         {"note  raw ICMP socket IPv4 refused (Operation not permitted): not root and no cap_net_raw; trying an "
+          "ICMP datagram socket",
+          "FAIL  ICMP datagram socket IPv4 refused (Permission denied): groups 65534 outside "
+          "net.ipv4.ping_group_range 1 0",
+          Remedy, "FAIL  capability cap_net_raw not held; the program file has no capability attribute",
+          "FAIL  echo: not sent: Socket Error # 10013  Access denied."}});
+
+    Net->Exec("sh -c 'echo 0 2147483647 > /proc/sys/net/ipv4/ping_group_range'");
+    ExpectDiagnosis(RunAs(User, "--diagnose 127.0.0.1"),
+                    {"no capability, open group range", 0,
+                     {"ok    ICMP datagram socket IPv4",
+                      "note  capability cap_net_raw not held; the program file has no capability attribute; ICMP "
+                      "datagram sockets serve instead",
+                      "ok    echo: reply from 127.0.0.1 in "}});
+
+    ExpectDiagnosis(RunAs("", "--diagnose -W 1 missing.test"),
+                    {"name found for neither version", 2,
+                     {"FAIL  name IPv4: missing.test has no IPv4 address (name not found)",
+                      "FAIL  name IPv6: missing.test has no IPv6 address (name not found)",
+                      "FAIL  echo: not sent: Socket Error # 11001  Host not found."}});
+    ExpectDiagnosis(RunAs("", "--diagnose fouronly.test"),
+                    {"IPv4 only", 0,
+                     {"ok    name IPv4: fouronly.test is 127.0.0.9",
+                      "note  name IPv6: fouronly.test has no IPv6 address"}});
+    ExpectDiagnosis(RunAs("", "--diagnose -4 sixonly.test"),
+                    {"IPv4 asked for, IPv6 only", 2,
+                     {"FAIL  name IPv4: sixonly.test has no IPv4 address (name not found)"}});
+
+    // The namespace has nothing but its loopback.
+    ExpectDiagnosis(RunAs("", "--diagnose -W 1 noroute.test"),
+                    {"no route", 2,
+                     {"FAIL  route IPv4 to 10.203.9.9: none (Network is unreachable)",
+                      "  -> check the network connection and 'ip route'"}});
+    const bool HaveIPv6 = std::system(("ip -n " + Net->Name() + " -6 addr show dev lo | grep -q '::1'").c_str()) == 0;
+    if (HaveIPv6) {
+        ExpectDiagnosis(RunAs("", "--diagnose -W 1 noroute6.test"),
+                        {"no IPv6 route", 2,
+                         {"note  name IPv4: noroute6.test has no IPv4 address",
+                          "FAIL  route IPv6 to fd03::9: none (Network is unreachable)",
+                          "  -> check the network connection and 'ip -6 route'"}});
+    }
+    Net->Ip("route add prohibit 10.203.8.8");
+    ExpectDiagnosis(RunAs("", "--diagnose -W 1 10.203.8.8"),
+                    {"prohibit route here", 2,
+                     {"FAIL  route IPv4 to 10.203.8.8: forbidden by a routing rule (Permission denied)"}});
+}
+
+// A router one hop away answers "administratively prohibited" for a network
+// its rules forbid; the echo's ICMP error names it.
+TEST_F(TermInNamespace, DiagnoseNamesTheRouterThatProhibitsTheEcho)
+{
+    icmp::testing::TNetNamespace Router("router");
+    Net->Ip("link add v0 type veth peer name v1 netns " + Router.Name());
+    Net->Ip("addr add 10.204.1.2/24 dev v0");
+    Net->Ip("link set v0 up");
+    Router.Ip("addr add 10.204.1.1/24 dev v1");
+    Router.Ip("link set v1 up");
+    Net->Ip("route add default via 10.204.1.1");
+    Router.Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/ip_forward'");
+    Router.Ip("route add prohibit 10.204.4.0/24");
+    const TRun Result = Run("--diagnose -W 5 10.204.4.4");
+    ExpectDiagnosis(Result, {"router prohibits", 2,
+                             {"ok    route IPv4 to 10.204.4.4",
+                              "FAIL  echo: administratively prohibited by 10.204.1.1 (a firewall)",
+                              "  -> ask whoever runs 10.204.1.1 to let ICMP echo through"}});
+}
+
+}  // namespace
+}  // namespace harrowmark::app
+
+namespace harrowmark::app {
+namespace {
+
+TEST(TermOptions, MetricsListenTakesLoopbackUnlessRemoteIsAllowed)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Address;
+        std::uint16_t Port;
+    };
+    const TCase Cases[] = {
+        {{"--metrics-listen", "9400", "h"}, "127.0.0.1", 9400},
+        {{"--metrics-listen=127.0.0.2:0", "h"}, "127.0.0.2", 0},
+        {{"--metrics-listen", "[::1]:9400", "h"}, "::1", 9400},
+        {{"--metrics-listen", "localhost:65535", "h"}, "127.0.0.1", 65535},
+        {{"--metrics-allow-remote", "--metrics-listen", "0.0.0.0:9400", "h"}, "0.0.0.0", 9400},
+        {{"--metrics-listen", "[::]:1", "--metrics-allow-remote", "h"}, "::", 1},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Args[1]);
+        const TTermOptions Options = ParseTermOptions(Case.Args);
+        ASSERT_TRUE(Options.MetricsListen.has_value());
+        EXPECT_EQ(Options.MetricsListen->Address, Case.Address);
+        EXPECT_EQ(Options.MetricsListen->Port, Case.Port);
+    }
+    EXPECT_FALSE(ParseTermOptions({"h"}).MetricsListen.has_value());
+    const std::vector<std::vector<std::string>> Refused = {
+        {"--metrics-listen", "0.0.0.0:9400", "h"}, {"--metrics-listen", "[::]:9400", "h"},
+        {"--metrics-listen", "192.0.2.1:9400", "h"}, {"--metrics-listen", "::1:9400", "h"},
+        {"--metrics-listen", "host.example:9400", "h"}, {"--metrics-listen", "65536", "h"},
+        {"--metrics-listen", "127.0.0.1:", "h"}, {"--metrics-allow-remote=1", "h"},
+    };
+    for (const auto& Args : Refused) EXPECT_THROW(ParseTermOptions(Args), EUsageError) << Args[1];
+    try {
+        ParseTermOptions({"--metrics-listen", "0.0.0.0:9400", "h"});
+    } catch (const EUsageError& Error) {
+        EXPECT_NE(std::string(Error.what()).find("--metrics-allow-remote"), std::string::npos) << Error.what();
+    }
+}
+
+// What the scrapers get besides the figures: the method, the path and a
+// head that is no request; the host's name escaped inside its label.
+TEST(MetricsResponse, AnswersOnlyGetOfMetrics)
+{
+    TMetricsSnapshot Snapshot;
+    Snapshot.Host = "a\"b\\c\nd";
+    const std::string Ok = MetricsResponse("GET /metrics?x=1 HTTP/1.1\r\nHost: h\r\n\r\n", Snapshot);
+    EXPECT_EQ(Ok.rfind("HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4", 0), 0u) << Ok;
+    EXPECT_NE(Ok.find("harrowmark_sent_total{host=\"a\\\"b\\\\c\\nd\"} 0\n"), std::string::npos) << Ok;
+    EXPECT_EQ(Ok.find("harrowmark_last_round_trip_seconds"), std::string::npos) << "no echo yet";
+    const std::string Head = MetricsResponse("HEAD /metrics HTTP/1.0\r\n\r\n", Snapshot);
+    EXPECT_EQ(Head.substr(Head.find("\r\n\r\n") + 4), "");
+    EXPECT_EQ(MetricsResponse("POST /metrics HTTP/1.1\r\n\r\n", Snapshot).rfind("HTTP/1.1 405", 0), 0u);
+    EXPECT_EQ(MetricsResponse("GET / HTTP/1.1\r\n\r\n", Snapshot).rfind("HTTP/1.1 404", 0), 0u);
+    EXPECT_EQ(MetricsResponse("\r\n\r\n", Snapshot).rfind("HTTP/1.1 400", 0), 0u);
+    EXPECT_EQ(MetricsResponse("GET /metrics SMTP\r\n\r\n", Snapshot).rfind("HTTP/1.1 400", 0), 0u);
+}
+
+// Standard output of a command (run through the shell).
+std::string CommandOutput(const std::string& Command)
+{
+    std::string Out;
+    if (FILE* Pipe = ::popen(Command.c_str(), "r")) {
+        char Buffer[4096];
+        for (std::size_t Got; (Got = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;) Out.append(Buffer, Got);
+        ::pclose(Pipe);
+    }
+    return Out;
+}
+
+// Every line of an exposition parsed: HELP and TYPE comments, then samples
+// of a family whose TYPE came first. Gives the samples by name and labels.
+std::map<std::string, double> ParseExposition(const std::string& Text)
+{
+    static const std::regex Comment(R"(^# (HELP|TYPE) ([a-zA-Z_:][a-zA-Z0-9_:]*) (.+)$)");
+    static const std::regex Sample(
+        R"(^([a-zA-Z_:][a-zA-Z0-9_:]*)(\{([a-zA-Z_][a-zA-Z0-9_]*="(\\.|[^"\\])*",?)*\})? ([-+0-9.eE]+|NaN|[+-]Inf)$)");
+    std::map<std::string, double> Samples;
+    std::map<std::string, std::string> Types;
+    for (const std::string& Line : Lines(Text)) {
+        std::smatch Match;
+        if (std::regex_match(Line, Match, Comment)) {
+            if (Match[1] == "TYPE") {
+                EXPECT_TRUE(Match[3] == "counter" || Match[3] == "gauge") << Line;
+                Types[Match[2]] = Match[3];
+            }
+            continue;
+        }
+        if (!std::regex_match(Line, Match, Sample)) {
+            ADD_FAILURE() << "not a sample: " << Line;
+            continue;
+        }
+        EXPECT_TRUE(Types.count(Match[1])) << "no TYPE before " << Line;
+        const std::string Key = Match[1].str() + Match[2].str();
+        EXPECT_FALSE(Samples.count(Key)) << "twice: " << Line;
+        Samples[Key] = std::stod(Match[5]);
+    }
+    return Samples;
+}
+
+// A host that answers and then falls silent: scraped with a real HTTP client
+// inside the namespace, the counters follow, the loss alert turns to 1, and
+// every line of every scrape parses.
+TEST_F(TermInNamespace, MetricsAreServedForAScraper)
+{
+    if (std::system("command -v curl >/dev/null") != 0) GTEST_SKIP() << "no curl";
+    const TStartedTerm Started =
+        StartTerm({"ip", "netns", "exec", Net->Name(), HARROWMARK_TERM_PROGRAM, "-i", "0.2", "-W", "2",
+                   "--no-db", "--no-memo", "--alert-loss", "50", "--alert-hold", "1", "--window", "4",
+                   "--metrics-listen", "0", "127.0.0.1"},
+                  false);
+    std::string Url;
+    ASSERT_TRUE(WaitFor([&] {
+        static const std::regex Named(R"(metrics at (http://127\.0\.0\.1:[0-9]+/metrics))");
+        std::smatch Match;
+        const std::string Err = ReadFile(Started.Dir / "err");
+        if (std::regex_search(Err, Match, Named)) Url = Match[1];
+        return !Url.empty();
+    })) << ReadFile(Started.Dir / "err");
+    const std::string Curl = "ip netns exec " + Net->Name() + " curl -sS --max-time 20 ";
+    const auto Scrape = [&] { return ParseExposition(CommandOutput(Curl + "'" + Url + "'")); };
+    const std::string H = "{host=\"127.0.0.1\"";
+
+    std::map<std::string, double> Got;
+    EXPECT_TRUE(WaitFor([&] { return (Got = Scrape())["harrowmark_received_total" + H + "}"] >= 3; }));
+    EXPECT_GE(Got["harrowmark_sent_total" + H + "}"], Got["harrowmark_received_total" + H + "}"]);
+    EXPECT_EQ(Got["harrowmark_lost_total" + H + "}"], 0);
+    EXPECT_GE(Got["harrowmark_last_round_trip_seconds" + H + "}"], 0);
+    EXPECT_LT(Got["harrowmark_last_round_trip_seconds" + H + "}"], 5);
+    EXPECT_EQ(Got["harrowmark_window_loss_ratio" + H + "}"], 0);
+    EXPECT_TRUE(Got.count("harrowmark_window_round_trip_seconds" + H + ",statistic=\"p95\"}"));
+    EXPECT_EQ(Got["harrowmark_alert_raised" + H + ",alert=\"loss\"}"], 0);
+
+    Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
+    EXPECT_TRUE(WaitFor([&] { return (Got = Scrape())["harrowmark_alert_raised" + H + ",alert=\"loss\"}"] == 1; }));
+    EXPECT_GE(Got["harrowmark_lost_total" + H + "}"], 2);
+    EXPECT_GE(Got["harrowmark_window_loss_ratio" + H + "}"], 0.5);
+
+    const std::string Status = CommandOutput(Curl + "-o /dev/null -w '%{http_code}' '" +
+                                             Url.substr(0, Url.size() - 8) + "/other'");
+    EXPECT_EQ(Status, "404");
+    const TRun Run = StopTerm(Started, SIGINT);
+    EXPECT_EQ(Run.Status, 0) << Run.Err;
 }
 
 }  // namespace

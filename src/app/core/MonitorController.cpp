@@ -120,6 +120,7 @@ void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::T
     if (FWindow.CheckBoxChecked(TCheckBox::UpdateMemo)) {
         FWindow.AppendLogMemo(LogMemoLine(Host, Text.StatusWord, AReplyStatus, RoundTrip));
     }
+    FWindow.ShowOutcome(Host, Text.StatusWord, AReplyStatus, FStatistics.SentCount);
     // A row that cannot be written is reported by the tick, but the outcome
     // still counts: the statistics tell what went out and came back.
     std::exception_ptr RowError;

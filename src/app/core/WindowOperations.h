@@ -7,6 +7,7 @@
 
 #include "app/core/AlertMonitor.h"
 #include "app/core/WindowStatistics.h"
+#include "icmp/ReplyStatus.h"
 
 #include <cstdint>
 #include <string>
@@ -65,6 +66,13 @@ public:
     }
     // The running statistics after each outcome.
     virtual void ShowWindowStatistics(const TWindowSummary&) {}
+    // Each outcome whole, for front-ends that write it in their own form:
+    // the host its request went to, its status word, and the ordinal of its
+    // request among those sent since the controller was made.
+    virtual void ShowOutcome(const std::string& /*Host*/, const std::string& /*StatusWord*/,
+                             const icmp::TReplyStatus&, std::int32_t /*Sequence*/)
+    {
+    }
     // An alert raised or cleared for Host.
     virtual void ShowAlert(const TAlertEvent&, const std::string& /*Host*/) {}
 };

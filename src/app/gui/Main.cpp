@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QAbstractButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -57,6 +58,9 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
         });
     };
     RunHandler([this] { FormCreate(); });
+    FWindowSettings = std::make_unique<TWindowSettings>(*this);
+    connect(findChild<QAbstractButton*>("Button_Defaults"), &QAbstractButton::clicked, this,
+            [this] { FWindowSettings->RestoreDefaults(); });
 }
 
 T_Main::~T_Main() = default;

@@ -18,6 +18,7 @@
 #include "app/core/MonitorController.h"
 #include "app/core/WindowOperations.h"
 #include "app/gui/QtDatabaseDialogs.h"
+#include "app/gui/WindowSettings.h"
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
@@ -66,6 +67,9 @@ public:
     // TUpdateSettings::Defaults().
     TUpdateSettings& UpdateSettings() { return FUpdateSettings; }
     TLogDatabase* LogDatabase() { return FDatabase.get(); }
+    // The settings kept between runs; the program loads and saves them, the
+    // "Restore Default Settings" button puts back those the window was built with.
+    TWindowSettings& WindowSettings() { return *FWindowSettings; }
 
     // Runs Question (through the application-wide error handler) once the
     // window has been shown and every question asked before has been
@@ -135,6 +139,7 @@ private:
     bool FReadyToAsk = false;  // shown, and the event loop has run since
     bool FAsking = false;      // a start-up question is open
     TUpdateSettings FUpdateSettings = TUpdateSettings::Defaults();
+    std::unique_ptr<TWindowSettings> FWindowSettings;
 
     TToolBarPager* FToolBarPager1 = nullptr;
     QLineEdit* FEdit1 = nullptr;

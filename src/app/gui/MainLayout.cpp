@@ -224,6 +224,7 @@ void T_Main::BuildAdvancedSettings(QWidget* Page)
     Commands->addWidget(CommandButton("Button_CreateDB", "Create / Empty Database", QStyle::SP_DriveHDIcon, style()), 0, 0);
     Commands->addWidget(CommandButton("Button_UpdateApp", "Check Internet for Updates", QStyle::SP_BrowserReload, style()), 1, 0);
     Commands->addWidget(CommandButton("GlowButton1", "Export Database to CSV", QStyle::SP_DialogSaveButton, style()), 2, 0);
+    Commands->addWidget(CommandButton("Button_Defaults", "Defaults", QStyle::SP_DialogResetButton, style()), 3, 0);
 
     QGridLayout* About = GridOf(FToolBarPager1->AddGroup(Page, "ToolBar_About", "About", "About"));
     auto* Credit = Named<TScrollingCredit>("ScrollingCredit1");

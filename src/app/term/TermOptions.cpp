@@ -2,6 +2,7 @@
 
 #include "app/core/TcpTarget.h"
 #include "app/history/HistoryTime.h"
+#include "platform/net/HttpListener.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,7 +15,8 @@ const char* const TermUsage =
     "                       [--interval MS] [--timeout MS] [--size BYTES] [--count N]\n"
     "                       [--no-db] [--no-memo] [--dir FOLDER] [--window N]\n"
     "                       [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]\n"
-    "                       [--alert-command PROGRAM] [--path] HOST\n"
+    "                       [--alert-command PROGRAM] [--path] [--json] [--diagnose]\n"
+    "                       [--metrics-listen [ADDRESS:]PORT] [--metrics-allow-remote] HOST\n"
     "       harrowmark-term --outages [--from TIME] [--to TIME] [--dir FOLDER] HOST\n"
     "       harrowmark-term --evidence DIR [--from TIME] [--to TIME] [--dir FOLDER] HOST\n"
     "  -4, -6          ping over IPv4 or IPv6 only (default: IPv6 for a host\n"
@@ -54,6 +56,19 @@ const char* const TermUsage =
     "                  rows.json, graph.png, report.pdf) into DIR\n"
     "  --from TIME, --to TIME  the range --outages or --evidence covers, local time as\n"
     "                  yyyy-mm-dd[ hh:mm[:ss]] (default: the whole log up to now)\n"
+    "  --json          write one JSON object per outcome to standard output, one\n"
+    "                  per line, in place of the memo lines, and the closing\n"
+    "                  statistics as a last one\n"
+    "  --diagnose      check, one line each, what a ping to HOST needs (the name\n"
+    "                  and a route for IPv4 and IPv6, the sockets, the group\n"
+    "                  range, the capability, one echo) and say what to do;\n"
+    "                  exit status 0 when the echo came back, else 2\n"
+    "  --metrics-listen [ADDRESS:]PORT  serve the counters, the running statistics\n"
+    "                  and the alert states at http://ADDRESS:PORT/metrics for\n"
+    "                  Prometheus (ADDRESS numeric, IPv6 in brackets; default\n"
+    "                  127.0.0.1; PORT 0: any free port, named on standard error)\n"
+    "  --metrics-allow-remote  let --metrics-listen take an address that is not\n"
+    "                  a loopback one (anyone who reaches it reads the figures)\n"
     "The statistics go to standard output when the program stops (COUNT reached,\n"
     "Ctrl+C); errors and alerts go to standard error.\n"
     "exit status: 0 when at least one echo reply came back, 1 when none did,\n"
@@ -134,6 +149,28 @@ double ParseTime(const std::string& Name, const std::string& Text)
     return *Stamp;
 }
 
+// "PORT", "ADDRESS:PORT" or "[IPv6]:PORT"; "localhost" is 127.0.0.1.
+TTermOptions::TListen ParseListen(const std::string& Text)
+{
+    static const TNumberOption Port{"--metrics-listen's port", 0, 65535};
+    TTermOptions::TListen Listen;
+    std::string PortText = Text;
+    if (const auto Colon = Text.rfind(':'); Colon != std::string::npos) {
+        Listen.Address = Text.substr(0, Colon);
+        PortText = Text.substr(Colon + 1);
+        if (Listen.Address.size() > 1 && Listen.Address.front() == '[' && Listen.Address.back() == ']')
+            Listen.Address = Listen.Address.substr(1, Listen.Address.size() - 2);
+        else if (Listen.Address.find(':') != std::string::npos)
+            throw EUsageError("--metrics-listen needs an IPv6 address in brackets, as [::1]:9400, not '" + Text +
+                              "'");
+        if (Listen.Address == "localhost") Listen.Address = "127.0.0.1";
+    }
+    Listen.Port = static_cast<std::uint16_t>(ParseNumber(Port, PortText));
+    if (!platform::IsLoopbackAddress(Listen.Address))
+        throw EUsageError("--metrics-listen needs a numeric address, not '" + Listen.Address + "'");
+    return Listen;
+}
+
 }  // namespace
 
 TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
@@ -155,6 +192,7 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
     TTermOptions Options;
     std::vector<std::string> Hosts;
     bool IntervalGiven = false;
+    bool AllowRemote = false;
     for (std::size_t I = 0; I < Args.size(); ++I) {
         const auto [Name, Inline] = SplitOption(Args[I]);
         const auto Value = [&, &Name = Name, &Inline = Inline]() -> std::string {
@@ -189,6 +227,10 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else if (Name == "--evidence") Options.Evidence = Value();
         else if (Name == "--from") Options.From = ParseTime(Name, Value());
         else if (Name == "--to") Options.To = ParseTime(Name, Value());
+        else if (Name == "--json") Options.Json = !Flag();
+        else if (Name == "--diagnose") Options.Diagnose = !Flag();
+        else if (Name == "--metrics-listen") Options.MetricsListen = ParseListen(Value());
+        else if (Name == "--metrics-allow-remote") AllowRemote = !Flag();
         else if (Name == "-4" || Name == "-6") {
             const TAddressFamily Family = Name == "-4" ? TAddressFamily::IPv4 : TAddressFamily::IPv6;
             if (Options.Family != TAddressFamily::Any && Options.Family != Family)
@@ -202,6 +244,11 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
     if (Options.Help) return Options;
     // Rounds of a path view are as frequent as the system's own path tools'.
     if (Options.Path && !IntervalGiven) Options.Interval = 1000;
+    if (Options.MetricsListen && !AllowRemote && !*platform::IsLoopbackAddress(Options.MetricsListen->Address)) {
+        throw EUsageError("--metrics-listen " + Options.MetricsListen->Address +
+                          " is not a loopback address: other machines could read the figures; add "
+                          "--metrics-allow-remote to serve them");
+    }
     if (Hosts.size() != 1) throw EUsageError(Hosts.empty() ? "no HOST given" : "more than one HOST given");
     Options.Host = Hosts.front();
     if (Options.Host.empty()) throw EUsageError("HOST is empty");

@@ -5,7 +5,8 @@
 //                   [--interval MS] [--timeout MS] [--size BYTES] [--count N]
 //                   [--no-db] [--no-memo] [--dir FOLDER] [--window N]
 //                   [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]
-//                   [--alert-command PROGRAM] [--path] HOST
+//                   [--alert-command PROGRAM] [--path] [--json] [--diagnose]
+//                   [--metrics-listen [ADDRESS:]PORT] [--metrics-allow-remote] HOST
 //   harrowmark-term --outages [--from TIME] [--to TIME] [--dir FOLDER] HOST
 //   harrowmark-term --evidence DIR [--from TIME] [--to TIME] [--dir FOLDER] HOST
 //
@@ -60,6 +61,15 @@ struct TTermOptions {
     TAlertSettings Alerts;               // both thresholds off unless given
     std::string AlertCommand;            // run on each alert; empty: none
     bool Path = false;  // --path: the path view in place of the monitor
+    bool Json = false;  // one JSON object per outcome on standard output instead of the memo
+    // --metrics-listen: where the Prometheus metrics are served (port 0: any
+    // free one); a loopback address unless --metrics-allow-remote was given.
+    struct TListen {
+        std::string Address = "127.0.0.1";
+        std::uint16_t Port = 0;
+    };
+    std::optional<TListen> MetricsListen;
+    bool Diagnose = false;  // --diagnose: say why a ping to HOST cannot be sent, and stop
     bool Help = false;  // --help: print the usage and run nothing
     bool Outages = false;        // --outages: list the logged outages instead
     std::string Evidence;        // --evidence DIR: write the pack there instead

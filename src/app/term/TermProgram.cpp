@@ -8,13 +8,16 @@
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
+#include "app/term/Diagnosis.h"
 #include "app/term/EvidenceCommand.h"
 #include "app/term/HostNotFoundWatch.h"
+#include "app/term/MetricsBoard.h"
 #include "app/term/PathRun.h"
 #include "app/term/OutageReport.h"
 #include "app/term/TerminalWindow.h"
 #include "platform/SignalPipe.h"
 #include "platform/Terminal.h"
+#include "platform/net/HttpListener.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -91,7 +94,8 @@ private:
         // The labels show the counters as the last outcome left them; an
         // exchange that failed since then was counted but not shown.
         if (FController.Statistics().SentCount > 0) FController.Button_UpdateStatsClick();
-        FWindow.PrintStatistics();
+        if (FOptions.Json) FWindow.PrintJsonStatistics(FController.Statistics());
+        else FWindow.PrintStatistics();
         const int Status = ExitStatus();
         if (FController.ExchangeRunning()) {
             // Inside the exchange's wait: leaving the event loop would wait
@@ -160,6 +164,31 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
         }
         Controller.SetLogTable(Database.get());
     }
+    // The listener serves from a thread of its own, so a scrape never delays
+    // a request; it reads the snapshot published after each change.
+    TMetricsBoard Board;
+    std::unique_ptr<platform::HttpListener> Metrics;
+    if (Options.MetricsListen) {
+        try {
+            Metrics = std::make_unique<platform::HttpListener>(
+                Options.MetricsListen->Address, Options.MetricsListen->Port,
+                [&Board](const std::string& Head) { return Board.Respond(Head); });
+        } catch (const std::exception& Error) {
+            std::cerr << "harrowmark-term: " << Error.what() << '\n';
+            return 2;
+        }
+        const std::string& Address = Options.MetricsListen->Address;
+        std::cerr << "harrowmark-term: metrics at http://"
+                  << (Address.find(':') != std::string::npos ? "[" + Address + "]" : Address) << ':'
+                  << Metrics->Port() << "/metrics" << std::endl;
+        Window.OnChanged = [&] {
+            const TStatistics& Counters = Controller.Statistics();
+            Board.Publish({Options.Host, Counters.SentCount, Counters.ReceivedCount, Counters.LostCount,
+                           Window.LastRoundTripMs(), Window.Summary(), Controller.Alerts().Raised(TAlertKind::Loss),
+                           Controller.Alerts().Raised(TAlertKind::Latency)});
+        };
+        Window.OnChanged();
+    }
     platform::TSignalPipe Signals;
     TTerminalRun Run(Options, Window, Controller, Timer1, Client, Signals);
     Controller.SetStatisticsWindow(Options.StatisticsWindow);
@@ -197,6 +226,7 @@ int RunTerminal(int argc, char** argv)
         std::cout << TermUsage;
         return 0;
     }
+    if (Options.Diagnose) return Diagnose(Options, std::cout);
     if (Options.Path) return RunPath(Options);
     if (Options.Outages) return PrintOutages(Options, std::cout, std::cerr);
     if (!Options.Evidence.empty()) return WriteEvidence(argc, argv, Options, std::cout, std::cerr);

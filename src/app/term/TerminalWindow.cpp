@@ -1,5 +1,7 @@
 #include "app/term/TerminalWindow.h"
 
+#include "app/term/JsonOutcome.h"
+
 namespace harrowmark::app {
 
 namespace {
@@ -27,7 +29,8 @@ std::string FitToColumns(const std::string& Text, int Columns)
 
 TTerminalWindow::TTerminalWindow(const TTermOptions& Options, std::ostream& Out, std::ostream& Err,
                                  bool StatusLine, std::function<int()> Columns)
-    : FOptions(Options), FOut(Out), FErr(Err), FStatusLine(StatusLine), FColumns(std::move(Columns))
+    : FOptions(Options), FOut(Out), FErr(Err), FStatusLine(StatusLine && !Options.Json),
+      FColumns(std::move(Columns))
 {
 }
 
@@ -39,6 +42,12 @@ void TTerminalWindow::SetWindowCaption(const std::string& Text)
 
 void TTerminalWindow::AppendLogMemo(const std::string& Line)
 {
+    if (FOptions.Json) {
+        // Standard output is for JSON lines only.
+        FErr << Line << '\n';
+        FErr.flush();
+        return;
+    }
     ClearStatusLine();
     FOut << Line << '\n';
     FOut.flush();
@@ -52,6 +61,7 @@ void TTerminalWindow::AppendErrorMemo(const std::string& Line)
     FErr << Line << '\n';
     FErr.flush();
     DrawStatusLine();
+    if (OnChanged) OnChanged();
 }
 
 void TTerminalWindow::SetLabel(TLabel Label, const std::string& Text)
@@ -63,7 +73,7 @@ bool TTerminalWindow::CheckBoxChecked(TCheckBox Box) const
 {
     switch (Box) {
     case TCheckBox::UpdateDB: return FOptions.UpdateDB;
-    case TCheckBox::UpdateMemo: return FOptions.UpdateMemo;
+    case TCheckBox::UpdateMemo: return FOptions.UpdateMemo && !FOptions.Json;
     case TCheckBox::UpdateVerbose: return true;
     case TCheckBox::UpdateGraph: return false;  // no graph on a terminal
     }
@@ -89,10 +99,29 @@ void TTerminalWindow::PrintStatistics()
     FOut.flush();
 }
 
+void TTerminalWindow::PrintJsonStatistics(const TStatistics& Counters)
+{
+    FOut << StatisticsJson(JsonNow(), FOptions.Host, Counters, FSummary) << '\n';
+    FOut.flush();
+}
+
+void TTerminalWindow::ShowOutcome(const std::string& Host, const std::string& StatusWord,
+                                  const icmp::TReplyStatus& Status, std::int32_t Sequence)
+{
+    if (Status.ReplyStatusType == icmp::TReplyStatusTypes::rsEcho) {
+        FLastRoundTripMs = Status.UsRoundTripTime > 0 ? static_cast<double>(Status.UsRoundTripTime) / 1000
+                                                      : static_cast<double>(Status.MsRoundTripTime);
+    }
+    if (!FOptions.Json) return;
+    FOut << OutcomeJson(JsonNow(), Host, StatusWord, Status, Sequence) << '\n';
+    FOut.flush();
+}
+
 void TTerminalWindow::ShowWindowStatistics(const TWindowSummary& Summary)
 {
     FSummary = Summary;
     DrawStatusLine();
+    if (OnChanged) OnChanged();
 }
 
 void TTerminalWindow::ShowAlert(const TAlertEvent& Event, const std::string& Host)
@@ -101,6 +130,7 @@ void TTerminalWindow::ShowAlert(const TAlertEvent& Event, const std::string& Hos
     FErr << AlertText(Event, Host) << '\n';
     FErr.flush();
     DrawStatusLine();
+    if (OnChanged) OnChanged();
     if (OnAlert) OnAlert(Event, Host);
 }
 

@@ -11,7 +11,12 @@
 // The status line is cut to three columns less than the terminal is wide, so
 // neither it nor the terminal's "^C" after it wraps: "\r\e[K" clears only the
 // row the cursor is on.
+//
+// With --json, standard output carries JSON lines only (JsonOutcome.h): one
+// per outcome, flushed at once, and the closing statistics; there is no status
+// line, and the client's status texts go to standard error.
 
+#include "app/core/MonitorController.h"
 #include "app/core/WindowOperations.h"
 #include "app/term/TermOptions.h"
 
@@ -42,7 +47,12 @@ public:
     void SetBusyIndicator(bool) override {}
     void ShowWindowStatistics(const TWindowSummary& Summary) override;
     void ShowAlert(const TAlertEvent& Event, const std::string& Host) override;
+    void ShowOutcome(const std::string& Host, const std::string& StatusWord, const icmp::TReplyStatus& Status,
+                     std::int32_t Sequence) override;
 
+    // Called after each change the metrics show: the running statistics, an
+    // exchange's error, an alert.
+    std::function<void()> OnChanged;
     // Called after an alert's line is written (the alert command).
     std::function<void(const TAlertEvent& Event, const std::string& Host)> OnAlert;
 
@@ -50,8 +60,13 @@ public:
     // "Caption : value" line each, as the window's statistics group shows
     // them, then the running statistics after "Window : " once there are any.
     void PrintStatistics();
+    // The closing statistics as one JSON line (--json).
+    void PrintJsonStatistics(const TStatistics& Counters);
     // Draws the status line again, cut to the terminal's width as it is now.
     void RedrawStatusLine() { DrawStatusLine(); }
+    // The running statistics last shown, and the round trip of the last echo.
+    const std::optional<TWindowSummary>& Summary() const { return FSummary; }
+    std::optional<double> LastRoundTripMs() const { return FLastRoundTripMs; }
     // Lines written to the error memo so far.
     int ErrorLines() const { return FErrorLines; }
 
@@ -66,6 +81,7 @@ private:
     std::function<int()> FColumns;
     std::string FCaption;
     std::optional<TWindowSummary> FSummary;
+    std::optional<double> FLastRoundTripMs;
     std::array<std::string, 7> FLabels;
     int FErrorLines = 0;
 };

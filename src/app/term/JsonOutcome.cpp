@@ -1,0 +1,95 @@
+#include "app/term/JsonOutcome.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace harrowmark::app {
+
+using icmp::TReplyStatusTypes;
+
+namespace {
+
+QString Utf8(const std::string& Text)
+{
+    return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+}
+
+QString IsoTime(std::int64_t Time)
+{
+    return QDateTime::fromMSecsSinceEpoch(Time, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+std::string Line(const QJsonObject& Object)
+{
+    return QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+}  // namespace
+
+std::int64_t JsonNow()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+std::string OutcomeJson(std::int64_t Time, const std::string& Host, const std::string& StatusWord,
+                        const icmp::TReplyStatus& Status, std::int32_t Sequence)
+{
+    const bool Echo = Status.ReplyStatusType == TReplyStatusTypes::rsEcho;
+    // After a timeout the record's address and TTL are no datagram's: the
+    // client leaves "0.0.0.0" and the TTL of an earlier exchange.
+    const bool Matched = Status.ReplyStatusType != TReplyStatusTypes::rsTimeOut;
+    QJsonObject Object{
+        {"type", "outcome"},
+        {"time", IsoTime(Time)},
+        {"host", Utf8(Host)},
+        {"address", Matched ? QJsonValue(Utf8(Status.FromIpAddress)) : QJsonValue(QJsonValue::Null)},
+        {"status", StatusWord.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(Utf8(StatusWord))},
+        {"bytes", Status.BytesReceived},
+        {"seq", Sequence},
+    };
+    // Exchanges that measured no finer time count in whole milliseconds.
+    const std::int64_t Us =
+        Status.UsRoundTripTime > 0 ? Status.UsRoundTripTime : std::int64_t{Status.MsRoundTripTime} * 1000;
+    Object.insert("rtt_us", Echo ? QJsonValue(static_cast<qint64>(Us)) : QJsonValue(QJsonValue::Null));
+    Object.insert("ttl", Matched && Status.TimeToLive > 0 ? QJsonValue(Status.TimeToLive)
+                                                          : QJsonValue(QJsonValue::Null));
+    return Line(Object);
+}
+
+std::string StatisticsJson(std::int64_t Time, const std::string& Host, const TStatistics& Counters,
+                           const std::optional<TWindowSummary>& Window)
+{
+    const bool AnyReply = Counters.ReceivedCount > 0;
+    QJsonObject Object{
+        {"type", "statistics"},
+        {"time", IsoTime(Time)},
+        {"host", Utf8(Host)},
+        {"sent", Counters.SentCount},
+        {"received", Counters.ReceivedCount},
+        {"lost", Counters.LostCount},
+        {"loss_percent", Counters.SentCount > 0 ? 100.0 * Counters.LostCount / Counters.SentCount : 0.0},
+        {"min_ms", AnyReply ? QJsonValue(Counters.MinRoundTrip) : QJsonValue(QJsonValue::Null)},
+        {"max_ms", AnyReply ? QJsonValue(Counters.MaxRoundTrip) : QJsonValue(QJsonValue::Null)},
+    };
+    if (Window && Window->Outcomes > 0) {
+        const bool Replies = Window->Replies > 0;
+        const auto Figure = [Replies](double Ms) { return Replies ? QJsonValue(Ms) : QJsonValue(QJsonValue::Null); };
+        Object.insert("window", QJsonObject{
+                                    {"outcomes", static_cast<qint64>(Window->Outcomes)},
+                                    {"replies", static_cast<qint64>(Window->Replies)},
+                                    {"loss_percent", Window->LossPercent},
+                                    {"mean_ms", Figure(Window->Average)},
+                                    {"min_ms", Figure(Window->Minimum)},
+                                    {"max_ms", Figure(Window->Maximum)},
+                                    {"median_ms", Figure(Window->Median)},
+                                    {"p95_ms", Figure(Window->Percentile95)},
+                                    {"jitter_ms", Figure(Window->Jitter)},
+                                });
+    } else {
+        Object.insert("window", QJsonValue(QJsonValue::Null));
+    }
+    return Line(Object);
+}
+
+}  // namespace harrowmark::app
