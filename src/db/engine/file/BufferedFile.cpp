@@ -194,6 +194,7 @@ void TBufferedFile::FreeBuffers()
     }
     FBuffers.clear();
     FFirstBuffer = FLastBuffer = nullptr;
+    FHeaderImage.clear();
 }
 
 // --- Obtaining a buffer -------------------------------------------------------
@@ -237,6 +238,7 @@ TBuffer& TBufferedFile::ObtainBuffer(std::int32_t DefinitionPos, std::int32_t Nu
     MoveToFront(buffer);
     buffer.Initialize(DefinitionPos);
     buffer.FNumber = Number;
+    buffer.FDiskImage.clear();
     InsertSorted(std::move(owned));
     return buffer;
 }
