@@ -190,8 +190,9 @@ void TBufferedFile::FillRun(std::int32_t DefinitionPos, std::int32_t First, std:
             Wanted = TBufferRef(*buffer);
         }
     }
-    // Flags set by a flush during this read concern only this read.
-    for (std::int32_t i = 0; i < Count; ++i) {
+    // Flags set by a flush during this read concern only this read (each one
+    // set is listed in FWrittenDuringRead).
+    for (std::int32_t i = 0; i < Count && !FWrittenDuringRead.empty(); ++i) {
         if (TBuffer* buffer = FindBuffer(First + i))
             buffer->FReadFlag = false;
     }
