@@ -4,7 +4,10 @@
 //    inserting and flushing (there: one row per transaction, write-ahead log,
 //    no synchronous writes);
 //  - a full forward scan of 1,000,000 rows (there: a SELECT of all rows).
-// Each benchmark reports both rates and their ratio (Cairn / the other).
+// Both tables have the log table's eight columns (there: an AUTOINCREMENT
+// key) and get the same values. The two sides take turns over Rounds rounds;
+// each benchmark prints the ratio of the rates (Cairn / the other) of every
+// round as min/median/max.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -22,12 +25,23 @@
 #include "db/engine/data/LogTable.h"
 #include "db/engine/session/DataSession.h"
 #include "db/engine/table/DirectoryTables.h"
+#include "RoundRatios.h"
 
 namespace cairn {
 namespace {
 
-constexpr int AppendRows = 20000;
+constexpr int Rounds = 5;
+constexpr int AppendRows = 10000;  // per round
 constexpr int ScanRows = 1000000;
+
+// The row's values, the same on both sides.
+std::string HostOf(int Number)
+{
+    return "host" + std::to_string(Number % 50) + ".example";
+}
+constexpr const char* FromAddress = "192.0.2.7";
+constexpr const char* Status = "Echo";
+constexpr const char* ToAddress = "198.51.100.4";
 
 double Seconds(const std::chrono::steady_clock::time_point Start)
 {
@@ -57,7 +71,7 @@ public:
         FEngine.Initialize();
         FDirectory = &FEngine.StartDataSession<TDataSession>(FEngine).OpenDataDirectory("bench", Folder, false);
         TTableDefinition definition;
-        definition.Fields = test::LogTableFields();
+        definition.Fields = test::LogTableFields(true);
         CloseDataTable(*FDirectory, CreateDataTable(*FDirectory, "log", false, definition), false);
     }
 
@@ -73,12 +87,21 @@ public:
     static void Append(TDataCursor& Cursor, std::vector<std::uint8_t>& Row, int Number)
     {
         Cursor.InitRecord(Row);
-        const std::string host = "host" + std::to_string(Number % 50) + ".example";
-        Cursor.RecordFormat().PutField(3, Row, {reinterpret_cast<const std::uint8_t*>(host.data()), host.size()});
-        const std::int32_t roundTrip = Number % 300;
-        std::uint8_t bytes[4];
-        std::memcpy(bytes, &roundTrip, 4);
-        Cursor.RecordFormat().PutField(5, Row, bytes);
+        const auto text = [&](std::uint16_t Field, const std::string& Value) {
+            Cursor.RecordFormat().PutField(Field, Row,
+                                           {reinterpret_cast<const std::uint8_t*>(Value.data()), Value.size()});
+        };
+        const auto integer = [&](std::uint16_t Field, std::int32_t Value) {
+            std::uint8_t bytes[4];
+            std::memcpy(bytes, &Value, 4);
+            Cursor.RecordFormat().PutField(Field, Row, bytes);
+        };
+        text(3, HostOf(Number));
+        text(4, FromAddress);
+        integer(5, Number % 300);
+        integer(6, 32);
+        text(7, Status);
+        text(8, ToAddress);
         Cursor.AppendRecord(Row);
     }
 
@@ -95,9 +118,12 @@ public:
             throw std::runtime_error("cannot open the comparison database");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
-        Exec("CREATE TABLE log (Id INTEGER PRIMARY KEY, Timestamp REAL, Host TEXT, FromIpAddress TEXT,"
-             " MsRoundTripTime INTEGER, BytesReceived INTEGER)");
-        sqlite3_prepare_v2(FDb, "INSERT INTO log (Timestamp, Host, MsRoundTripTime) VALUES (julianday('now'), ?, ?)",
+        Exec("CREATE TABLE log (Id INTEGER PRIMARY KEY AUTOINCREMENT, Timestamp REAL, Host VARCHAR(30),"
+             " FromIpAddress VARCHAR(15), MsRoundTripTime INTEGER, BytesReceived INTEGER, Status VARCHAR(10),"
+             " ToIPAddress VARCHAR(15))");
+        sqlite3_prepare_v2(FDb,
+                           "INSERT INTO log (Timestamp, Host, FromIpAddress, MsRoundTripTime, BytesReceived, Status,"
+                           " ToIPAddress) VALUES (julianday('now'), ?, ?, ?, ?, ?, ?)",
                            -1, &FInsert, nullptr);
     }
     ~TSqliteLog()
@@ -111,9 +137,13 @@ public:
     // Without an open transaction each insert is a transaction of its own.
     void Append(int Number)
     {
-        const std::string host = "host" + std::to_string(Number % 50) + ".example";
+        const std::string host = HostOf(Number);
         sqlite3_bind_text(FInsert, 1, host.c_str(), static_cast<int>(host.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(FInsert, 2, Number % 300);
+        sqlite3_bind_text(FInsert, 2, FromAddress, -1, SQLITE_STATIC);
+        sqlite3_bind_int(FInsert, 3, Number % 300);
+        sqlite3_bind_int(FInsert, 4, 32);
+        sqlite3_bind_text(FInsert, 5, Status, -1, SQLITE_STATIC);
+        sqlite3_bind_text(FInsert, 6, ToAddress, -1, SQLITE_STATIC);
         if (sqlite3_step(FInsert) != SQLITE_DONE)
             throw std::runtime_error(sqlite3_errmsg(FDb));
         sqlite3_reset(FInsert);
@@ -139,11 +169,31 @@ private:
     sqlite3_stmt* FInsert = nullptr;
 };
 
-void Report(benchmark::State& State, int Rows, double CairnSeconds, double OtherSeconds)
+// Runs Cairn's and the other's work of one round in turns (who goes first
+// alternates) and adds the ratio of the rates, Cairn / the other.
+template <typename TCairnWork, typename TOtherWork>
+void Round(int Number, TRoundRatios& Ratios, TCairnWork Cairn, TOtherWork Other)
 {
-    State.counters["cairn_rows_per_s"] = Rows / CairnSeconds;
-    State.counters["sqlite_rows_per_s"] = Rows / OtherSeconds;
-    State.counters["ratio"] = OtherSeconds / CairnSeconds;
+    double cairnSeconds = 0;
+    double otherSeconds = 0;
+    const auto timeCairn = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        Cairn();
+        cairnSeconds = Seconds(start);
+    };
+    const auto timeOther = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        Other();
+        otherSeconds = Seconds(start);
+    };
+    if (Number % 2 == 0) {
+        timeCairn();
+        timeOther();
+    } else {
+        timeOther();
+        timeCairn();
+    }
+    Ratios.Add(otherSeconds / cairnSeconds);
 }
 
 void BM_SharedTableAppends(benchmark::State& State)
@@ -153,15 +203,23 @@ void BM_SharedTableAppends(benchmark::State& State)
         TCairnLog cairn(folder.Path());
         auto cursor = cairn.Open(false);
         std::vector<std::uint8_t> row(cursor->RecordSize());
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < AppendRows; ++i)
-            TCairnLog::Append(*cursor, row, i);
-        const double cairnSeconds = Seconds(start);
         TSqliteLog other(folder.Path());
-        start = std::chrono::steady_clock::now();
-        for (int i = 0; i < AppendRows; ++i)
-            other.Append(i);
-        Report(State, AppendRows, cairnSeconds, Seconds(start));
+        TRoundRatios ratios;
+        int next = 0;
+        for (int round = 0; round < Rounds; ++round) {
+            const int first = next;
+            Round(round, ratios,
+                  [&] {
+                      for (int i = first; i < first + AppendRows; ++i)
+                          TCairnLog::Append(*cursor, row, i);
+                  },
+                  [&] {
+                      for (int i = first; i < first + AppendRows; ++i)
+                          other.Append(i);
+                  });
+            next += AppendRows;
+        }
+        ratios.Report(State, "single-row appends, rows/s cairn / sqlite");
     }
 }
 
@@ -185,17 +243,21 @@ void BM_ForwardScan(benchmark::State& State)
 
         auto reader = cairn.Open(false);
         std::vector<std::uint8_t> row(reader->RecordSize());
-        auto start = std::chrono::steady_clock::now();
-        int rows = 0;
-        reader->SetToBegin();
-        while (reader->GetNextRecord(row) == ReadOK)
-            ++rows;
-        const double cairnSeconds = Seconds(start);
-        start = std::chrono::steady_clock::now();
-        const int otherRows = other.ScanAll();
-        Report(State, rows, cairnSeconds, Seconds(start));
-        if (rows != ScanRows || otherRows != ScanRows)
-            State.SkipWithError("a scan missed rows");
+        TRoundRatios ratios;
+        for (int round = 0; round < Rounds; ++round) {
+            int rows = 0;
+            int otherRows = 0;
+            Round(round, ratios,
+                  [&] {
+                      reader->SetToBegin();
+                      while (reader->GetNextRecord(row) == ReadOK)
+                          ++rows;
+                  },
+                  [&] { otherRows = other.ScanAll(); });
+            if (rows != ScanRows || otherRows != ScanRows)
+                State.SkipWithError("a scan missed rows");
+        }
+        ratios.Report(State, "forward scan of 1,000,000 rows, rows/s cairn / sqlite");
     }
 }
 

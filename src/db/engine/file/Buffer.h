@@ -87,6 +87,9 @@ private:
     TBuffer* FPrevBuffer = nullptr;  // towards the most recently used end
     bool FCached = false;            // in its file's cache
     bool FOrphan = false;            // dropped from the cache while in use
+    // The block as the file holds it, where its file keeps that (see
+    // TBufferedFile); empty: not known.
+    std::vector<std::uint8_t> FDiskImage;
 };
 
 // A pinned buffer: holds one use of a buffer obtained from GetBuffer and

@@ -108,14 +108,22 @@ std::int64_t TBufferedFile::BlockOffset(std::int32_t Number) const
 
 // --- The two lists ----------------------------------------------------------
 
+// A forward scan caches blocks past the highest one and recycles the lowest:
+// both ends are looked at before searching.
 TBufferedFile::TBufferList::iterator TBufferedFile::LowerBound(std::int32_t Number)
 {
+    if (FBuffers.empty() || FBuffers.back()->FNumber < Number)
+        return FBuffers.end();
+    if (FBuffers.front()->FNumber >= Number)
+        return FBuffers.begin();
     return std::lower_bound(FBuffers.begin(), FBuffers.end(), Number,
         [](const std::unique_ptr<TBuffer>& b, std::int32_t n) { return b->FNumber < n; });
 }
 
 TBuffer* TBufferedFile::FindBuffer(std::int32_t Number) const
 {
+    if (FBuffers.empty() || FBuffers.back()->FNumber < Number || FBuffers.front()->FNumber > Number)
+        return nullptr;
     const auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), Number,
         [](const std::unique_ptr<TBuffer>& b, std::int32_t n) { return b->FNumber < n; });
     return it != FBuffers.end() && (*it)->FNumber == Number ? it->get() : nullptr;
@@ -194,6 +202,7 @@ void TBufferedFile::FreeBuffers()
     }
     FBuffers.clear();
     FFirstBuffer = FLastBuffer = nullptr;
+    FHeaderImage.clear();
 }
 
 // --- Obtaining a buffer -------------------------------------------------------
@@ -237,6 +246,7 @@ TBuffer& TBufferedFile::ObtainBuffer(std::int32_t DefinitionPos, std::int32_t Nu
     MoveToFront(buffer);
     buffer.Initialize(DefinitionPos);
     buffer.FNumber = Number;
+    buffer.FDiskImage.clear();
     InsertSorted(std::move(owned));
     return buffer;
 }

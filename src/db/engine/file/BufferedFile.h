@@ -30,6 +30,14 @@
 //     cache: a block that a flush (making room during the run) wrote after
 //     the read is left as it is when cached, and not cached from the run when
 //     its buffer was recycled meanwhile.
+//  8. A kept disk image (a cached block's, where KeepsDiskImages, and the
+//     first HeaderSector bytes of the header) holds the bytes the file holds
+//     there: it is taken from a whole read or a completed write, dropped
+//     before any other write over those bytes or a cut below them, and goes
+//     with its buffer and with the cache. Like the cache, it trusts that
+//     another process's change is seen (and the cache dropped) before this
+//     one writes. KnownBytes answers the journal from these images, so a
+//     change need not read back what it overwrites.
 //
 // A block is obtained pinned (TBufferRef) and released when the pin goes.
 // Not thread-safe: the cache belongs to one shared table object and is used
@@ -61,6 +69,13 @@ public:
 
     // Frees every buffer without writing, then closes (callers flush first).
     void CloseFile() override;
+    // Keep the header's image (invariant 8) as they read or write it.
+    std::int64_t Read(void* Buffer, std::size_t Count, bool IgnoreLessBytes = false) override;
+    void Write(const void* Buffer, std::size_t Count) override;
+    bool KnownBytes(std::int64_t Offset, std::span<std::uint8_t> Into) override;
+
+    // The part of the header whose image is kept: each kind's header proper.
+    static constexpr std::int64_t HeaderSector = 512;
 
     // --- what a kind of table file supplies ---
     virtual std::unique_ptr<TBuffer> NewBuffer();
@@ -147,6 +162,10 @@ public:
     static constexpr std::int64_t BufferObjectSize = 128;
 
 protected:
+    // Whether cached blocks keep their disk image (invariant 8): for files
+    // whose blocks a change mostly overwrites in place.
+    virtual bool KeepsDiskImages() const { return false; }
+    void Overwriting(std::int64_t Offset, std::size_t Count) noexcept override;
     bool TableExclusive() const;
     void MarkWrittenTo();
     // An operating-system flush when the session forces one after every write.
@@ -164,8 +183,10 @@ private:
     bool ChangedByOthers(TBufferCursor* Cursor);
     TBufferRef ReadRun(TBufferCursor* Cursor, std::int32_t DefinitionPos, std::uint8_t Direction,
                        bool ReadAhead, std::int32_t Number);
-    void FillRun(std::int32_t DefinitionPos, std::int32_t First, std::int32_t Count,
+    // `Read` of the Count blocks were read whole from the file.
+    void FillRun(std::int32_t DefinitionPos, std::int32_t First, std::int32_t Count, std::int32_t Read,
                  std::int32_t Number, TBufferRef& Wanted);
+    void KeepDiskImage(TBuffer& Buffer, std::span<const std::uint8_t> Image);
     bool ShortReadTolerated() const;
     bool WrittenDuringRead(std::int32_t Number) const;
     TBuffer& ObtainBuffer(std::int32_t DefinitionPos, std::int32_t Number);
@@ -188,6 +209,7 @@ private:
     // after the read: their image in FReadBuffer is stale.
     std::vector<std::int32_t> FWrittenDuringRead;
     std::vector<std::uint8_t> FWriteBuffer;
+    std::vector<std::uint8_t> FHeaderImage;
     TBuffer* FFirstBuffer = nullptr;
     TBuffer* FLastBuffer = nullptr;
     TBufferList FBuffers;

@@ -5,6 +5,7 @@
 #include "db/engine/core/ErrorCodes.h"
 
 #include <algorithm>
+#include <limits>
 #include <span>
 
 namespace cairn {
@@ -138,7 +139,8 @@ TBufferRef TBufferedFile::ReadRun(TBufferCursor* Cursor, std::int32_t Definition
     FReadFilePos = BlockOffset(first);
     FReadSize = static_cast<std::int64_t>(whole) * static_cast<std::int64_t>(blockSize);
     try {
-        FillRun(DefinitionPos, first, whole, Number, wanted);
+        FillRun(DefinitionPos, first, whole, static_cast<std::int32_t>(static_cast<std::size_t>(got) / blockSize),
+                Number, wanted);
     } catch (...) {
         FReadFilePos = -1;
         FReadSize = 0;
@@ -154,7 +156,7 @@ TBufferRef TBufferedFile::ReadRun(TBufferCursor* Cursor, std::int32_t Definition
 }
 
 void TBufferedFile::FillRun(std::int32_t DefinitionPos, std::int32_t First, std::int32_t Count,
-                            std::int32_t Number, TBufferRef& Wanted)
+                            std::int32_t Read, std::int32_t Number, TBufferRef& Wanted)
 {
     const std::size_t blockSize = IOBlockSize();
     for (std::int32_t i = 0; i < Count; ++i) {
@@ -168,13 +170,19 @@ void TBufferedFile::FillRun(std::int32_t DefinitionPos, std::int32_t First, std:
             // block was not cached when the read began, so it was not written.)
             continue;
         }
+        bool fresh = false;
         if (buffer == nullptr) {
             buffer = &ObtainBuffer(DefinitionPos, number);
-            buffer->Read(image);
+            fresh = true;
         } else if (buffer->FReadFlag) {
             buffer->FReadFlag = false;  // written after this read: the image is stale
         } else if (!buffer->FIsDirty && buffer->FUseCount == 0) {
+            fresh = true;
+        }
+        if (fresh) {
             buffer->Read(image);
+            if (i < Read)  // not the zeros past a short read
+                KeepDiskImage(*buffer, image);
         }
         if (number == Number) {
             // Pinned at once, so the rest of the run cannot recycle it.
@@ -182,11 +190,91 @@ void TBufferedFile::FillRun(std::int32_t DefinitionPos, std::int32_t First, std:
             Wanted = TBufferRef(*buffer);
         }
     }
-    // Flags set by a flush during this read concern only this read.
-    for (std::int32_t i = 0; i < Count; ++i) {
+    // Flags set by a flush during this read concern only this read (each one
+    // set is listed in FWrittenDuringRead).
+    for (std::int32_t i = 0; i < Count && !FWrittenDuringRead.empty(); ++i) {
         if (TBuffer* buffer = FindBuffer(First + i))
             buffer->FReadFlag = false;
     }
+}
+
+void TBufferedFile::KeepDiskImage(TBuffer& Buffer, std::span<const std::uint8_t> Image)
+{
+    if (KeepsDiskImages())
+        Buffer.FDiskImage.assign(Image.begin(), Image.end());
+}
+
+std::int64_t TBufferedFile::Read(void* Buffer, std::size_t Count, bool IgnoreLessBytes)
+{
+    const std::int64_t at = GetPos();
+    const std::int64_t read = TEngineFile::Read(Buffer, Count, IgnoreLessBytes);
+    if (at == 0 && read >= HeaderSector) {
+        const auto* bytes = static_cast<const std::uint8_t*>(Buffer);
+        FHeaderImage.assign(bytes, bytes + HeaderSector);
+    }
+    return read;
+}
+
+void TBufferedFile::Write(const void* Buffer, std::size_t Count)
+{
+    const std::int64_t at = GetPos();
+    TEngineFile::Write(Buffer, Count);
+    if (at == 0 && Count >= static_cast<std::size_t>(HeaderSector)) {
+        const auto* bytes = static_cast<const std::uint8_t*>(Buffer);
+        FHeaderImage.assign(bytes, bytes + HeaderSector);
+    }
+}
+
+void TBufferedFile::Overwriting(std::int64_t Offset, std::size_t Count) noexcept
+{
+    // Count 0 cuts the file at Offset: everything from there on goes.
+    const std::int64_t end =
+        Count == 0 ? std::numeric_limits<std::int64_t>::max() : Offset + static_cast<std::int64_t>(Count);
+    if (Offset < static_cast<std::int64_t>(FHeaderImage.size()))
+        FHeaderImage.clear();
+    const std::int64_t blockSize = IOBlockSize();
+    if (!KeepsDiskImages() || end <= HeaderSize() || blockSize <= 0)
+        return;
+    if (Count == 0) {
+        for (const std::unique_ptr<TBuffer>& buffer : FBuffers) {
+            if (BlockOffset(buffer->FNumber) + blockSize > Offset)
+                buffer->FDiskImage.clear();
+        }
+        return;
+    }
+    const std::int64_t first = (std::max(Offset, HeaderSize()) - HeaderSize()) / blockSize + 1;
+    const std::int64_t last = (end - 1 - HeaderSize()) / blockSize + 1;
+    for (std::int64_t number = first; number <= last && number <= std::numeric_limits<std::int32_t>::max(); ++number) {
+        if (TBuffer* buffer = FindBuffer(static_cast<std::int32_t>(number)))
+            buffer->FDiskImage.clear();
+    }
+}
+
+bool TBufferedFile::KnownBytes(std::int64_t Offset, std::span<std::uint8_t> Into)
+{
+    const std::int64_t end = Offset + static_cast<std::int64_t>(Into.size());
+    if (Offset < 0 || Into.empty())
+        return false;
+    if (end <= static_cast<std::int64_t>(FHeaderImage.size())) {
+        std::copy_n(FHeaderImage.begin() + Offset, Into.size(), Into.begin());
+        return true;
+    }
+    const std::int64_t blockSize = IOBlockSize();
+    if (Offset < HeaderSize() || blockSize <= 0)
+        return false;
+    for (std::int64_t at = Offset; at < end;) {
+        const std::int64_t number = (at - HeaderSize()) / blockSize + 1;
+        if (number > std::numeric_limits<std::int32_t>::max())
+            return false;
+        const TBuffer* buffer = FindBuffer(static_cast<std::int32_t>(number));
+        if (buffer == nullptr || static_cast<std::int64_t>(buffer->FDiskImage.size()) != blockSize)
+            return false;
+        const std::int64_t start = BlockOffset(static_cast<std::int32_t>(number));
+        const std::int64_t part = std::min(end, start + blockSize) - at;
+        std::copy_n(buffer->FDiskImage.begin() + (at - start), part, Into.begin() + (at - Offset));
+        at += part;
+    }
+    return true;
 }
 
 }  // namespace cairn

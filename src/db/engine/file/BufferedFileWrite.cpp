@@ -50,7 +50,6 @@ void TBufferedFile::CoverNextFlush(TWriteJournal& Journal, bool Header)
 {
     // Each kind's header proper is its file's first sector; the definitions
     // after it change seldom, and the journal takes them when they are written.
-    constexpr std::int64_t HeaderSector = 512;
     if (Header)
         Journal.Cover(*this, 0, std::min(HeaderSize(), HeaderSector));
     const auto blockSize = static_cast<std::int64_t>(IOBlockSize());
@@ -118,6 +117,8 @@ void TBufferedFile::WriteRun(const std::vector<TBuffer*>& Run)
         Seek(0, BlockOffset(Run.front()->FNumber));
         Write(FWriteBuffer.data(), FWriteBuffer.size());
     }
+    for (std::size_t i = 0; i < Run.size(); ++i)
+        KeepDiskImage(*Run[i], std::span<const std::uint8_t>(FWriteBuffer.data() + i * blockSize, blockSize));
     ++FWrites;
     MarkWrittenTo();
 }

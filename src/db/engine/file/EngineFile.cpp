@@ -179,14 +179,23 @@ std::string TEngineFile::ReadString()
 
 void TEngineFile::Write(const void* Buffer, std::size_t Count)
 {
+    const std::int64_t at = GetPos();
     if (FJournal != nullptr)
-        FJournal->BeforeWrite(*this, GetPos(), Count);
+        FJournal->BeforeWrite(*this, at, Count);
+    Overwriting(at, Count);
     const std::int64_t written = OpenBase().Write(FHandle, Buffer, Count);
     if (written > 0)
         ++FWritesTaken;
     if (written < 0 || static_cast<std::size_t>(written) != Count)
         RaiseFileError(CAIRN_WRITEERR);
 }
+
+bool TEngineFile::KnownBytes(std::int64_t, std::span<std::uint8_t>)
+{
+    return false;
+}
+
+void TEngineFile::Overwriting(std::int64_t, std::size_t) noexcept {}
 
 void TEngineFile::WriteString(const std::string& Value)
 {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace cairn {
@@ -63,6 +64,10 @@ public:
     virtual void Write(const void* Buffer, std::size_t Count);
     // Forces the file to the device (memory files: nothing).
     virtual void Flush();
+    // Fills `Into` with the bytes at `Offset` as the file holds them when
+    // this object knows them without reading (a cache's images); false
+    // otherwise. Neither the position nor the file changes.
+    virtual bool KnownBytes(std::int64_t Offset, std::span<std::uint8_t> Into);
     // Writes that the operating system took at least in part, failed ones
     // included: whether a failed operation may have changed the file.
     std::int64_t WritesTaken() const { return FWritesTaken; }
@@ -110,6 +115,10 @@ protected:
     // Raises the code behind a negated registry result.
     [[noreturn]] void RaiseResult(std::int32_t Result) const;
     TBaseFile& OpenBase() const;
+    // Told of every write (0 bytes: a cut there) after the journal has its
+    // original bytes and before it goes out: what was known of those bytes
+    // no longer holds.
+    virtual void Overwriting(std::int64_t Offset, std::size_t Count) noexcept;
 
 private:
     // Takes a registry result: the new handle, or raises its code.

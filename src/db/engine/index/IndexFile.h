@@ -131,6 +131,8 @@ public:
 
     // --- the buffered file's values ---
     std::unique_ptr<TBuffer> NewBuffer() override;
+    // An insert overwrites a leaf and often a node above it in place.
+    bool KeepsDiskImages() const override { return true; }
     [[noreturn]] void BuffersCorrupt() override;
     void CheckNewBlock() override;
     void IncIOBlocksUsed() override;

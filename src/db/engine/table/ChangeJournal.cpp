@@ -189,7 +189,10 @@ void TChangeJournal::Cover(TEngineFile& File, std::int64_t Offset, std::int64_t 
         }
         std::int64_t gapEnd = next == covered.end() ? end : std::min(end, next->first);
         gapEnd = std::min<std::int64_t>(gapEnd, at + static_cast<std::int64_t>(RecordImageBytes));
-        FPending.push_back({static_cast<std::uint8_t>(kind), at, ReadAt(File, at, static_cast<std::size_t>(gapEnd - at))});
+        std::vector<std::uint8_t> original(static_cast<std::size_t>(gapEnd - at));
+        if (!File.KnownBytes(at, original))
+            original = ReadAt(File, at, original.size());
+        FPending.push_back({static_cast<std::uint8_t>(kind), at, std::move(original)});
         covered[at] = gapEnd;
         pendingBytes += static_cast<std::size_t>(gapEnd - at);
         at = gapEnd;

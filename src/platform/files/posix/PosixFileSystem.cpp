@@ -103,7 +103,13 @@ public:
     {
         // A few rounds: each lost race means the path changed under us.
         for (int attempt = 0; attempt < 8; ++attempt) {
-            const int fd = ::open(path.c_str(), FlagsFor(options), 0666);
+            // Without the access time: a table's files are read right after
+            // each write (change detection, the journal's check), and each
+            // such read would dirty the inode. Refused where we do not own
+            // the file; then as usual.
+            int fd = ::open(path.c_str(), FlagsFor(options) | O_NOATIME, 0666);
+            if (fd < 0 && errno == EPERM)
+                fd = ::open(path.c_str(), FlagsFor(options), 0666);
             if (fd < 0) {
                 error = errno;
                 return nullptr;

@@ -331,6 +331,65 @@ TEST_F(BufferedFileTest, AShortReadIsAcceptedForAnExclusiveTableWhoseBlocksAreNo
     EXPECT_EQ(ErrorCodeOf([&] { FFile.GetBuffer(&FCursor, 0, kNone, false, 3, ref); }), CAIRN_READERR);
 }
 
+// The journal takes what a change overwrites from these images: one that is
+// not the file's bytes would be put back by an undo.
+TEST_F(BufferedFileTest, KnownBytesAreTheFilesBytesAndNoWriteLeavesAStaleImage)
+{
+    FFile.FKeepDiskImages = true;
+    Populate(8);  // longer than the header's image
+    const auto known = [&](std::int64_t Offset, std::size_t Count) -> std::vector<std::uint8_t> {
+        std::vector<std::uint8_t> bytes(Count);
+        return FFile.KnownBytes(Offset, bytes) ? bytes : std::vector<std::uint8_t>{};
+    };
+    const auto filled = [](std::size_t Count, std::uint8_t Value) { return std::vector<std::uint8_t>(Count, Value); };
+    const std::uint8_t byte = 0x77;
+    std::vector<std::uint8_t> header(TBufferedFile::HeaderSector);
+    {
+        TFileSectionLock section(FFile);
+        FFile.Seek(0, 0);
+        FFile.Read(header.data(), header.size(), true);
+    }
+    EXPECT_EQ(known(0, 16), std::vector<std::uint8_t>(header.begin(), header.begin() + 16)) << "the header read";
+    {
+        TFileSectionLock section(FFile);
+        FFile.Seek(0, 100);
+        FFile.Write(&byte, 1);
+    }
+    EXPECT_TRUE(known(0, 16).empty()) << "the header overwritten";
+
+    Get(1);
+    Get(2);
+    std::vector<std::uint8_t> across = filled(FFile.FBlockSize - 4, 1);
+    across.insert(across.end(), 8, 2);
+    EXPECT_EQ(known(Offset(1) + 4, across.size()), across) << "two cached blocks";
+    EXPECT_TRUE(known(Offset(3), 1).empty()) << "a block not cached";
+    EXPECT_TRUE(known(Offset(2) + FFile.FBlockSize - 1, 2).empty()) << "runs into a block not cached";
+
+    Dirty(2, 0x22);
+    EXPECT_EQ(known(Offset(2), 4), filled(4, 2)) << "changed only in memory";
+    FFile.FlushBuffers();
+    EXPECT_EQ(known(Offset(2), 4), filled(4, 0x22)) << "written";
+
+    Dirty(2, 0x55);
+    FFaults.ShortenNextWrite(10);
+    EXPECT_EQ(ErrorCodeOf([&] { FFile.FlushBuffers(); }), CAIRN_WRITEERR);
+    EXPECT_TRUE(known(Offset(2), 4).empty()) << "a failed write leaves the file unknown";
+
+    {
+        TFileSectionLock section(FFile);
+        FFile.Seek(0, Offset(1) + 9);
+        FFile.Write(&byte, 1);
+    }
+    EXPECT_TRUE(known(Offset(1), 4).empty()) << "written past the cache";
+    Get(3);
+    {
+        TFileSectionLock section(FFile);
+        FFile.Seek(0, Offset(3) + 5);
+        FFile.Write(nullptr, 0);
+    }
+    EXPECT_TRUE(known(Offset(3), 4).empty()) << "cut";
+}
+
 TEST_F(BufferedFileTest, PinsSurviveDroppingTheCacheAndReleaseOnUnwinding)
 {
     Populate(3);

@@ -105,6 +105,7 @@ public:
     bool RepairHeader(TBufferCursor*, bool) override { return true; }
     bool CheckForChanges() override;
     bool WriteDefinitions() override;
+    bool KeepsDiskImages() const override { return FKeepDiskImages; }
 
     // Creates the file with `Blocks` blocks, block N filled with the byte N.
     void CreateWithBlocks(const std::string& Path, std::int32_t Blocks);
@@ -117,6 +118,7 @@ public:
     bool FDefinitionsDirty = false;
     std::int32_t FMaxBuffersSetting = 16;
     std::int32_t FExpand = 4;
+    bool FKeepDiskImages = false;
     std::int32_t FReadAhead = 1;
     // Every block, header and definition write, in order: FLogName + " block",
     // FLogName + " header", FLogName + " definitions".
