@@ -41,10 +41,13 @@ function(harrowmark_fuzz_test fuzzer)
     endforeach()
     # An input counts as hung only after a minute: on a busy machine a
     # sanitized input may take seconds, and the run must still end within
-    # the test's own limit.
+    # the test's own limit. The seed is fixed so that every machine tries the
+    # same inputs in the same order (a slower one just fewer of them): a test
+    # run must not stumble on a new finding by chance; long runs, which look
+    # for findings, take a seed of their own.
     add_test(NAME ${name}
       COMMAND sh -c "rm -rf '${found}' && mkdir -p '${found}' && exec '${HARROWMARK_FUZZ_DIR}/${fuzzer}' \
--runs=3000 -max_total_time=30 -timeout=60 -print_final_stats=1 '${found}'${corpora}")
+-seed=1 -runs=3000 -max_total_time=30 -timeout=60 -print_final_stats=1 '${found}'${corpora}")
   else()
     add_test(NAME ${name} COMMAND sh -c "echo 'clang++ cannot build libFuzzer targets here'; exit 77")
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
