@@ -667,10 +667,14 @@ TEST_F(TermInNamespace, CtrlCDoesNotWaitForTheReplyUnderWay)
     const TStartedTerm Started = StartTerm(
         {"ip", "netns", "exec", Net->Name(), HARROWMARK_TERM_PROGRAM, "-W", "9.999", "-i", "99", "--no-db", "127.0.0.1"},
         false);
-    // The exchange holds its socket open while it waits.
+    // The exchange holds its socket open while it waits. The child is "ip"
+    // until it executes the program, and ip's own netlink socket must not
+    // count: the program catches Ctrl+C before it opens any socket.
+    const std::string Proc = "/proc/" + std::to_string(Started.Child);
     const auto Waiting = [&] {
         std::error_code Error;
-        for (const auto& Fd : std::filesystem::directory_iterator("/proc/" + std::to_string(Started.Child) + "/fd", Error))
+        if (!std::filesystem::equivalent(Proc + "/exe", HARROWMARK_TERM_PROGRAM, Error)) return false;
+        for (const auto& Fd : std::filesystem::directory_iterator(Proc + "/fd", Error))
             if (std::filesystem::read_symlink(Fd.path(), Error).string().rfind("socket:", 0) == 0) return true;
         return false;
     };
