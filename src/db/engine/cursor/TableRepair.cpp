@@ -1,12 +1,57 @@
 #include "db/engine/cursor/TableRepair.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "db/engine/core/ErrorCodes.h"
 #include "db/engine/cursor/RecordDescription.h"
 #include "db/engine/data/DataErrors.h"
+#include "db/engine/data/RecordHashBatch.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/data/SlotScan.h"
 
 namespace cairn {
+
+namespace {
+
+// Whether an active slot, read at the header's record length, holds the
+// hash its bytes give: a record written at that length.
+bool HasSoundRecord(TDataFile& Data, const std::string& TableName)
+{
+    if (Data.RecordLength() < RecordFieldsOffset)
+        return false;
+    std::optional<TRecordFormat> format;
+    try {
+        format.emplace(Data.DataEngine(), TableName, Data.FieldDefinitions(), Data.RecordLength(), Data.LocaleID());
+    } catch (const ECairnEngineError&) {
+        // The fields do not fit the length. With no BLOB field a hash covers
+        // the whole record, which no field definition is needed to read.
+        format.emplace(Data.DataEngine(), TableName, std::vector<TFieldDefinition>{}, Data.RecordLength(),
+                       Data.LocaleID());
+    }
+    const std::int64_t inFile = std::max<std::int64_t>(0, Data.GetSize() - Data.HeaderSize()) / Data.RecordLength();
+    const auto count = static_cast<std::int32_t>(std::clamp<std::int64_t>(inFile, 0, Data.IOBlocksUsed()));
+    if (count == 0)
+        return false;
+    std::int64_t added = 0;
+    std::int64_t wrong = 0;
+    TRecordHashBatch hashes(*format, [&wrong](std::int32_t, const TMd5Digest&) { ++wrong; });
+    TSlotScan scan(Data, 1, count);
+    for (std::int32_t number = 1; number <= count; ++number) {
+        try {
+            const TRecord* slot = scan.Next();
+            if (slot != nullptr && slot->Status() == RecordActive) {
+                hashes.Add(number, slot->Data());
+                ++added;
+            }
+        } catch (const ECairnEngineError&) {
+        }
+    }
+    hashes.Flush();
+    return added > wrong;
+}
+
+}  // namespace
 
 TTableRepair::TTableRepair(TDataTable& Table, std::string TableName, TBufferCursor* ReadAhead, TLog Log)
     : FTable(Table), FTableName(std::move(TableName)), FReadAhead(ReadAhead), FLog(std::move(Log))
@@ -29,6 +74,7 @@ bool TTableRepair::Run()
     // slot would be read at the wrong size.
     if (data.FieldCount() == 0)
         data.DataEngine().RaiseError(CAIRN_HEADERCORRUPT, TableErrorNames(FTableName));
+    RefuseToMoveSoundRecords();
     const std::int32_t head = data.Header().NextFreeRecord;
     // An index file recreated at open for this repair has no primary index
     // yet: the automatic one, which the rebuild below fills.
@@ -52,6 +98,20 @@ bool TTableRepair::Run()
     }
     Finish();
     return FFound == 0;
+}
+
+// Records whose hashes are right at the header's record length were written
+// at it: what is damaged is the field definitions, and a record length
+// taken from them would read every record at the wrong place and cut the
+// file to the new length. Nothing is written yet: the repair refuses.
+void TTableRepair::RefuseToMoveSoundRecords()
+{
+    TDataFile& data = FTable.DataFile();
+    if (data.RepairedRecordLength() == data.RecordLength() || !HasSoundRecord(data, FTableName))
+        return;
+    Log("Invalid physical record length in table header, its records are sound at this length and the field "
+        "definitions do not fit it, error cannot be fixed");
+    data.DataEngine().RaiseError(CAIRN_HEADERCORRUPT, TableErrorNames(FTableName));
 }
 
 void TTableRepair::RepairHeaders()

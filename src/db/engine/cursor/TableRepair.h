@@ -52,10 +52,12 @@ public:
     TTableRepair(TDataTable& Table, std::string TableName, TBufferCursor* ReadAhead, TLog Log);
 
     // Runs the repair; true when nothing was found. Raises 8961 when the
-    // header holds no field to read the records with.
+    // header holds no field to read the records with, or when the fields
+    // give a record length other than the one its sound records have.
     bool Run();
 
 private:
+    void RefuseToMoveSoundRecords();
     void RepairHeaders();
     void WalkFreeChain(std::int32_t Head);
     void RelayFreeChain();

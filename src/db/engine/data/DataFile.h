@@ -90,6 +90,8 @@ public:
     bool RepairHeader(TBufferCursor* cursor, bool verifyOnly) override;
     // The same with an explicit receiver of the findings.
     bool RepairHeader(bool verifyOnly, const std::function<void(const std::string&)>& log);
+    // The record length the repair of the header would set, changing nothing.
+    std::uint16_t RepairedRecordLength() const;
     void ReadFieldDefinitions();
     bool WriteFieldDefinitions();
     bool WriteDefinitions() override { return WriteFieldDefinitions(); }

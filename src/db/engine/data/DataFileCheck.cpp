@@ -135,7 +135,49 @@ void CheckSettings(TFieldDefinition& field, THeaderFindings& findings)
     }
 }
 
+// Mends (as findings allow) each field and returns the running length
+// after the last; BlobFields gets the number of BLOB fields.
+std::uint32_t RepairFields(std::vector<TFieldDefinition>& fields, THeaderFindings& findings,
+                           std::uint16_t& blobFields)
+{
+    std::uint32_t running = FirstFieldOffset;
+    blobFields = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        TFieldDefinition& field = fields[i];
+        field.DataDecimals = field.Decimals;
+        CheckName(field, i + 1, fields, findings);
+        CheckSettings(field, findings);
+        CheckType(field, findings);
+        field.DataSize = DataSizeOf(field.DataType, field.SubType, field.Length);
+        if (field.Offset != running &&
+            findings.Found("Invalid field offset for field " + field.FieldName + " in table header"))
+            field.Offset = static_cast<std::uint16_t>(running);
+        if (field.FieldNum != i + 1 &&
+            findings.Found("Invalid field number for field " + field.FieldName + " in table header"))
+            field.FieldNum = static_cast<std::uint16_t>(i + 1);
+        running += field.DataSize + 1u;
+        blobFields += field.DataType == TypeBlob ? 1 : 0;
+    }
+    return running;
+}
+
+// The slot length the fields give, within what the header can hold.
+std::uint16_t SlotLength(std::uint32_t running)
+{
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(RoundedRecordLength(running), 65535));
+}
+
 }  // namespace
+
+std::uint16_t TDataFile::RepairedRecordLength() const
+{
+    const std::function<void(const std::string&)> noLog;
+    const std::function<void()> noRaise;
+    THeaderFindings findings(TCheckMode::Repair, noLog, noRaise);
+    std::vector<TFieldDefinition> fields = FFields;
+    std::uint16_t blobFields = 0;
+    return SlotLength(RepairFields(fields, findings, blobFields));
+}
 
 void TDataFile::CheckHeader()
 {
@@ -182,25 +224,8 @@ bool TDataFile::RepairHeader(bool verifyOnly, const std::function<void(const std
     // Verifying changes nothing, not even the derived sizes in memory.
     std::vector<TFieldDefinition> scratch;
     std::vector<TFieldDefinition>& fields = verifyOnly ? (scratch = FFields) : FFields;
-    std::uint32_t running = FirstFieldOffset;
     std::uint16_t blobFields = 0;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        TFieldDefinition& field = fields[i];
-        field.DataDecimals = field.Decimals;
-        CheckName(field, i + 1, fields, findings);
-        CheckSettings(field, findings);
-        CheckType(field, findings);
-        field.DataSize = DataSizeOf(field.DataType, field.SubType, field.Length);
-        if (field.Offset != running &&
-            findings.Found("Invalid field offset for field " + field.FieldName + " in table header"))
-            field.Offset = static_cast<std::uint16_t>(running);
-        if (field.FieldNum != i + 1 &&
-            findings.Found("Invalid field number for field " + field.FieldName + " in table header"))
-            field.FieldNum = static_cast<std::uint16_t>(i + 1);
-        running += field.DataSize + 1u;
-        blobFields += field.DataType == TypeBlob ? 1 : 0;
-    }
-    const auto length = static_cast<std::uint16_t>(std::min<std::uint32_t>(RoundedRecordLength(running), 65535));
+    const std::uint16_t length = SlotLength(RepairFields(fields, findings, blobFields));
     if (FHeader.RecordLength != length && findings.Found("Invalid physical record length in table header"))
         FHeader.RecordLength = length;
     const std::int64_t slotBytes = std::max<std::int64_t>(0, GetSize() - HeaderSize());

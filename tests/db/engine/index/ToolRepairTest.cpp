@@ -145,6 +145,27 @@ TEST_F(ToolRepairTest, ATableWithNoFieldIsRefusedAndLeftAsItWas)
     EXPECT_EQ(ReadWholeFile(Base + ".idx"), Index);
 }
 
+// A field whose type is gone gives a record length other than the one the
+// records were written at, and their hashes say so: the repair keeps the
+// slots where they are and refuses rather than read every record at the
+// wrong place and cut the file to a new length.
+TEST_F(ToolRepairTest, AFieldDefinitionThatMovesSoundRecordsIsRefusedAndLeftAsItWas)
+{
+    auto Bytes = ReadWholeFile(Base + ".dat");
+    Bytes[512 + 3 * 768 + 164] = 0;  // the DataType of field 4, FromIpAddress
+    WriteWholeFile(Base + ".dat", Bytes);
+    const auto Index = ReadWholeFile(Base + ".idx");
+    const TRun Repair = Check("--repair ");
+    EXPECT_EQ(Repair.Status, 2) << Repair.Out;
+    EXPECT_NE(Repair.Out.find("Invalid physical record length in table header, its records are sound at this "
+                              "length and the field definitions do not fit it, error cannot be fixed"),
+              std::string::npos)
+        << Repair.Out;
+    EXPECT_NE(Repair.Out.find("Cairn Engine Error # 8961"), std::string::npos) << Repair.Out;
+    EXPECT_EQ(ReadWholeFile(Base + ".dat"), Bytes);
+    EXPECT_EQ(ReadWholeFile(Base + ".idx"), Index);
+}
+
 TEST_F(ToolRepairTest, APasswordGivenForAPlainTableIsNotNeeded)
 {
     EXPECT_EQ(Check("--repair --password x ").Status, 0);
