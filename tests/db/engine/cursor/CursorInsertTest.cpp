@@ -303,7 +303,7 @@ TEST_F(CursorInsertTest, TwoProcessesAppendingAtOnceLoseAndRepeatNothing)
     constexpr int rows = 150;
     auto appendRows = [&](char mark) {
         return RunInChild([&] {
-            auto cursor = OpenCursor(QuickFolder());
+            auto cursor = OpenCursor(SharedFolder());
             for (int i = 0; i < rows; ++i)
                 Append(*cursor, std::string(1, mark) + std::to_string(i));
             return 0;

@@ -79,7 +79,7 @@ protected:
     int AppendElsewhere(int From, int Count)
     {
         return RunInChild([&] {
-            auto cursor = OpenCursor(QuickFolder());
+            auto cursor = OpenCursor(SharedFolder());
             for (int i = From; i < From + Count; ++i)
                 Append(*cursor, "w" + std::to_string(i));
             return 0;
@@ -99,7 +99,7 @@ protected:
                 char go = 0;
                 (void)!::read(gate[0], &go, 1);  // both start together
                 ::_exit(RunInChild([&] {
-                    auto cursor = OpenCursor(QuickFolder());
+                    auto cursor = OpenCursor(SharedFolder());
                     for (int i = From; i < From + Count; ++i)
                         Append(*cursor, mark + std::to_string(i));
                     return 0;

@@ -22,6 +22,11 @@ protected:
 
     TDataDirectory& QuickFolder() { return OpenFolder(QuickSession()); }
 
+    // The folder through a session with the engine's own record-lock waits:
+    // for processes that write at once, where another's Post may hold a lock
+    // for long on a loaded machine.
+    TDataDirectory& SharedFolder() { return OpenFolder(NewSession()); }
+
     static TTableDefinition LogDefinition()
     {
         TTableDefinition definition;
