@@ -31,6 +31,7 @@ test=(
   iputils-ping        # the system's ping, which the finer round-trip times are checked against
   openssl             # makes the self-signed certificate of the update check's HTTPS test server
   tmux                # a real terminal whose screen the status-line tests read
+  curl                # a real HTTP client that scrapes harrowmark-term's metrics
 )
 
 # Starting the programs.
