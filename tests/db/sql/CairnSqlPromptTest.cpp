@@ -56,7 +56,7 @@ TEST_F(CairnSqlPromptTest, StatementsRunAtTheirSemicolonAndErrorsEndOnlyTheirSta
     ASSERT_TRUE(sql->WaitFor("db> ", mark)) << sql->Output();
     sql->Send("EMPTY TABLE u;\r");
     ASSERT_TRUE(sql->WaitFor("EMPTY TABLE: 0 rows affected\r\ndb> ", mark)) << sql->Output();
-    sql->Send("\x04");
+    sql->SendCtrlD();
     EXPECT_EQ(sql->Wait(), 0);
     EXPECT_TRUE(std::filesystem::exists(FFolder.File("db/u.dat")));
     EXPECT_FALSE(std::filesystem::exists(FFolder.File("db/dropped.dat")));
@@ -70,7 +70,7 @@ TEST_F(CairnSqlPromptTest, HistoryIsKeptInTheUsersDataFolder)
         ASSERT_TRUE(sql->WaitFor("db> "));
         sql->Send("CREATE TABLE h (a INTEGER);\r");
         ASSERT_TRUE(sql->WaitFor("CREATE TABLE: 0 rows affected\r\ndb> ")) << sql->Output();
-        sql->Send("\x04");
+        sql->SendCtrlD();
         EXPECT_EQ(sql->Wait(), 0);
     }
     EXPECT_TRUE(std::filesystem::exists(FFolder.File("data/cairn-sql/history")));
@@ -78,10 +78,13 @@ TEST_F(CairnSqlPromptTest, HistoryIsKeptInTheUsersDataFolder)
     const auto sql = Start();
     ASSERT_TRUE(sql->WaitFor("db> "));
     const std::size_t mark = sql->Output().size();
-    sql->Send("\x1b[A\r");
+    // The key, then Enter once the recalled line shows, as a user types.
+    sql->Send("\x1b[A");
+    ASSERT_TRUE(sql->WaitFor("CREATE TABLE h (a INTEGER);", mark)) << sql->Output();
+    sql->Send("\r");
     ASSERT_TRUE(sql->WaitFor("CREATE TABLE: 0 rows affected\r\ndb> ", mark)) << sql->Output();
-    sql->Send("\x04");
-    EXPECT_EQ(sql->Wait(), 0);
+    sql->SendCtrlD();
+    EXPECT_EQ(sql->Wait(), 0) << sql->Output();
 }
 
 // Ctrl+C while a statement runs abandons it (the table as it was) and
@@ -104,7 +107,7 @@ TEST_F(CairnSqlPromptTest, CtrlCAbandonsTheRunningStatementOnly)
     ASSERT_TRUE(sql->WaitFor("cairn-sql: statement abandoned\r\ndb> ", mark)) << sql->Output();
     sql->Send("EMPTY TABLE \"" + FFolder.File("t") + "\";\r");
     ASSERT_TRUE(sql->WaitFor("EMPTY TABLE: 40000 rows affected\r\ndb> ", mark)) << sql->Output();
-    sql->Send("\x04");
+    sql->SendCtrlD();
     EXPECT_EQ(sql->Wait(), 0);
     EXPECT_EQ(Check("t").first, 0) << Check("t").second;
     EXPECT_NE(before.size(), 0u);

@@ -18,6 +18,8 @@
 #include <string>
 #include <sys/inotify.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <thread>
 #include <algorithm>
 #include <unistd.h>
 #include <vector>
@@ -187,6 +189,18 @@ public:
         size.ws_col = 80;
         FPid = ::forkpty(&FFd, nullptr, nullptr, &size);
         if (FPid == 0) Exec(Arguments, Environment);
+    }
+
+    // Ctrl+D once the line editor reads key by key: typed while the terminal
+    // is still in line mode (the prompt can show before the editor switches
+    // it), the kernel takes it as an end of input that the editor never sees.
+    void SendCtrlD()
+    {
+        const auto end = std::chrono::steady_clock::now() + ProcessPatience;
+        termios mode{};
+        while (::tcgetattr(FFd, &mode) == 0 && (mode.c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Send("\x04");
     }
 };
 
