@@ -48,6 +48,7 @@ void TMonitorController::Button_StartClick()
     if (FWindow.HostText() != FClient.Host()) {
         // Another host's figures and alerts tell nothing of this one.
         FWindowStatistics.Clear();
+        FRunStatistics.Clear();
         FAlerts.Reset();
         FWindow.ShowWindowStatistics(FWindowStatistics.Summary());
     }
@@ -156,10 +157,20 @@ void TMonitorController::UpdateWindowStatistics(const icmp::TReplyStatus& AReply
     // milliseconds.
     const double Ms = AReplyStatus.UsRoundTripTime > 0 ? static_cast<double>(AReplyStatus.UsRoundTripTime) / 1000
                                                        : static_cast<double>(AReplyStatus.MsRoundTripTime);
-    FWindowStatistics.Add({AReplyStatus.ReplyStatusType == TReplyStatusTypes::rsEcho, Ms});
+    const TOutcomeSample Sample{AReplyStatus.ReplyStatusType == TReplyStatusTypes::rsEcho, Ms};
+    FWindowStatistics.Add(Sample);
     const TWindowSummary Summary = FWindowStatistics.Summary();
     FWindow.ShowWindowStatistics(Summary);
+    FRunStatistics.Add(Sample);
+    FWindow.ShowRunStatistics(FRunStatistics.Summary());
     for (const TAlertEvent& Event : FAlerts.Update(Summary)) FWindow.ShowAlert(Event, Host);
+}
+
+void TMonitorController::SetSlowThreshold(double Ms)
+{
+    if (Ms == FRunStatistics.SlowThresholdMs()) return;
+    FWindowStatistics = TWindowStatistics(FWindowStatistics.Window(), Ms);
+    FRunStatistics = TRunStatistics(Ms);
 }
 
 void TMonitorController::NetIcmpClient1Status(TEchoClient&, int, const std::string& AStatusText)

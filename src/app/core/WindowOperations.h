@@ -66,6 +66,8 @@ public:
     }
     // The running statistics after each outcome.
     virtual void ShowWindowStatistics(const TWindowSummary&) {}
+    // The whole run's statistics, after the running ones.
+    virtual void ShowRunStatistics(const TStatisticsSummary&) {}
     // Each outcome whole, for front-ends that write it in their own form:
     // the host its request went to, its status word, and the ordinal of its
     // request among those sent since the controller was made.

@@ -241,6 +241,25 @@ void T_Main::AddGraphOutcome(double Y, bool Lost)
 void T_Main::ShowWindowStatistics(const TWindowSummary& Summary)
 {
     FLabel_Window->SetFullText(QString::fromStdString(WindowSummaryText(Summary, '\n')));
+    FShownWindow = Summary;
+    // A new host's empty window comes without a run of its own.
+    if (Summary.Outcomes == 0) FShownRun = {};
+    ShowQuality();
+}
+
+void T_Main::ShowRunStatistics(const TStatisticsSummary& Summary)
+{
+    FShownRun = Summary;
+    ShowQuality();
+}
+
+void T_Main::ShowQuality()
+{
+    // Five short lines, so the column beside the counters holds them at
+    // the default size.
+    const std::vector<std::string> P = QualityPieces(FShownWindow);
+    const std::string Window = P.empty() ? "\n\n" : P[0] + ' ' + P[1] + '\n' + P[2] + ", " + P[4] + '\n' + P[3];
+    FLabel_Quality->SetFullText(QString::fromStdString(Window + '\n' + RunBriefText(FShownRun, '\n')));
 }
 
 void T_Main::ShowAlert(const TAlertEvent& Event, const std::string& Host)

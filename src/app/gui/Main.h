@@ -100,6 +100,7 @@ public:
     void SetBusyIndicator(bool Enabled) override;
     void AddGraphOutcome(double Y, bool Lost) override;
     void ShowWindowStatistics(const TWindowSummary& Summary) override;
+    void ShowRunStatistics(const TStatisticsSummary& Summary) override;
     void ShowAlert(const TAlertEvent& Event, const std::string& Host) override;
 
     // Shows an alert on the desktop; by default through the desktop's
@@ -119,6 +120,7 @@ private:
     void BuildBasicSettings(QWidget* Page);
     void BuildAdvancedSettings(QWidget* Page);
     void BuildAlertSettings(QWidget* Page);
+    void ShowQuality();
     QWidget* BuildLowerArea();
     void ConnectHandlers();
     // The update check's component, set up as the window uses it.
@@ -147,6 +149,11 @@ private:
     std::map<TCheckBox, QCheckBox*> FCheckBoxes;
     std::map<TIntegerSetting, TNumberBox*> FSettings;
     TElidedLabel* FLabel_Window = nullptr;
+    // The figures Label_Window leaves out and the whole run in brief.
+    TElidedLabel* FLabel_Quality = nullptr;
+    TWindowSummary FShownWindow;
+    TStatisticsSummary FShownRun;
+    TNumberBox* FEdit_SlowThreshold = nullptr;
     TNumberBox* FEdit_AlertLoss = nullptr;
     TNumberBox* FEdit_AlertLatency = nullptr;
     TNumberBox* FEdit_AlertHold = nullptr;

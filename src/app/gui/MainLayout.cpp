@@ -155,6 +155,12 @@ void T_Main::BuildBasicSettings(QWidget* Page)
     FLabel_Window->setFont(Small);
     FLabel_Window->setFixedHeight(2 * QFontMetrics(Small).lineSpacing());
     Statistics->addWidget(FLabel_Window, 3, 0, 1, 5);
+    // Beside the counters: the figures the two lines leave out, and the
+    // whole run in brief.
+    FLabel_Quality = Named<TElidedLabel>("Label_Quality", 0);
+    FLabel_Quality->setFont(Small);
+    FLabel_Quality->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Statistics->addWidget(FLabel_Quality, 0, 4, 3, 1);
     Statistics->setColumnStretch(4, 1);  // the counters keep their places
 
     QGridLayout* Graph = GridOf(FToolBarPager1->AddGroup(Page, "ToolBar_Graph", "Graph Settings", "Graph"));
@@ -168,6 +174,11 @@ void T_Main::BuildBasicSettings(QWidget* Page)
     Graph->addWidget(FSpinEdit_Xmin, 1, 0);
     Graph->addWidget(FSpinEdit_Xmax, 1, 1);
     Graph->addWidget(Named<QPushButton>("Button4", "X Asis"), 1, 2);
+    // Applied by Start, as the alert settings are.
+    FEdit_SlowThreshold = Named<TNumberBox>("Edit_SlowThreshold", 1, 99999, static_cast<std::int32_t>(DefaultSlowThresholdMs));
+    Graph->addWidget(BoldLabel("Slow > ", Qt::AlignRight | Qt::AlignVCenter), 2, 0);
+    Graph->addWidget(FEdit_SlowThreshold, 2, 1);
+    Graph->addWidget(new QLabel("msecs"), 2, 2);
 }
 
 void T_Main::BuildAdvancedSettings(QWidget* Page)
@@ -298,6 +309,7 @@ void T_Main::ConnectHandlers()
     };
     OnClick("Button_Start", [this] {
         FController->SetAlertSettings(AlertSettings());
+        FController->SetSlowThreshold(std::max(1, FEdit_SlowThreshold->Value()));
         FController->Button_StartClick();
     });
     OnClick("Button_Stop", [this] { FController->Button_StopClick(); });
