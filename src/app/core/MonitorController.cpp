@@ -52,6 +52,7 @@ void TMonitorController::Button_StartClick()
         FAlerts.Reset();
         FWindow.ShowWindowStatistics(FWindowStatistics.Summary());
     }
+    FDiagnosisOffered = false;
     FClient.SetHost(FWindow.HostText());
     FClient.SetReceiveTimeout(TimeOut);
     FClient.SetPacketSize(FWindow.IntegerSetting(TIntegerSetting::PacketSize));
@@ -91,9 +92,13 @@ void TMonitorController::Timer1Timer()
         // The operator can mend this one: say how, below the error.
         ShowExchangeError(Error.what());
         FWindow.AppendErrorMemo(Error.Hint());
+        OfferDiagnosis(Error.what());
     } catch (const ETableDamaged& Error) {
         ShowExchangeError(Error.what());
         FWindow.AppendErrorMemo(Error.Hint());
+    } catch (const platform::ENetSocketError& Error) {
+        ShowExchangeError(Error.what());
+        OfferDiagnosis(Error.what());
     } catch (const std::exception& Error) {
         ShowExchangeError(Error.what());
     } catch (...) {
@@ -106,6 +111,13 @@ void TMonitorController::ShowExchangeError(const std::string& Message)
     const std::string Text = ErrorMemoText(Message);
     FWindow.AppendErrorMemo(Text);
     FWindow.SetRibbonCaption(CaptionPrefix + FExchangeHost + ' ' + Text);
+}
+
+void TMonitorController::OfferDiagnosis(const std::string& Message)
+{
+    if (FDiagnosisOffered) return;
+    FDiagnosisOffered = true;
+    FWindow.OfferDiagnosis(ErrorMemoText(Message));
 }
 
 void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::TReplyStatus& AReplyStatus)

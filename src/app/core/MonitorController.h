@@ -111,6 +111,7 @@ public:
 
 private:
     void ShowExchangeError(const std::string& Message);
+    void OfferDiagnosis(const std::string& Message);
     void ShowStatistics(const std::string& LostPercent);
     void UpdateWindowStatistics(const icmp::TReplyStatus& AReplyStatus, const std::string& Host);
 
@@ -125,6 +126,7 @@ private:
     TRunStatistics FRunStatistics;
     TAlertMonitor FAlerts;
     bool FExchangeRunning = false;
+    bool FDiagnosisOffered = false;  // since the last Start
     std::string FExchangeHost;  // the host of the exchange under way
 };
 

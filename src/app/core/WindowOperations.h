@@ -77,6 +77,10 @@ public:
     }
     // An alert raised or cleared for Host.
     virtual void ShowAlert(const TAlertEvent&, const std::string& /*Host*/) {}
+    // An exchange failed for a reason of the system's (no permission, a
+    // socket refused, a host not found): the front-end may offer the
+    // diagnosis. Once per Start at most; Error is the error memo's text.
+    virtual void OfferDiagnosis(const std::string& /*Error*/) {}
 };
 
 }  // namespace harrowmark::app

@@ -40,6 +40,7 @@ class QTabWidget;
 
 namespace harrowmark::app {
 
+class TDiagnosisDialog;
 class TElidedLabel;
 class THistoryPage;
 class TPathPage;
@@ -102,6 +103,13 @@ public:
     void ShowWindowStatistics(const TWindowSummary& Summary) override;
     void ShowRunStatistics(const TStatisticsSummary& Summary) override;
     void ShowAlert(const TAlertEvent& Event, const std::string& Host) override;
+    void OfferDiagnosis(const std::string& Error) override;
+
+    // The diagnosis dialog for the host and settings in the ribbon, opened
+    // (and its checks run) by "Tools" > "Diagnose Ping Problems..." and by
+    // the offer after a failure; Reason is the failure, if any.
+    void OpenDiagnosis(const QString& Reason = {});
+    TDiagnosisDialog* Diagnosis() { return FDiagnosis; }
 
     // Shows an alert on the desktop; by default through the desktop's
     // notification service (nothing happens where there is none).
@@ -117,6 +125,7 @@ private:
     // Building the window, in MainLayout.cpp.
     void BuildWindow();
     QWidget* BuildRibbon();
+    void BuildToolsMenu();
     void BuildBasicSettings(QWidget* Page);
     void BuildAdvancedSettings(QWidget* Page);
     void BuildAlertSettings(QWidget* Page);
@@ -154,6 +163,7 @@ private:
     TWindowSummary FShownWindow;
     TStatisticsSummary FShownRun;
     TNumberBox* FEdit_SlowThreshold = nullptr;
+    TDiagnosisDialog* FDiagnosis = nullptr;  // made when first opened
     TNumberBox* FEdit_AlertLoss = nullptr;
     TNumberBox* FEdit_AlertLatency = nullptr;
     TNumberBox* FEdit_AlertHold = nullptr;

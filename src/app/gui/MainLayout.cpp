@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -102,7 +103,23 @@ QWidget* T_Main::BuildRibbon()
     BuildBasicSettings(FToolBarPager1->AddPage("ToolBarPager_PingSettings", "Basic Settings"));
     BuildAdvancedSettings(FToolBarPager1->AddPage("ToolBarPager_GraphSettings", "Advanced Settings"));
     FToolBarPager1->FitPages();
+    BuildToolsMenu();
     return FToolBarPager1;
+}
+
+void T_Main::BuildToolsMenu()
+{
+    // Beside the page tabs, where the ribbon has room to spare.
+    auto* Tools = Named<QToolButton>("Button_Tools");
+    Tools->setText("Tools");
+    Tools->setPopupMode(QToolButton::InstantPopup);
+    Tools->setAutoRaise(true);
+    auto* Menu = new QMenu(Tools);
+    QAction* Diagnose = Menu->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), "Diagnose Ping Problems ...");
+    Diagnose->setObjectName("Action_Diagnose");
+    connect(Diagnose, &QAction::triggered, this, [this] { RunHandler([this] { OpenDiagnosis(); }); });
+    Tools->setMenu(Menu);
+    FToolBarPager1->Pages()->setCornerWidget(Tools, Qt::TopRightCorner);
 }
 
 void T_Main::BuildBasicSettings(QWidget* Page)
