@@ -1,9 +1,10 @@
 // The running statistics' work per outcome (one Add and one Summary, as the
 // controller does after every outcome) for windows of 10,000 and 1,000,000
-// outcomes, each full and sliding. "CopyAndSelect" is the yardstick: the
+// outcomes, each full and sliding, and the whole run's. "CopyAndSelect" is the yardstick: the
 // copy of the window and the selections that each outcome used to cost.
 // Five repetitions, with min/median/max.
 
+#include "app/core/RunStatistics.h"
 #include "app/core/WindowStatistics.h"
 
 #include <benchmark/benchmark.h>
@@ -36,6 +37,22 @@ void PerOutcome(benchmark::State& State)
     }
 }
 BENCHMARK(PerOutcome)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
+
+// The whole run's work per outcome after 10,000 and 1,000,000 outcomes:
+// fixed memory, so the length of the run should not show.
+void RunPerOutcome(benchmark::State& State)
+{
+    const auto Before = static_cast<std::size_t>(State.range(0));
+    TRunStatistics Statistics;
+    std::size_t I = 0;
+    for (; I < Before; ++I) Statistics.Add(Outcome(I));
+    for (auto _ : State) {
+        Statistics.Add(Outcome(I++));
+        benchmark::DoNotOptimize(Statistics.Summary());
+    }
+}
+BENCHMARK(RunPerOutcome)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
 
 // What each outcome cost before: the window copied, then minimum, maximum,

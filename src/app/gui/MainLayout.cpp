@@ -326,8 +326,9 @@ void T_Main::ConnectHandlers()
     };
     OnClick("Button_Start", [this] {
         FController->SetAlertSettings(AlertSettings());
-        FController->SetSlowThreshold(std::max(1, FEdit_SlowThreshold->Value()));
         FController->Button_StartClick();
+        // After Start, which changes nothing when it refuses.
+        FController->SetSlowThreshold(std::max(1, FEdit_SlowThreshold->Value()));
     });
     OnClick("Button_Stop", [this] { FController->Button_StopClick(); });
     OnClick("Button4", [this] { Button4Click(); });
