@@ -25,16 +25,22 @@ TOutcomeSample Outcome(std::size_t I)
 double Min(const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); }
 double Max(const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); }
 
-void PerOutcome(benchmark::State& State)
+// State.range(0) outcomes first, then one Add and one Summary per round.
+template <typename TFigures>
+void AddAndSummarize(benchmark::State& State, TFigures& Statistics)
 {
-    const auto Window = static_cast<std::size_t>(State.range(0));
-    TWindowStatistics Statistics(Window);
     std::size_t I = 0;
-    for (; I < Window; ++I) Statistics.Add(Outcome(I));
+    for (; I < static_cast<std::size_t>(State.range(0)); ++I) Statistics.Add(Outcome(I));
     for (auto _ : State) {
         Statistics.Add(Outcome(I++));
         benchmark::DoNotOptimize(Statistics.Summary());
     }
+}
+
+void PerOutcome(benchmark::State& State)
+{
+    TWindowStatistics Statistics(static_cast<std::size_t>(State.range(0)));
+    AddAndSummarize(State, Statistics);
 }
 BENCHMARK(PerOutcome)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
@@ -43,14 +49,8 @@ BENCHMARK(PerOutcome)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond
 // fixed memory, so the length of the run should not show.
 void RunPerOutcome(benchmark::State& State)
 {
-    const auto Before = static_cast<std::size_t>(State.range(0));
     TRunStatistics Statistics;
-    std::size_t I = 0;
-    for (; I < Before; ++I) Statistics.Add(Outcome(I));
-    for (auto _ : State) {
-        Statistics.Add(Outcome(I++));
-        benchmark::DoNotOptimize(Statistics.Summary());
-    }
+    AddAndSummarize(State, Statistics);
 }
 BENCHMARK(RunPerOutcome)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);

@@ -116,9 +116,15 @@ TEST(RunStatistics, EdgeCasesAreExact)
         TRunStatistics Statistics;
         for (const TOutcomeSample& O : C.Run) Statistics.Add(O);
         const TStatisticsSummary S = Statistics.Summary();
-        if (C.Median) EXPECT_EQ(S.Median, C.Median) << "clamped to the only time measured";
-        if (C.P99) EXPECT_EQ(S.Percentile99, C.P99);
-        if (C.Deviation) EXPECT_NEAR(*S.StandardDeviation, *C.Deviation, 1e-12);
+        if (C.Median) {
+            EXPECT_EQ(S.Median, C.Median) << "clamped to the only time measured";
+        }
+        if (C.P99) {
+            EXPECT_EQ(S.Percentile99, C.P99);
+        }
+        if (C.Deviation) {
+            EXPECT_NEAR(*S.StandardDeviation, *C.Deviation, 1e-12);
+        }
     }
     TRunStatistics Nothing;
     EXPECT_EQ(Nothing.Summary().Outcomes, 0u);

@@ -78,14 +78,20 @@ TEST(WindowStatistics, SpreadSlowShareAndMosOverTablesOfSequences)
         SCOPED_TRACE(C.Name);
         const TWindowSummary S = TWindowStatistics::Summarize(Samples(C.Times));
         EXPECT_EQ(S.StandardDeviation.has_value(), S.Replies >= 2);
-        if (C.Deviation) EXPECT_NEAR(*S.StandardDeviation, *C.Deviation, 1e-12);
-        if (C.MeanDifference) EXPECT_NEAR(*S.MeanDifference, *C.MeanDifference, 1e-12);
+        if (C.Deviation) {
+            EXPECT_NEAR(*S.StandardDeviation, *C.Deviation, 1e-12);
+        }
+        if (C.MeanDifference) {
+            EXPECT_NEAR(*S.MeanDifference, *C.MeanDifference, 1e-12);
+        }
         EXPECT_EQ(S.MeanDifference.has_value(), S.Replies >= 2);
         EXPECT_DOUBLE_EQ(S.Percentile99, C.P99);
         EXPECT_DOUBLE_EQ(S.SlowPercent, C.Slow);
         EXPECT_EQ(S.SlowThresholdMs, 100);
         EXPECT_EQ(S.Mos.has_value(), S.Replies > 0);
-        if (C.Mos) EXPECT_NEAR(*S.Mos, *C.Mos, 1e-12);
+        if (C.Mos) {
+            EXPECT_NEAR(*S.Mos, *C.Mos, 1e-12);
+        }
     }
 }
 
