@@ -1,9 +1,10 @@
 // The running statistics' work per outcome (one Add and one Summary, as the
 // controller does after every outcome) for windows of 10,000 and 1,000,000
-// outcomes, each full and sliding. "CopyAndSelect" is the yardstick: the
+// outcomes, each full and sliding, and the whole run's. "CopyAndSelect" is the yardstick: the
 // copy of the window and the selections that each outcome used to cost.
 // Five repetitions, with min/median/max.
 
+#include "app/core/RunStatistics.h"
 #include "app/core/WindowStatistics.h"
 
 #include <benchmark/benchmark.h>
@@ -24,18 +25,34 @@ TOutcomeSample Outcome(std::size_t I)
 double Min(const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); }
 double Max(const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); }
 
-void PerOutcome(benchmark::State& State)
+// State.range(0) outcomes first, then one Add and one Summary per round.
+template <typename TFigures>
+void AddAndSummarize(benchmark::State& State, TFigures& Statistics)
 {
-    const auto Window = static_cast<std::size_t>(State.range(0));
-    TWindowStatistics Statistics(Window);
     std::size_t I = 0;
-    for (; I < Window; ++I) Statistics.Add(Outcome(I));
+    for (; I < static_cast<std::size_t>(State.range(0)); ++I) Statistics.Add(Outcome(I));
     for (auto _ : State) {
         Statistics.Add(Outcome(I++));
         benchmark::DoNotOptimize(Statistics.Summary());
     }
 }
+
+void PerOutcome(benchmark::State& State)
+{
+    TWindowStatistics Statistics(static_cast<std::size_t>(State.range(0)));
+    AddAndSummarize(State, Statistics);
+}
 BENCHMARK(PerOutcome)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
+
+// The whole run's work per outcome after 10,000 and 1,000,000 outcomes:
+// fixed memory, so the length of the run should not show.
+void RunPerOutcome(benchmark::State& State)
+{
+    TRunStatistics Statistics;
+    AddAndSummarize(State, Statistics);
+}
+BENCHMARK(RunPerOutcome)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
 
 // What each outcome cost before: the window copied, then minimum, maximum,

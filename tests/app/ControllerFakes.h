@@ -32,6 +32,8 @@ public:
     std::string HostText() const override { return Host; }
     void SetBusyIndicator(bool Enabled) override { Busy = Enabled; }
     void ShowWindowStatistics(const TWindowSummary& Summary) override { Shown = Summary; }
+    void ShowRunStatistics(const TStatisticsSummary& Summary) override { ShownRun = Summary; }
+    void OfferDiagnosis(const std::string& Error) override { DiagnosisOffers.push_back(Error); }
     void ShowAlert(const TAlertEvent& Event, const std::string& Host) override
     {
         Alerts.push_back(AlertText(Event, Host));
@@ -55,6 +57,8 @@ public:
         {TIntegerSetting::TimeOut, 4000}, {TIntegerSetting::PacketSize, 32}, {TIntegerSetting::Interval, 5000}};
     bool Busy = false;
     TWindowSummary Shown;
+    TStatisticsSummary ShownRun;
+    std::vector<std::string> DiagnosisOffers;
     std::vector<std::string> Alerts;
 };
 

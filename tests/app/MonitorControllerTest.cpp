@@ -212,6 +212,39 @@ TEST_F(MonitorController, ARefusedEchoSocketShowsWhatLetsTheProgramPing)
     EXPECT_EQ(Window.ErrorMemo, (std::vector<std::string>{Text, platform::ENetAccessDenied::Hint()}));
     EXPECT_EQ(Window.RibbonCaption, "Harrowmark : 192.0.2.7 " + Text) << "the caption keeps to the error";
     EXPECT_NE(std::string(platform::ENetAccessDenied::Hint()).find("ping_group_range"), std::string::npos);
+
+    // The diagnosis is offered once per Start, for any socket error, and
+    // not for other failures.
+    EXPECT_EQ(Window.DiagnosisOffers, std::vector<std::string>{Text});
+    Client.Script.push_back({{}, {}, {}, std::make_exception_ptr(platform::ENetAccessDenied())});
+    Timer.Fire();
+    EXPECT_EQ(Window.DiagnosisOffers.size(), 1u);
+    Controller.Button_StartClick();
+    Client.Script.push_back({{}, {}, {}, std::make_exception_ptr(std::runtime_error("Package Size Too Big."))});
+    Timer.Fire();
+    EXPECT_EQ(Window.DiagnosisOffers.size(), 1u);
+    Client.Script.push_back({{}, {}, {}, std::make_exception_ptr(platform::ENetSocketError(11001))});
+    Timer.Fire();
+    EXPECT_EQ(Window.DiagnosisOffers,
+              (std::vector<std::string>{Text, "Socket Error # 11001  Host not found."}));
+}
+
+TEST_F(MonitorController, AnotherSlowThresholdBeginsTheFiguresAnewAndTheSameKeepsThem)
+{
+    Controller.Button_StartClick();
+    Tick(Reply(TReplyStatusTypes::rsEcho, 150));
+    Tick(Reply(TReplyStatusTypes::rsEcho, 50));
+    EXPECT_EQ(Window.ShownRun.Outcomes, 2u);
+    EXPECT_EQ(Window.ShownRun.SlowPercent, 50.0);
+    EXPECT_EQ(Window.Shown.SlowPercent, 50.0);
+    Controller.SetSlowThreshold(100);
+    EXPECT_EQ(Controller.RunStatistics().Summary().Outcomes, 2u) << "the default again: nothing changes";
+    Controller.SetSlowThreshold(40);
+    EXPECT_EQ(Controller.RunStatistics().Summary().Outcomes, 0u);
+    EXPECT_EQ(Controller.WindowStatistics().Summary().Outcomes, 0u);
+    Tick(Reply(TReplyStatusTypes::rsEcho, 50));
+    EXPECT_EQ(Window.ShownRun.SlowPercent, 100.0);
+    EXPECT_EQ(Window.Shown.SlowThresholdMs, 40.0);
 }
 
 TEST_F(MonitorController, AnOutcomeBelongsToTheHostItsRequestWentTo)
@@ -377,11 +410,13 @@ TEST_F(MonitorAlerts, AnotherHostStartsAWindowAndAlertsOfItsOwn)
     Timer.Fire();
     EXPECT_EQ(Window.Shown.Outcomes, 0u);
     EXPECT_EQ(Controller.WindowStatistics().Summary().Outcomes, 0u);
+    EXPECT_EQ(Controller.RunStatistics().Summary().Outcomes, 0u) << "the whole run is the new host's too";
     EXPECT_FALSE(Controller.Alerts().Raised(TAlertKind::Loss));
     EXPECT_EQ(Controller.Statistics().LostCount, 4) << "the counters take every outcome";
 
     Ticks(3, TReplyStatusTypes::rsEcho);
     EXPECT_EQ(Window.Shown.Outcomes, 3u);
+    EXPECT_EQ(Window.ShownRun.Outcomes, 3u);
     EXPECT_EQ(Window.Shown.LossPercent, 0.0);
     EXPECT_EQ(Window.Alerts.size(), 1u) << "a healthy host is blamed for nothing: " << Window.Alerts.back();
     Ticks(2, TReplyStatusTypes::rsTimeOut);

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <csignal>
 #include <thread>
@@ -220,6 +221,8 @@ TEST(TermOptions, StatisticsWindowAndAlertsAreReadAndBoundsChecked)
 {
     const TTermOptions Defaults = ParseTermOptions({"h"});
     EXPECT_EQ(Defaults.StatisticsWindow, 100u);
+    EXPECT_EQ(Defaults.SlowThresholdMs, 100);
+    EXPECT_EQ(ParseTermOptions({"--slow", "250", "h"}).SlowThresholdMs, 250);
     EXPECT_FALSE(Defaults.Alerts.LossPercent || Defaults.Alerts.LatencyMs) << "alerts are off by default";
     EXPECT_EQ(Defaults.AlertCommand, "");
 
@@ -232,7 +235,7 @@ TEST(TermOptions, StatisticsWindowAndAlertsAreReadAndBoundsChecked)
     EXPECT_EQ(All.AlertCommand, "/bin/true; rm x") << "kept as one program name, never split or run by a shell";
 
     for (const auto& Bad : std::vector<std::vector<std::string>>{
-             {"--window", "0", "h"}, {"--alert-loss", "101", "h"}, {"--alert-p95", "0", "h"},
+             {"--window", "0", "h"}, {"--slow", "0", "h"}, {"--alert-loss", "101", "h"}, {"--alert-p95", "0", "h"},
              {"--alert-hold", "x", "h"}, {"--alert-command", "", "h"}}) {
         EXPECT_THROW(ParseTermOptions(Bad), EUsageError) << Bad[0] << ' ' << Bad[1];
     }
@@ -259,7 +262,8 @@ TEST(TerminalWindow, RunningStatisticsFollowTheCaptionAndAlertsGoToStandardError
                          "\r\x1b[KHarrowmark : h (Echo 1ms)  " + Line +
                          "\r\x1b[K"
                          "Start Time : \nSent : \nReceived : \nLost : \nLost  % : \nMin : \nMax : \n"
-                         "Window : " + Line + "\n");
+                         "Window : " + Line + "\n"
+                         "         p99 0.000 sd - mdiff - ms, slow 0.00% (> 0 ms), MOS -\n");
     EXPECT_EQ(Err.str(), "ALERT latency p95 0.750 ms >= 0.500 ms on h\n");
     EXPECT_EQ(Commands, std::vector<std::string>{"ALERT latency p95 0.750 ms >= 0.500 ms on h"});
 }
@@ -543,7 +547,10 @@ TEST(HarrowmarkTerm, WithoutTheTableTheStatisticsCountEveryEcho)
     EXPECT_NE(Run.Out.find("  40\n"), std::string::npos) << Run.Out;
     const std::regex Statistics("Start Time : .+\nSent : 2\nReceived : 2\nLost : 0\nLost  % : 0.00%\n"
                                 "Min : \\d+\nMax : \\d+\n"
-                                "Window : last 2: avg \\d+\\.\\d{3} min .* loss 0\\.00%\n");
+                                "Window : last 2: avg \\d+\\.\\d{3} min .* loss 0\\.00%\n"
+                                " {9}p99 \\d+\\.\\d{3} sd .* MOS \\d\\.\\d\\d\n"
+                                "Run : all 2: avg \\d+\\.\\d{3} min .* ~med .* loss 0\\.00%\n"
+                                " {6}~p99 \\d+\\.\\d{3} sd .* MOS \\d\\.\\d\\d\n");
     EXPECT_TRUE(std::regex_match(StatisticsOf(Run.Out), Statistics)) << Run.Out;
     EXPECT_EQ(Run.Err, "");
 }
@@ -1067,6 +1074,23 @@ TEST_F(TermInNamespace, JsonWritesOneObjectPerOutcomeAndTheStatisticsLast)
     EXPECT_EQ(Closing["loss_percent"].toDouble(), 0.0);
     EXPECT_EQ(Closing["window"].toObject()["outcomes"].toInt(), 2);
     EXPECT_TRUE(Closing["window"].toObject()["p95_ms"].isDouble());
+    // The added figures, from the two round trips the outcome lines carry.
+    const double A = Objects[0]["rtt_us"].toDouble() / 1000, B = Objects[1]["rtt_us"].toDouble() / 1000;
+    for (const char* Series : {"window", "run"}) {
+        SCOPED_TRACE(Series);
+        const QJsonObject Figures = Closing[Series].toObject();
+        EXPECT_EQ(Figures["outcomes"].toInt(), 2);
+        EXPECT_NEAR(Figures["mean_ms"].toDouble(), (A + B) / 2, 1e-9);
+        EXPECT_NEAR(Figures["stddev_ms"].toDouble(), std::abs(A - B) / std::sqrt(2.0), 1e-9);
+        EXPECT_NEAR(Figures["mean_difference_ms"].toDouble(), std::abs(A - B), 1e-9);
+        EXPECT_NEAR(Figures["jitter_ms"].toDouble(), std::abs(A - B) / 16, 1e-9);
+        EXPECT_EQ(Figures["max_ms"].toDouble(), std::max(A, B));
+        EXPECT_NEAR(Figures["p99_ms"].toDouble(), std::max(A, B), std::max(A, B) * 0.001 + 1e-9);
+        EXPECT_EQ(Figures["slow_percent"].toDouble(), 0.0);
+        EXPECT_EQ(Figures["slow_threshold_ms"].toDouble(), 100.0);
+        EXPECT_GT(Figures["mos"].toDouble(), 4.4) << "a loopback call is as good as G.711 gets";
+        EXPECT_EQ(Figures["ranks_exact"].toBool(), std::string(Series) == "window");
+    }
 
     // No reply: what the outcome cannot know is null, not a stale figure.
     Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
@@ -1080,6 +1104,9 @@ TEST_F(TermInNamespace, JsonWritesOneObjectPerOutcomeAndTheStatisticsLast)
     EXPECT_EQ(Lost[1]["loss_percent"].toDouble(), 100.0);
     EXPECT_TRUE(Lost[1]["min_ms"].isNull());
     EXPECT_TRUE(Lost[1]["window"].toObject()["mean_ms"].isNull());
+    for (const char* Key : {"mean_ms", "stddev_ms", "mean_difference_ms", "mos", "slow_percent"})
+        EXPECT_TRUE(Lost[1]["run"].toObject()[Key].isNull()) << Key;
+    EXPECT_EQ(Lost[1]["run"].toObject()["loss_percent"].toDouble(), 100.0);
 }
 
 }  // namespace

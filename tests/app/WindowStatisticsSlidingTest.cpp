@@ -1,6 +1,7 @@
 // The sliding window's figures, kept up outcome by outcome, against a plain
-// computation over a copy of the window: sort, pick the ranks, sum, and run
-// the jitter over the replies from 0.
+// computation over a copy of the window: sort, pick the ranks, sum, take the
+// squared distances from the mean, count the slow ones, and run the jitter
+// over the replies from 0.
 
 #include "app/core/WindowStatistics.h"
 
@@ -15,14 +16,17 @@
 namespace harrowmark::app {
 namespace {
 
+constexpr double SlowMs = 40;
+
 TWindowSummary BruteForce(const std::deque<TOutcomeSample>& Window)
 {
     TWindowSummary S;
     std::vector<double> Times;
-    double Jitter = 0;
+    double Jitter = 0, Differences = 0;
     for (const TOutcomeSample& O : Window) {
         if (!O.Received) continue;
         if (!Times.empty()) Jitter += (std::abs(O.RoundTripMs - Times.back()) - Jitter) / 16;
+        if (!Times.empty()) Differences += std::abs(O.RoundTripMs - Times.back());
         Times.push_back(O.RoundTripMs);
     }
     S.Outcomes = Window.size();
@@ -33,6 +37,16 @@ TWindowSummary BruteForce(const std::deque<TOutcomeSample>& Window)
     for (const double T : Times) Sum += T;
     S.Average = Sum / static_cast<double>(Times.size());
     S.Jitter = Jitter;
+    std::size_t Slow = 0;
+    for (const double T : Times) Slow += T > SlowMs;
+    S.SlowPercent = 100.0 * static_cast<double>(Slow) / static_cast<double>(Times.size());
+    if (Times.size() > 1) {
+        // Two passes: the squared distances from the mean.
+        double Squares = 0;
+        for (const double T : Times) Squares += (T - S.Average) * (T - S.Average);
+        S.StandardDeviation = std::sqrt(Squares / static_cast<double>(Times.size() - 1));
+        S.MeanDifference = Differences / static_cast<double>(Times.size() - 1);
+    }
     std::sort(Times.begin(), Times.end());
     const std::size_t N = Times.size();
     S.Minimum = Times.front();
@@ -41,6 +55,9 @@ TWindowSummary BruteForce(const std::deque<TOutcomeSample>& Window)
     std::size_t Rank = 1;
     while (100 * Rank < 95 * N) ++Rank;
     S.Percentile95 = Times[Rank - 1];
+    Rank = 1;
+    while (100 * Rank < 99 * N) ++Rank;
+    S.Percentile99 = Times[Rank - 1];
     S.Median = N % 2 ? Times[N / 2] : (Times[N / 2 - 1] + Times[N / 2]) / 2;
     return S;
 }
@@ -55,6 +72,14 @@ void ExpectSame(const TWindowSummary& Got, const TWindowSummary& Want)
     EXPECT_EQ(Got.Maximum, Want.Maximum);
     EXPECT_EQ(Got.Median, Want.Median);
     EXPECT_EQ(Got.Percentile95, Want.Percentile95);
+    EXPECT_EQ(Got.Percentile99, Want.Percentile99);
+    EXPECT_DOUBLE_EQ(Got.SlowPercent, Want.SlowPercent);
+    ASSERT_EQ(Got.StandardDeviation.has_value(), Want.StandardDeviation.has_value());
+    ASSERT_EQ(Got.MeanDifference.has_value(), Want.MeanDifference.has_value());
+    if (Want.StandardDeviation) {
+        EXPECT_NEAR(*Got.StandardDeviation, *Want.StandardDeviation, 1e-9 * std::max(1.0, Want.Average));
+        EXPECT_NEAR(*Got.MeanDifference, *Want.MeanDifference, 1e-9 * std::max(1.0, *Want.MeanDifference));
+    }
     // Sum and jitter run along: equal up to rounding.
     EXPECT_NEAR(Got.Average, Want.Average, 1e-9 * std::max(1.0, std::abs(Want.Average)));
     EXPECT_NEAR(Got.Jitter, Want.Jitter, 1e-9 * std::max(1.0, Want.Jitter));
@@ -86,7 +111,7 @@ TEST(WindowStatistics, SlidingFiguresMatchAComputationOverTheWholeWindow)
         std::bernoulli_distribution Lost(C.LossShare);
         std::lognormal_distribution<double> Time(3, 1);
         std::uniform_int_distribution<int> Pick(1, std::max(C.DistinctTimes, 1));
-        TWindowStatistics Statistics(C.Window);
+        TWindowStatistics Statistics(C.Window, SlowMs);
         std::deque<TOutcomeSample> Window;
         ExpectSame(Statistics.Summary(), BruteForce(Window));
         for (std::size_t I = 0; I < C.Outcomes; ++I) {
@@ -103,7 +128,7 @@ TEST(WindowStatistics, SlidingFiguresMatchAComputationOverTheWholeWindow)
 
 TEST(WindowStatistics, ClearEmptiesTheWindowAndStartsItAfresh)
 {
-    TWindowStatistics Statistics(3);
+    TWindowStatistics Statistics(3, SlowMs);
     for (const double T : {5.0, 9.0, 1.0, 7.0}) Statistics.Add({true, T});
     Statistics.Clear();
     ExpectSame(Statistics.Summary(), BruteForce({}));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace harrowmark::app {
@@ -49,6 +50,48 @@ TEST(WindowStatistics, FiguresOverAWholeSeries)
         EXPECT_DOUBLE_EQ(S.Median, C.Median);
         EXPECT_DOUBLE_EQ(S.Percentile95, C.P95);
         EXPECT_DOUBLE_EQ(S.LossPercent, C.Loss);
+    }
+}
+
+// Expected figures computed apart from the program (a statistics package's
+// sample standard deviation, means of |D| by hand, the E-model by hand with
+// d = mean / 2 + 2 J), slow above 100 ms.
+TEST(WindowStatistics, SpreadSlowShareAndMosOverTablesOfSequences)
+{
+    const struct {
+        const char* Name;
+        std::vector<double> Times;
+        std::optional<double> Deviation, MeanDifference;
+        double P99, Slow;
+        std::optional<double> Mos;
+    } Cases[] = {
+        {"one reply: no spread yet", {7.5}, {}, {}, 7.5, 0, 4.4075369213830005},
+        {"two replies", {10, 14}, 2.8284271247461903, 4, 14, 0, 4.406245790715713},
+        {"all equal", {0.1, 0.1, 0.1, 0.1}, 0, 0, 0.1, 0, 4.409262594442444},
+        {"losses are passed over", {10, Lost, 30, Lost, 20, 25}, 8.539125638299666, 11.666666666666666, 30, 0,
+         1.9986825954346186},
+        {"slow replies, the threshold itself not slow", {120, 80, Lost, 95, 130, 101, Lost, 99.5, 100, 100},
+         {}, {}, 130, 37.5, {}},
+        {"all lost: nothing measured", {Lost, Lost, Lost}, {}, {}, 0, 0, {}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TWindowSummary S = TWindowStatistics::Summarize(Samples(C.Times));
+        EXPECT_EQ(S.StandardDeviation.has_value(), S.Replies >= 2);
+        if (C.Deviation) {
+            EXPECT_NEAR(*S.StandardDeviation, *C.Deviation, 1e-12);
+        }
+        if (C.MeanDifference) {
+            EXPECT_NEAR(*S.MeanDifference, *C.MeanDifference, 1e-12);
+        }
+        EXPECT_EQ(S.MeanDifference.has_value(), S.Replies >= 2);
+        EXPECT_DOUBLE_EQ(S.Percentile99, C.P99);
+        EXPECT_DOUBLE_EQ(S.SlowPercent, C.Slow);
+        EXPECT_EQ(S.SlowThresholdMs, 100);
+        EXPECT_EQ(S.Mos.has_value(), S.Replies > 0);
+        if (C.Mos) {
+            EXPECT_NEAR(*S.Mos, *C.Mos, 1e-12);
+        }
     }
 }
 

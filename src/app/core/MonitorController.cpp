@@ -48,9 +48,11 @@ void TMonitorController::Button_StartClick()
     if (FWindow.HostText() != FClient.Host()) {
         // Another host's figures and alerts tell nothing of this one.
         FWindowStatistics.Clear();
+        FRunStatistics.Clear();
         FAlerts.Reset();
         FWindow.ShowWindowStatistics(FWindowStatistics.Summary());
     }
+    FDiagnosisOffered = false;
     FClient.SetHost(FWindow.HostText());
     FClient.SetReceiveTimeout(TimeOut);
     FClient.SetPacketSize(FWindow.IntegerSetting(TIntegerSetting::PacketSize));
@@ -90,9 +92,13 @@ void TMonitorController::Timer1Timer()
         // The operator can mend this one: say how, below the error.
         ShowExchangeError(Error.what());
         FWindow.AppendErrorMemo(Error.Hint());
+        OfferDiagnosis(Error.what());
     } catch (const ETableDamaged& Error) {
         ShowExchangeError(Error.what());
         FWindow.AppendErrorMemo(Error.Hint());
+    } catch (const platform::ENetSocketError& Error) {
+        ShowExchangeError(Error.what());
+        OfferDiagnosis(Error.what());
     } catch (const std::exception& Error) {
         ShowExchangeError(Error.what());
     } catch (...) {
@@ -105,6 +111,13 @@ void TMonitorController::ShowExchangeError(const std::string& Message)
     const std::string Text = ErrorMemoText(Message);
     FWindow.AppendErrorMemo(Text);
     FWindow.SetRibbonCaption(CaptionPrefix + FExchangeHost + ' ' + Text);
+}
+
+void TMonitorController::OfferDiagnosis(const std::string& Message)
+{
+    if (FDiagnosisOffered) return;
+    FDiagnosisOffered = true;
+    FWindow.OfferDiagnosis(ErrorMemoText(Message));
 }
 
 void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::TReplyStatus& AReplyStatus)
@@ -156,10 +169,20 @@ void TMonitorController::UpdateWindowStatistics(const icmp::TReplyStatus& AReply
     // milliseconds.
     const double Ms = AReplyStatus.UsRoundTripTime > 0 ? static_cast<double>(AReplyStatus.UsRoundTripTime) / 1000
                                                        : static_cast<double>(AReplyStatus.MsRoundTripTime);
-    FWindowStatistics.Add({AReplyStatus.ReplyStatusType == TReplyStatusTypes::rsEcho, Ms});
+    const TOutcomeSample Sample{AReplyStatus.ReplyStatusType == TReplyStatusTypes::rsEcho, Ms};
+    FWindowStatistics.Add(Sample);
     const TWindowSummary Summary = FWindowStatistics.Summary();
     FWindow.ShowWindowStatistics(Summary);
+    FRunStatistics.Add(Sample);
+    FWindow.ShowRunStatistics(FRunStatistics.Summary());
     for (const TAlertEvent& Event : FAlerts.Update(Summary)) FWindow.ShowAlert(Event, Host);
+}
+
+void TMonitorController::SetSlowThreshold(double Ms)
+{
+    if (Ms == FRunStatistics.SlowThresholdMs()) return;
+    FWindowStatistics = TWindowStatistics(FWindowStatistics.Window(), Ms);
+    FRunStatistics = TRunStatistics(Ms);
 }
 
 void TMonitorController::NetIcmpClient1Status(TEchoClient&, int, const std::string& AStatusText)

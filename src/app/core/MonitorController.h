@@ -23,12 +23,14 @@
 // The running statistics and the alerts belong to one host: Start with
 // another host begins them anew (an outcome of the old host still under way
 // then counts in neither), while Start with the same host keeps them, so an
-// alert already raised is not raised again.
+// alert already raised is not raised again. The whole run's statistics
+// follow the running ones: a new host begins them anew too.
 
 #include "app/core/AlertMonitor.h"
 #include "app/core/EchoClient.h"
 #include "app/core/IntervalTimer.h"
 #include "app/core/LogTable.h"
+#include "app/core/RunStatistics.h"
 #include "app/core/UserLocale.h"
 #include "app/core/WindowOperations.h"
 #include "app/core/WindowStatistics.h"
@@ -93,13 +95,23 @@ public:
     // The running statistics of the latest outcomes and the alerts over
     // them; unlike the counters, they restart with a new window size.
     const TWindowStatistics& WindowStatistics() const { return FWindowStatistics; }
-    void SetStatisticsWindow(std::size_t Outcomes) { FWindowStatistics = TWindowStatistics(Outcomes); }
+    void SetStatisticsWindow(std::size_t Outcomes)
+    {
+        FWindowStatistics = TWindowStatistics(Outcomes, FWindowStatistics.SlowThresholdMs());
+    }
+    // Every outcome's figures since the run (or the host) began.
+    const TRunStatistics& RunStatistics() const { return FRunStatistics; }
+    // Replies slower than Ms count as slow. Another threshold than before
+    // begins the running and the whole run's figures anew (the slow share
+    // of what passed cannot be counted again); the same one keeps them.
+    void SetSlowThreshold(double Ms);
     void SetAlertSettings(const TAlertSettings& Settings) { FAlerts.SetSettings(Settings); }
     const TAlertMonitor& Alerts() const { return FAlerts; }
     bool ExchangeRunning() const { return FExchangeRunning; }
 
 private:
     void ShowExchangeError(const std::string& Message);
+    void OfferDiagnosis(const std::string& Message);
     void ShowStatistics(const std::string& LostPercent);
     void UpdateWindowStatistics(const icmp::TReplyStatus& AReplyStatus, const std::string& Host);
 
@@ -111,8 +123,10 @@ private:
     TLogTable* FLogTable = &FClosedTable;
     TStatistics FStatistics;
     TWindowStatistics FWindowStatistics;
+    TRunStatistics FRunStatistics;
     TAlertMonitor FAlerts;
     bool FExchangeRunning = false;
+    bool FDiagnosisOffered = false;  // since the last Start
     std::string FExchangeHost;  // the host of the exchange under way
 };
 

@@ -66,6 +66,8 @@ public:
     }
     // The running statistics after each outcome.
     virtual void ShowWindowStatistics(const TWindowSummary&) {}
+    // The whole run's statistics, after the running ones.
+    virtual void ShowRunStatistics(const TStatisticsSummary&) {}
     // Each outcome whole, for front-ends that write it in their own form:
     // the host its request went to, its status word, and the ordinal of its
     // request among those sent since the controller was made.
@@ -75,6 +77,10 @@ public:
     }
     // An alert raised or cleared for Host.
     virtual void ShowAlert(const TAlertEvent&, const std::string& /*Host*/) {}
+    // An exchange failed for a reason of the system's (no permission, a
+    // socket refused, a host not found): the front-end may offer the
+    // diagnosis. Once per Start at most; Error is the error memo's text.
+    virtual void OfferDiagnosis(const std::string& /*Error*/) {}
 };
 
 }  // namespace harrowmark::app

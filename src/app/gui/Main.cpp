@@ -3,8 +3,10 @@
 #include "app/core/PathTable.h"
 #include "app/core/ProbeClient.h"
 #include "app/core/RouteLog.h"
+#include "app/core/TcpTarget.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/DesktopNotifier.h"
+#include "app/gui/DiagnosisDialog.h"
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QAbstractButton>
 #include <QSplitter>
@@ -241,11 +244,62 @@ void T_Main::AddGraphOutcome(double Y, bool Lost)
 void T_Main::ShowWindowStatistics(const TWindowSummary& Summary)
 {
     FLabel_Window->SetFullText(QString::fromStdString(WindowSummaryText(Summary, '\n')));
+    FShownWindow = Summary;
+    // A new host's empty window comes without a run of its own.
+    if (Summary.Outcomes == 0) FShownRun = {};
+    ShowQuality();
+}
+
+void T_Main::ShowRunStatistics(const TStatisticsSummary& Summary)
+{
+    FShownRun = Summary;
+    ShowQuality();
+}
+
+void T_Main::ShowQuality()
+{
+    // Five short lines, so the column beside the counters holds them at
+    // the default size.
+    const std::vector<std::string> P = QualityPieces(FShownWindow);
+    const std::string Window = P.empty() ? "\n\n" : P[0] + ' ' + P[1] + '\n' + P[2] + ", " + P[4] + '\n' + P[3];
+    FLabel_Quality->SetFullText(QString::fromStdString(Window + '\n' + RunBriefText(FShownRun, '\n')));
 }
 
 void T_Main::ShowAlert(const TAlertEvent& Event, const std::string& Host)
 {
     if (Notify) Notify("Harrowmark", QString::fromStdString(AlertText(Event, Host)));
+}
+
+void T_Main::OfferDiagnosis(const std::string& Error)
+{
+    // Not modal: the tick that failed is still under way, and monitoring
+    // goes on while the operator decides.
+    auto* Offer = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                  "Harrowmark cannot ping " + QString::fromStdString(HostText()) + ":\n" +
+                                      QString::fromStdString(Error) +
+                                      "\n\nThe diagnosis checks what a ping needs and says what to try.",
+                                  QMessageBox::Close, this);
+    Offer->setObjectName("Box_OfferDiagnosis");
+    Offer->setAttribute(Qt::WA_DeleteOnClose);
+    Offer->setModal(false);
+    QPushButton* Diagnose = Offer->addButton("Diagnose ...", QMessageBox::AcceptRole);
+    Diagnose->setObjectName("Button_Diagnose");
+    connect(Diagnose, &QPushButton::clicked, this, [this, Error] { OpenDiagnosis(QString::fromStdString(Error)); });
+    Offer->show();
+}
+
+void T_Main::OpenDiagnosis(const QString& Reason)
+{
+    if (!FDiagnosis) FDiagnosis = new TDiagnosisDialog(this);
+    // ICMP to a TCP target's host tells why its probes fail too.
+    std::string Host = HostText();
+    if (IsTcpTarget(Host)) Host = ParseTcpTarget(Host).Host;
+    // The window offers no choice of IP version.
+    FDiagnosis->Check({Host, TAddressFamily::Any, std::max(0, IntegerSetting(TIntegerSetting::TimeOut)),
+                       IntegerSetting(TIntegerSetting::PacketSize)},
+                      Reason.isEmpty() ? QString() : "Monitoring failed: " + Reason);
+    FDiagnosis->show();
+    FDiagnosis->raise();
 }
 
 TAlertSettings T_Main::AlertSettings() const

@@ -40,6 +40,7 @@ class QTabWidget;
 
 namespace harrowmark::app {
 
+class TDiagnosisDialog;
 class TElidedLabel;
 class THistoryPage;
 class TPathPage;
@@ -100,7 +101,15 @@ public:
     void SetBusyIndicator(bool Enabled) override;
     void AddGraphOutcome(double Y, bool Lost) override;
     void ShowWindowStatistics(const TWindowSummary& Summary) override;
+    void ShowRunStatistics(const TStatisticsSummary& Summary) override;
     void ShowAlert(const TAlertEvent& Event, const std::string& Host) override;
+    void OfferDiagnosis(const std::string& Error) override;
+
+    // The diagnosis dialog for the host and settings in the ribbon, opened
+    // (and its checks run) by "Tools" > "Diagnose Ping Problems..." and by
+    // the offer after a failure; Reason is the failure, if any.
+    void OpenDiagnosis(const QString& Reason = {});
+    TDiagnosisDialog* Diagnosis() { return FDiagnosis; }
 
     // Shows an alert on the desktop; by default through the desktop's
     // notification service (nothing happens where there is none).
@@ -116,9 +125,11 @@ private:
     // Building the window, in MainLayout.cpp.
     void BuildWindow();
     QWidget* BuildRibbon();
+    void BuildToolsMenu();
     void BuildBasicSettings(QWidget* Page);
     void BuildAdvancedSettings(QWidget* Page);
     void BuildAlertSettings(QWidget* Page);
+    void ShowQuality();
     QWidget* BuildLowerArea();
     void ConnectHandlers();
     // The update check's component, set up as the window uses it.
@@ -147,6 +158,12 @@ private:
     std::map<TCheckBox, QCheckBox*> FCheckBoxes;
     std::map<TIntegerSetting, TNumberBox*> FSettings;
     TElidedLabel* FLabel_Window = nullptr;
+    // The figures Label_Window leaves out and the whole run in brief.
+    TElidedLabel* FLabel_Quality = nullptr;
+    TWindowSummary FShownWindow;
+    TStatisticsSummary FShownRun;
+    TNumberBox* FEdit_SlowThreshold = nullptr;
+    TDiagnosisDialog* FDiagnosis = nullptr;  // made when first opened
     TNumberBox* FEdit_AlertLoss = nullptr;
     TNumberBox* FEdit_AlertLatency = nullptr;
     TNumberBox* FEdit_AlertHold = nullptr;

@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -102,7 +103,23 @@ QWidget* T_Main::BuildRibbon()
     BuildBasicSettings(FToolBarPager1->AddPage("ToolBarPager_PingSettings", "Basic Settings"));
     BuildAdvancedSettings(FToolBarPager1->AddPage("ToolBarPager_GraphSettings", "Advanced Settings"));
     FToolBarPager1->FitPages();
+    BuildToolsMenu();
     return FToolBarPager1;
+}
+
+void T_Main::BuildToolsMenu()
+{
+    // Beside the page tabs, where the ribbon has room to spare.
+    auto* Tools = Named<QToolButton>("Button_Tools");
+    Tools->setText("Tools");
+    Tools->setPopupMode(QToolButton::InstantPopup);
+    Tools->setAutoRaise(true);
+    auto* Menu = new QMenu(Tools);
+    QAction* Diagnose = Menu->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), "Diagnose Ping Problems ...");
+    Diagnose->setObjectName("Action_Diagnose");
+    connect(Diagnose, &QAction::triggered, this, [this] { RunHandler([this] { OpenDiagnosis(); }); });
+    Tools->setMenu(Menu);
+    FToolBarPager1->Pages()->setCornerWidget(Tools, Qt::TopRightCorner);
 }
 
 void T_Main::BuildBasicSettings(QWidget* Page)
@@ -155,6 +172,12 @@ void T_Main::BuildBasicSettings(QWidget* Page)
     FLabel_Window->setFont(Small);
     FLabel_Window->setFixedHeight(2 * QFontMetrics(Small).lineSpacing());
     Statistics->addWidget(FLabel_Window, 3, 0, 1, 5);
+    // Beside the counters: the figures the two lines leave out, and the
+    // whole run in brief.
+    FLabel_Quality = Named<TElidedLabel>("Label_Quality", 0);
+    FLabel_Quality->setFont(Small);
+    FLabel_Quality->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Statistics->addWidget(FLabel_Quality, 0, 4, 3, 1);
     Statistics->setColumnStretch(4, 1);  // the counters keep their places
 
     QGridLayout* Graph = GridOf(FToolBarPager1->AddGroup(Page, "ToolBar_Graph", "Graph Settings", "Graph"));
@@ -168,6 +191,11 @@ void T_Main::BuildBasicSettings(QWidget* Page)
     Graph->addWidget(FSpinEdit_Xmin, 1, 0);
     Graph->addWidget(FSpinEdit_Xmax, 1, 1);
     Graph->addWidget(Named<QPushButton>("Button4", "X Asis"), 1, 2);
+    // Applied by Start, as the alert settings are.
+    FEdit_SlowThreshold = Named<TNumberBox>("Edit_SlowThreshold", 1, 99999, static_cast<std::int32_t>(DefaultSlowThresholdMs));
+    Graph->addWidget(BoldLabel("Slow > ", Qt::AlignRight | Qt::AlignVCenter), 2, 0);
+    Graph->addWidget(FEdit_SlowThreshold, 2, 1);
+    Graph->addWidget(new QLabel("msecs"), 2, 2);
 }
 
 void T_Main::BuildAdvancedSettings(QWidget* Page)
@@ -299,6 +327,8 @@ void T_Main::ConnectHandlers()
     OnClick("Button_Start", [this] {
         FController->SetAlertSettings(AlertSettings());
         FController->Button_StartClick();
+        // After Start, which changes nothing when it refuses.
+        FController->SetSlowThreshold(std::max(1, FEdit_SlowThreshold->Value()));
     });
     OnClick("Button_Stop", [this] { FController->Button_StopClick(); });
     OnClick("Button4", [this] { Button4Click(); });

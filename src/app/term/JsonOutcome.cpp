@@ -25,6 +25,35 @@ std::string Line(const QJsonObject& Object)
     return QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString();
 }
 
+QJsonValue SummaryJson(const std::optional<TStatisticsSummary>& Summary)
+{
+    if (!Summary || Summary->Outcomes == 0) return QJsonValue::Null;
+    const TStatisticsSummary& S = *Summary;
+    const bool Replies = S.Replies > 0;
+    const auto Figure = [Replies](double Value) { return Replies ? QJsonValue(Value) : QJsonValue(QJsonValue::Null); };
+    const auto Optional = [](const std::optional<double>& Value) {
+        return Value ? QJsonValue(*Value) : QJsonValue(QJsonValue::Null);
+    };
+    return QJsonObject{
+        {"outcomes", static_cast<qint64>(S.Outcomes)},
+        {"replies", static_cast<qint64>(S.Replies)},
+        {"loss_percent", S.LossPercent},
+        {"mean_ms", Figure(S.Average)},
+        {"min_ms", Figure(S.Minimum)},
+        {"max_ms", Figure(S.Maximum)},
+        {"median_ms", Figure(S.Median)},
+        {"p95_ms", Figure(S.Percentile95)},
+        {"p99_ms", Figure(S.Percentile99)},
+        {"stddev_ms", Optional(S.StandardDeviation)},
+        {"jitter_ms", Figure(S.Jitter)},
+        {"mean_difference_ms", Optional(S.MeanDifference)},
+        {"slow_percent", Figure(S.SlowPercent)},
+        {"slow_threshold_ms", S.SlowThresholdMs},
+        {"mos", Optional(S.Mos)},
+        {"ranks_exact", S.ExactRanks},
+    };
+}
+
 }  // namespace
 
 std::int64_t JsonNow()
@@ -58,7 +87,7 @@ std::string OutcomeJson(std::int64_t Time, const std::string& Host, const std::s
 }
 
 std::string StatisticsJson(std::int64_t Time, const std::string& Host, const TStatistics& Counters,
-                           const std::optional<TWindowSummary>& Window)
+                           const std::optional<TWindowSummary>& Window, const std::optional<TStatisticsSummary>& Run)
 {
     const bool AnyReply = Counters.ReceivedCount > 0;
     QJsonObject Object{
@@ -72,23 +101,8 @@ std::string StatisticsJson(std::int64_t Time, const std::string& Host, const TSt
         {"min_ms", AnyReply ? QJsonValue(Counters.MinRoundTrip) : QJsonValue(QJsonValue::Null)},
         {"max_ms", AnyReply ? QJsonValue(Counters.MaxRoundTrip) : QJsonValue(QJsonValue::Null)},
     };
-    if (Window && Window->Outcomes > 0) {
-        const bool Replies = Window->Replies > 0;
-        const auto Figure = [Replies](double Ms) { return Replies ? QJsonValue(Ms) : QJsonValue(QJsonValue::Null); };
-        Object.insert("window", QJsonObject{
-                                    {"outcomes", static_cast<qint64>(Window->Outcomes)},
-                                    {"replies", static_cast<qint64>(Window->Replies)},
-                                    {"loss_percent", Window->LossPercent},
-                                    {"mean_ms", Figure(Window->Average)},
-                                    {"min_ms", Figure(Window->Minimum)},
-                                    {"max_ms", Figure(Window->Maximum)},
-                                    {"median_ms", Figure(Window->Median)},
-                                    {"p95_ms", Figure(Window->Percentile95)},
-                                    {"jitter_ms", Figure(Window->Jitter)},
-                                });
-    } else {
-        Object.insert("window", QJsonValue(QJsonValue::Null));
-    }
+    Object.insert("window", SummaryJson(Window));
+    Object.insert("run", SummaryJson(Run));
     return Line(Object);
 }
 

@@ -79,14 +79,22 @@ std::string MetricsText(const TMetricsSnapshot& S)
         if (W.Replies > 0) {
             Out.Family("harrowmark_window_round_trip_seconds", "gauge",
                        "Round-trip figures of the window's echo replies.");
-            const std::pair<const char*, double> Figures[] = {
-                {"mean", W.Average},  {"min", W.Minimum}, {"max", W.Maximum},
-                {"median", W.Median}, {"p95", W.Percentile95}, {"jitter", W.Jitter},
+            const std::pair<const char*, std::optional<double>> Figures[] = {
+                {"mean", W.Average},     {"min", W.Minimum},
+                {"max", W.Maximum},      {"median", W.Median},
+                {"p95", W.Percentile95}, {"p99", W.Percentile99},
+                {"stddev", W.StandardDeviation}, {"jitter", W.Jitter},
+                {"mean_difference", W.MeanDifference},
             };
             for (const auto& [Name, Ms] : Figures) {
-                Out.Sample("harrowmark_window_round_trip_seconds", Ms / 1000,
+                if (!Ms) continue;  // too few replies for it
+                Out.Sample("harrowmark_window_round_trip_seconds", *Ms / 1000,
                            std::string("statistic=\"") + Name + "\"");
             }
+            Out.Family("harrowmark_window_slow_ratio", "gauge", "Share of the window's replies slower than the threshold.");
+            Out.Sample("harrowmark_window_slow_ratio", W.SlowPercent / 100);
+            Out.Family("harrowmark_window_mos", "gauge", "Estimated mean opinion score of a voice call, 1 to 4.5.");
+            Out.Sample("harrowmark_window_mos", W.Mos.value_or(1));
         }
     }
     Out.Family("harrowmark_alert_raised", "gauge", "1 while the alert is raised, else 0.");

@@ -13,7 +13,7 @@ namespace harrowmark::app {
 const char* const TermUsage =
     "usage: harrowmark-term [-4|-6] [-c COUNT] [-i SECONDS] [-W SECONDS] [-s BYTES]\n"
     "                       [--interval MS] [--timeout MS] [--size BYTES] [--count N]\n"
-    "                       [--no-db] [--no-memo] [--dir FOLDER] [--window N]\n"
+    "                       [--no-db] [--no-memo] [--dir FOLDER] [--window N] [--slow MS]\n"
     "                       [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]\n"
     "                       [--alert-command PROGRAM] [--path] [--json] [--diagnose]\n"
     "                       [--metrics-listen [ADDRESS:]PORT] [--metrics-allow-remote] HOST\n"
@@ -35,6 +35,8 @@ const char* const TermUsage =
     "                  program's folder, or ~/.local/share/harrowmark when that\n"
     "                  is not writable)\n"
     "  --window N      outcomes the running statistics cover, 1 to 1000000 (default 100)\n"
+    "  --slow MS       replies slower than MS count as slow in the statistics,\n"
+    "                  1 to 99999 (default 100)\n"
     "  --alert-loss PERCENT  alert when the loss over the window reaches PERCENT, 1 to 100\n"
     "  --alert-p95 MS  alert when the 95th percentile of the round-trip time over\n"
     "                  the window reaches MS, 1 to 99999\n"
@@ -185,6 +187,7 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
     static const TNumberOption Count{"--count", 1, std::numeric_limits<std::int32_t>::max()};
     static const TNumberOption ShortCount{"-c", 1, std::numeric_limits<std::int32_t>::max()};
     static const TNumberOption Window{"--window", 1, 1000000};
+    static const TNumberOption Slow{"--slow", 1, 99999};
     static const TNumberOption AlertLoss{"--alert-loss", 1, 100};
     static const TNumberOption AlertP95{"--alert-p95", 1, 99999};
     static const TNumberOption AlertHold{"--alert-hold", 1, 10000};
@@ -216,6 +219,7 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else if (Name == "-c") Options.Count = ParseNumber(ShortCount, Value());
         else if (Name == "--dir") Options.Dir = Value();
         else if (Name == "--window") Options.StatisticsWindow = static_cast<std::size_t>(ParseNumber(Window, Value()));
+        else if (Name == "--slow") Options.SlowThresholdMs = ParseNumber(Slow, Value());
         else if (Name == "--alert-loss") Options.Alerts.LossPercent = ParseNumber(AlertLoss, Value());
         else if (Name == "--alert-p95") Options.Alerts.LatencyMs = ParseNumber(AlertP95, Value());
         else if (Name == "--alert-hold") Options.Alerts.Hold = ParseNumber(AlertHold, Value());

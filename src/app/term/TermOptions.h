@@ -3,7 +3,7 @@
 //
 //   harrowmark-term [-4|-6] [-c COUNT] [-i SECONDS] [-W SECONDS] [-s BYTES]
 //                   [--interval MS] [--timeout MS] [--size BYTES] [--count N]
-//                   [--no-db] [--no-memo] [--dir FOLDER] [--window N]
+//                   [--no-db] [--no-memo] [--dir FOLDER] [--window N] [--slow MS]
 //                   [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]
 //                   [--alert-command PROGRAM] [--path] [--json] [--diagnose]
 //                   [--metrics-listen [ADDRESS:]PORT] [--metrics-allow-remote] HOST
@@ -58,6 +58,7 @@ struct TTermOptions {
     std::string Dir;  // empty: the program's own folder
     std::string Host;
     std::size_t StatisticsWindow = 100;  // outcomes the running statistics cover
+    std::int32_t SlowThresholdMs = 100;  // replies slower count as slow
     TAlertSettings Alerts;               // both thresholds off unless given
     std::string AlertCommand;            // run on each alert; empty: none
     bool Path = false;  // --path: the path view in place of the monitor

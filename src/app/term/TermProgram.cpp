@@ -192,6 +192,7 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     platform::TSignalPipe Signals;
     TTerminalRun Run(Options, Window, Controller, Timer1, Client, Signals);
     Controller.SetStatisticsWindow(Options.StatisticsWindow);
+    Controller.SetSlowThreshold(Options.SlowThresholdMs);
     Controller.SetAlertSettings(Options.Alerts);
     if (!Options.AlertCommand.empty()) {
         Window.OnAlert = [&Options, &Window](const TAlertEvent& Event, const std::string& Host) {

@@ -95,13 +95,19 @@ void TTerminalWindow::PrintStatistics()
     ClearStatusLine();
     FStatusLine = false;  // the statistics are the last words
     for (std::size_t I = 0; I < LabelCaptions.size(); ++I) FOut << LabelCaptions[I] << FLabels[I] << '\n';
-    if (FSummary) FOut << "Window : " << WindowSummaryText(*FSummary) << '\n';
+    const auto Figures = [this](const std::string& Caption, const std::string& Line, const TStatisticsSummary& Summary) {
+        FOut << Caption << Line << '\n';
+        if (const std::string More = QualityText(Summary); !More.empty())
+            FOut << std::string(Caption.size(), ' ') << More << '\n';
+    };
+    if (FSummary) Figures("Window : ", WindowSummaryText(*FSummary), *FSummary);
+    if (FRunSummary) Figures("Run : ", RunSummaryText(*FRunSummary), *FRunSummary);
     FOut.flush();
 }
 
 void TTerminalWindow::PrintJsonStatistics(const TStatistics& Counters)
 {
-    FOut << StatisticsJson(JsonNow(), FOptions.Host, Counters, FSummary) << '\n';
+    FOut << StatisticsJson(JsonNow(), FOptions.Host, Counters, FSummary, FRunSummary) << '\n';
     FOut.flush();
 }
 

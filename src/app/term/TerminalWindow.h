@@ -5,8 +5,8 @@
 // terminal, standard output carries only the memo lines, so it can be piped.
 // There is no graph; the labels are kept for the closing statistics, which
 // go to standard output as the system's ping puts them. The running
-// statistics follow the caption on the status line and close the
-// statistics; alerts go to standard error, one line each.
+// statistics follow the caption on the status line and, with the whole
+// run's, close the statistics; alerts go to standard error, one line each.
 //
 // The status line is cut to three columns less than the terminal is wide, so
 // neither it nor the terminal's "^C" after it wraps: "\r\e[K" clears only the
@@ -46,6 +46,7 @@ public:
     std::string HostText() const override { return FOptions.Host; }
     void SetBusyIndicator(bool) override {}
     void ShowWindowStatistics(const TWindowSummary& Summary) override;
+    void ShowRunStatistics(const TStatisticsSummary& Summary) override { FRunSummary = Summary; }
     void ShowAlert(const TAlertEvent& Event, const std::string& Host) override;
     void ShowOutcome(const std::string& Host, const std::string& StatusWord, const icmp::TReplyStatus& Status,
                      std::int32_t Sequence) override;
@@ -58,7 +59,9 @@ public:
 
     // Clears the status line and writes the statistics labels to Out, one
     // "Caption : value" line each, as the window's statistics group shows
-    // them, then the running statistics after "Window : " once there are any.
+    // them, then the running statistics after "Window : " and the whole
+    // run's after "Run : " once there are any, each with a second line of
+    // the figures the compact line leaves out (QualityText) below it.
     void PrintStatistics();
     // The closing statistics as one JSON line (--json).
     void PrintJsonStatistics(const TStatistics& Counters);
@@ -66,6 +69,7 @@ public:
     void RedrawStatusLine() { DrawStatusLine(); }
     // The running statistics last shown, and the round trip of the last echo.
     const std::optional<TWindowSummary>& Summary() const { return FSummary; }
+    const std::optional<TStatisticsSummary>& RunSummary() const { return FRunSummary; }
     std::optional<double> LastRoundTripMs() const { return FLastRoundTripMs; }
     // Lines written to the error memo so far.
     int ErrorLines() const { return FErrorLines; }
@@ -81,6 +85,7 @@ private:
     std::function<int()> FColumns;
     std::string FCaption;
     std::optional<TWindowSummary> FSummary;
+    std::optional<TStatisticsSummary> FRunSummary;
     std::optional<double> FLastRoundTripMs;
     std::array<std::string, 7> FLabels;
     int FErrorLines = 0;

@@ -49,10 +49,18 @@ TEST(RibbonLayout, EveryGroupCaptionAndFigureShowsAtTheDefaultSize)
     Widest.Outcomes = Widest.Replies = 1000000;
     Widest.LossPercent = 100;
     Widest.Average = Widest.Minimum = Widest.Maximum = Widest.Median = Widest.Percentile95 = Widest.Jitter = 9999.999;
+    Widest.Percentile99 = 9999.999;
+    Widest.StandardDeviation = Widest.MeanDifference = 9999.999;
+    Widest.SlowPercent = 100;
+    Widest.SlowThresholdMs = 99999;
+    Widest.Mos = 4.41;
+    TStatisticsSummary WidestRun = Widest;
+    WidestRun.ExactRanks = false;
     // Running, as the operator sees it: the busy ring turns, the labels are
     // filled (after Start, which begins a new window for a new host).
     Window.findChild<QAbstractButton*>("Button_Start")->click();
     Window.ShowWindowStatistics(Widest);
+    Window.ShowRunStatistics(WidestRun);
     Window.findChild<QTabWidget*>("OfficePager1")->setCurrentIndex(1);
 
     auto* Pager = Window.findChild<TToolBarPager*>("ToolBarPager1");
@@ -90,6 +98,11 @@ TEST(RibbonLayout, EveryGroupCaptionAndFigureShowsAtTheDefaultSize)
     for (const char* Figure : {"avg ", "min ", "max ", "med ", "p95 ", "jitter ", "loss 100.00%"})
         EXPECT_TRUE(Running->text().contains(Figure)) << Figure << " in " << Running->text().toStdString();
     EXPECT_TRUE(Running->toolTip().isEmpty()) << "nothing is left for the tooltip alone";
+    const auto* Quality = Window.findChild<TElidedLabel*>("Label_Quality");
+    ASSERT_NE(Quality, nullptr);
+    EXPECT_TRUE(CutLines(*Quality).empty()) << Quality->text().toStdString();
+    for (const char* Figure : {"p99 ", "sd ", "mdiff ", "slow 100.00%", "MOS 4.41", "all 1000000: ", "~p95 "})
+        EXPECT_TRUE(Quality->FullText().contains(Figure)) << Figure << " in " << Quality->FullText().toStdString();
 }
 
 }  // namespace
