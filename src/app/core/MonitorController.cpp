@@ -156,10 +156,15 @@ void TMonitorController::UpdateWindowStatistics(const icmp::TReplyStatus& AReply
     // milliseconds.
     const double Ms = AReplyStatus.UsRoundTripTime > 0 ? static_cast<double>(AReplyStatus.UsRoundTripTime) / 1000
                                                        : static_cast<double>(AReplyStatus.MsRoundTripTime);
-    FWindowStatistics.Add({AReplyStatus.ReplyStatusType == TReplyStatusTypes::rsEcho, Ms});
-    const TWindowSummary Summary = FWindowStatistics.Summary();
-    FWindow.ShowWindowStatistics(Summary);
-    for (const TAlertEvent& Event : FAlerts.Update(Summary)) FWindow.ShowAlert(Event, Host);
+    const TOutcomeSample Sample{AReplyStatus.ReplyStatusType == TReplyStatusTypes::rsEcho, Ms};
+    FWindowStatistics.Add(Sample);
+    FWindow.ShowWindowStatistics(FWindowStatistics.Summary());
+    for (const TAlertEvent& Event : FAlerts.Outcome(Sample)) FWindow.ShowAlert(Event, Host);
+}
+
+void TMonitorController::RouteRound(bool Changed)
+{
+    for (const TAlertEvent& Event : FAlerts.RouteRound(Changed)) FWindow.ShowAlert(Event, FClient.Host());
 }
 
 void TMonitorController::NetIcmpClient1Status(TEchoClient&, int, const std::string& AStatusText)

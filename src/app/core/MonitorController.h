@@ -25,7 +25,7 @@
 // then counts in neither), while Start with the same host keeps them, so an
 // alert already raised is not raised again.
 
-#include "app/core/AlertMonitor.h"
+#include "app/core/AlertEngine.h"
 #include "app/core/EchoClient.h"
 #include "app/core/IntervalTimer.h"
 #include "app/core/LogTable.h"
@@ -94,8 +94,10 @@ public:
     // them; unlike the counters, they restart with a new window size.
     const TWindowStatistics& WindowStatistics() const { return FWindowStatistics; }
     void SetStatisticsWindow(std::size_t Outcomes) { FWindowStatistics = TWindowStatistics(Outcomes); }
-    void SetAlertSettings(const TAlertSettings& Settings) { FAlerts.SetSettings(Settings); }
-    const TAlertMonitor& Alerts() const { return FAlerts; }
+    void SetAlertRules(const std::vector<TAlertRule>& Rules) { FAlerts.SetRules(Rules); }
+    const TAlertEngine& Alerts() const { return FAlerts; }
+    // A round of path probes to the monitored host, for the route rule.
+    void RouteRound(bool Changed);
     bool ExchangeRunning() const { return FExchangeRunning; }
 
 private:
@@ -111,7 +113,7 @@ private:
     TLogTable* FLogTable = &FClosedTable;
     TStatistics FStatistics;
     TWindowStatistics FWindowStatistics;
-    TAlertMonitor FAlerts;
+    TAlertEngine FAlerts;
     bool FExchangeRunning = false;
     std::string FExchangeHost;  // the host of the exchange under way
 };

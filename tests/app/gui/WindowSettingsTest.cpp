@@ -31,8 +31,8 @@ bool Checked(T_Main& Window, const char* Name)
 }
 
 const char* const Boxes[] = {"Edit_Interval", "Edit_TimeOut", "Edit_PacketSize", "SpinEdit_Xmin",
-                             "SpinEdit_Xmax", "SpinEdit_Ymin", "SpinEdit_Ymax", "Edit_AlertLoss",
-                             "Edit_AlertLatency", "Edit_AlertHold"};
+                             "SpinEdit_Xmax", "SpinEdit_Ymin", "SpinEdit_Ymax", "Edit_Alert_loss_warn",
+                             "Edit_Alert_run_crit", "Edit_Alert_p95_window", "Edit_Alert_route_renotify"};
 
 TEST(WindowSettings, ASecondRunStartsWithTheFirstRunsSettingsAndDefaultsComeBack)
 {
@@ -69,6 +69,10 @@ TEST(WindowSettings, ASecondRunStartsWithTheFirstRunsSettingsAndDefaultsComeBack
     EXPECT_TRUE(Checked(Second, "CheckBox_UpdateMemo"));
     EXPECT_EQ(Second.size(), DefaultSize + QSize(40, 30));
     EXPECT_EQ(Second.IntegerSetting(TIntegerSetting::Interval), 7) << "the controller reads what was kept";
+    std::vector<std::string> Rules;
+    for (const TAlertRule& Rule : Second.AlertRules()) Rules.push_back(AlertRuleText(Rule));
+    EXPECT_EQ(Rules, (std::vector<std::string>{"loss:100 warn=14 raise=3 clear=3", "run crit=15 raise=3 clear=3"}))
+        << "and so do the alert rules";
 
     Second.findChild<QAbstractButton*>("Button_Defaults")->click();
     EXPECT_EQ(Text(Second, "Edit1"), DefaultHost);
