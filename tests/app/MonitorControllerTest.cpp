@@ -390,5 +390,22 @@ TEST_F(MonitorAlerts, AnotherHostStartsAWindowAndAlertsOfItsOwn)
     EXPECT_EQ(Window.Alerts.back(), "ALERT critical loss 40.00% >= 5.00% of the last 10 on 198.51.100.7");
 }
 
+// The window's path rounds step the route rule under the monitored host; the
+// outcomes step the other rules only.
+TEST_F(MonitorAlerts, PathRoundsStepTheRouteRuleOnly)
+{
+    Controller.SetAlertRules({ParseAlertRule("route:2 warn=1"), ParseAlertRule("run warn=1")});
+    Controller.Button_StartClick();
+    Controller.RouteRound(false);
+    Controller.RouteRound(true);
+    ASSERT_EQ(Window.Alerts, std::vector<std::string>{"ALERT warning 1 route changes in the last 2 rounds >= 1 on 192.0.2.7"});
+    Ticks(1, TReplyStatusTypes::rsEcho);
+    EXPECT_EQ(Window.Alerts.size(), 1u) << "an outcome steps no route rule";
+    Controller.RouteRound(false);
+    Controller.RouteRound(false);
+    ASSERT_EQ(Window.Alerts.size(), 2u);
+    EXPECT_EQ(Window.Alerts[1].rfind("CLEAR 0 route changes in the last 2 rounds < 1 on 192.0.2.7 after ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace harrowmark::app::test

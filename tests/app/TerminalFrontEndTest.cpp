@@ -904,10 +904,11 @@ protected:
     }
 
     // Without a folder for the route-change table, none is written.
-    TStartedTerm Start(const std::string& Folder = {}) const
+    TStartedTerm Start(const std::string& Folder = {}, const std::vector<std::string>& Extra = {}) const
     {
         std::vector<std::string> Args{"ip", "netns", "exec", Client->Name(), HARROWMARK_TERM_PROGRAM, "--path",
                                       "-i", "0.2", "-W", "2", HostAddress};
+        Args.insert(Args.end() - 1, Extra.begin(), Extra.end());
         if (Folder.empty()) Args.insert(Args.end() - 1, "--no-db");
         else Args.insert(Args.end() - 1, {"--dir", Folder});
         return StartTerm(Args, false);
@@ -949,10 +950,12 @@ TEST_F(TermPath, ListsEveryHopInOrderWithTheNamesFoundBesideTheProbes)
     StopTerm(Started, SIGINT);
 }
 
+// With a route rule, the change is also an alert, cleared once 3 rounds
+// passed without another.
 TEST_F(TermPath, ASwappedRouteGivesOneChangeLineAndOneRow)
 {
     cairn::testing::TTempFolder Folder;
-    const TStartedTerm Started = Start(Folder.Path());
+    const TStartedTerm Started = Start(Folder.Path(), {"--alert", "route:3 warn=1"});
     EXPECT_TRUE(WaitFor([&] { return Output(Started).find("round 2\n") != std::string::npos; }));
     SwapRoute();
     EXPECT_TRUE(WaitFor([&] {
@@ -960,7 +963,14 @@ TEST_F(TermPath, ASwappedRouteGivesOneChangeLineAndOneRow)
         const auto Change = Out.find("Route changed");
         return Change != std::string::npos && Out.find("round", Out.find("round", Change) + 1) != std::string::npos;
     }));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(Started.Dir / "err").find("CLEAR ") != std::string::npos; }));
     const TRun Run = StopTerm(Started, SIGINT);
+    ASSERT_NE(Run.Err.find("ALERT"), std::string::npos) << Run.Err;
+    const std::string Alerts = Run.Err.substr(Run.Err.find("ALERT"));
+    const std::string Raised = std::string("ALERT warning 1 route changes in the last 3 rounds >= 1 on ") + HostAddress +
+                               "\nCLEAR 0 route changes in the last 3 rounds < 1 on " + HostAddress + " after ";
+    EXPECT_EQ(Alerts.substr(0, Raised.size()), Raised) << Run.Err;
+    EXPECT_EQ(std::count(Alerts.begin(), Alerts.end(), '\n'), 2) << Run.Err;
     EXPECT_EQ(Run.Status, 0);
     std::vector<std::string> Changes;
     for (const std::string& Line : Lines(Run.Out)) {
@@ -1417,10 +1427,12 @@ TEST_F(TermInNamespace, MetricsAreServedForAScraper)
     EXPECT_LT(Got["harrowmark_last_round_trip_seconds" + H + "}"], 5);
     EXPECT_EQ(Got["harrowmark_window_loss_ratio" + H + "}"], 0);
     EXPECT_TRUE(Got.count("harrowmark_window_round_trip_seconds" + H + ",statistic=\"p95\"}"));
-    EXPECT_EQ(Got["harrowmark_alert_raised" + H + ",alert=\"loss\"}"], 0);
+    EXPECT_EQ(Got["harrowmark_alert_raised" + H + ",rule=\"loss\"}"], 0);
+    EXPECT_EQ(Got["harrowmark_alert_level" + H + ",rule=\"loss\"}"], 0);
 
     Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
-    EXPECT_TRUE(WaitFor([&] { return (Got = Scrape())["harrowmark_alert_raised" + H + ",alert=\"loss\"}"] == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return (Got = Scrape())["harrowmark_alert_raised" + H + ",rule=\"loss\"}"] == 1; }));
+    EXPECT_EQ(Got["harrowmark_alert_level" + H + ",rule=\"loss\"}"], 2) << "the short form's level is critical";
     EXPECT_GE(Got["harrowmark_lost_total" + H + "}"], 2);
     EXPECT_GE(Got["harrowmark_window_loss_ratio" + H + "}"], 0.5);
 
