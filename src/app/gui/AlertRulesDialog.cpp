@@ -3,8 +3,10 @@
 #include "app/gui/NumberBox.h"
 
 #include <QDialogButtonBox>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace harrowmark::app {
@@ -64,11 +66,25 @@ TAlertRulesDialog::TAlertRulesDialog(QWidget* Parent) : QDialog(Parent)
         ++Line;
     }
     Layout->addLayout(Grid);
+    auto* ProgramRow = new QHBoxLayout;
+    ProgramRow->addWidget(new QLabel("<b>Alert program</b>"));
+    FProgram = new QLineEdit;
+    FProgram->setObjectName("Edit_AlertProgram");
+    FProgram->setPlaceholderText("none");
+    FProgram->setToolTip("Run on each alert, reminder, clear and test: the program itself, no shell, no arguments; "
+                         "the alert is in its environment as HARROWMARK_ALERT_*");
+    ProgramRow->addWidget(FProgram, 1);
+    Layout->addLayout(ProgramRow);
     Layout->addWidget(new QLabel("A threshold of 0 leaves its level off. Holds count outcomes (rounds for route\n"
                                  "changes, from the Path page). The rules apply at the next Start."));
     auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     Layout->addWidget(Buttons);
+}
+
+std::string TAlertRulesDialog::Program() const
+{
+    return FProgram->text().trimmed().toStdString();
 }
 
 std::vector<TAlertRule> TAlertRulesDialog::Rules() const

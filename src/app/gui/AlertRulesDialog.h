@@ -6,13 +6,17 @@
 // Each box is named "Edit_Alert_<kind>_<field>" (kind as in AlertRule.h;
 // field window, warn, crit, raise, clear, renotify), so the window's kept
 // settings find it. Shown by the ribbon's "Rules..." button; the rules apply
-// at the next Start. User-interface thread only.
+// at the next Start. Below the rules, the alert program run on each alert
+// (AlertCommand.h). User-interface thread only.
 
 #include "app/core/AlertRule.h"
 
 #include <QDialog>
 
+#include <string>
 #include <vector>
+
+class QLineEdit;
 
 namespace harrowmark::app {
 
@@ -25,6 +29,8 @@ public:
 
     // The rules that are on, as the boxes read.
     std::vector<TAlertRule> Rules() const;
+    // The alert program (Edit_AlertProgram), trimmed; empty: none.
+    std::string Program() const;
 
 private:
     struct TRow {
@@ -37,6 +43,7 @@ private:
         TNumberBox* Renotify = nullptr;
     };
     std::vector<TRow> FRows;
+    QLineEdit* FProgram = nullptr;
 };
 
 }  // namespace harrowmark::app

@@ -3,6 +3,7 @@
 #include "app/core/PathTable.h"
 #include "app/core/ProbeClient.h"
 #include "app/core/RouteLog.h"
+#include "app/runtime/AlertCommand.h"
 #include "app/gui/AlertRulesDialog.h"
 #include "app/gui/AlertTray.h"
 #include "app/gui/ElidedLabel.h"
@@ -280,6 +281,8 @@ void T_Main::DeliverAlert(const TAlertEvent& Event, const std::string& Host)
     const std::string Text = AlertText(Event, Host);
     if (Notify) Notify("Harrowmark", QString::fromStdString(Text));
     if (PlaySound && FCheckBox_AlertSound->isChecked()) PlaySound(AlertSoundId(Event), Text);
+    if (const std::string Program = FAlertRules->Program(); !Program.empty() && !RunAlertCommand(Program, Event, Host))
+        AppendErrorMemo("Alert command could not be started: " + Program);
 }
 
 void T_Main::TestAlert()

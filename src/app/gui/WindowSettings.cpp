@@ -18,12 +18,28 @@ constexpr const char* HostName = "Edit1";
 
 constexpr const char* AlertRulesName = "AlertRules";
 
-// Where the kept controls are: the ribbon and the alert rules dialog.
+QWidget* AlertRules(QWidget& Window)
+{
+    return Window.findChild<QWidget*>(AlertRulesName, Qt::FindDirectChildrenOnly);
+}
+
+// The operator's text boxes, not the ones inside the number boxes.
+std::vector<QLineEdit*> TextBoxes(QWidget& Root)
+{
+    std::vector<QLineEdit*> Boxes;
+    for (QLineEdit* Edit : Root.findChildren<QLineEdit*>()) {
+        if (Edit->objectName().startsWith("Edit_")) Boxes.push_back(Edit);
+    }
+    return Boxes;
+}
+
+// Where the kept controls are: the ribbon and the alert rules dialog (whose
+// text boxes are kept too).
 std::vector<QWidget*> Roots(QWidget& Window)
 {
     auto* Pager = Window.findChild<TToolBarPager*>();
     std::vector<QWidget*> Roots{Pager ? static_cast<QWidget*>(Pager) : &Window};
-    if (auto* Rules = Window.findChild<QWidget*>(AlertRulesName, Qt::FindDirectChildrenOnly)) Roots.push_back(Rules);
+    if (auto* Rules = AlertRules(Window)) Roots.push_back(Rules);
     return Roots;
 }
 
@@ -53,6 +69,9 @@ std::map<QString, QVariant> TWindowSettings::Current() const
     for (const TNumberBox* Box : Controls<TNumberBox>(FWindow)) {
         if (!Box->objectName().isEmpty()) Values[Box->objectName()] = Box->text();
     }
+    if (auto* Rules = AlertRules(FWindow)) {
+        for (const QLineEdit* Edit : TextBoxes(*Rules)) Values[Edit->objectName()] = Edit->text();
+    }
     for (const QCheckBox* Box : Controls<QCheckBox>(FWindow)) {
         if (!Box->objectName().isEmpty()) Values[Box->objectName()] = Box->isChecked();
     }
@@ -71,6 +90,11 @@ void TWindowSettings::Apply(const std::map<QString, QVariant>& Values)
     }
     for (TNumberBox* Box : Controls<TNumberBox>(FWindow)) {
         if (const QVariant Text = Value(Box->objectName()); Text.isValid()) Box->SetText(Text.toString());
+    }
+    if (auto* Rules = AlertRules(FWindow)) {
+        for (QLineEdit* Edit : TextBoxes(*Rules)) {
+            if (const QVariant Text = Value(Edit->objectName()); Text.canConvert<QString>()) Edit->setText(Text.toString());
+        }
     }
     for (QCheckBox* Box : Controls<QCheckBox>(FWindow)) {
         if (const QVariant Checked = Value(Box->objectName()); Checked.isValid()) Box->setChecked(Checked.toBool());

@@ -1,6 +1,7 @@
 #pragma once
 // The window's settings kept between runs: the host, the ribbon's number boxes
-// (interval, timeout, size, axes), its switches, the alert rules dialog's boxes,
+// (interval, timeout, size, axes), its switches, the alert rules dialog's boxes
+// and alert program,
 // and the window's size, in the user's configuration folder
 // ($XDG_CONFIG_HOME/harrowmark/harrowmark.ini, by default under ~/.config).
 // The values the window was built with are taken as the defaults, and

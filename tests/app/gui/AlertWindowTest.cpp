@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace harrowmark::app::test {
@@ -154,6 +155,20 @@ TEST_F(WindowAlerts, TestAlertGoesThroughEveryDeliveryAndChangesNoState)
     Window->findChild<QCheckBox*>("CheckBox_AlertSound")->setChecked(true);
     Click("Button_TestAlert");
     EXPECT_EQ(Delivered.Sounds, std::vector<std::string>{"bell"});
+    // And the alert program, with the alert in its environment.
+    QTemporaryDir Folder;
+    ASSERT_TRUE(Folder.isValid());
+    const std::string Env = (Folder.path() + "/env").toStdString();
+    const std::string Script = (Folder.path() + "/on alert").toStdString();
+    std::ofstream(Script) << "#!/bin/sh\nenv | grep '^HARROWMARK_ALERT_[LKS]' | sort > '" << Env << ".part' && mv '"
+                          << Env << ".part' '" << Env << "'\n";
+    std::filesystem::permissions(Script, std::filesystem::perms::owner_all);
+    Window->findChild<QLineEdit*>("Edit_AlertProgram")->setText(QString::fromStdString(Script));
+    Click("Button_TestAlert");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(Env); }, PatienceMs));
+    std::ifstream Read(Env);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Read), {}),
+              "HARROWMARK_ALERT_KIND=test\nHARROWMARK_ALERT_LEVEL=ok\nHARROWMARK_ALERT_STATE=test\n");
     EXPECT_EQ(Window->Tray().Level(), TAlertLevel::Ok);
     EXPECT_EQ(IconColour(Window->Tray()), TAlertTray::Colour(TAlertLevel::Ok));
 
