@@ -13,7 +13,7 @@ void TAlertMeasure::TFlagWindow::Add(bool Flag)
 }
 
 TAlertMeasure::TAlertMeasure(const TAlertRule& Rule)
-    : FKind(Rule.Kind), FFlags{Rule.Window}, FTimes(Rule.Kind == TAlertRuleKind::P95 ? Rule.Window : 1)
+    : FKind(Rule.Kind), FFlags{Rule.Window, {}, 0}, FTimes(Rule.Kind == TAlertRuleKind::P95 ? Rule.Window : 1)
 {
 }
 

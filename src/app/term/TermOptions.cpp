@@ -44,7 +44,7 @@ const char* const TermUsage =
     "                  clear= (outcomes at a level before it is raised, below it\n"
     "                  before it is lowered; default 1) and renotify= (seconds\n"
     "                  between reminders while a level holds; default 0: none).\n"
-    "                  KIND: loss:N (loss %% of the last N outcomes), p95:N (95th\n"
+    "                  KIND: loss:N (loss % of the last N outcomes), p95:N (95th\n"
     "                  percentile of their round trips, ms), lost:M (how many of\n"
     "                  the last M were lost), run (losses in a row), rtt (the\n"
     "                  latest round trip, ms), route:N (route changes in the last\n"
