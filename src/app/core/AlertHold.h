@@ -8,8 +8,8 @@
 // - the current level is lowered by one once ClearHold steps in a row
 //   measured below it, and again while the level below has the same run.
 // A step that measures nothing (a p95 without replies) keeps every run as it
-// is. Invariant: each run counts the latest steps only, so Above[L] + Below[L]
-// never exceeds the steps taken.
+// is. Invariant: per level, one of its two runs is 0 (the latest step was
+// either at it or above, or below it).
 // Not thread-safe.
 
 #include "app/core/AlertRule.h"
