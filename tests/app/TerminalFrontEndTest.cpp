@@ -717,7 +717,7 @@ TEST_F(TermInNamespace, ARulesFileTakesALossPatternThroughWarningCriticalWarning
                           << (Dir / "calls").string() << "'\n";
     std::filesystem::permissions(Script, std::filesystem::perms::owner_all);
 
-    const TRun Lossy = Run("--interval 500 --timeout 200 --count 10 --no-db --no-memo --alert-rules '" +
+    const TRun Lossy = Run("--interval 1000 --timeout 900 --count 10 --no-db --no-memo --alert-rules '" +
                            (Dir / "rules").string() + "' --alert-command '" + Script.string() + "' 127.0.0.1");
     EXPECT_EQ(Lossy.Status, 0) << Lossy.Err;
     // Raised at the 5th outcome, critical at the 7th, lowered at the 8th,

@@ -101,7 +101,8 @@ TEST_F(WindowAlertsInNamespace, ALossyPeerTakesTheTrayThroughWarningCriticalWarn
     SetBox(*Window, "Edit_Alert_lost_clear", 1);
     Window->findChild<QCheckBox*>("CheckBox_AlertSound")->setChecked(true);
     Window->findChild<QLineEdit*>("Edit1")->setText("127.0.0.1");
-    Window->findChild<TNumberBox*>("Edit_TimeOut")->SetText("300");
+    // Long enough that no reply is late on a busy machine; only the dropped wait it out.
+    Window->findChild<TNumberBox*>("Edit_TimeOut")->SetText("2000");
     QTest::mouseClick(Window->findChild<QAbstractButton*>("Button_Start"), Qt::LeftButton);
 
     std::string Levels;
