@@ -19,6 +19,7 @@ build=(
   libunwind-dev       # the crash reporter's stack traces, also from a fatal signal's handler,
                       # where its local walk is async-signal-safe
   libedit-dev         # cairn-sql's prompt: line editing and a history kept between sessions
+  libcanberra-dev     # the window's alert sounds: the desktop's event sound library
 )
 
 # The test suites and the benchmarks.
@@ -41,6 +42,8 @@ run=(
   libcap2-bin         # setcap, to let a user without root open raw sockets
   xvfb xauth          # xvfb-run: the desktop window on a machine without a screen
   libedit2            # the editline library cairn-sql's prompt runs on
+  libcanberra0        # plays the alert sounds (its ALSA driver also into the tests' null device)
+  sound-theme-freedesktop  # the theme's dialog-warning, dialog-error, complete and bell sounds
 )
 
 extra=()

@@ -366,7 +366,7 @@ class MonitorAlerts : public MonitorController {
 protected:
     void Start()
     {
-        Controller.SetAlertSettings({5.0, std::nullopt, 2});
+        Controller.SetAlertRules({ParseAlertRule("loss:10 crit=5 raise=2 clear=2")});
         Controller.Button_StartClick();
     }
     void Ticks(int Count, TReplyStatusTypes Type)
@@ -379,10 +379,10 @@ protected:
 
 TEST_F(MonitorAlerts, OneOutageRaisesOneAlertHoweverOftenStartIsPressed)
 {
-    Controller.SetStatisticsWindow(10);
     Start();
     Ticks(3, TReplyStatusTypes::rsTimeOut);
-    ASSERT_EQ(Window.Alerts, std::vector<std::string>{"ALERT loss 100.00% >= 5.00% on 192.0.2.7"});
+    const std::string Raised = "ALERT critical loss 100.00% >= 5.00% of the last 10 on 192.0.2.7";
+    ASSERT_EQ(Window.Alerts, std::vector<std::string>{Raised});
     for (int I = 0; I < 3; ++I) {
         Start();
         Ticks(1, TReplyStatusTypes::rsTimeOut);
@@ -391,8 +391,10 @@ TEST_F(MonitorAlerts, OneOutageRaisesOneAlertHoweverOftenStartIsPressed)
     EXPECT_EQ(Controller.WindowStatistics().Summary().Outcomes, 6u) << "the same host keeps its window";
 
     Ticks(11, TReplyStatusTypes::rsEcho);
-    EXPECT_EQ(Window.Alerts, (std::vector<std::string>{"ALERT loss 100.00% >= 5.00% on 192.0.2.7",
-                                                       "CLEAR loss 0.00% < 5.00% on 192.0.2.7"}));
+    ASSERT_EQ(Window.Alerts.size(), 2u);
+    EXPECT_EQ(Window.Alerts[0], Raised);
+    EXPECT_EQ(Window.Alerts[1].rfind("CLEAR loss 0.00% < 5.00% of the last 10 on 192.0.2.7 after ", 0), 0u)
+        << Window.Alerts[1];
 }
 
 TEST_F(MonitorAlerts, AnotherHostStartsAWindowAndAlertsOfItsOwn)
@@ -411,7 +413,7 @@ TEST_F(MonitorAlerts, AnotherHostStartsAWindowAndAlertsOfItsOwn)
     EXPECT_EQ(Window.Shown.Outcomes, 0u);
     EXPECT_EQ(Controller.WindowStatistics().Summary().Outcomes, 0u);
     EXPECT_EQ(Controller.RunStatistics().Summary().Outcomes, 0u) << "the whole run is the new host's too";
-    EXPECT_FALSE(Controller.Alerts().Raised(TAlertKind::Loss));
+    EXPECT_EQ(Controller.Alerts().Level(), TAlertLevel::Ok);
     EXPECT_EQ(Controller.Statistics().LostCount, 4) << "the counters take every outcome";
 
     Ticks(3, TReplyStatusTypes::rsEcho);
@@ -420,26 +422,24 @@ TEST_F(MonitorAlerts, AnotherHostStartsAWindowAndAlertsOfItsOwn)
     EXPECT_EQ(Window.Shown.LossPercent, 0.0);
     EXPECT_EQ(Window.Alerts.size(), 1u) << "a healthy host is blamed for nothing: " << Window.Alerts.back();
     Ticks(2, TReplyStatusTypes::rsTimeOut);
-    EXPECT_EQ(Window.Alerts.back(), "ALERT loss 40.00% >= 5.00% on 198.51.100.7");
+    EXPECT_EQ(Window.Alerts.back(), "ALERT critical loss 40.00% >= 5.00% of the last 10 on 198.51.100.7");
 }
 
-TEST(AlertMonitor, SettingsAppliedAgainKeepARaisedAlertAndAKindSwitchedOffStartsQuiet)
+// The window's path rounds step the route rule under the monitored host; the
+// outcomes step the other rules only.
+TEST_F(MonitorAlerts, PathRoundsStepTheRouteRuleOnly)
 {
-    TAlertMonitor Alerts({5.0, 50.0, 1});
-    TWindowSummary Bad;
-    Bad.Outcomes = 4;
-    Bad.Replies = 2;
-    Bad.LossPercent = 50;
-    Bad.Percentile95 = 80;
-    ASSERT_EQ(Alerts.Update(Bad).size(), 2u);
-    Alerts.SetSettings({5.0, 60.0, 1});
-    EXPECT_TRUE(Alerts.Raised(TAlertKind::Loss));
-    EXPECT_TRUE(Alerts.Raised(TAlertKind::Latency));
-    EXPECT_TRUE(Alerts.Update(Bad).empty()) << "still raised, under the new threshold too";
-    Alerts.SetSettings({std::nullopt, 60.0, 1});
-    EXPECT_FALSE(Alerts.Raised(TAlertKind::Loss));
-    Alerts.Reset();
-    EXPECT_FALSE(Alerts.Raised(TAlertKind::Latency));
+    Controller.SetAlertRules({ParseAlertRule("route:2 warn=1"), ParseAlertRule("run warn=1")});
+    Controller.Button_StartClick();
+    Controller.RouteRound(false);
+    Controller.RouteRound(true);
+    ASSERT_EQ(Window.Alerts, std::vector<std::string>{"ALERT warning 1 route changes in the last 2 rounds >= 1 on 192.0.2.7"});
+    Ticks(1, TReplyStatusTypes::rsEcho);
+    EXPECT_EQ(Window.Alerts.size(), 1u) << "an outcome steps no route rule";
+    Controller.RouteRound(false);
+    Controller.RouteRound(false);
+    ASSERT_EQ(Window.Alerts.size(), 2u);
+    EXPECT_EQ(Window.Alerts[1].rfind("CLEAR 0 route changes in the last 2 rounds < 1 on 192.0.2.7 after ", 0), 0u);
 }
 
 }  // namespace

@@ -223,22 +223,56 @@ TEST(TermOptions, StatisticsWindowAndAlertsAreReadAndBoundsChecked)
     EXPECT_EQ(Defaults.StatisticsWindow, 100u);
     EXPECT_EQ(Defaults.SlowThresholdMs, 100);
     EXPECT_EQ(ParseTermOptions({"--slow", "250", "h"}).SlowThresholdMs, 250);
-    EXPECT_FALSE(Defaults.Alerts.LossPercent || Defaults.Alerts.LatencyMs) << "alerts are off by default";
+    EXPECT_TRUE(Defaults.AlertRules.empty()) << "alerts are off by default";
     EXPECT_EQ(Defaults.AlertCommand, "");
 
-    const TTermOptions All = ParseTermOptions({"--window=10000", "--alert-loss", "20", "--alert-p95", "150",
-                                               "--alert-hold", "5", "--alert-command", "/bin/true; rm x", "h"});
-    EXPECT_EQ(All.StatisticsWindow, 10000u);
-    EXPECT_EQ(All.Alerts.LossPercent, 20);
-    EXPECT_EQ(All.Alerts.LatencyMs, 150);
-    EXPECT_EQ(All.Alerts.Hold, 5);
-    EXPECT_EQ(All.AlertCommand, "/bin/true; rm x") << "kept as one program name, never split or run by a shell";
+    const auto Texts = [](const TTermOptions& Options) {
+        std::vector<std::string> Out;
+        for (const TAlertRule& Rule : Options.AlertRules) Out.push_back(AlertRuleText(Rule));
+        return Out;
+    };
+    // The short forms take the statistics window, given before or after them.
+    const TTermOptions Short = ParseTermOptions({"--alert-loss", "20", "--alert-p95", "150", "--alert-hold", "5",
+                                                 "--window=10000", "--alert-command", "/bin/true; rm x", "h"});
+    EXPECT_EQ(Short.StatisticsWindow, 10000u);
+    EXPECT_EQ(Texts(Short), (std::vector<std::string>{"loss:10000 crit=20 raise=5 clear=5",
+                                                      "p95:10000 crit=150 raise=5 clear=5"}));
+    EXPECT_EQ(Short.AlertCommand, "/bin/true; rm x") << "kept as one program name, never split or run by a shell";
 
-    for (const auto& Bad : std::vector<std::vector<std::string>>{
-             {"--window", "0", "h"}, {"--slow", "0", "h"}, {"--alert-loss", "101", "h"}, {"--alert-p95", "0", "h"},
-             {"--alert-hold", "x", "h"}, {"--alert-command", "", "h"}}) {
-        EXPECT_THROW(ParseTermOptions(Bad), EUsageError) << Bad[0] << ' ' << Bad[1];
+    // Rules from a file and the command line, a later one replacing an earlier one of its kind.
+    const auto File = std::filesystem::temp_directory_path() / ("harrowmark-rules-" + std::to_string(::getpid()));
+    std::ofstream(File) << "# the link's rules\nrun warn=3 crit=6 raise=1 clear=2\nrtt warn=200\n";
+    const TTermOptions Rules = ParseTermOptions({"--alert", "rtt crit=500", "--alert-rules", File.string(),
+                                                 "--alert=lost:10,warn=3,renotify=600", "h"});
+    EXPECT_EQ(Texts(Rules), (std::vector<std::string>{"rtt warn=200 raise=1 clear=1", "run warn=3 crit=6 raise=1 clear=2",
+                                                      "lost:10 warn=3 raise=1 clear=1 renotify=600"}));
+
+    std::ofstream(File) << "run warn=3\nrtt warm=200\n";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Error;
+    } Bad[] = {
+        {{"--window", "0", "h"}, "--window needs a whole number from 1 to 1000000, not '0'"},
+        {{"--slow", "0", "h"}, "--slow needs a whole number from 1 to 99999, not '0'"},
+        {{"--alert-loss", "101", "h"}, "--alert-loss needs a whole number from 1 to 100, not '101'"},
+        {{"--alert-p95", "0", "h"}, "--alert-p95 needs a whole number from 1 to 99999, not '0'"},
+        {{"--alert-hold", "x", "h"}, "--alert-hold needs a whole number from 1 to 10000, not 'x'"},
+        {{"--alert-command", "", "h"}, "--alert-command needs a value"},
+        {{"--alert", "loss:5", "h"}, "--alert: alert rule loss needs warn=, crit= or both"},
+        {{"--alert-rules", File.string(), "h"},
+         "--alert-rules " + File.string() + ", line 2: unknown field 'warm=200' in alert rule (known: warn, crit, raise, "
+                                            "clear, renotify)"},
+        {{"--alert-rules", "/nonexistent/rules", "h"}, "--alert-rules: cannot read /nonexistent/rules"},
+    };
+    for (const auto& B : Bad) {
+        try {
+            ParseTermOptions(B.Args);
+            ADD_FAILURE() << B.Args[0] << " accepted";
+        } catch (const EUsageError& Error) {
+            EXPECT_EQ(Error.what(), B.Error);
+        }
     }
+    std::filesystem::remove(File);
 }
 
 TEST(TerminalWindow, RunningStatisticsFollowTheCaptionAndAlertsGoToStandardError)
@@ -252,7 +286,11 @@ TEST(TerminalWindow, RunningStatisticsFollowTheCaptionAndAlertsGoToStandardError
     Summary.Outcomes = Summary.Replies = 1;
     Summary.Average = Summary.Minimum = Summary.Maximum = Summary.Median = Summary.Percentile95 = 0.75;
     Window.ShowWindowStatistics(Summary);
-    Window.ShowAlert({TAlertKind::Latency, true, 0.75, 0.5}, "h");
+    TAlertEvent Event;
+    Event.Rule = ParseAlertRule("p95:1 crit=0.5");
+    Event.Level = TAlertLevel::Critical;
+    Event.Value = 0.75;
+    Window.ShowAlert(Event, "h");
     Window.PrintStatistics();
 
     const std::string Line = "last 1: avg 0.750 min 0.750 max 0.750 med 0.750 p95 0.750 jitter 0.000 ms, loss 0.00%";
@@ -264,8 +302,8 @@ TEST(TerminalWindow, RunningStatisticsFollowTheCaptionAndAlertsGoToStandardError
                          "Start Time : \nSent : \nReceived : \nLost : \nLost  % : \nMin : \nMax : \n"
                          "Window : " + Line + "\n"
                          "         p99 0.000 sd - mdiff - ms, slow 0.00% (> 0 ms), MOS -\n");
-    EXPECT_EQ(Err.str(), "ALERT latency p95 0.750 ms >= 0.500 ms on h\n");
-    EXPECT_EQ(Commands, std::vector<std::string>{"ALERT latency p95 0.750 ms >= 0.500 ms on h"});
+    EXPECT_EQ(Err.str(), "ALERT critical p95 0.750 ms >= 0.500 ms of the last 1 on h\n");
+    EXPECT_EQ(Commands, std::vector<std::string>{"ALERT critical p95 0.750 ms >= 0.500 ms of the last 1 on h"});
 }
 
 QCoreApplication& Application()
@@ -646,7 +684,7 @@ TEST_F(TermInNamespace, LossRaisesOneAlertAndRunsTheAlertCommand)
     const TRun Silent = Run("--interval 1000 --timeout 200 --count 4 --no-db --alert-loss 50 --alert-hold 2 "
                             "--alert-command '" + Script.string() + "' 127.0.0.1");
     EXPECT_EQ(Silent.Status, 1) << Silent.Err;
-    const std::string Alert = "ALERT loss 100.00% >= 50.00% on 127.0.0.1\n";
+    const std::string Alert = "ALERT critical loss 100.00% >= 50.00% of the last 100 on 127.0.0.1\n";
     ASSERT_NE(Silent.Err.find(Alert), std::string::npos) << Silent.Err;
     EXPECT_EQ(Silent.Err.find(Alert), Silent.Err.rfind(Alert)) << "raised once: " << Silent.Err;
     EXPECT_NE(Silent.Out.find("Window : last 4: no reply, nothing measured, loss 100.00%\n"), std::string::npos)
@@ -658,10 +696,59 @@ TEST_F(TermInNamespace, LossRaisesOneAlertAndRunsTheAlertCommand)
     const std::string Environment = ReadFile(Dir / "env");
     EXPECT_EQ(Environment, "HARROWMARK_ALERT_HOST=127.0.0.1\n"
                            "HARROWMARK_ALERT_KIND=loss\n"
+                           "HARROWMARK_ALERT_LEVEL=critical\n"
                            "HARROWMARK_ALERT_STATE=raised\n"
                            "HARROWMARK_ALERT_TEXT=" + Alert +
                            "HARROWMARK_ALERT_THRESHOLD=50.00\n"
                            "HARROWMARK_ALERT_VALUE=100.00\n");
+    std::filesystem::remove_all(Dir);
+}
+
+// A rules file against a link that loses the 4th to 7th of every 10 echoes
+// (nftables in the namespace): "2 of the last 4 lost" is a warning, 4 of 4
+// critical, so the run goes warning, critical, warning, clear, each told once
+// on standard error and to the alert program, which sees them in order.
+TEST_F(TermInNamespace, ARulesFileTakesALossPatternThroughWarningCriticalWarningAndClear)
+{
+    if (std::system("command -v nft > /dev/null 2>&1") != 0) GTEST_SKIP() << "nft is not installed";
+    Net->Exec("nft add table ip t");
+    Net->Exec("nft add chain ip t i '{ type filter hook input priority 0; }'");
+    Net->Exec("nft add rule ip t i icmp type echo-request numgen inc mod 10 3-6 drop");
+    const auto Dir = std::filesystem::temp_directory_path() / ("harrowmark-rules-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Dir);
+    std::ofstream(Dir / "rules") << "# two of four is a warning, four of four critical\n"
+                                    "lost:4 warn=2 crit=4 raise=1 clear=1\n";
+    const auto Script = Dir / "on-alert";
+    // One line per call, appended whole: the calls run detached, in any order
+    // they are scheduled, so each carries its outcome's place in the run.
+    std::ofstream(Script) << "#!/bin/sh\necho \"$HARROWMARK_ALERT_STATE $HARROWMARK_ALERT_LEVEL $HARROWMARK_ALERT_VALUE\" >> '"
+                          << (Dir / "calls").string() << "'\n";
+    std::filesystem::permissions(Script, std::filesystem::perms::owner_all);
+
+    const TRun Lossy = Run("--interval 1000 --timeout 900 --count 10 --no-db --no-memo --alert-rules '" +
+                           (Dir / "rules").string() + "' --alert-command '" + Script.string() + "' 127.0.0.1");
+    EXPECT_EQ(Lossy.Status, 0) << Lossy.Err;
+    // Raised at the 5th outcome, critical at the 7th, lowered at the 8th,
+    // cleared at the 10th.
+    const std::string Told = "ALERT warning 2 of the last 4 lost >= 2 on 127.0.0.1\n"
+                             "ALERT critical 4 of the last 4 lost >= 4 on 127.0.0.1\n"
+                             "ALERT warning 3 of the last 4 lost >= 2 on 127.0.0.1\n"
+                             "CLEAR 1 of the last 4 lost < 2 on 127.0.0.1 after ";
+    EXPECT_EQ(Lossy.Err.substr(0, Told.size()), Told) << Lossy.Err;
+    EXPECT_EQ(std::count(Lossy.Err.begin(), Lossy.Err.end(), '\n'), 4) << Lossy.Err;
+    std::string Calls;
+    const auto CallsMade = [&] {
+        Calls = ReadFile(Dir / "calls");
+        return std::count(Calls.begin(), Calls.end(), '\n');
+    };
+    for (auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         CallsMade() < 4 && std::chrono::steady_clock::now() < Deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<std::string> Lines;
+    for (std::istringstream In(Calls); std::getline(In, Calls);) Lines.push_back(Calls);
+    std::sort(Lines.begin(), Lines.end());
+    EXPECT_EQ(Lines, (std::vector<std::string>{"cleared ok 1", "lowered warning 3", "raised critical 4",
+                                               "raised warning 2"}));
     std::filesystem::remove_all(Dir);
 }
 
@@ -825,10 +912,11 @@ protected:
     }
 
     // Without a folder for the route-change table, none is written.
-    TStartedTerm Start(const std::string& Folder = {}) const
+    TStartedTerm Start(const std::string& Folder = {}, const std::vector<std::string>& Extra = {}) const
     {
         std::vector<std::string> Args{"ip", "netns", "exec", Client->Name(), HARROWMARK_TERM_PROGRAM, "--path",
                                       "-i", "0.2", "-W", "2", HostAddress};
+        Args.insert(Args.end() - 1, Extra.begin(), Extra.end());
         if (Folder.empty()) Args.insert(Args.end() - 1, "--no-db");
         else Args.insert(Args.end() - 1, {"--dir", Folder});
         return StartTerm(Args, false);
@@ -870,10 +958,12 @@ TEST_F(TermPath, ListsEveryHopInOrderWithTheNamesFoundBesideTheProbes)
     StopTerm(Started, SIGINT);
 }
 
+// With a route rule, the change is also an alert, cleared once 3 rounds
+// passed without another.
 TEST_F(TermPath, ASwappedRouteGivesOneChangeLineAndOneRow)
 {
     cairn::testing::TTempFolder Folder;
-    const TStartedTerm Started = Start(Folder.Path());
+    const TStartedTerm Started = Start(Folder.Path(), {"--alert", "route:3 warn=1"});
     EXPECT_TRUE(WaitFor([&] { return Output(Started).find("round 2\n") != std::string::npos; }));
     SwapRoute();
     EXPECT_TRUE(WaitFor([&] {
@@ -881,7 +971,14 @@ TEST_F(TermPath, ASwappedRouteGivesOneChangeLineAndOneRow)
         const auto Change = Out.find("Route changed");
         return Change != std::string::npos && Out.find("round", Out.find("round", Change) + 1) != std::string::npos;
     }));
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(Started.Dir / "err").find("CLEAR ") != std::string::npos; }));
     const TRun Run = StopTerm(Started, SIGINT);
+    ASSERT_NE(Run.Err.find("ALERT"), std::string::npos) << Run.Err;
+    const std::string Alerts = Run.Err.substr(Run.Err.find("ALERT"));
+    const std::string Raised = std::string("ALERT warning 1 route changes in the last 3 rounds >= 1 on ") + HostAddress +
+                               "\nCLEAR 0 route changes in the last 3 rounds < 1 on " + HostAddress + " after ";
+    EXPECT_EQ(Alerts.substr(0, Raised.size()), Raised) << Run.Err;
+    EXPECT_EQ(std::count(Alerts.begin(), Alerts.end(), '\n'), 2) << Run.Err;
     EXPECT_EQ(Run.Status, 0);
     std::vector<std::string> Changes;
     for (const std::string& Line : Lines(Run.Out)) {
@@ -1358,10 +1455,12 @@ TEST_F(TermInNamespace, MetricsAreServedForAScraper)
     EXPECT_LT(Got["harrowmark_last_round_trip_seconds" + H + "}"], 5);
     EXPECT_EQ(Got["harrowmark_window_loss_ratio" + H + "}"], 0);
     EXPECT_TRUE(Got.count("harrowmark_window_round_trip_seconds" + H + ",statistic=\"p95\"}"));
-    EXPECT_EQ(Got["harrowmark_alert_raised" + H + ",alert=\"loss\"}"], 0);
+    EXPECT_EQ(Got["harrowmark_alert_raised" + H + ",rule=\"loss\"}"], 0);
+    EXPECT_EQ(Got["harrowmark_alert_level" + H + ",rule=\"loss\"}"], 0);
 
     Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
-    EXPECT_TRUE(WaitFor([&] { return (Got = Scrape())["harrowmark_alert_raised" + H + ",alert=\"loss\"}"] == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return (Got = Scrape())["harrowmark_alert_raised" + H + ",rule=\"loss\"}"] == 1; }));
+    EXPECT_EQ(Got["harrowmark_alert_level" + H + ",rule=\"loss\"}"], 2) << "the short form's level is critical";
     EXPECT_GE(Got["harrowmark_lost_total" + H + "}"], 2);
     EXPECT_GE(Got["harrowmark_window_loss_ratio" + H + "}"], 0.5);
 

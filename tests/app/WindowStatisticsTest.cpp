@@ -1,7 +1,6 @@
-// The running statistics and the alerts over them, as tables of outcome
+// The running statistics, as tables of outcome
 // sequences and expected figures.
 
-#include "app/core/AlertMonitor.h"
 #include "app/core/WindowStatistics.h"
 
 #include <gtest/gtest.h>
@@ -156,69 +155,6 @@ TEST(WindowStatistics, SummaryLineShowsMicrosecondsAndTwoDecimalLoss)
     EXPECT_EQ(WindowSummaryText(TWindowStatistics::Summarize(Samples({Lost, Lost}))),
               "last 2: no reply, nothing measured, loss 100.00%");
     EXPECT_EQ(WindowSummaryText(TWindowStatistics::Summarize({})), "no outcomes");
-}
-
-// A summary with just the figures the alerts look at.
-TWindowSummary Figures(double Loss, double P95, std::size_t Replies = 1)
-{
-    TWindowSummary S;
-    S.Outcomes = 10;
-    S.Replies = Replies;
-    S.LossPercent = Loss;
-    S.Percentile95 = P95;
-    return S;
-}
-
-// Feeds loss figures; returns the raised (+1) and cleared (-1) loss alerts in order.
-std::vector<int> LossAlerts(TAlertMonitor& Monitor, const std::vector<double>& Losses)
-{
-    std::vector<int> Out;
-    for (const double Loss : Losses) {
-        for (const TAlertEvent& E : Monitor.Update(Figures(Loss, 0))) {
-            EXPECT_EQ(E.Kind, TAlertKind::Loss);
-            Out.push_back(E.Raised ? 1 : -1);
-        }
-    }
-    return Out;
-}
-
-TEST(AlertMonitor, HysteresisRaisesAndClearsOnlyAfterHoldOutcomes)
-{
-    const struct {
-        const char* Name;
-        std::vector<double> Losses;  // threshold 10 %, hold 3
-        std::vector<int> Alerts;
-    } Cases[] = {
-        {"never reached", {0, 5, 9.99, 0}, {}},
-        {"two outcomes are not enough", {20, 20, 0, 20, 20, 0}, {}},
-        {"three raise once", {20, 20, 20, 20, 20}, {1}},
-        {"the threshold itself holds", {10, 10, 10}, {1}},
-        {"flapping after the raise keeps it raised", {20, 20, 20, 0, 20, 0, 0, 20, 0, 0, 20}, {1}},
-        {"a flapping link raises once and clears once",
-         {20, 0, 20, 20, 20, 0, 20, 0, 20, 0, 0, 20, 0, 0, 0, 0}, {1, -1}},
-        {"raised again after a clear", {20, 20, 20, 0, 0, 0, 20, 20, 20}, {1, -1, 1}},
-    };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        TAlertMonitor Monitor({.LossPercent = 10, .LatencyMs = {}, .Hold = 3});
-        EXPECT_EQ(LossAlerts(Monitor, C.Losses), C.Alerts);
-    }
-}
-
-TEST(AlertMonitor, OffByDefaultAndLatencyIgnoresWindowsWithoutReplies)
-{
-    TAlertMonitor Quiet;
-    for (int I = 0; I < 10; ++I) EXPECT_TRUE(Quiet.Update(Figures(100, 9999)).empty());
-
-    TAlertMonitor Latency({.LossPercent = {}, .LatencyMs = 50, .Hold = 2});
-    EXPECT_TRUE(Latency.Update(Figures(0, 80)).empty());
-    EXPECT_TRUE(Latency.Update(Figures(100, 0, 0)).empty()) << "no reply: neither holds nor breaks the streak";
-    const std::vector<TAlertEvent> Raised = Latency.Update(Figures(0, 80));
-    ASSERT_EQ(Raised.size(), 1u);
-    EXPECT_EQ(Raised[0].Kind, TAlertKind::Latency);
-    EXPECT_EQ(AlertText(Raised[0], "192.0.2.7"), "ALERT latency p95 80.000 ms >= 50.000 ms on 192.0.2.7");
-    TAlertEvent Clear{TAlertKind::Loss, false, 2.5, 10};
-    EXPECT_EQ(AlertText(Clear, "h"), "CLEAR loss 2.50% < 10.00% on h");
 }
 
 }  // namespace

@@ -175,7 +175,12 @@ void TMonitorController::UpdateWindowStatistics(const icmp::TReplyStatus& AReply
     FWindow.ShowWindowStatistics(Summary);
     FRunStatistics.Add(Sample);
     FWindow.ShowRunStatistics(FRunStatistics.Summary());
-    for (const TAlertEvent& Event : FAlerts.Update(Summary)) FWindow.ShowAlert(Event, Host);
+    for (const TAlertEvent& Event : FAlerts.Outcome(Sample)) FWindow.ShowAlert(Event, Host);
+}
+
+void TMonitorController::RouteRound(bool Changed)
+{
+    for (const TAlertEvent& Event : FAlerts.RouteRound(Changed)) FWindow.ShowAlert(Event, FClient.Host());
 }
 
 void TMonitorController::SetSlowThreshold(double Ms)

@@ -26,7 +26,7 @@
 // alert already raised is not raised again. The whole run's statistics
 // follow the running ones: a new host begins them anew too.
 
-#include "app/core/AlertMonitor.h"
+#include "app/core/AlertEngine.h"
 #include "app/core/EchoClient.h"
 #include "app/core/IntervalTimer.h"
 #include "app/core/LogTable.h"
@@ -105,8 +105,10 @@ public:
     // begins the running and the whole run's figures anew (the slow share
     // of what passed cannot be counted again); the same one keeps them.
     void SetSlowThreshold(double Ms);
-    void SetAlertSettings(const TAlertSettings& Settings) { FAlerts.SetSettings(Settings); }
-    const TAlertMonitor& Alerts() const { return FAlerts; }
+    void SetAlertRules(const std::vector<TAlertRule>& Rules) { FAlerts.SetRules(Rules); }
+    const TAlertEngine& Alerts() const { return FAlerts; }
+    // A round of path probes to the monitored host, for the route rule.
+    void RouteRound(bool Changed);
     bool ExchangeRunning() const { return FExchangeRunning; }
 
 private:
@@ -124,7 +126,7 @@ private:
     TStatistics FStatistics;
     TWindowStatistics FWindowStatistics;
     TRunStatistics FRunStatistics;
-    TAlertMonitor FAlerts;
+    TAlertEngine FAlerts;
     bool FExchangeRunning = false;
     bool FDiagnosisOffered = false;  // since the last Start
     std::string FExchangeHost;  // the host of the exchange under way

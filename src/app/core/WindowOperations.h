@@ -5,7 +5,7 @@
 //
 // Thread safety: called on the user-interface thread only.
 
-#include "app/core/AlertMonitor.h"
+#include "app/core/AlertEvent.h"
 #include "app/core/WindowStatistics.h"
 #include "icmp/ReplyStatus.h"
 

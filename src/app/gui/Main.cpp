@@ -4,7 +4,11 @@
 #include "app/core/ProbeClient.h"
 #include "app/core/RouteLog.h"
 #include "app/core/TcpTarget.h"
+#include "app/runtime/AlertCommand.h"
+#include "app/gui/AlertRulesDialog.h"
+#include "app/gui/AlertTray.h"
 #include "app/gui/ElidedLabel.h"
+#include "app/gui/EventSound.h"
 #include "app/gui/DesktopNotifier.h"
 #include "app/gui/DiagnosisDialog.h"
 #include "app/gui/ErrorReporter.h"
@@ -25,8 +29,10 @@
 #include <QScreen>
 #include <QAbstractButton>
 #include <QSplitter>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <stdexcept>
 
@@ -36,11 +42,27 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
     : QWidget(Parent), Notify(NotifyDesktop),
       FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TProbeClient>())
 {
+    PlaySound = [this](const std::string& EventId, const std::string& Description) {
+        if (!FSound) FSound = std::make_unique<TEventSound>();
+        FSound->Play(EventId, Description);
+    };
+    TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     BuildWindow();
+    FTray = new TAlertTray(this);
+    connect(FTray, &TAlertTray::ShowWindowAsked, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
+    connect(FTray, &TAlertTray::QuitAsked, this, [this] {
+        FQuitting = true;
+        close();
+    });
     FController = std::make_unique<TMonitorController>(TControllerParts{*this, *FNetIcmpClient1, FTimer1, FLocale});
     if (!LogFolder.empty()) FDatabase = std::make_unique<TLogDatabase>(FDialogs, LogFolder);
     if (!LogFolder.empty()) FHistory->SetFolder(LogFolder);
     ConnectHandlers();
+    ShowAlertState();
     // The history of what is being monitored, unless the operator asks for another host.
     connect(FOfficePager1, &QTabWidget::currentChanged, this, [this] {
         if (FOfficePager1->currentWidget() == FHistory) FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
@@ -48,6 +70,10 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
     // The path page probes the host in the host field; its route changes
     // join the log memo and, beside the log table, the route-change table.
     FPath->HostOf = [this] { return HostText(); };
+    // Rounds to the monitored host step the route rule.
+    FPath->OnRound = [this](const std::string& Host, bool Changed) {
+        if (Host == FNetIcmpClient1->Host()) FController->RouteRound(Changed);
+    };
     FPath->OnRouteChange = [this](const std::string& Host, const icmp::TRouteChange& Change) {
         AppendLogMemo(RouteChangeLine(Change));
         if (!FDatabase || !CheckBoxChecked(TCheckBox::UpdateDB)) return;
@@ -248,6 +274,7 @@ void T_Main::ShowWindowStatistics(const TWindowSummary& Summary)
     // A new host's empty window comes without a run of its own.
     if (Summary.Outcomes == 0) FShownRun = {};
     ShowQuality();
+    ShowAlertState();
 }
 
 void T_Main::ShowRunStatistics(const TStatisticsSummary& Summary)
@@ -267,7 +294,8 @@ void T_Main::ShowQuality()
 
 void T_Main::ShowAlert(const TAlertEvent& Event, const std::string& Host)
 {
-    if (Notify) Notify("Harrowmark", QString::fromStdString(AlertText(Event, Host)));
+    DeliverAlert(Event, Host);
+    ShowAlertState();
 }
 
 void T_Main::OfferDiagnosis(const std::string& Error)
@@ -302,14 +330,39 @@ void T_Main::OpenDiagnosis(const QString& Reason)
     FDiagnosis->raise();
 }
 
-TAlertSettings T_Main::AlertSettings() const
+void T_Main::DeliverAlert(const TAlertEvent& Event, const std::string& Host)
 {
-    TAlertSettings Settings;
-    // 0 (or an empty box) leaves a threshold off.
-    if (const std::int32_t Loss = FEdit_AlertLoss->Value(); Loss > 0) Settings.LossPercent = Loss;
-    if (const std::int32_t Latency = FEdit_AlertLatency->Value(); Latency > 0) Settings.LatencyMs = Latency;
-    Settings.Hold = FEdit_AlertHold->Value();
-    return Settings;
+    const std::string Text = AlertText(Event, Host);
+    if (Notify) Notify("Harrowmark", QString::fromStdString(Text));
+    if (PlaySound && FCheckBox_AlertSound->isChecked()) PlaySound(AlertSoundId(Event), Text);
+    if (const std::string Program = FAlertRules->Program(); !Program.empty() && !RunAlertCommand(Program, Event, Host))
+        AppendErrorMemo("Alert command could not be started: " + Program);
+}
+
+void T_Main::TestAlert()
+{
+    TAlertEvent Test;
+    Test.Change = TAlertChange::Test;
+    DeliverAlert(Test, HostText());
+    if (FTray->Icon().isSystemTrayAvailable())
+        FTray->Icon().showMessage("Harrowmark", QString::fromStdString(AlertText(Test, HostText())));
+}
+
+void T_Main::ShowAlertState()
+{
+    const TAlertEngine& Alerts = FController->Alerts();
+    const std::string Host = FNetIcmpClient1->Host().empty() ? HostText() : FNetIcmpClient1->Host();
+    std::string Tip = "Harrowmark: " + Host + " " + AlertLevelName(Alerts.Level());
+    for (const TAlertEvent& Held : Alerts.Held()) Tip += "\n" + AlertText(Held, Host);
+    const TAlertLevel Before = FTray->Level();
+    FTray->Show(Alerts.Level(), QString::fromStdString(Tip));
+    if (Before != Alerts.Level() || FButton_AlertRules->toolTip().isEmpty()) FButton_AlertRules->setIcon(FTray->Icon().icon());
+    FButton_AlertRules->setToolTip(FTray->ToolTip());
+}
+
+std::vector<TAlertRule> T_Main::AlertRules() const
+{
+    return FAlertRules->Rules();
 }
 
 void T_Main::SetLabel(TLabel Label, const std::string& Text)

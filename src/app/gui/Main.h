@@ -37,11 +37,15 @@ class QLineEdit;
 class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
+class QToolButton;
 
 namespace harrowmark::app {
 
+class TAlertRulesDialog;
+class TAlertTray;
 class TDiagnosisDialog;
 class TElidedLabel;
+class TEventSound;
 class THistoryPage;
 class TPathPage;
 class TRouteLog;
@@ -114,8 +118,18 @@ public:
     // Shows an alert on the desktop; by default through the desktop's
     // notification service (nothing happens where there is none).
     std::function<void(const QString& Summary, const QString& Body)> Notify;
-    // The alert settings of the "Alerts" group, as Start applies them.
-    TAlertSettings AlertSettings() const;
+    // Plays an event sound of the desktop's theme, when "Sound" is checked;
+    // by default through TEventSound.
+    std::function<void(const std::string& EventId, const std::string& Description)> PlaySound;
+    // Whether the desktop has a tray to hide the window to; by default asked
+    // of the desktop.
+    std::function<bool()> TrayAvailable;
+    // The rules of the "Alert Rules" dialog, as Start applies them.
+    std::vector<TAlertRule> AlertRules() const;
+    TAlertRulesDialog& AlertRulesDialog() { return *FAlertRules; }
+    TAlertTray& Tray() { return *FTray; }
+    // "Test alert": one alert through every way of delivery, changing no state.
+    void TestAlert();
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -130,6 +144,8 @@ private:
     void BuildAdvancedSettings(QWidget* Page);
     void BuildAlertSettings(QWidget* Page);
     void ShowQuality();
+    void DeliverAlert(const TAlertEvent& Event, const std::string& Host);
+    void ShowAlertState();
     QWidget* BuildLowerArea();
     void ConnectHandlers();
     // The update check's component, set up as the window uses it.
@@ -164,9 +180,13 @@ private:
     TStatisticsSummary FShownRun;
     TNumberBox* FEdit_SlowThreshold = nullptr;
     TDiagnosisDialog* FDiagnosis = nullptr;  // made when first opened
-    TNumberBox* FEdit_AlertLoss = nullptr;
-    TNumberBox* FEdit_AlertLatency = nullptr;
-    TNumberBox* FEdit_AlertHold = nullptr;
+    TAlertRulesDialog* FAlertRules = nullptr;
+    TAlertTray* FTray = nullptr;
+    std::unique_ptr<TEventSound> FSound;  // made at the first sound
+    QCheckBox* FCheckBox_AlertSound = nullptr;
+    QCheckBox* FCheckBox_HideToTray = nullptr;
+    QToolButton* FButton_AlertRules = nullptr;
+    bool FQuitting = false;               // closing for good, not to the tray
     THistoryPage* FHistory = nullptr;
     TPathPage* FPath = nullptr;
     std::unique_ptr<TRouteLog> FRouteLog;  // opened with the first route change to log

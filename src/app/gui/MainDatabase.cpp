@@ -3,12 +3,19 @@
 
 #include "app/gui/Main.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 
 namespace harrowmark::app {
 
 void T_Main::closeEvent(QCloseEvent* Event)
 {
+    // To the tray only where there is one to come back from.
+    if (!FQuitting && FCheckBox_HideToTray->isChecked() && TrayAvailable && TrayAvailable()) {
+        hide();
+        Event->ignore();
+        return;
+    }
     FormClose();
     QWidget::closeEvent(Event);
 }

@@ -3,6 +3,7 @@
 // handlers.
 
 #include "app/core/NetIcmpEchoClient.h"
+#include "app/gui/AlertRulesDialog.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/ErrorReporter.h"
 #include "app/gui/HistoryPage.h"
@@ -263,20 +264,19 @@ void T_Main::BuildAdvancedSettings(QWidget* Page)
 void T_Main::BuildAlertSettings(QWidget* Page)
 {
     QGridLayout* Alerts = GridOf(FToolBarPager1->AddGroup(Page, "ToolBar_Alerts", "Alerts", "Alerts"));
-    // 0 leaves a threshold off, as it is at start.
-    FEdit_AlertLoss = Named<TNumberBox>("Edit_AlertLoss", 0, 100, 0);
-    FEdit_AlertLatency = Named<TNumberBox>("Edit_AlertLatency", 0, 99999, 0);
-    FEdit_AlertHold = Named<TNumberBox>("Edit_AlertHold", 1, 10000, 3);
-    const struct {
-        const char* Caption;
-        TNumberBox* Box;
-        const char* Unit;
-    } Rows[] = {{"Loss : ", FEdit_AlertLoss, "%"}, {"p95 : ", FEdit_AlertLatency, "msecs"}, {"Hold : ", FEdit_AlertHold, "pings"}};
-    for (int Row = 0; Row < 3; ++Row) {
-        Alerts->addWidget(BoldLabel(Rows[Row].Caption, Qt::AlignRight | Qt::AlignVCenter), Row, 0);
-        Alerts->addWidget(Rows[Row].Box, Row, 1);
-        Alerts->addWidget(new QLabel(Rows[Row].Unit), Row, 2);
-    }
+    Alerts->setVerticalSpacing(0);
+    // The rules are many boxes: they live in a dialog of their own, a child
+    // of the window, where the kept settings find them too.
+    FAlertRules = new TAlertRulesDialog(this);
+    // The rules button's disc shows the alerts' state, as the tray's does.
+    FButton_AlertRules = CommandButton("Button_AlertRules", "Rules...", QStyle::SP_FileDialogDetailedView, style());
+    Alerts->addWidget(FButton_AlertRules, 0, 0);
+    Alerts->addWidget(CommandButton("Button_TestAlert", "Test alert", QStyle::SP_MessageBoxWarning, style()), 1, 0);
+    FCheckBox_AlertSound = Named<QCheckBox>("CheckBox_AlertSound", "Sound");
+    FCheckBox_HideToTray = Named<QCheckBox>("CheckBox_HideToTray", "Close to tray");
+    FCheckBox_HideToTray->setToolTip("Closing the window hides it to the tray icon, where it goes on monitoring");
+    Alerts->addWidget(FCheckBox_AlertSound, 2, 0);
+    Alerts->addWidget(FCheckBox_HideToTray, 3, 0);
 }
 
 QWidget* T_Main::BuildLowerArea()
@@ -325,12 +325,17 @@ void T_Main::ConnectHandlers()
         connect(Button, &QAbstractButton::clicked, this, [Handler] { RunHandler(Handler); });
     };
     OnClick("Button_Start", [this] {
-        FController->SetAlertSettings(AlertSettings());
+        FController->SetAlertRules(AlertRules());
         FController->Button_StartClick();
         // After Start, which changes nothing when it refuses.
         FController->SetSlowThreshold(std::max(1, FEdit_SlowThreshold->Value()));
     });
     OnClick("Button_Stop", [this] { FController->Button_StopClick(); });
+    OnClick("Button_AlertRules", [this] {
+        FAlertRules->show();
+        FAlertRules->raise();
+    });
+    OnClick("Button_TestAlert", [this] { TestAlert(); });
     OnClick("Button4", [this] { Button4Click(); });
     OnClick("Button5", [this] { Button4Click(); });
     OnClick("Button_UpdateApp", [this] { Button_UpdateAppClick(); });

@@ -120,6 +120,7 @@ void TPathPage::Run(std::stop_token Stop, std::string Host)
             QMetaObject::invokeMethod(this, [this, hops = prober.Hops(), round, change, Host] {
                 Show(hops, round);
                 if (change && OnRouteChange) OnRouteChange(Host, *change);
+                if (OnRound) OnRound(Host, change.has_value());
             }, Qt::QueuedConnection);
             for (std::int32_t waited = 0; waited < RoundIntervalMs && !Stop.stop_requested(); waited += 50) {
                 platform::SystemClock().Sleep(50);

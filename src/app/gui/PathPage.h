@@ -38,6 +38,8 @@ public:
     std::function<std::string()> HostOf;
     // Each route change of the host probed, on the window's thread.
     std::function<void(const std::string& Host, const icmp::TRouteChange& Change)> OnRouteChange;
+    // Called after each round, Changed when the route changed in it.
+    std::function<void(const std::string& Host, bool Changed)> OnRound;
 
     // Starts probing Host, stopping a run under way first; the worker thread
     // belongs to the calling thread's network namespace.

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <vector>
+
 namespace harrowmark::app {
 
 namespace {
@@ -14,10 +16,41 @@ namespace {
 constexpr const char* SizeKey = "size";
 constexpr const char* HostName = "Edit1";
 
-QWidget& Ribbon(QWidget& Window)
+constexpr const char* AlertRulesName = "AlertRules";
+
+QWidget* AlertRules(QWidget& Window)
+{
+    return Window.findChild<QWidget*>(AlertRulesName, Qt::FindDirectChildrenOnly);
+}
+
+// The operator's text boxes, not the ones inside the number boxes.
+std::vector<QLineEdit*> TextBoxes(QWidget& Root)
+{
+    std::vector<QLineEdit*> Boxes;
+    for (QLineEdit* Edit : Root.findChildren<QLineEdit*>()) {
+        if (Edit->objectName().startsWith("Edit_")) Boxes.push_back(Edit);
+    }
+    return Boxes;
+}
+
+// Where the kept controls are: the ribbon and the alert rules dialog (whose
+// text boxes are kept too).
+std::vector<QWidget*> Roots(QWidget& Window)
 {
     auto* Pager = Window.findChild<TToolBarPager*>();
-    return Pager ? *static_cast<QWidget*>(Pager) : Window;
+    std::vector<QWidget*> Roots{Pager ? static_cast<QWidget*>(Pager) : &Window};
+    if (auto* Rules = AlertRules(Window)) Roots.push_back(Rules);
+    return Roots;
+}
+
+template <typename TControl>
+std::vector<TControl*> Controls(QWidget& Window)
+{
+    std::vector<TControl*> All;
+    for (QWidget* Root : Roots(Window)) {
+        for (TControl* Control : Root->findChildren<TControl*>()) All.push_back(Control);
+    }
+    return All;
 }
 
 }  // namespace
@@ -32,12 +65,14 @@ std::unique_ptr<QSettings> TWindowSettings::UserStore()
 std::map<QString, QVariant> TWindowSettings::Current() const
 {
     std::map<QString, QVariant> Values;
-    QWidget& Controls = Ribbon(FWindow);
     if (auto* Host = FWindow.findChild<QLineEdit*>(HostName)) Values[HostName] = Host->text();
-    for (const TNumberBox* Box : Controls.findChildren<TNumberBox*>()) {
+    for (const TNumberBox* Box : Controls<TNumberBox>(FWindow)) {
         if (!Box->objectName().isEmpty()) Values[Box->objectName()] = Box->text();
     }
-    for (const QCheckBox* Box : Controls.findChildren<QCheckBox*>()) {
+    if (auto* Rules = AlertRules(FWindow)) {
+        for (const QLineEdit* Edit : TextBoxes(*Rules)) Values[Edit->objectName()] = Edit->text();
+    }
+    for (const QCheckBox* Box : Controls<QCheckBox>(FWindow)) {
         if (!Box->objectName().isEmpty()) Values[Box->objectName()] = Box->isChecked();
     }
     Values[SizeKey] = FWindow.size();
@@ -50,14 +85,18 @@ void TWindowSettings::Apply(const std::map<QString, QVariant>& Values)
         const auto Found = Values.find(Name);
         return Found == Values.end() ? QVariant() : Found->second;
     };
-    QWidget& Controls = Ribbon(FWindow);
     if (auto* Host = FWindow.findChild<QLineEdit*>(HostName); Host && Value(HostName).canConvert<QString>()) {
         Host->setText(Value(HostName).toString());
     }
-    for (TNumberBox* Box : Controls.findChildren<TNumberBox*>()) {
+    for (TNumberBox* Box : Controls<TNumberBox>(FWindow)) {
         if (const QVariant Text = Value(Box->objectName()); Text.isValid()) Box->SetText(Text.toString());
     }
-    for (QCheckBox* Box : Controls.findChildren<QCheckBox*>()) {
+    if (auto* Rules = AlertRules(FWindow)) {
+        for (QLineEdit* Edit : TextBoxes(*Rules)) {
+            if (const QVariant Text = Value(Edit->objectName()); Text.canConvert<QString>()) Edit->setText(Text.toString());
+        }
+    }
+    for (QCheckBox* Box : Controls<QCheckBox>(FWindow)) {
         if (const QVariant Checked = Value(Box->objectName()); Checked.isValid()) Box->setChecked(Checked.toBool());
     }
     if (const QSize Size = Value(SizeKey).toSize(); Size.isValid() && !Size.isEmpty()) FWindow.resize(Size);

@@ -5,7 +5,7 @@
 // environment (AlertEnvironment). The command runs detached: a slow or
 // hanging one never holds up the monitoring.
 
-#include "app/core/AlertMonitor.h"
+#include "app/core/AlertEvent.h"
 
 #include <string>
 

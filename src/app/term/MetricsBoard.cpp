@@ -97,10 +97,21 @@ std::string MetricsText(const TMetricsSnapshot& S)
             Out.Sample("harrowmark_window_mos", W.Mos.value_or(1));
         }
     }
-    Out.Family("harrowmark_alert_raised", "gauge", "1 while the alert is raised, else 0.");
-    Out.Sample("harrowmark_alert_raised", S.LossAlert ? 1 : 0, "alert=\"loss\"");
-    Out.Sample("harrowmark_alert_raised", S.LatencyAlert ? 1 : 0, "alert=\"latency\"");
+    if (!S.AlertLevels.empty()) {
+        Out.Family("harrowmark_alert_level", "gauge", "The alert rule's level: 0 ok, 1 warning, 2 critical.");
+        for (const auto& [Rule, Level] : S.AlertLevels) Out.Sample("harrowmark_alert_level", Level, "rule=\"" + Rule + "\"");
+        Out.Family("harrowmark_alert_raised", "gauge", "1 while the alert rule stands above ok, else 0.");
+        for (const auto& [Rule, Level] : S.AlertLevels) Out.Sample("harrowmark_alert_raised", Level > 0 ? 1 : 0, "rule=\"" + Rule + "\"");
+    }
     return Out.Text();
+}
+
+std::vector<std::pair<std::string, int>> AlertLevels(const TAlertEngine& Alerts)
+{
+    std::vector<std::pair<std::string, int>> Levels;
+    for (const TAlertRule& Rule : Alerts.Rules())
+        Levels.emplace_back(AlertRuleKindName(Rule.Kind), static_cast<int>(Alerts.Level(Rule.Kind)));
+    return Levels;
 }
 
 std::string MetricsResponse(const std::string& Head, const TMetricsSnapshot& Snapshot)

@@ -1,9 +1,11 @@
 #include "app/term/PathRun.h"
 
+#include "app/core/AlertEngine.h"
 #include "app/core/HostFamily.h"
 #include "app/core/LogTableFolder.h"
 #include "app/core/RouteLog.h"
 #include "app/core/PathTable.h"
+#include "app/runtime/AlertCommand.h"
 #include "icmp/PathProber.h"
 #include "icmp/ReverseNames.h"
 #include "platform/Terminal.h"
@@ -104,6 +106,8 @@ int RunPath(const TTermOptions& Options)
     TPathView view(heading, platform::StandardOutputIsTerminal());
     std::signal(SIGINT, OnPathStop);
     std::signal(SIGTERM, OnPathStop);
+    // Only the route rule measures rounds; the others wait for outcomes.
+    TAlertEngine alerts(platform::SystemClock(), Options.AlertRules);
     bool reached = false;
     for (int round = 1; !PathStopRequested && (!Options.Count || round <= *Options.Count); ++round) {
         if (round > 1) Pause(Options.Interval);
@@ -127,6 +131,11 @@ int RunPath(const TTermOptions& Options)
             if (!hop.Address.empty()) names.Request(hop.Address);
         }
         view.Show(prober, names, round, change);
+        for (const TAlertEvent& event : alerts.RouteRound(change.has_value())) {
+            std::cerr << AlertText(event, Options.Host) << std::endl;
+            if (!Options.AlertCommand.empty() && !RunAlertCommand(Options.AlertCommand, event, Options.Host))
+                std::cerr << "Alert command could not be started: " << Options.AlertCommand << std::endl;
+        }
     }
     return reached ? 0 : 1;
 }

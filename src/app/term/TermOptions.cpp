@@ -5,6 +5,8 @@
 #include "platform/net/HttpListener.h"
 
 #include <charconv>
+#include <fstream>
+#include <sstream>
 #include <cmath>
 #include <limits>
 
@@ -14,8 +16,9 @@ const char* const TermUsage =
     "usage: harrowmark-term [-4|-6] [-c COUNT] [-i SECONDS] [-W SECONDS] [-s BYTES]\n"
     "                       [--interval MS] [--timeout MS] [--size BYTES] [--count N]\n"
     "                       [--no-db] [--no-memo] [--dir FOLDER] [--window N] [--slow MS]\n"
-    "                       [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]\n"
-    "                       [--alert-command PROGRAM] [--path] [--json] [--diagnose]\n"
+    "                       [--alert RULE]... [--alert-rules FILE] [--alert-loss PERCENT]\n"
+    "                       [--alert-p95 MS] [--alert-hold N] [--alert-command PROGRAM]\n"
+    "                       [--path] [--json] [--diagnose]\n"
     "                       [--metrics-listen [ADDRESS:]PORT] [--metrics-allow-remote] HOST\n"
     "       harrowmark-term --outages [--from TIME] [--to TIME] [--dir FOLDER] HOST\n"
     "       harrowmark-term --evidence DIR [--from TIME] [--to TIME] [--dir FOLDER] HOST\n"
@@ -37,13 +40,27 @@ const char* const TermUsage =
     "  --window N      outcomes the running statistics cover, 1 to 1000000 (default 100)\n"
     "  --slow MS       replies slower than MS count as slow in the statistics,\n"
     "                  1 to 99999 (default 100)\n"
-    "  --alert-loss PERCENT  alert when the loss over the window reaches PERCENT, 1 to 100\n"
-    "  --alert-p95 MS  alert when the 95th percentile of the round-trip time over\n"
-    "                  the window reaches MS, 1 to 99999\n"
-    "  --alert-hold N  outcomes a condition must hold before an alert is raised,\n"
-    "                  and be absent before it is cleared, 1 to 10000 (default 3)\n"
-    "  --alert-command PROGRAM  run PROGRAM (no shell, no arguments) on each alert\n"
-    "                  and clear, with HARROWMARK_ALERT_* in its environment\n"
+    "  --alert RULE    an alert rule, e.g. 'loss:100 warn=5 crit=20 raise=3 clear=5\n"
+    "                  renotify=300': KIND[:N] then warn= and/or crit= (the\n"
+    "                  thresholds of the warning and critical levels), raise= and\n"
+    "                  clear= (outcomes at a level before it is raised, below it\n"
+    "                  before it is lowered; default 1) and renotify= (seconds\n"
+    "                  between reminders while a level holds; default 0: none).\n"
+    "                  KIND: loss:N (loss % of the last N outcomes), p95:N (95th\n"
+    "                  percentile of their round trips, ms), lost:M (how many of\n"
+    "                  the last M were lost), run (losses in a row), rtt (the\n"
+    "                  latest round trip, ms), route:N (route changes in the last\n"
+    "                  N rounds, with --path); N defaults to 100. One rule per\n"
+    "                  kind: a later one replaces an earlier one\n"
+    "  --alert-rules FILE  read rules from FILE, one a line as for --alert ('#'\n"
+    "                  starts a comment)\n"
+    "  --alert-loss PERCENT  short for --alert 'loss:WINDOW crit=PERCENT raise=HOLD\n"
+    "                  clear=HOLD' (WINDOW from --window), 1 to 100\n"
+    "  --alert-p95 MS  the same for p95, 1 to 99999\n"
+    "  --alert-hold N  HOLD of the two above, 1 to 10000 (default 3)\n"
+    "  --alert-command PROGRAM  run PROGRAM (no shell, no arguments) on each alert,\n"
+    "                  reminder and clear, with HARROWMARK_ALERT_* in its environment\n"
+
     "  --path          show the path to HOST hop by hop instead: rounds of probes\n"
     "                  with rising time to live, -c rounds, -i between rounds\n"
     "                  (default 1 s), -W the wait for a round's answers; route\n"
@@ -144,6 +161,28 @@ std::pair<std::string, std::optional<std::string>> SplitOption(const std::string
     return {Arg.substr(0, Equals), Arg.substr(Equals + 1)};
 }
 
+TAlertRule ParseRuleOption(const std::string& Name, const std::string& Text)
+{
+    try {
+        return ParseAlertRule(Text);
+    } catch (const EAlertRuleError& Error) {
+        throw EUsageError(Name + ": " + Error.what());
+    }
+}
+
+void ReadRulesFile(const std::string& Path, std::vector<TAlertRule>& Rules)
+{
+    std::ifstream File(Path, std::ios::binary);
+    std::ostringstream Text;
+    if (File) Text << File.rdbuf();
+    if (!File || File.bad()) throw EUsageError("--alert-rules: cannot read " + Path);
+    try {
+        for (const TAlertRule& Rule : ParseAlertRules(Text.str())) SetAlertRule(Rules, Rule);
+    } catch (const EAlertRuleError& Error) {
+        throw EUsageError("--alert-rules " + Path + ", " + Error.what());
+    }
+}
+
 double ParseTime(const std::string& Name, const std::string& Text)
 {
     const auto Stamp = ParseHistoryTime(Text);
@@ -196,6 +235,8 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
     std::vector<std::string> Hosts;
     bool IntervalGiven = false;
     bool AllowRemote = false;
+    std::optional<std::int32_t> LossShort, P95Short;
+    std::int32_t HoldShort = 3;
     for (std::size_t I = 0; I < Args.size(); ++I) {
         const auto [Name, Inline] = SplitOption(Args[I]);
         const auto Value = [&, &Name = Name, &Inline = Inline]() -> std::string {
@@ -220,9 +261,11 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else if (Name == "--dir") Options.Dir = Value();
         else if (Name == "--window") Options.StatisticsWindow = static_cast<std::size_t>(ParseNumber(Window, Value()));
         else if (Name == "--slow") Options.SlowThresholdMs = ParseNumber(Slow, Value());
-        else if (Name == "--alert-loss") Options.Alerts.LossPercent = ParseNumber(AlertLoss, Value());
-        else if (Name == "--alert-p95") Options.Alerts.LatencyMs = ParseNumber(AlertP95, Value());
-        else if (Name == "--alert-hold") Options.Alerts.Hold = ParseNumber(AlertHold, Value());
+        else if (Name == "--alert") SetAlertRule(Options.AlertRules, ParseRuleOption(Name, Value()));
+        else if (Name == "--alert-rules") ReadRulesFile(Value(), Options.AlertRules);
+        else if (Name == "--alert-loss") LossShort = ParseNumber(AlertLoss, Value());
+        else if (Name == "--alert-p95") P95Short = ParseNumber(AlertP95, Value());
+        else if (Name == "--alert-hold") HoldShort = ParseNumber(AlertHold, Value());
         else if (Name == "--alert-command") Options.AlertCommand = Value();
         else if (Name == "--no-db") Options.UpdateDB = Flag();
         else if (Name == "--no-memo") Options.UpdateMemo = Flag();
@@ -246,6 +289,15 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         else Hosts.push_back(Name);
     }
     if (Options.Help) return Options;
+    for (const auto& [Kind, Threshold] : {std::pair{TAlertRuleKind::Loss, LossShort}, {TAlertRuleKind::P95, P95Short}}) {
+        if (!Threshold) continue;
+        TAlertRule Rule;
+        Rule.Kind = Kind;
+        Rule.Window = Options.StatisticsWindow;
+        Rule.Critical = *Threshold;
+        Rule.RaiseHold = Rule.ClearHold = HoldShort;
+        SetAlertRule(Options.AlertRules, Rule);
+    }
     // Rounds of a path view are as frequent as the system's own path tools'.
     if (Options.Path && !IntervalGiven) Options.Interval = 1000;
     if (Options.MetricsListen && !AllowRemote && !*platform::IsLoopbackAddress(Options.MetricsListen->Address)) {

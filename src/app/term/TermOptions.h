@@ -4,8 +4,9 @@
 //   harrowmark-term [-4|-6] [-c COUNT] [-i SECONDS] [-W SECONDS] [-s BYTES]
 //                   [--interval MS] [--timeout MS] [--size BYTES] [--count N]
 //                   [--no-db] [--no-memo] [--dir FOLDER] [--window N] [--slow MS]
-//                   [--alert-loss PERCENT] [--alert-p95 MS] [--alert-hold N]
-//                   [--alert-command PROGRAM] [--path] [--json] [--diagnose]
+//                   [--alert RULE]... [--alert-rules FILE] [--alert-loss PERCENT]
+//                   [--alert-p95 MS] [--alert-hold N] [--alert-command PROGRAM]
+//                   [--path] [--json] [--diagnose]
 //                   [--metrics-listen [ADDRESS:]PORT] [--metrics-allow-remote] HOST
 //   harrowmark-term --outages [--from TIME] [--to TIME] [--dir FOLDER] HOST
 //   harrowmark-term --evidence DIR [--from TIME] [--to TIME] [--dir FOLDER] HOST
@@ -15,7 +16,10 @@
 // counts rounds of probes, -i is the time between rounds (1 s unless given),
 // -W the wait for a round's answers; route changes go to the table
 // "harrowmark_routes" in the log table's folder (unless --no-db), and the
-// log table and alerts are not used.
+// log table and the outcome rules are not used (the route rule is).
+// --alert takes one rule in the text of AlertRule.h, --alert-rules a file of
+// them; --alert-loss and --alert-p95 are short for a critical-only rule over
+// the statistics window held --alert-hold outcomes either way.
 // --outages monitors nothing: it lists the host's outages in the log table
 // between TIME and TIME (local "yyyy-mm-dd[ hh:mm[:ss]]"; default: the
 // whole log up to now); --evidence writes the evidence pack of that range
@@ -30,7 +34,7 @@
 // interval goes down to 200 ms (the window's box to 1000), as the system's
 // ping allows an ordinary user.
 
-#include "app/core/AlertMonitor.h"
+#include "app/core/AlertRule.h"
 #include "app/core/HostFamily.h"
 
 #include <cstdint>
@@ -59,7 +63,7 @@ struct TTermOptions {
     std::string Host;
     std::size_t StatisticsWindow = 100;  // outcomes the running statistics cover
     std::int32_t SlowThresholdMs = 100;  // replies slower count as slow
-    TAlertSettings Alerts;               // both thresholds off unless given
+    std::vector<TAlertRule> AlertRules;  // none unless given
     std::string AlertCommand;            // run on each alert; empty: none
     bool Path = false;  // --path: the path view in place of the monitor
     bool Json = false;  // one JSON object per outcome on standard output instead of the memo

@@ -184,8 +184,7 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
         Window.OnChanged = [&] {
             const TStatistics& Counters = Controller.Statistics();
             Board.Publish({Options.Host, Counters.SentCount, Counters.ReceivedCount, Counters.LostCount,
-                           Window.LastRoundTripMs(), Window.Summary(), Controller.Alerts().Raised(TAlertKind::Loss),
-                           Controller.Alerts().Raised(TAlertKind::Latency)});
+                           Window.LastRoundTripMs(), Window.Summary(), AlertLevels(Controller.Alerts())});
         };
         Window.OnChanged();
     }
@@ -193,7 +192,7 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     TTerminalRun Run(Options, Window, Controller, Timer1, Client, Signals);
     Controller.SetStatisticsWindow(Options.StatisticsWindow);
     Controller.SetSlowThreshold(Options.SlowThresholdMs);
-    Controller.SetAlertSettings(Options.Alerts);
+    Controller.SetAlertRules(Options.AlertRules);
     if (!Options.AlertCommand.empty()) {
         Window.OnAlert = [&Options, &Window](const TAlertEvent& Event, const std::string& Host) {
             if (!RunAlertCommand(Options.AlertCommand, Event, Host)) {

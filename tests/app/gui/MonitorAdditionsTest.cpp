@@ -296,7 +296,7 @@ TEST(HistoryDefaults, TheCurrentSessionOfTheMonitoredHostUpToNow)
     EXPECT_EQ(To->dateTime().toSecsSinceEpoch(), HourAgo.toSecsSinceEpoch());
 }
 
-// Loss alert at 50 % over the window, held for 2 outcomes: a link that flaps
+// Loss alert at 50 % over the last 100, held for 2 outcomes: a link that flaps
 // gives one notification when it goes down and one when it is back, however
 // often Start is pressed meanwhile; the host before counts for nothing.
 TEST_F(WindowAdditions, AFlappingLinkRaisesOneDesktopNotification)
@@ -307,13 +307,14 @@ TEST_F(WindowAdditions, AFlappingLinkRaisesOneDesktopNotification)
     EXPECT_TRUE(Notifications.empty()) << "alerts are off by default";
     Control<QLineEdit>("Edit1")->setText("192.0.2.7");
 
-    Control<TNumberBox>("Edit_AlertLoss")->SetText("50");
-    Control<TNumberBox>("Edit_AlertHold")->SetText("2");
+    Control<TNumberBox>("Edit_Alert_loss_warn")->SetText("50");
+    Control<TNumberBox>("Edit_Alert_loss_raise")->SetText("2");
+    Control<TNumberBox>("Edit_Alert_loss_clear")->SetText("2");
     Click("Button_Start");
     // A new window for the new host: losses stay >= 50 % while the link flaps.
     Outcomes({-1, 5, -1, 5, 5, -1, 5, -1, -1});
     ASSERT_EQ(Notifications.size(), 1u);
-    EXPECT_EQ(Notifications[0].toStdString(), "Harrowmark: ALERT loss 50.00% >= 50.00% on 192.0.2.7") << "1 of 2 lost";
+    EXPECT_EQ(Notifications[0].toStdString(), "Harrowmark: ALERT warning loss 50.00% >= 50.00% of the last 100 on 192.0.2.7") << "1 of 2 lost";
     Click("Button_Start");
     Outcomes({-1, -1});
     Click("Button_Start");

@@ -1,10 +1,12 @@
 // The window's Path page against routers in a row of namespaces: the hop
-// table fills in, and a route swapped while it runs gives one memo line.
+// table fills in, and a route swapped while it runs gives one memo line and,
+// with a route rule, one alert.
 #include "icmp/PathNetwork.h"
 #include "app/LogTableFiles.h"
 #include "db/engine/file/FileTestSupport.h"
 
 #include "app/gui/Main.h"
+#include "app/gui/NumberBox.h"
 #include "app/gui/PathPage.h"
 
 #include <QAbstractButton>
@@ -46,6 +48,13 @@ TEST_F(PathPageInNetwork, ShowsEveryHopAndPutsARouteChangeInTheMemoAndTheRouteTa
     T_Main Window(nullptr, Folder.Path());
     Window.show();
     Window.findChild<QLineEdit*>("Edit1")->setText(HostAddress);
+    // A route rule for the monitored host: Start applies it (Stop keeps the host).
+    std::vector<QString> Notified;
+    Window.Notify = [&Notified](const QString&, const QString& Body) { Notified.push_back(Body); };
+    Window.findChild<TNumberBox*>("Edit_Alert_route_warn")->SetText("1");
+    Window.findChild<TNumberBox*>("Edit_Alert_route_raise")->SetText("1");
+    QTest::mouseClick(Window.findChild<QAbstractButton*>("Button_Start"), Qt::LeftButton);
+    QTest::mouseClick(Window.findChild<QAbstractButton*>("Button_Stop"), Qt::LeftButton);
     auto* pager = Window.findChild<QTabWidget*>("OfficePager1");
     pager->setCurrentWidget(&Window.Path());
     EXPECT_EQ(pager->tabText(pager->currentIndex()), "Path");
@@ -66,6 +75,9 @@ TEST_F(PathPageInNetwork, ShowsEveryHopAndPutsARouteChangeInTheMemoAndTheRouteTa
     SwapRoute();
     const QStringList after{"10.201.1.1", "10.201.5.2", HostAddress};
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows(*grid, after); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Notified.empty(); }, 20000));
+    EXPECT_EQ(Notified, std::vector<QString>{QString("ALERT warning 1 route changes in the last 10 rounds >= 1 on ") +
+                                             HostAddress});
     QTest::mouseClick(Window.findChild<QAbstractButton*>("Button_Path"), Qt::LeftButton);
     EXPECT_FALSE(Window.Path().Running());
     QTest::qWait(0);

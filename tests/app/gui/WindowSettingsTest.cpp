@@ -2,6 +2,7 @@
 // test's own (XDG_CONFIG_HOME), and the button that puts the defaults back.
 
 #include "app/ControllerFakes.h"
+#include "app/gui/AlertRulesDialog.h"
 #include "app/gui/Main.h"
 #include "app/core/NetIcmpEchoClient.h"
 #include "app/gui/NumberBox.h"
@@ -31,8 +32,8 @@ bool Checked(T_Main& Window, const char* Name)
 }
 
 const char* const Boxes[] = {"Edit_Interval", "Edit_TimeOut", "Edit_PacketSize", "SpinEdit_Xmin",
-                             "SpinEdit_Xmax", "SpinEdit_Ymin", "SpinEdit_Ymax", "Edit_AlertLoss",
-                             "Edit_AlertLatency", "Edit_AlertHold"};
+                             "SpinEdit_Xmax", "SpinEdit_Ymin", "SpinEdit_Ymax", "Edit_Alert_loss_warn",
+                             "Edit_Alert_run_crit", "Edit_Alert_p95_window", "Edit_Alert_route_renotify"};
 
 TEST(WindowSettings, ASecondRunStartsWithTheFirstRunsSettingsAndDefaultsComeBack)
 {
@@ -49,6 +50,7 @@ TEST(WindowSettings, ASecondRunStartsWithTheFirstRunsSettingsAndDefaultsComeBack
         First.findChild<QLineEdit*>("Edit1")->setText("kept.example");
         int Value = 7;
         for (const char* Name : Boxes) First.findChild<TNumberBox*>(Name)->SetText(QString::number(Value++));
+        First.findChild<QLineEdit*>("Edit_AlertProgram")->setText("/usr/local/bin/page-me");
         First.findChild<QCheckBox*>("CheckBox_UpdateDB")->setChecked(false);
         First.findChild<QCheckBox*>("CheckBox_UpdateVerbose")->setChecked(false);
         First.resize(DefaultSize + QSize(40, 30));
@@ -69,12 +71,18 @@ TEST(WindowSettings, ASecondRunStartsWithTheFirstRunsSettingsAndDefaultsComeBack
     EXPECT_TRUE(Checked(Second, "CheckBox_UpdateMemo"));
     EXPECT_EQ(Second.size(), DefaultSize + QSize(40, 30));
     EXPECT_EQ(Second.IntegerSetting(TIntegerSetting::Interval), 7) << "the controller reads what was kept";
+    std::vector<std::string> Rules;
+    for (const TAlertRule& Rule : Second.AlertRules()) Rules.push_back(AlertRuleText(Rule));
+    EXPECT_EQ(Rules, (std::vector<std::string>{"loss:100 warn=14 raise=3 clear=3", "run crit=15 raise=3 clear=3"}))
+        << "and so do the alert rules";
+    EXPECT_EQ(Second.AlertRulesDialog().Program(), "/usr/local/bin/page-me");
 
     Second.findChild<QAbstractButton*>("Button_Defaults")->click();
     EXPECT_EQ(Text(Second, "Edit1"), DefaultHost);
     for (const char* Name : Boxes) EXPECT_EQ(Text(Second, Name), Defaults[Name]) << Name;
     EXPECT_TRUE(Checked(Second, "CheckBox_UpdateDB"));
     EXPECT_TRUE(Checked(Second, "CheckBox_UpdateVerbose"));
+    EXPECT_EQ(Second.AlertRulesDialog().Program(), "");
     EXPECT_EQ(Second.size(), DefaultSize);
 
     // A damaged or foreign store changes nothing it cannot read.
