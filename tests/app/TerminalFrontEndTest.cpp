@@ -4,11 +4,12 @@
 
 #include "LogTableFiles.h"
 #include "ManPageAgreement.h"
+#include "ProbePeers.h"
 #include "icmp/NetNamespace.h"
 #include "icmp/PathNetwork.h"
 #include "db/engine/file/FileTestSupport.h"
 #include "app/core/LogTable.h"
-#include "app/core/TcpTarget.h"
+#include "app/core/ProbeTarget.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/core/PathTable.h"
 #include "app/term/TermOptions.h"
@@ -193,6 +194,26 @@ TEST(TerminalWindow, OnATerminalTheCaptionStaysOnAStatusLineBelowTheMemo)
               "\r\x1b[KHarrowmark : h (Echo 1ms)"
               "\r\x1b[K"
               "Start Time : \nSent : \nReceived : \nLost : \nLost  % : \nMin : \nMax : \n");
+}
+
+// Of the lost probes, those refused are told apart from the timeouts on the
+// status line and in the closing statistics, once there are any.
+TEST(TerminalWindow, RefusalsAndTimeoutsAreNamedApartOnceThereAreAny)
+{
+    std::ostringstream Out, Err;
+    TTerminalWindow Window(ParseTermOptions({"tcp://h:1"}), Out, Err, true);
+    Window.SetWindowCaption("Harrowmark : tcp://h:1 (TcpRefused)");
+    Window.ShowLostCounts(0, 0);
+    Window.RedrawStatusLine();
+    Window.ShowLostCounts(1, 2);
+    Window.RedrawStatusLine();
+    Window.PrintStatistics();
+    EXPECT_EQ(Out.str(), "\r\x1b[KHarrowmark : tcp://h:1 (TcpRefused)"
+                         "\r\x1b[KHarrowmark : tcp://h:1 (TcpRefused)"
+                         "\r\x1b[KHarrowmark : tcp://h:1 (TcpRefused)  timed out 1, refused 2"
+                         "\r\x1b[K"
+                         "Start Time : \nSent : \nReceived : \nLost : \nLost  % : \nMin : \nMax : \n"
+                         "Timed out : 1\nRefused : 2\n");
 }
 
 // A status line wider than the terminal would wrap, and "\r\e[K" would then
@@ -903,37 +924,61 @@ TEST(TermOptions, PathRoundsComeEverySecondUnlessAnIntervalIsGiven)
     EXPECT_THROW(ParseTermOptions({"--path=yes", "example.test"}), EUsageError);
 }
 
-TEST(TcpTarget, TargetsAreReadAndBadOnesNamed)
+TEST(ProbeTarget, TargetsAreReadAndBadOnesNamed)
 {
-    EXPECT_TRUE(IsTcpTarget("tcp://h:1"));
-    EXPECT_FALSE(IsTcpTarget("example.test"));
-    const TTcpTarget Plain = ParseTcpTarget("tcp://example.test:443");
-    EXPECT_EQ(Plain.Host, "example.test");
-    EXPECT_EQ(Plain.Port, 443);
-    const TTcpTarget Six = ParseTcpTarget("tcp://[fd00::1]:65535");
-    EXPECT_EQ(Six.Host, "fd00::1");
-    EXPECT_EQ(Six.Port, 65535);
+    const struct {
+        const char* Text;
+        TProbeKind Kind;
+        const char* Host;
+        int Port;
+        bool Tls;
+    } Good[] = {
+        {"example.test", TProbeKind::Echo, "example.test", 0, false},
+        {"tcp://example.test:443", TProbeKind::Tcp, "example.test", 443, false},
+        {"tcp://[fd00::1]:65535", TProbeKind::Tcp, "fd00::1", 65535, false},
+        {"udp://10.0.0.1:53", TProbeKind::Udp, "10.0.0.1", 53, false},
+        {"http://example.test/health?x=1", TProbeKind::Http, "example.test", 80, false},
+        {"https://example.test", TProbeKind::Http, "example.test", 443, true},
+        {"https://[fd00::1]:8443/a:b", TProbeKind::Http, "fd00::1", 8443, true},
+    };
+    for (const auto& G : Good) {
+        const TProbeTarget Target = ParseProbeTarget(G.Text);
+        EXPECT_EQ(Target.Kind, G.Kind) << G.Text;
+        EXPECT_EQ(Target.Host, G.Host) << G.Text;
+        EXPECT_EQ(Target.Port, G.Port) << G.Text;
+        EXPECT_EQ(Target.Tls, G.Tls) << G.Text;
+    }
     const struct {
         const char* Text;
         const char* Message;
     } Bad[] = {
         {"tcp://example.test", "no port in 'tcp://example.test' (tcp://HOST:PORT)"},
+        {"udp://[fd00::1]", "no port in 'udp://[fd00::1]' (udp://HOST:PORT)"},
         {"tcp://:80", "no host in 'tcp://:80' (tcp://HOST:PORT)"},
+        {"https:///x", "no host in 'https:///x' (https://HOST[:PORT][/PATH])"},
         {"tcp://h:0", "the port in 'tcp://h:0' must be a whole number from 1 to 65535"},
-        {"tcp://h:65536", "the port in 'tcp://h:65536' must be a whole number from 1 to 65535"},
+        {"udp://h:65536", "the port in 'udp://h:65536' must be a whole number from 1 to 65535"},
+        {"http://h:70000/", "the port in 'http://h:70000/' must be a whole number from 1 to 65535"},
         {"tcp://h:8x", "the port in 'tcp://h:8x' must be a whole number from 1 to 65535"},
         {"tcp://h:", "the port in 'tcp://h:' must be a whole number from 1 to 65535"},
+        {"http://user:secret@h/", "a user name or password in 'http://user:secret@h/' is not sent "
+                                  "(http://HOST[:PORT][/PATH])"},
+        {"ftp://h:21", "unknown probe kind 'ftp' in 'ftp://h:21' (tcp://, udp://, http:// or https://)"},
+        {"://h", "unknown probe kind '' in '://h' (tcp://, udp://, http:// or https://)"},
     };
     for (const auto& B : Bad) {
         try {
-            ParseTcpTarget(B.Text);
+            ParseProbeTarget(B.Text);
             ADD_FAILURE() << B.Text;
-        } catch (const ETcpTargetError& Error) {
+        } catch (const EProbeTargetError& Error) {
             EXPECT_STREQ(Error.what(), B.Message);
         }
     }
     EXPECT_THROW(ParseTermOptions({"tcp://h:99999"}), EUsageError);
-    EXPECT_THROW(ParseTermOptions({"--path", "tcp://h:80"}), EUsageError);
+    EXPECT_THROW(ParseTermOptions({"gopher://h"}), EUsageError);
+    for (const char* Target : {"tcp://h:80", "udp://h:53", "https://h"}) {
+        EXPECT_THROW(ParseTermOptions({"--path", Target}), EUsageError) << Target;
+    }
 }
 
 // TCP-connect probes against a port that listens, one that refuses, one
@@ -986,6 +1031,74 @@ TEST_F(TermInNamespace, TcpProbesTellOpenRefusedAndSilentPorts)
     const TRun Bad = Run("-c 1 --no-db tcp://127.0.0.1:70000");
     EXPECT_EQ(Bad.Status, 2);
     EXPECT_NE(Bad.Err.find("must be a whole number from 1 to 65535"), std::string::npos) << Bad.Err;
+}
+
+// UDP and HTTP(S) probes against peers started in the namespace: each
+// outcome under its word in memo, table and exit status; the reason of a
+// certificate that does not verify said beside it; refusals and timeouts
+// counted apart in the closing statistics.
+TEST_F(TermInNamespace, UdpAndHttpProbesAreLoggedUnderTheirWords)
+{
+    cairn::testing::TTempFolder Certificates;
+    const test::TTestCertificates Made = test::MakeTestCertificates(Certificates.Path());
+    std::unique_ptr<test::TUdpPeer> Dns;
+    std::unique_ptr<test::THttpPeer> Web, Silent;
+    std::unique_ptr<test::TTlsPeer> Tls;
+    std::uint16_t Closed = 0;
+    {
+        icmp::testing::TInsideNamespace Inside(*Net);
+        Dns = std::make_unique<test::TUdpPeer>(test::TUdpPeer::TMode::Answer);
+        Web = std::make_unique<test::THttpPeer>(200);
+        Silent = std::make_unique<test::THttpPeer>(-1);
+        if (!Made.Folder.empty()) Tls = std::make_unique<test::TTlsPeer>(Made.Good, Made.GoodKey);
+        Closed = test::FreePort();
+    }
+    const auto At = [](const char* Scheme, std::uint16_t Port, const char* Path = "") {
+        return std::string(Scheme) + "://127.0.0.1:" + std::to_string(Port) + Path;
+    };
+    cairn::testing::TTempFolder Folder;
+    test::CreateLogTable(Folder.Path());
+    const struct {
+        std::string Target;
+        int Status;
+        const char* Word;
+        const char* Logged;  // the word as the table's column holds it
+    } Cases[] = {
+        {At("udp", Dns->Port()), 0, "UdpReply", "UdpReply"},
+        {At("udp", Closed), 1, "UdpRefused", "UdpRefused"},
+        {At("http", Web->Port(), "/health"), 0, "Http200", "Http200"},
+        {At("http", Silent->Port(), "/"), 1, "HttpTimeOut", "HttpTimeOu"},
+        {Tls && Tls->Ready() ? At("https", Tls->Port(), "/") : std::string(), 1, "HttpBadCert", "HttpBadCer"},
+    };
+    std::vector<std::vector<std::string>> Expected;
+    for (const auto& C : Cases) {
+        if (C.Target.empty()) continue;  // no openssl tool to serve TLS
+        const TRun R = Run("-c 1 -W 0.5 --dir '" + Folder.Path() + "' '" + C.Target + "'");
+        EXPECT_EQ(R.Status, C.Status) << C.Word << R.Err;
+        const auto Memo = MemoLines(R.Out);
+        ASSERT_FALSE(Memo.empty()) << R.Out << R.Err;
+        EXPECT_NE(Memo.back().find(C.Target + " " + C.Word + " "), std::string::npos) << R.Out;
+        Expected.push_back({std::to_string(Expected.size() + 1), C.Target, C.Logged});
+        if (std::string(C.Word) == "HttpBadCert") {
+            EXPECT_EQ(Memo.size(), 2u) << R.Out;
+            EXPECT_EQ(Memo[0].rfind(C.Target + ": ", 0), 0u) << "the reason first: " << R.Out;
+        }
+    }
+    EXPECT_EQ(test::LogRows(Folder.Path(), {"Id", "Host", "Status"}), Expected);
+
+    const TRun Refused = Run("-c 2 -i 0.2 --no-db " + At("udp", Closed));
+    EXPECT_NE(Refused.Out.find("\nLost : 2\n"), std::string::npos) << Refused.Out;
+    EXPECT_NE(Refused.Out.find("\nTimed out : 0\nRefused : 2\n"), std::string::npos) << Refused.Out;
+    const TRun Timeouts = Run("-c 1 -W 0.3 --no-db --json " + At("http", Silent->Port(), "/"));
+    EXPECT_NE(Timeouts.Out.find("\"refused\":0"), std::string::npos) << Timeouts.Out;
+    EXPECT_NE(Timeouts.Out.find("\"timed_out\":1"), std::string::npos) << Timeouts.Out;
+    for (const char* Bad : {"udp://127.0.0.1:70000", "ftp://127.0.0.1/"}) {
+        const TRun R = Run(std::string("-c 1 --no-db ") + Bad);
+        EXPECT_EQ(R.Status, 2) << Bad;
+        EXPECT_NE(R.Err.find(Bad), std::string::npos) << R.Err;
+    }
+    icmp::testing::TInsideNamespace Inside(*Net);  // the peers close in their namespace
+    Tls.reset();
 }
 
 TEST(PathTable, SilentAndRateLimitedHopsAreShownAsSuch)

@@ -12,6 +12,7 @@
 #include "app/gui/NumberBox.h"
 #include "app/gui/RingProgressBar.h"
 #include "app/gui/ToolBarPager.h"
+#include "app/runtime/HttpProbeClient.h"
 #include "app/update/UpdateKey.h"
 
 #include <QCheckBox>
@@ -31,7 +32,7 @@ namespace harrowmark::app {
 
 T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder, QWidget* Parent)
     : QWidget(Parent), Notify(NotifyDesktop),
-      FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TProbeClient>())
+      FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TProbeClient>(std::make_unique<THttpProbeClient>()))
 {
     BuildWindow();
     FController = std::make_unique<TMonitorController>(TControllerParts{*this, *FNetIcmpClient1, FTimer1, FLocale});

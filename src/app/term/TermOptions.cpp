@@ -1,6 +1,6 @@
 #include "app/term/TermOptions.h"
 
-#include "app/core/TcpTarget.h"
+#include "app/core/ProbeTarget.h"
 #include "app/history/HistoryTime.h"
 #include "platform/net/HttpListener.h"
 
@@ -50,6 +50,15 @@ const char* const TermUsage =
     "HOST may be tcp://HOST:PORT: each request is then a TCP connection to PORT,\n"
     "                  timed to the handshake; TcpOpen counts as received,\n"
     "                  TcpRefused, TcpTimeOut and TcpUnreachable as lost\n"
+    "HOST may be udp://HOST:PORT: each request is then a DNS query to PORT;\n"
+    "                  UdpReply (its answer) counts as received, UdpRefused,\n"
+    "                  UdpTimeOut, UdpBadReply and UdpUnreachable as lost\n"
+    "HOST may be http://HOST[:PORT][/PATH] or https://...: each request is then a\n"
+    "                  GET, timed to the answer's first byte, its word Http and\n"
+    "                  the status (Http200); a status below 400 counts as\n"
+    "                  received; HttpRefused, HttpTimeOut, HttpBadCert (the\n"
+    "                  certificate does not verify), HttpBadReply and HttpFailed\n"
+    "                  as lost. Refusals are counted apart from timeouts\n"
     "  --outages       monitor nothing: list the outages of HOST in the log table\n"
     "                  (each stretch where probes were lost) to standard output\n"
     "  --evidence DIR  monitor nothing: write the evidence pack of HOST (rows.csv,\n"
@@ -252,13 +261,11 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
     if (Hosts.size() != 1) throw EUsageError(Hosts.empty() ? "no HOST given" : "more than one HOST given");
     Options.Host = Hosts.front();
     if (Options.Host.empty()) throw EUsageError("HOST is empty");
-    if (IsTcpTarget(Options.Host)) {
-        if (Options.Path) throw EUsageError("--path probes a host, not " + Options.Host);
-        try {
-            ParseTcpTarget(Options.Host);
-        } catch (const ETcpTargetError& Error) {
-            throw EUsageError(Error.what());
-        }
+    try {
+        if (ParseProbeTarget(Options.Host).Kind != TProbeKind::Echo && Options.Path)
+            throw EUsageError("--path probes a host, not " + Options.Host);
+    } catch (const EProbeTargetError& Error) {
+        throw EUsageError(Error.what());
     }
     if ((Options.Outages || !Options.Evidence.empty()) && Options.Path)
         throw EUsageError("--path excludes --outages and --evidence");

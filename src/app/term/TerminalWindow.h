@@ -47,6 +47,9 @@ public:
     void SetBusyIndicator(bool) override {}
     void ShowWindowStatistics(const TWindowSummary& Summary) override;
     void ShowAlert(const TAlertEvent& Event, const std::string& Host) override;
+    // Kept for the status line and the closing statistics, which name the
+    // timeouts and refusals apart once there are any.
+    void ShowLostCounts(std::int32_t TimedOut, std::int32_t Refused) override;
     void ShowOutcome(const std::string& Host, const std::string& StatusWord, const icmp::TReplyStatus& Status,
                      std::int32_t Sequence) override;
 
@@ -82,6 +85,8 @@ private:
     std::string FCaption;
     std::optional<TWindowSummary> FSummary;
     std::optional<double> FLastRoundTripMs;
+    std::int32_t FTimedOut = 0;
+    std::int32_t FRefused = 0;
     std::array<std::string, 7> FLabels;
     int FErrorLines = 0;
 };
