@@ -44,10 +44,12 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
         if (FOfficePager1->currentWidget() == FHistory) FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
     });
     // The path page probes the host in the host field; its route changes
-    // join the log memo and, beside the log table, the route-change table.
+    // join the log memo, the live graph as a mark and, beside the log
+    // table, the route-change table.
     FPath->HostOf = [this] { return HostText(); };
     FPath->OnRouteChange = [this](const std::string& Host, const icmp::TRouteChange& Change) {
         AppendLogMemo(RouteChangeLine(Change));
+        if (CheckBoxChecked(TCheckBox::UpdateGraph)) FChart1->AddRouteMark();
         if (!FDatabase || !CheckBoxChecked(TCheckBox::UpdateDB)) return;
         RunHandler([this, &Host, &Change] {
             if (!FRouteLog) {
