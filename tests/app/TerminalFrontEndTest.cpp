@@ -1110,19 +1110,48 @@ TEST(PathTable, SilentAndRateLimitedHopsAreShownAsSuch)
         for (int I = 0; I < 4; ++I) Hop.Statistics.ProbeSent();
     }
     Hops[0].Statistics.Answered(1500);
-    for (int I = 0; I < 4; ++I) Hops[2].Statistics.Answered(2000 + I * 250);
+    Hops[0].Recent = {std::nullopt, 1500, std::nullopt, std::nullopt};
+    Hops[1].Recent.assign(4, std::nullopt);
+    for (int I = 0; I < 4; ++I) {
+        Hops[2].Statistics.Answered(2000 + I * 250);
+        Hops[2].Recent.push_back(2000 + I * 250);
+    }
     const auto Lines = PathTableLines(Hops, [](const std::string& Address) -> std::optional<std::string> {
         if (Address == "10.0.0.3") return "host.test";
         return std::nullopt;
     });
     ASSERT_EQ(Lines.size(), 4u);
     EXPECT_EQ(Lines[1].substr(0, 15), "  1  10.0.0.1  ");
-    EXPECT_NE(Lines[1].find("    4   75.0     1.50     1.50     1.50     1.50     0.00  rate-limited"),
+    const std::string Blank(8, ' ');  // the rounds before the first
+    EXPECT_NE(Lines[1].find("    4   75.0     1.50     1.50     1.50     1.50     0.00  " + Blank +
+                            "\u00d7\u2588\u00d7\u00d7  rate-limited"),
               std::string::npos) << Lines[1];
     EXPECT_NE(Lines[2].find("(no answer)"), std::string::npos) << Lines[2];
     EXPECT_EQ(Lines[2].find("rate-limited"), std::string::npos) << Lines[2];
+    EXPECT_EQ(Lines[2].substr(Lines[0].find("Graph")), Blank + "\u00d7\u00d7\u00d7\u00d7")
+        << "the graph in its column without figures: " << Lines[2];
     EXPECT_NE(Lines[3].find("host.test (10.0.0.3)"), std::string::npos) << Lines[3];
-    EXPECT_NE(Lines[3].find("    2.75     2.00     2.38     2.75     0.25"), std::string::npos) << Lines[3];
+    EXPECT_NE(Lines[3].find("    2.75     2.00     2.38     2.75     0.25  " + Blank + "\u2586\u2586\u2587\u2588"),
+              std::string::npos) << Lines[3];
+}
+
+// Each round one column, scaled to the highest shown, the latest on the
+// right; older rounds beyond the width are left out.
+TEST(PathTable, TheHopGraphScalesTheRoundsShownToTheirHighest)
+{
+    using TRecent = std::deque<std::optional<std::int64_t>>;
+    const struct {
+        TRecent Recent;
+        std::size_t Width;
+        std::string Graph;
+    } Cases[] = {
+        {{}, 3, "   "},
+        {{0, 0}, 2, "\u2581\u2581"},
+        {{100, 700, 350, std::nullopt}, 4, "\u2582\u2588\u2584\u00d7"},
+        {{9000, 100, 200}, 2, "\u2584\u2588"},  // the 9000 is out of view: no part of the scale
+        {{std::nullopt}, 1, "\u00d7"},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(HopSparkline(C.Recent, C.Width), C.Graph) << C.Graph;
 }
 
 }  // namespace
