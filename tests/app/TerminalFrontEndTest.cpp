@@ -1058,6 +1058,7 @@ TEST_F(TermInNamespace, UdpAndHttpProbesAreLoggedUnderTheirWords)
     };
     cairn::testing::TTempFolder Folder;
     test::CreateLogTable(Folder.Path());
+    Net->Ip("route add unreachable 192.0.2.0/24");
     const struct {
         std::string Target;
         int Status;
@@ -1066,6 +1067,8 @@ TEST_F(TermInNamespace, UdpAndHttpProbesAreLoggedUnderTheirWords)
     } Cases[] = {
         {At("udp", Dns->Port()), 0, "UdpReply", "UdpReply"},
         {At("udp", Closed), 1, "UdpRefused", "UdpRefused"},
+        {"udp://192.0.2.9:53", 1, "UdpUnreachable", "UdpUnreach"},
+        {"http://192.0.2.9/", 1, "HttpFailed", "HttpFailed"},
         {At("http", Web->Port(), "/health"), 0, "Http200", "Http200"},
         {At("http", Silent->Port(), "/"), 1, "HttpTimeOut", "HttpTimeOu"},
         {Tls && Tls->Ready() ? At("https", Tls->Port(), "/") : std::string(), 1, "HttpBadCert", "HttpBadCer"},
