@@ -113,9 +113,9 @@ protected:
     THttpProbeClient Client;
 };
 
-TEST_F(HttpProbe, StatusesRefusalsSilenceAndGarbageFromARealServer)
+TEST_F(HttpProbe, StatusesRefusalsSilenceSlownessAndGarbageFromARealServer)
 {
-    THttpPeer Ok(200), Moved(301), Down(503), Garbage(0), Silent(-1);
+    THttpPeer Ok(200), Moved(301), Down(503), Garbage(0), Silent(-1), Slow(200, 400);
     const auto Url = [](std::uint16_t Port) { return "http://127.0.0.1:" + std::to_string(Port) + "/health"; };
     const struct {
         std::string Target;
@@ -136,6 +136,9 @@ TEST_F(HttpProbe, StatusesRefusalsSilenceAndGarbageFromARealServer)
             EXPECT_GE(Status.MsRoundTripTime, 300u);
         }
     }
+    const TReplyStatus Late = Probe(Client, Url(Slow.Port()), 10000);
+    ExpectOutcome(Late, {"Http200", TReplyStatusTypes::rsEcho, "127.0.0.1", false}, "slow");
+    EXPECT_GE(Late.MsRoundTripTime, 400u) << "timed to the answer, not to the connection";
 }
 
 TEST_F(HttpProbe, ACertificateThatDoesNotVerifyIsAFailureNotAReply)
@@ -149,7 +152,7 @@ TEST_F(HttpProbe, ACertificateThatDoesNotVerifyIsAFailureNotAReply)
     const std::string WrongUrl = "https://127.0.0.1:" + std::to_string(WrongName.Port()) + "/";
 
     const TReplyStatus Unknown = Probe(Client, GoodUrl, 10000);
-    ExpectOutcome(Unknown, {"HttpBadCert", TReplyStatusTypes::rsErrorSecurityFailure, "0.0.0.0", false}, GoodUrl);
+    ExpectOutcome(Unknown, {"HttpBadCert", TReplyStatusTypes::rsErrorSecurityFailure, "127.0.0.1", false}, GoodUrl);
     EXPECT_FALSE(Unknown.Msg.empty()) << "the reason is given";
 
     const auto Authority = QSslCertificate::fromPath(QString::fromStdString(Made.Authority));
@@ -157,7 +160,7 @@ TEST_F(HttpProbe, ACertificateThatDoesNotVerifyIsAFailureNotAReply)
     Client.AddTrustedCertificates(Authority);
     ExpectOutcome(Probe(Client, GoodUrl, 10000), {"Http200", TReplyStatusTypes::rsEcho, "127.0.0.1", false}, GoodUrl);
     const TReplyStatus Name = Probe(Client, WrongUrl, 10000);
-    ExpectOutcome(Name, {"HttpBadCert", TReplyStatusTypes::rsErrorSecurityFailure, "0.0.0.0", false}, WrongUrl);
+    ExpectOutcome(Name, {"HttpBadCert", TReplyStatusTypes::rsErrorSecurityFailure, "127.0.0.1", false}, WrongUrl);
     EXPECT_NE(Name.Msg.find("host name"), std::string::npos) << Name.Msg;
 }
 

@@ -109,8 +109,8 @@ void TUdpPeer::Serve()
     }
 }
 
-THttpPeer::THttpPeer(int Status)
-    : FStatus(Status)
+THttpPeer::THttpPeer(int Status, int DelayMs)
+    : FStatus(Status), FDelayMs(DelayMs)
 {
     FFd = BoundSocket(SOCK_STREAM, FPort);
     if (::listen(FFd, 16) != 0) throw std::runtime_error("cannot listen");
@@ -146,6 +146,7 @@ void THttpPeer::Serve()
         const std::string Answer =
             FStatus == 0 ? std::string("SSH-2.0-not-a-web-server\r\n")
                          : "HTTP/1.1 " + std::to_string(FStatus) + " Test\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        std::this_thread::sleep_for(std::chrono::milliseconds(FDelayMs));
         ::send(Fd, Answer.data(), Answer.size(), MSG_NOSIGNAL);
         ::shutdown(Fd, SHUT_WR);
         ::close(Fd);

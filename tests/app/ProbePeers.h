@@ -42,8 +42,9 @@ private:
 class THttpPeer {
 public:
     // Status: "HTTP/1.1 <Status> ..." to each request; 0 for an answer that
-    // is no HTTP at all; -1 for none (the connection is held open).
-    explicit THttpPeer(int Status);
+    // is no HTTP at all; -1 for none (the connection is held open). The
+    // answer goes out DelayMs after the request came.
+    explicit THttpPeer(int Status, int DelayMs = 0);
     ~THttpPeer();
     THttpPeer(const THttpPeer&) = delete;
     THttpPeer& operator=(const THttpPeer&) = delete;
@@ -53,6 +54,7 @@ private:
     void Serve();
 
     int FStatus;
+    int FDelayMs;
     int FFd = -1;
     std::uint16_t FPort = 0;
     std::atomic<bool> FStop{false};

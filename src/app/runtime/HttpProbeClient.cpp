@@ -35,7 +35,9 @@ TProbeResult FromError(const QNetworkReply& Reply, const QString& CertificateErr
     }
     case QNetworkReply::SslHandshakeFailedError:
         if (!CertificateError.isEmpty()) {
-            return Failure("HttpBadCert", TReplyStatusTypes::rsErrorSecurityFailure, CertificateError);
+            TProbeResult Result = Failure("HttpBadCert", TReplyStatusTypes::rsErrorSecurityFailure, CertificateError);
+            Result.Answered = true;
+            return Result;
         }
         break;
     case QNetworkReply::RemoteHostClosedError:
