@@ -877,6 +877,13 @@ TEST_F(TermPath, ListsEveryHopInOrderWithTheNamesFoundBesideTheProbes)
         EXPECT_NE(Table[I].find(Expected[I]), std::string::npos) << Table[I];
         EXPECT_NE(Table[I].find("    2    0.0 "), std::string::npos) << Table[I];
     }
+    // The path of a probe target is the path to its host.
+    const TRun OfTarget = RunTerm("--path --no-db -c 1 -W 2 'https://" + std::string(HostAddress) + ":8443/x'",
+                                  "ip netns exec " + Client->Name());
+    EXPECT_EQ(OfTarget.Status, 0) << OfTarget.Err;
+    EXPECT_NE(OfTarget.Out.find("Path to " + std::string(HostAddress) + ", round 1\n"), std::string::npos)
+        << OfTarget.Out;
+    EXPECT_EQ(LastTable(OfTarget.Out).size(), Expected.size()) << OfTarget.Out;
 
     if (!std::filesystem::exists("/etc/hosts")) GTEST_SKIP() << "no /etc/hosts to give the names in";
     const TStartedTerm Started = Start();
@@ -976,9 +983,12 @@ TEST(ProbeTarget, TargetsAreReadAndBadOnesNamed)
     }
     EXPECT_THROW(ParseTermOptions({"tcp://h:99999"}), EUsageError);
     EXPECT_THROW(ParseTermOptions({"gopher://h"}), EUsageError);
-    for (const char* Target : {"tcp://h:80", "udp://h:53", "https://h"}) {
-        EXPECT_THROW(ParseTermOptions({"--path", Target}), EUsageError) << Target;
-    }
+    EXPECT_THROW(ParseTermOptions({"--path", "ftp://h"}), EUsageError);
+    // A path view of a probe target shows the path to its host.
+    EXPECT_TRUE(ParseTermOptions({"--path", "https://h/x"}).Path);
+    EXPECT_EQ(ProbedHost("https://[fd00::1]:8443/x"), "fd00::1");
+    EXPECT_EQ(ProbedHost("example.test"), "example.test");
+    EXPECT_EQ(ProbedHost("tcp://h"), "tcp://h") << "no whole target: as given";
 }
 
 // TCP-connect probes against a port that listens, one that refuses, one

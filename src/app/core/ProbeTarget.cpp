@@ -73,4 +73,13 @@ TProbeTarget ParseProbeTarget(const std::string& Text)
     return Target;
 }
 
+std::string ProbedHost(const std::string& Text)
+{
+    try {
+        return ParseProbeTarget(Text).Host;
+    } catch (const EProbeTargetError&) {
+        return Text;
+    }
+}
+
 }  // namespace harrowmark::app

@@ -35,4 +35,9 @@ TProbeKind ProbeKindOf(const std::string& Text);
 // from 1 to 65535.
 TProbeTarget ParseProbeTarget(const std::string& Text);
 
+// The host a target probes, for the path view: the host of a whole target,
+// else the text itself (a path to it then fails as a host that does not
+// resolve would).
+std::string ProbedHost(const std::string& Text);
+
 }  // namespace harrowmark::app

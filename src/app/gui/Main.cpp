@@ -2,6 +2,7 @@
 
 #include "app/core/PathTable.h"
 #include "app/core/ProbeClient.h"
+#include "app/core/ProbeTarget.h"
 #include "app/core/RouteLog.h"
 #include "app/gui/ElidedLabel.h"
 #include "app/gui/DesktopNotifier.h"
@@ -43,10 +44,11 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
     connect(FOfficePager1, &QTabWidget::currentChanged, this, [this] {
         if (FOfficePager1->currentWidget() == FHistory) FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
     });
-    // The path page probes the host in the host field; its route changes
+    // The path page probes the host in the host field (a probe target's
+    // host); its route changes
     // join the log memo, the live graph as a mark and, beside the log
     // table, the route-change table.
-    FPath->HostOf = [this] { return HostText(); };
+    FPath->HostOf = [this] { return ProbedHost(HostText()); };
     FPath->OnRouteChange = [this](const std::string& Host, const icmp::TRouteChange& Change) {
         AppendLogMemo(RouteChangeLine(Change));
         if (CheckBoxChecked(TCheckBox::UpdateGraph)) FChart1->AddRouteMark();

@@ -42,7 +42,8 @@ const char* const TermUsage =
     "                  and be absent before it is cleared, 1 to 10000 (default 3)\n"
     "  --alert-command PROGRAM  run PROGRAM (no shell, no arguments) on each alert\n"
     "                  and clear, with HARROWMARK_ALERT_* in its environment\n"
-    "  --path          show the path to HOST hop by hop instead: rounds of probes\n"
+    "  --path          show the path to HOST (a probe target's host) hop by hop\n"
+    "                  instead: rounds of probes\n"
     "                  with rising time to live, -c rounds, -i between rounds\n"
     "                  (default 1 s), -W the wait for a round's answers; route\n"
     "                  changes go to the table harrowmark_routes in --dir\n"
@@ -262,8 +263,7 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
     Options.Host = Hosts.front();
     if (Options.Host.empty()) throw EUsageError("HOST is empty");
     try {
-        if (ParseProbeTarget(Options.Host).Kind != TProbeKind::Echo && Options.Path)
-            throw EUsageError("--path probes a host, not " + Options.Host);
+        ParseProbeTarget(Options.Host);
     } catch (const EProbeTargetError& Error) {
         throw EUsageError(Error.what());
     }
