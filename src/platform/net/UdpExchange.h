@@ -2,8 +2,9 @@
 // One UDP request and the wait for its answer, the way a UDP port probe makes
 // it: the request goes out over a socket connected to the peer, so an ICMP
 // port unreachable comes back as a refusal; each datagram that arrives is
-// judged by the caller; the time runs from the send to the datagram taken as
-// the answer.
+// judged by the caller; the time runs from the send to the kernel's receive
+// stamp of the datagram taken as the answer (to its reading where the
+// kernel gives no stamp, or a stamp that the clock's steps make implausible).
 
 #include "platform/net/SocketLayer.h"
 

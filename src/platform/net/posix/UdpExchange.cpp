@@ -1,10 +1,13 @@
 #include "platform/net/UdpExchange.h"
 
+#include "platform/net/posix/MessageControl.h"
 #include "platform/net/posix/PortProbeSocket.h"
 
 #include <cerrno>
+#include <ctime>
 #include <poll.h>
 #include <sys/socket.h>
+#include <vector>
 
 namespace harrowmark::platform {
 namespace {
@@ -17,6 +20,13 @@ UdpExchangeResult FromErrno(int Error)
 // The largest datagram a UDP answer can be.
 constexpr std::size_t LargestDatagram = 65536;
 
+std::int64_t WallClockNs()
+{
+    timespec Now{};
+    clock_gettime(CLOCK_REALTIME, &Now);
+    return std::int64_t{Now.tv_sec} * 1000000000 + Now.tv_nsec;
+}
+
 }  // namespace
 
 UdpExchangeOutcome UdpExchange(const std::string& Address, std::uint16_t Port, IpVersion Version,
@@ -28,7 +38,10 @@ UdpExchangeOutcome UdpExchange(const std::string& Address, std::uint16_t Port, I
     const TPeerAddress Peer = PeerAddress(Address, Port, Version);
     const TProbeSocket Socket(Peer.Storage.ss_family, SOCK_DGRAM);
     const int Fd = Socket.Fd();
+    RequestReceiveStamps(Fd);
     const std::int64_t Start = MonotonicNs();
+    // The kernel stamps arrivals on the wall clock: the send is taken on it too.
+    const std::int64_t SentWallNs = WallClockNs();
     UdpExchangeOutcome Outcome;
     const auto Done = [&](UdpExchangeResult Result) {
         Outcome.Result = Result;
@@ -40,17 +53,27 @@ UdpExchangeOutcome UdpExchange(const std::string& Address, std::uint16_t Port, I
     }
     const std::int64_t Deadline = Start + std::int64_t{TimeoutMs} * 1000000;
     bool SawGarbage = false;
-    std::string Datagram(LargestDatagram, '\0');
+    std::vector<std::uint8_t> Datagram(LargestDatagram);
+    unsigned char Control[256];
     while (WaitReady(Fd, POLLIN, Deadline, AfterSlice, SliceMs)) {
-        const ssize_t Size = recv(Fd, Datagram.data(), Datagram.size(), 0);
+        sockaddr_storage From{};
+        msghdr Message{};
+        const ssize_t Size = ReceiveWithControl(Fd, Datagram, From, Control, 0, Message);
         if (Size < 0) {
-            if (errno == EAGAIN || errno == EINTR) continue;
+            if (errno == EAGAIN) continue;
             return Done(FromErrno(errno));
         }
-        const UdpDatagram Kind = Judge(Datagram.substr(0, static_cast<std::size_t>(Size)));
+        const UdpDatagram Kind =
+            Judge(std::string(Datagram.begin(), Datagram.begin() + static_cast<std::ptrdiff_t>(Size)));
         if (Kind == UdpDatagram::Answer) {
+            Done(UdpExchangeResult::Answered);
             Outcome.Bytes = static_cast<std::int32_t>(Size);
-            return Done(UdpExchangeResult::Answered);
+            // The time the answer arrived, not the time this thread got to it.
+            PacketInfo Info;
+            ReadReceiveStamp(Message, Info);
+            const std::int64_t Stamped = Info.ReceiveStampNs - SentWallNs;
+            if (Info.ReceiveStampNs != 0 && Stamped > 0 && Stamped <= Outcome.ElapsedNs) Outcome.ElapsedNs = Stamped;
+            return Outcome;
         }
         SawGarbage = SawGarbage || Kind == UdpDatagram::Garbage;
     }
