@@ -52,6 +52,9 @@ struct TReplyStatus {
     // A probe of another kind than the echo names its outcome here
     // ("TcpOpen", "TcpRefused", ...); empty for an echo exchange.
     std::string ProbeWord;
+    // The peer said that nothing listens there (a TCP reset, an ICMP port
+    // unreachable): lost, but counted apart from the timeouts.
+    bool Refused = false;
 };
 
 }  // namespace harrowmark::icmp

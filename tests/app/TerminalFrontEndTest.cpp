@@ -4,11 +4,12 @@
 
 #include "LogTableFiles.h"
 #include "ManPageAgreement.h"
+#include "ProbePeers.h"
 #include "icmp/NetNamespace.h"
 #include "icmp/PathNetwork.h"
 #include "db/engine/file/FileTestSupport.h"
 #include "app/core/LogTable.h"
-#include "app/core/TcpTarget.h"
+#include "app/core/ProbeTarget.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/core/PathTable.h"
 #include "app/term/TermOptions.h"
@@ -194,6 +195,26 @@ TEST(TerminalWindow, OnATerminalTheCaptionStaysOnAStatusLineBelowTheMemo)
               "\r\x1b[KHarrowmark : h (Echo 1ms)"
               "\r\x1b[K"
               "Start Time : \nSent : \nReceived : \nLost : \nLost  % : \nMin : \nMax : \n");
+}
+
+// Of the lost probes, those refused are told apart from the timeouts on the
+// status line and in the closing statistics, once there are any.
+TEST(TerminalWindow, RefusalsAndTimeoutsAreNamedApartOnceThereAreAny)
+{
+    std::ostringstream Out, Err;
+    TTerminalWindow Window(ParseTermOptions({"tcp://h:1"}), Out, Err, true);
+    Window.SetWindowCaption("Harrowmark : tcp://h:1 (TcpRefused)");
+    Window.ShowLostCounts(0, 0);
+    Window.RedrawStatusLine();
+    Window.ShowLostCounts(1, 2);
+    Window.RedrawStatusLine();
+    Window.PrintStatistics();
+    EXPECT_EQ(Out.str(), "\r\x1b[KHarrowmark : tcp://h:1 (TcpRefused)"
+                         "\r\x1b[KHarrowmark : tcp://h:1 (TcpRefused)"
+                         "\r\x1b[KHarrowmark : tcp://h:1 (TcpRefused)  timed out 1, refused 2"
+                         "\r\x1b[K"
+                         "Start Time : \nSent : \nReceived : \nLost : \nLost  % : \nMin : \nMax : \n"
+                         "Timed out : 1\nRefused : 2\n");
 }
 
 // A status line wider than the terminal would wrap, and "\r\e[K" would then
@@ -951,6 +972,13 @@ TEST_F(TermPath, ListsEveryHopInOrderWithTheNamesFoundBesideTheProbes)
         EXPECT_NE(Table[I].find(Expected[I]), std::string::npos) << Table[I];
         EXPECT_NE(Table[I].find("    2    0.0 "), std::string::npos) << Table[I];
     }
+    // The path of a probe target is the path to its host.
+    const TRun OfTarget = RunTerm("--path --no-db -c 1 -W 2 'https://" + std::string(HostAddress) + ":8443/x'",
+                                  "ip netns exec " + Client->Name());
+    EXPECT_EQ(OfTarget.Status, 0) << OfTarget.Err;
+    EXPECT_NE(OfTarget.Out.find("Path to " + std::string(HostAddress) + ", round 1\n"), std::string::npos)
+        << OfTarget.Out;
+    EXPECT_EQ(LastTable(OfTarget.Out).size(), Expected.size()) << OfTarget.Out;
 
     if (!std::filesystem::exists("/etc/hosts")) GTEST_SKIP() << "no /etc/hosts to give the names in";
     const TStartedTerm Started = Start();
@@ -1007,37 +1035,64 @@ TEST(TermOptions, PathRoundsComeEverySecondUnlessAnIntervalIsGiven)
     EXPECT_THROW(ParseTermOptions({"--path=yes", "example.test"}), EUsageError);
 }
 
-TEST(TcpTarget, TargetsAreReadAndBadOnesNamed)
+TEST(ProbeTarget, TargetsAreReadAndBadOnesNamed)
 {
-    EXPECT_TRUE(IsTcpTarget("tcp://h:1"));
-    EXPECT_FALSE(IsTcpTarget("example.test"));
-    const TTcpTarget Plain = ParseTcpTarget("tcp://example.test:443");
-    EXPECT_EQ(Plain.Host, "example.test");
-    EXPECT_EQ(Plain.Port, 443);
-    const TTcpTarget Six = ParseTcpTarget("tcp://[fd00::1]:65535");
-    EXPECT_EQ(Six.Host, "fd00::1");
-    EXPECT_EQ(Six.Port, 65535);
+    const struct {
+        const char* Text;
+        TProbeKind Kind;
+        const char* Host;
+        int Port;
+        bool Tls;
+    } Good[] = {
+        {"example.test", TProbeKind::Echo, "example.test", 0, false},
+        {"tcp://example.test:443", TProbeKind::Tcp, "example.test", 443, false},
+        {"tcp://[fd00::1]:65535", TProbeKind::Tcp, "fd00::1", 65535, false},
+        {"udp://10.0.0.1:53", TProbeKind::Udp, "10.0.0.1", 53, false},
+        {"http://example.test/health?x=1", TProbeKind::Http, "example.test", 80, false},
+        {"https://example.test", TProbeKind::Http, "example.test", 443, true},
+        {"https://[fd00::1]:8443/a:b", TProbeKind::Http, "fd00::1", 8443, true},
+    };
+    for (const auto& G : Good) {
+        const TProbeTarget Target = ParseProbeTarget(G.Text);
+        EXPECT_EQ(Target.Kind, G.Kind) << G.Text;
+        EXPECT_EQ(Target.Host, G.Host) << G.Text;
+        EXPECT_EQ(Target.Port, G.Port) << G.Text;
+        EXPECT_EQ(Target.Tls, G.Tls) << G.Text;
+    }
     const struct {
         const char* Text;
         const char* Message;
     } Bad[] = {
         {"tcp://example.test", "no port in 'tcp://example.test' (tcp://HOST:PORT)"},
+        {"udp://[fd00::1]", "no port in 'udp://[fd00::1]' (udp://HOST:PORT)"},
         {"tcp://:80", "no host in 'tcp://:80' (tcp://HOST:PORT)"},
+        {"https:///x", "no host in 'https:///x' (https://HOST[:PORT][/PATH])"},
         {"tcp://h:0", "the port in 'tcp://h:0' must be a whole number from 1 to 65535"},
-        {"tcp://h:65536", "the port in 'tcp://h:65536' must be a whole number from 1 to 65535"},
+        {"udp://h:65536", "the port in 'udp://h:65536' must be a whole number from 1 to 65535"},
+        {"http://h:70000/", "the port in 'http://h:70000/' must be a whole number from 1 to 65535"},
         {"tcp://h:8x", "the port in 'tcp://h:8x' must be a whole number from 1 to 65535"},
         {"tcp://h:", "the port in 'tcp://h:' must be a whole number from 1 to 65535"},
+        {"http://user:secret@h/", "a user name or password in 'http://user:secret@h/' is not sent "
+                                  "(http://HOST[:PORT][/PATH])"},
+        {"ftp://h:21", "unknown probe kind 'ftp' in 'ftp://h:21' (tcp://, udp://, http:// or https://)"},
+        {"://h", "unknown probe kind '' in '://h' (tcp://, udp://, http:// or https://)"},
     };
     for (const auto& B : Bad) {
         try {
-            ParseTcpTarget(B.Text);
+            ParseProbeTarget(B.Text);
             ADD_FAILURE() << B.Text;
-        } catch (const ETcpTargetError& Error) {
+        } catch (const EProbeTargetError& Error) {
             EXPECT_STREQ(Error.what(), B.Message);
         }
     }
     EXPECT_THROW(ParseTermOptions({"tcp://h:99999"}), EUsageError);
-    EXPECT_THROW(ParseTermOptions({"--path", "tcp://h:80"}), EUsageError);
+    EXPECT_THROW(ParseTermOptions({"gopher://h"}), EUsageError);
+    EXPECT_THROW(ParseTermOptions({"--path", "ftp://h"}), EUsageError);
+    // A path view of a probe target shows the path to its host.
+    EXPECT_TRUE(ParseTermOptions({"--path", "https://h/x"}).Path);
+    EXPECT_EQ(ProbedHost("https://[fd00::1]:8443/x"), "fd00::1");
+    EXPECT_EQ(ProbedHost("example.test"), "example.test");
+    EXPECT_EQ(ProbedHost("tcp://h"), "tcp://h") << "no whole target: as given";
 }
 
 // TCP-connect probes against a port that listens, one that refuses, one
@@ -1092,6 +1147,77 @@ TEST_F(TermInNamespace, TcpProbesTellOpenRefusedAndSilentPorts)
     EXPECT_NE(Bad.Err.find("must be a whole number from 1 to 65535"), std::string::npos) << Bad.Err;
 }
 
+// UDP and HTTP(S) probes against peers started in the namespace: each
+// outcome under its word in memo, table and exit status; the reason of a
+// certificate that does not verify said beside it; refusals and timeouts
+// counted apart in the closing statistics.
+TEST_F(TermInNamespace, UdpAndHttpProbesAreLoggedUnderTheirWords)
+{
+    cairn::testing::TTempFolder Certificates;
+    const test::TTestCertificates Made = test::MakeTestCertificates(Certificates.Path());
+    std::unique_ptr<test::TUdpPeer> Dns;
+    std::unique_ptr<test::THttpPeer> Web, Silent;
+    std::unique_ptr<test::TTlsPeer> Tls;
+    std::uint16_t Closed = 0;
+    {
+        icmp::testing::TInsideNamespace Inside(*Net);
+        Dns = std::make_unique<test::TUdpPeer>(test::TUdpPeer::TMode::Answer);
+        Web = std::make_unique<test::THttpPeer>(200);
+        Silent = std::make_unique<test::THttpPeer>(-1);
+        if (!Made.Folder.empty()) Tls = std::make_unique<test::TTlsPeer>(Made.Good, Made.GoodKey);
+        Closed = test::FreePort();
+    }
+    const auto At = [](const char* Scheme, std::uint16_t Port, const char* Path = "") {
+        return std::string(Scheme) + "://127.0.0.1:" + std::to_string(Port) + Path;
+    };
+    cairn::testing::TTempFolder Folder;
+    test::CreateLogTable(Folder.Path());
+    Net->Ip("route add unreachable 192.0.2.0/24");
+    const struct {
+        std::string Target;
+        int Status;
+        const char* Word;
+        const char* Logged;  // the word as the table's column holds it
+    } Cases[] = {
+        {At("udp", Dns->Port()), 0, "UdpReply", "UdpReply"},
+        {At("udp", Closed), 1, "UdpRefused", "UdpRefused"},
+        {"udp://192.0.2.9:53", 1, "UdpUnreachable", "UdpUnreach"},
+        {"http://192.0.2.9/", 1, "HttpFailed", "HttpFailed"},
+        {At("http", Web->Port(), "/health"), 0, "Http200", "Http200"},
+        {At("http", Silent->Port(), "/"), 1, "HttpTimeOut", "HttpTimeOu"},
+        {Tls && Tls->Ready() ? At("https", Tls->Port(), "/") : std::string(), 1, "HttpBadCert", "HttpBadCer"},
+    };
+    std::vector<std::vector<std::string>> Expected;
+    for (const auto& C : Cases) {
+        if (C.Target.empty()) continue;  // no openssl tool to serve TLS
+        const TRun R = Run("-c 1 -W 0.5 --dir '" + Folder.Path() + "' '" + C.Target + "'");
+        EXPECT_EQ(R.Status, C.Status) << C.Word << R.Err;
+        const auto Memo = MemoLines(R.Out);
+        ASSERT_FALSE(Memo.empty()) << R.Out << R.Err;
+        EXPECT_NE(Memo.back().find(C.Target + " " + C.Word + " "), std::string::npos) << R.Out;
+        Expected.push_back({std::to_string(Expected.size() + 1), C.Target, C.Logged});
+        if (std::string(C.Word) == "HttpBadCert") {
+            EXPECT_EQ(Memo.size(), 2u) << R.Out;
+            EXPECT_EQ(Memo[0].rfind(C.Target + ": ", 0), 0u) << "the reason first: " << R.Out;
+        }
+    }
+    EXPECT_EQ(test::LogRows(Folder.Path(), {"Id", "Host", "Status"}), Expected);
+
+    const TRun Refused = Run("-c 2 -i 0.2 --no-db " + At("udp", Closed));
+    EXPECT_NE(Refused.Out.find("\nLost : 2\n"), std::string::npos) << Refused.Out;
+    EXPECT_NE(Refused.Out.find("\nTimed out : 0\nRefused : 2\n"), std::string::npos) << Refused.Out;
+    const TRun Timeouts = Run("-c 1 -W 0.3 --no-db --json " + At("http", Silent->Port(), "/"));
+    EXPECT_NE(Timeouts.Out.find("\"refused\":0"), std::string::npos) << Timeouts.Out;
+    EXPECT_NE(Timeouts.Out.find("\"timed_out\":1"), std::string::npos) << Timeouts.Out;
+    for (const char* Bad : {"udp://127.0.0.1:70000", "ftp://127.0.0.1/"}) {
+        const TRun R = Run(std::string("-c 1 --no-db ") + Bad);
+        EXPECT_EQ(R.Status, 2) << Bad;
+        EXPECT_NE(R.Err.find(Bad), std::string::npos) << R.Err;
+    }
+    icmp::testing::TInsideNamespace Inside(*Net);  // the peers close in their namespace
+    Tls.reset();
+}
+
 TEST(PathTable, SilentAndRateLimitedHopsAreShownAsSuch)
 {
     std::vector<icmp::TPathHop> Hops(3);
@@ -1101,19 +1227,48 @@ TEST(PathTable, SilentAndRateLimitedHopsAreShownAsSuch)
         for (int I = 0; I < 4; ++I) Hop.Statistics.ProbeSent();
     }
     Hops[0].Statistics.Answered(1500);
-    for (int I = 0; I < 4; ++I) Hops[2].Statistics.Answered(2000 + I * 250);
+    Hops[0].Recent = {std::nullopt, 1500, std::nullopt, std::nullopt};
+    Hops[1].Recent.assign(4, std::nullopt);
+    for (int I = 0; I < 4; ++I) {
+        Hops[2].Statistics.Answered(2000 + I * 250);
+        Hops[2].Recent.push_back(2000 + I * 250);
+    }
     const auto Lines = PathTableLines(Hops, [](const std::string& Address) -> std::optional<std::string> {
         if (Address == "10.0.0.3") return "host.test";
         return std::nullopt;
     });
     ASSERT_EQ(Lines.size(), 4u);
     EXPECT_EQ(Lines[1].substr(0, 15), "  1  10.0.0.1  ");
-    EXPECT_NE(Lines[1].find("    4   75.0     1.50     1.50     1.50     1.50     0.00  rate-limited"),
+    const std::string Blank(8, ' ');  // the rounds before the first
+    EXPECT_NE(Lines[1].find("    4   75.0     1.50     1.50     1.50     1.50     0.00  " + Blank +
+                            "\u00d7\u2588\u00d7\u00d7  rate-limited"),
               std::string::npos) << Lines[1];
     EXPECT_NE(Lines[2].find("(no answer)"), std::string::npos) << Lines[2];
     EXPECT_EQ(Lines[2].find("rate-limited"), std::string::npos) << Lines[2];
+    EXPECT_EQ(Lines[2].substr(Lines[0].find("Graph")), Blank + "\u00d7\u00d7\u00d7\u00d7")
+        << "the graph in its column without figures: " << Lines[2];
     EXPECT_NE(Lines[3].find("host.test (10.0.0.3)"), std::string::npos) << Lines[3];
-    EXPECT_NE(Lines[3].find("    2.75     2.00     2.38     2.75     0.25"), std::string::npos) << Lines[3];
+    EXPECT_NE(Lines[3].find("    2.75     2.00     2.38     2.75     0.25  " + Blank + "\u2586\u2586\u2587\u2588"),
+              std::string::npos) << Lines[3];
+}
+
+// Each round one column, scaled to the highest shown, the latest on the
+// right; older rounds beyond the width are left out.
+TEST(PathTable, TheHopGraphScalesTheRoundsShownToTheirHighest)
+{
+    using TRecent = std::deque<std::optional<std::int64_t>>;
+    const struct {
+        TRecent Recent;
+        std::size_t Width;
+        std::string Graph;
+    } Cases[] = {
+        {{}, 3, "   "},
+        {{0, 0}, 2, "\u2581\u2581"},
+        {{100, 700, 350, std::nullopt}, 4, "\u2582\u2588\u2584\u00d7"},
+        {{9000, 100, 200}, 2, "\u2584\u2588"},  // the 9000 is out of view: no part of the scale
+        {{std::nullopt}, 1, "\u00d7"},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(HopSparkline(C.Recent, C.Width), C.Graph) << C.Graph;
 }
 
 }  // namespace

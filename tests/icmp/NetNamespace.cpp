@@ -53,6 +53,16 @@ TNetNamespace::~TNetNamespace()
     (void)!std::system(("ip netns del " + FName + " 2>/dev/null").c_str());
 }
 
+void LinkNamespaces(const TNetNamespace& A, const std::string& AddressA, const TNetNamespace& B,
+                    const std::string& AddressB)
+{
+    A.Ip("link add v0 type veth peer name v1 netns " + B.Name());
+    A.Ip("addr add " + AddressA + " dev v0");
+    A.Ip("link set v0 up");
+    B.Ip("addr add " + AddressB + " dev v1");
+    B.Ip("link set v1 up");
+}
+
 void TNetNamespace::Ip(const std::string& Args) const
 {
     Run("ip -n " + FName + " " + Args);

@@ -30,6 +30,11 @@ private:
     std::string FName;
 };
 
+// A veth pair from A (device v0, AddressA) to B (device v1, AddressB), both
+// ends up; raises std::runtime_error when a step fails.
+void LinkNamespaces(const TNetNamespace& A, const std::string& AddressA, const TNetNamespace& B,
+                    const std::string& AddressB);
+
 // Moves the calling thread into a namespace for the object's lifetime, so
 // sockets opened meanwhile belong to it.
 class TInsideNamespace {

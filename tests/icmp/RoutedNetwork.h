@@ -40,11 +40,7 @@ protected:
     static void Link(const TNetNamespace& A, const std::string& AddressA, const TNetNamespace& B,
                      const std::string& AddressB)
     {
-        A.Ip("link add v0 type veth peer name v1 netns " + B.Name());
-        A.Ip("addr add " + AddressA + " dev v0");
-        A.Ip("link set v0 up");
-        B.Ip("addr add " + AddressB + " dev v1");
-        B.Ip("link set v1 up");
+        LinkNamespaces(A, AddressA, B, AddressB);
     }
 
     TReplyStatus PingFromClient(const std::string& Host, std::int32_t Ttl, std::int32_t Timeout = 2000)

@@ -154,6 +154,8 @@ void TMonitorController::NetIcmpClient1Reply(TEchoClient& ASender, const icmp::T
         if (RoundTrip < FStatistics.MinRoundTrip) FStatistics.MinRoundTrip = RoundTrip;
     } else {
         ++FStatistics.LostCount;
+        if (AReplyStatus.ReplyStatusType == TReplyStatusTypes::rsTimeOut) ++FStatistics.TimedOutCount;
+        if (AReplyStatus.Refused) ++FStatistics.RefusedCount;
     }
     Button_UpdateStatsClick();
     UpdateWindowStatistics(AReplyStatus, Host);
@@ -208,6 +210,7 @@ void TMonitorController::ShowStatistics(const std::string& LostPercent)
     FWindow.SetLabel(TLabel::LostPercent, LostPercent);
     FWindow.SetLabel(TLabel::Min, std::to_string(FStatistics.MinRoundTrip));
     FWindow.SetLabel(TLabel::Max, std::to_string(FStatistics.MaxRoundTrip));
+    FWindow.ShowLostCounts(FStatistics.TimedOutCount, FStatistics.RefusedCount);
 }
 
 void TMonitorController::Update_FellstrandDB(const std::string& Host, const std::string& Status,

@@ -54,6 +54,10 @@ struct TStatistics {
     std::int32_t SentCount = 0;
     std::int32_t ReceivedCount = 0;
     std::int32_t LostCount = 0;
+    // Of the lost: those that timed out, and those the peer refused (a TCP
+    // reset, an ICMP port unreachable); the rest are other errors.
+    std::int32_t TimedOutCount = 0;
+    std::int32_t RefusedCount = 0;
     std::int32_t MinRoundTrip = 1000;  // while no echo beat 1000 ms, Label_Min shows 1000
     std::int32_t MaxRoundTrip = 0;
 };

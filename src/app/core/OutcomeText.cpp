@@ -41,6 +41,16 @@ TOutcomeText OutcomeText(const icmp::TReplyStatus& Status, std::int32_t RoundTri
     return {Status.ProbeWord, suffix};
 }
 
+bool IsReplyStatusWord(std::string_view Status)
+{
+    if (Status == "Echo" || Status == "TcpOpen" || Status == "UdpReply") return true;
+    constexpr std::string_view Http = "Http";
+    if (Status.size() != Http.size() + 3 || Status.substr(0, Http.size()) != Http) return false;
+    const std::string_view Code = Status.substr(Http.size());
+    return std::all_of(Code.begin(), Code.end(), [](char C) { return C >= '0' && C <= '9'; }) && Code < "400" &&
+           Code >= "100";
+}
+
 std::string LogMemoLine(const std::string& Host, const std::string& StatusWord,
                         const icmp::TReplyStatus& Status, std::int32_t RoundTrip)
 {

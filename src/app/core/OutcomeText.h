@@ -23,6 +23,10 @@ TOutcomeText OutcomeText(icmp::TReplyStatusTypes Type, std::int32_t RoundTrip);
 // the time when it came back, as an echo's), else those of its class.
 TOutcomeText OutcomeText(const icmp::TReplyStatus& Status, std::int32_t RoundTrip);
 
+// Whether a status word as the log table holds it is a reply: "Echo",
+// "TcpOpen", "UdpReply", or "Http" and a status below 400.
+bool IsReplyStatusWord(std::string_view Status);
+
 // Host, status word, from and to address joined by single blanks, then the
 // round-trip time and the byte count each after two blanks.
 std::string LogMemoLine(const std::string& Host, const std::string& StatusWord,

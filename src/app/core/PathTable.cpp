@@ -2,17 +2,21 @@
 
 #include "icmp/PathRules.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace harrowmark::app {
 namespace {
 
 constexpr int AddressWidth = 40;
+constexpr int FigureWidth = 8;
+constexpr int Figures = 5;  // last, min, mean, max, jitter
 
 std::string Milliseconds(std::int64_t Us)
 {
     const std::string text = MillisecondsText(Us);
-    return std::string(text.size() < 8 ? 8 - text.size() : 0, ' ') + text;
+    const auto Width = static_cast<std::size_t>(FigureWidth);
+    return std::string(text.size() < Width ? Width - text.size() : 0, ' ') + text;
 }
 
 }  // namespace
@@ -31,11 +35,35 @@ std::string MillisecondsText(std::int64_t Us)
     return text;
 }
 
+std::string HopSparkline(const std::deque<std::optional<std::int64_t>>& Recent, std::size_t Width)
+{
+    static const char* const Levels[] = {"\u2581", "\u2582", "\u2583", "\u2584",
+                                         "\u2585", "\u2586", "\u2587", "\u2588"};
+    constexpr std::size_t LevelCount = std::size(Levels);
+    const std::size_t Shown = std::min(Recent.size(), Width);
+    const auto First = Recent.end() - static_cast<std::ptrdiff_t>(Shown);
+    std::int64_t Highest = 0;
+    for (auto It = First; It != Recent.end(); ++It) Highest = std::max(Highest, It->value_or(0));
+    std::string Graph(Width - Shown, ' ');
+    for (auto It = First; It != Recent.end(); ++It) {
+        if (!*It) {
+            Graph += "\u00d7";
+            continue;
+        }
+        // The highest is the top block; the lowest block is also where a
+        // round trip is nothing next to it.
+        const std::size_t Level =
+            Highest > 0 ? static_cast<std::size_t>(**It * static_cast<std::int64_t>(LevelCount - 1) / Highest) : 0;
+        Graph += Levels[std::min(Level, LevelCount - 1)];
+    }
+    return Graph;
+}
+
 std::vector<std::string> PathTableLines(const std::vector<icmp::TPathHop>& Hops, const TNameOf& NameOf)
 {
     char line[256];
-    std::snprintf(line, sizeof line, "%3s  %-*s %5s %6s %8s %8s %8s %8s %8s", "Hop", AddressWidth, "Address", "Sent",
-                  "Loss%", "Last", "Min", "Mean", "Max", "Jitter");
+    std::snprintf(line, sizeof line, "%3s  %-*s %5s %6s %8s %8s %8s %8s %8s  %s", "Hop", AddressWidth, "Address", "Sent",
+                  "Loss%", "Last", "Min", "Mean", "Max", "Jitter", "Graph");
     std::vector<std::string> lines{line};
     std::vector<icmp::THopStatistics> figures;
     for (const icmp::TPathHop& hop : Hops) figures.push_back(hop.Statistics);
@@ -51,7 +79,11 @@ std::vector<std::string> PathTableLines(const std::vector<icmp::TPathHop>& Hops,
                 text += ' ';
                 text += Milliseconds(us);
             }
+        } else {
+            text.append(static_cast<std::size_t>(Figures * (FigureWidth + 1)), ' ');
         }
+        text += "  ";
+        text += HopSparkline(Hops[i].Recent, SparklineRounds);
         if (limited[i]) text += "  rate-limited";
         lines.push_back(text);
     }

@@ -1,31 +1,39 @@
 #include "app/core/ProbeClient.h"
 
-#include "app/core/TcpTarget.h"
-
 namespace harrowmark::app {
 
-TProbeClient::TProbeClient()
+TProbeClient::TProbeClient(std::unique_ptr<TPortProbeClient> Http)
+    : FHttp(std::move(Http))
 {
-    for (TEchoClient* inner : {static_cast<TEchoClient*>(&FEcho), static_cast<TEchoClient*>(&FTcp)}) {
-        inner->OnReply = [this](TEchoClient&, const icmp::TReplyStatus& Status) {
+    std::vector<TEchoClient*> Inner{&FEcho};
+    for (TPortProbeClient* Probe : Probes()) Inner.push_back(Probe);
+    for (TEchoClient* Client : Inner) {
+        Client->OnReply = [this](TEchoClient&, const icmp::TReplyStatus& Status) {
             if (OnReply) OnReply(*this, Status);
         };
-        inner->OnStatus = [this](TEchoClient&, int Status, const std::string& Text) {
+        Client->OnStatus = [this](TEchoClient&, int Status, const std::string& Text) {
             if (OnStatus) OnStatus(*this, Status, Text);
         };
     }
 }
 
+std::vector<TPortProbeClient*> TProbeClient::Probes()
+{
+    std::vector<TPortProbeClient*> All{&FTcp, &FUdp};
+    if (FHttp) All.push_back(FHttp.get());
+    return All;
+}
+
 void TProbeClient::SetHost(const std::string& Host)
 {
     FEcho.SetHost(Host);
-    FTcp.SetHost(Host);
+    for (TPortProbeClient* Probe : Probes()) Probe->SetHost(Host);
 }
 
 void TProbeClient::SetReceiveTimeout(std::int32_t Milliseconds)
 {
     FEcho.SetReceiveTimeout(Milliseconds);
-    FTcp.SetReceiveTimeout(Milliseconds);
+    for (TPortProbeClient* Probe : Probes()) Probe->SetReceiveTimeout(Milliseconds);
 }
 
 void TProbeClient::SetPacketSize(std::int32_t Bytes)
@@ -36,13 +44,20 @@ void TProbeClient::SetPacketSize(std::int32_t Bytes)
 void TProbeClient::SetAddressFamily(TAddressFamily Family)
 {
     FEcho.SetAddressFamily(Family);
-    FTcp.SetAddressFamily(Family);
+    for (TPortProbeClient* Probe : Probes()) Probe->SetAddressFamily(Family);
 }
 
 void TProbeClient::Ping(const std::string& ABuffer, std::uint16_t SequenceID)
 {
-    if (IsTcpTarget(Host())) FTcp.Ping(ABuffer, SequenceID);
-    else FEcho.Ping(ABuffer, SequenceID);
+    switch (ProbeKindOf(Host())) {
+    case TProbeKind::Echo: FEcho.Ping(ABuffer, SequenceID); return;
+    case TProbeKind::Tcp: FTcp.Ping(ABuffer, SequenceID); return;
+    case TProbeKind::Udp: FUdp.Ping(ABuffer, SequenceID); return;
+    case TProbeKind::Http:
+        if (!FHttp) throw EProbeTargetError("this program probes no HTTP targets: " + Host());
+        FHttp->Ping(ABuffer, SequenceID);
+        return;
+    }
 }
 
 }  // namespace harrowmark::app

@@ -75,6 +75,9 @@ public:
                              const icmp::TReplyStatus&, std::int32_t /*Sequence*/)
     {
     }
+    // Of the lost outcomes so far, those that timed out and those refused,
+    // with the statistics labels.
+    virtual void ShowLostCounts(std::int32_t /*TimedOut*/, std::int32_t /*Refused*/) {}
     // An alert raised or cleared for Host.
     virtual void ShowAlert(const TAlertEvent&, const std::string& /*Host*/) {}
     // An exchange failed for a reason of the system's (no permission, a

@@ -47,6 +47,7 @@ TLiveChart::TLiveChart(QWidget* Parent)
     }
     for (QValueAxis* Axis : {FBottomAxis, FLeftAxis}) Axis->setLabelFormat("%g");
     FLine = new TBrokenLine(*Chart, *FSeries);
+    FRouteMarks = new TRouteMarks(*Chart, *FSeries);
     setChart(Chart);
     setBackgroundBrush(Qt::white);
     setRenderHint(QPainter::Antialiasing, false);
@@ -67,6 +68,11 @@ void TLiveChart::AddPoint(double Y, bool Lost)
     } else {
         ScheduleRefill();
     }
+}
+
+void TLiveChart::AddRouteMark()
+{
+    FRouteMarks->Add(static_cast<double>(FPoints.Count()) - 0.5);
 }
 
 void TLiveChart::AxesChanged()

@@ -11,11 +11,13 @@
 // each shows as a blue mark on the top edge of the visible range
 // ("LossMarks"); a reply slower than that range shows as an orange mark there
 // ("ClippedMarks"), reduced by the same slices as the line. The series holds
-// the line's points; TBrokenLine draws them.
+// the line's points; TBrokenLine draws them. Route changes are dashed
+// vertical marks between two points (TRouteMarks).
 
 #include "app/core/AxisRange.h"
 #include "app/core/GraphPoints.h"
 #include "app/gui/BrokenLine.h"
+#include "app/gui/RouteMarks.h"
 
 #include <QChartView>
 #include <QLineSeries>
@@ -38,6 +40,9 @@ public:
     // Lost: an outcome without a reply (its Y is the time waited).
     void AddPoint(double Y, bool Lost = false);
     std::size_t PointCount() const { return FPoints.Count(); }
+    // A route change now: marked after the last point, before the next.
+    void AddRouteMark();
+    const TRouteMarks& RouteMarks() const { return *FRouteMarks; }
     // How many points the series currently hands to the chart to draw.
     qsizetype DrawnCount() const { return FSeries->count(); }
     QLineSeries* Series1() const { return FSeries; }
@@ -66,6 +71,7 @@ private:
     QScatterSeries* FLossMarks;
     QScatterSeries* FClippedMarks;
     TBrokenLine* FLine = nullptr;  // owned by the chart
+    TRouteMarks* FRouteMarks = nullptr;  // owned by the chart
     QValueAxis* FBottomAxis;
     QValueAxis* FLeftAxis;
 };

@@ -2,8 +2,8 @@
 
 #include "app/core/PathTable.h"
 #include "app/core/ProbeClient.h"
+#include "app/core/ProbeTarget.h"
 #include "app/core/RouteLog.h"
-#include "app/core/TcpTarget.h"
 #include "app/runtime/AlertCommand.h"
 #include "app/gui/AlertRulesDialog.h"
 #include "app/gui/AlertTray.h"
@@ -18,6 +18,7 @@
 #include "app/gui/NumberBox.h"
 #include "app/gui/RingProgressBar.h"
 #include "app/gui/ToolBarPager.h"
+#include "app/runtime/HttpProbeClient.h"
 #include "app/update/UpdateKey.h"
 
 #include <QCheckBox>
@@ -40,7 +41,7 @@ namespace harrowmark::app {
 
 T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder, QWidget* Parent)
     : QWidget(Parent), Notify(NotifyDesktop),
-      FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TProbeClient>())
+      FNetIcmpClient1(Client ? std::move(Client) : std::make_unique<TProbeClient>(std::make_unique<THttpProbeClient>()))
 {
     PlaySound = [this](const std::string& EventId, const std::string& Description) {
         if (!FSound) FSound = std::make_unique<TEventSound>();
@@ -67,15 +68,17 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
     connect(FOfficePager1, &QTabWidget::currentChanged, this, [this] {
         if (FOfficePager1->currentWidget() == FHistory) FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
     });
-    // The path page probes the host in the host field; its route changes
-    // join the log memo and, beside the log table, the route-change table.
-    FPath->HostOf = [this] { return HostText(); };
+    // The path page probes the host in the host field (a probe target's
+    // host); its route changes join the log memo, the live graph as a mark
+    // and, beside the log table, the route-change table.
+    FPath->HostOf = [this] { return ProbedHost(HostText()); };
     // Rounds to the monitored host step the route rule.
     FPath->OnRound = [this](const std::string& Host, bool Changed) {
         if (Host == FNetIcmpClient1->Host()) FController->RouteRound(Changed);
     };
     FPath->OnRouteChange = [this](const std::string& Host, const icmp::TRouteChange& Change) {
         AppendLogMemo(RouteChangeLine(Change));
+        if (CheckBoxChecked(TCheckBox::UpdateGraph)) FChart1->AddRouteMark();
         if (!FDatabase || !CheckBoxChecked(TCheckBox::UpdateDB)) return;
         RunHandler([this, &Host, &Change] {
             if (!FRouteLog) {
@@ -319,9 +322,8 @@ void T_Main::OfferDiagnosis(const std::string& Error)
 void T_Main::OpenDiagnosis(const QString& Reason)
 {
     if (!FDiagnosis) FDiagnosis = new TDiagnosisDialog(this);
-    // ICMP to a TCP target's host tells why its probes fail too.
-    std::string Host = HostText();
-    if (IsTcpTarget(Host)) Host = ParseTcpTarget(Host).Host;
+    // ICMP to a probe target's host tells why its probes fail too.
+    const std::string Host = ProbedHost(HostText());
     // The window offers no choice of IP version.
     FDiagnosis->Check({Host, TAddressFamily::Any, std::max(0, IntegerSetting(TIntegerSetting::TimeOut)),
                        IntegerSetting(TIntegerSetting::PacketSize)},

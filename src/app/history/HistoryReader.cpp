@@ -1,5 +1,6 @@
 #include "app/history/HistoryReader.h"
 
+#include "app/core/OutcomeText.h"
 #include "db/components/CairnTable.h"
 #include "db/components/Field.h"
 #include "db/engine/data/ByteCoding.h"
@@ -67,8 +68,8 @@ void THistoryReader::Take(std::vector<THistoryPoint>& Into) const
     if (When < FQuery.From || When > FQuery.To) return;
     if (FHost->AsString() != FQuery.Host) return;
     const std::string Status = FStatus->AsString();
-    // An open TCP port is the probe's reply.
-    const bool Echo = Status == "Echo" || Status == "TcpOpen";
+    // An open TCP port, a UDP answer, an HTTP status below 400: the probe's reply.
+    const bool Echo = IsReplyStatusWord(Status);
     if (FToAddress && !FToAddress->IsNull()) FAddress = FToAddress->AsString();
     Into.push_back({When, {Echo, static_cast<double>(FRoundTrip->AsInteger())}});
 }

@@ -8,9 +8,10 @@
 // freezing and draw what it has after each slice. Nothing is loaded beyond
 // the rows asked for; rows of other hosts and times are passed over.
 //
-// A row whose Status is "Echo" (or a TCP probe's "TcpOpen") is a reply;
-// every other status (timeouts, errors, the cut "Unreachabl", "TcpRefused")
-// is an outcome without one. Rows without a
+// A row whose Status is a reply's word (IsReplyStatusWord: "Echo", a
+// probe's "TcpOpen", "UdpReply", "Http200") is a reply; every other status
+// (timeouts, errors, the cut "Unreachabl", "TcpRefused", "Http503") is an
+// outcome without one. Rows without a
 // timestamp are passed over.
 //
 // Opening raises the engine's error (a missing table, a locked folder) and

@@ -97,6 +97,8 @@ std::string StatisticsJson(std::int64_t Time, const std::string& Host, const TSt
         {"sent", Counters.SentCount},
         {"received", Counters.ReceivedCount},
         {"lost", Counters.LostCount},
+        {"timed_out", Counters.TimedOutCount},
+        {"refused", Counters.RefusedCount},
         {"loss_percent", Counters.SentCount > 0 ? 100.0 * Counters.LostCount / Counters.SentCount : 0.0},
         {"min_ms", AnyReply ? QJsonValue(Counters.MinRoundTrip) : QJsonValue(QJsonValue::Null)},
         {"max_ms", AnyReply ? QJsonValue(Counters.MaxRoundTrip) : QJsonValue(QJsonValue::Null)},

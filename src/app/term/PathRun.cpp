@@ -5,6 +5,7 @@
 #include "app/core/LogTableFolder.h"
 #include "app/core/RouteLog.h"
 #include "app/core/PathTable.h"
+#include "app/core/ProbeTarget.h"
 #include "app/runtime/AlertCommand.h"
 #include "icmp/PathProber.h"
 #include "icmp/ReverseNames.h"
@@ -79,15 +80,17 @@ void Pause(std::int32_t Milliseconds)
 
 int RunPath(const TTermOptions& Options)
 {
+    // The path of a probe target is the path to its host.
+    const std::string host = ProbedHost(Options.Host);
     platform::SocketLayer& sockets = platform::SystemSocketLayer();
     icmp::TPathProber prober(sockets);
     std::string address;
     try {
-        const TPingTarget target = ResolvePingTarget(sockets, Options.Host, Options.Family);
+        const TPingTarget target = ResolvePingTarget(sockets, host, Options.Family);
         address = target.Address;
         prober.SetHost(address, target.Version);
     } catch (const std::exception& Error) {
-        std::cerr << "harrowmark-term: " << Options.Host << ": " << Error.what() << '\n';
+        std::cerr << "harrowmark-term: " << host << ": " << Error.what() << '\n';
         return 2;
     }
     prober.SetTimeout(Options.TimeOut);
@@ -102,7 +105,7 @@ int RunPath(const TTermOptions& Options)
         }
     }
     icmp::TReverseNames names;
-    const std::string heading = "Path to " + Options.Host + (address == Options.Host ? "" : " (" + address + ")");
+    const std::string heading = "Path to " + host + (address == host ? "" : " (" + address + ")");
     TPathView view(heading, platform::StandardOutputIsTerminal());
     std::signal(SIGINT, OnPathStop);
     std::signal(SIGTERM, OnPathStop);
@@ -122,7 +125,7 @@ int RunPath(const TTermOptions& Options)
         reached = reached || prober.HostHop().has_value();
         if (change && routes) {
             try {
-                routes->Append(Options.Host, *change);
+                routes->Append(host, *change);
             } catch (const std::exception& Error) {
                 std::cerr << "harrowmark-term: " << Error.what() << '\n';
             }

@@ -1,6 +1,6 @@
 #include "app/term/TermOptions.h"
 
-#include "app/core/TcpTarget.h"
+#include "app/core/ProbeTarget.h"
 #include "app/history/HistoryTime.h"
 #include "platform/net/HttpListener.h"
 
@@ -60,8 +60,8 @@ const char* const TermUsage =
     "  --alert-hold N  HOLD of the two above, 1 to 10000 (default 3)\n"
     "  --alert-command PROGRAM  run PROGRAM (no shell, no arguments) on each alert,\n"
     "                  reminder and clear, with HARROWMARK_ALERT_* in its environment\n"
-
-    "  --path          show the path to HOST hop by hop instead: rounds of probes\n"
+    "  --path          show the path to HOST (a probe target's host) hop by hop\n"
+    "                  instead: rounds of probes\n"
     "                  with rising time to live, -c rounds, -i between rounds\n"
     "                  (default 1 s), -W the wait for a round's answers; route\n"
     "                  changes go to the table harrowmark_routes in --dir\n"
@@ -69,6 +69,15 @@ const char* const TermUsage =
     "HOST may be tcp://HOST:PORT: each request is then a TCP connection to PORT,\n"
     "                  timed to the handshake; TcpOpen counts as received,\n"
     "                  TcpRefused, TcpTimeOut and TcpUnreachable as lost\n"
+    "HOST may be udp://HOST:PORT: each request is then a DNS query to PORT;\n"
+    "                  UdpReply (its answer) counts as received, UdpRefused,\n"
+    "                  UdpTimeOut, UdpBadReply and UdpUnreachable as lost\n"
+    "HOST may be http://HOST[:PORT][/PATH] or https://...: each request is then a\n"
+    "                  GET, timed to the answer's first byte, its word Http and\n"
+    "                  the status (Http200); a status below 400 counts as\n"
+    "                  received; HttpRefused, HttpTimeOut, HttpBadCert (the\n"
+    "                  certificate does not verify), HttpBadReply and HttpFailed\n"
+    "                  as lost. Refusals are counted apart from timeouts\n"
     "  --outages       monitor nothing: list the outages of HOST in the log table\n"
     "                  (each stretch where probes were lost) to standard output\n"
     "  --evidence DIR  monitor nothing: write the evidence pack of HOST (rows.csv,\n"
@@ -308,13 +317,10 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
     if (Hosts.size() != 1) throw EUsageError(Hosts.empty() ? "no HOST given" : "more than one HOST given");
     Options.Host = Hosts.front();
     if (Options.Host.empty()) throw EUsageError("HOST is empty");
-    if (IsTcpTarget(Options.Host)) {
-        if (Options.Path) throw EUsageError("--path probes a host, not " + Options.Host);
-        try {
-            ParseTcpTarget(Options.Host);
-        } catch (const ETcpTargetError& Error) {
-            throw EUsageError(Error.what());
-        }
+    try {
+        ParseProbeTarget(Options.Host);
+    } catch (const EProbeTargetError& Error) {
+        throw EUsageError(Error.what());
     }
     if ((Options.Outages || !Options.Evidence.empty()) && Options.Path)
         throw EUsageError("--path excludes --outages and --evidence");

@@ -11,7 +11,7 @@
 //   harrowmark-term --outages [--from TIME] [--to TIME] [--dir FOLDER] HOST
 //   harrowmark-term --evidence DIR [--from TIME] [--to TIME] [--dir FOLDER] HOST
 //
-// HOST may be "tcp://HOST:PORT" for TCP-connect probes (TcpProbeClient.h).
+// HOST may be a probe target ("tcp://", "udp://", "http(s)://"; ProbeTarget.h).
 // --path shows the path to HOST hop by hop instead of monitoring it: -c
 // counts rounds of probes, -i is the time between rounds (1 s unless given),
 // -W the wait for a round's answers; route changes go to the table

@@ -5,6 +5,7 @@
 #include "app/core/MonitorController.h"
 #include "app/core/ProbeClient.h"
 #include "app/runtime/AlertCommand.h"
+#include "app/runtime/HttpProbeClient.h"
 #include "app/runtime/QtAntiFreeze.h"
 #include "app/runtime/QtIntervalTimer.h"
 #include "app/runtime/QtUserLocale.h"
@@ -142,7 +143,7 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     QCoreApplication Application(argc, argv);
     TQtAntiFreeze AntiFreeze;
     TQtIntervalTimer Timer1;
-    TProbeClient NetIcmpClient1;
+    TProbeClient NetIcmpClient1(std::make_unique<THttpProbeClient>());
     NetIcmpClient1.SetAddressFamily(Options.Family);
     THostNotFoundWatch Client(NetIcmpClient1);
     TQtUserLocale Locale;

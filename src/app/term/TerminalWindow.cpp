@@ -95,6 +95,7 @@ void TTerminalWindow::PrintStatistics()
     ClearStatusLine();
     FStatusLine = false;  // the statistics are the last words
     for (std::size_t I = 0; I < LabelCaptions.size(); ++I) FOut << LabelCaptions[I] << FLabels[I] << '\n';
+    if (FTimedOut + FRefused > 0) FOut << "Timed out : " << FTimedOut << "\nRefused : " << FRefused << '\n';
     const auto Figures = [this](const std::string& Caption, const std::string& Line, const TStatisticsSummary& Summary) {
         FOut << Caption << Line << '\n';
         if (const std::string More = QualityText(Summary); !More.empty())
@@ -103,6 +104,12 @@ void TTerminalWindow::PrintStatistics()
     if (FSummary) Figures("Window : ", WindowSummaryText(*FSummary), *FSummary);
     if (FRunSummary) Figures("Run : ", RunSummaryText(*FRunSummary), *FRunSummary);
     FOut.flush();
+}
+
+void TTerminalWindow::ShowLostCounts(std::int32_t TimedOut, std::int32_t Refused)
+{
+    FTimedOut = TimedOut;
+    FRefused = Refused;
 }
 
 void TTerminalWindow::PrintJsonStatistics(const TStatistics& Counters)
@@ -152,6 +159,9 @@ void TTerminalWindow::DrawStatusLine()
     if (!FStatusLine || FCaption.empty()) return;
     std::string Line = FCaption;
     if (FSummary) Line += "  " + WindowSummaryText(*FSummary);
+    if (FTimedOut + FRefused > 0) {
+        Line += "  timed out " + std::to_string(FTimedOut) + ", refused " + std::to_string(FRefused);
+    }
     // Three columns are left free: the terminal's echo of Ctrl+C ("^C") then
     // stays on the row that the closing statistics clear, and no terminal
     // wraps at a character in its last column.

@@ -48,6 +48,9 @@ public:
     void ShowWindowStatistics(const TWindowSummary& Summary) override;
     void ShowRunStatistics(const TStatisticsSummary& Summary) override { FRunSummary = Summary; }
     void ShowAlert(const TAlertEvent& Event, const std::string& Host) override;
+    // Kept for the status line and the closing statistics, which name the
+    // timeouts and refusals apart once there are any.
+    void ShowLostCounts(std::int32_t TimedOut, std::int32_t Refused) override;
     void ShowOutcome(const std::string& Host, const std::string& StatusWord, const icmp::TReplyStatus& Status,
                      std::int32_t Sequence) override;
 
@@ -87,6 +90,8 @@ private:
     std::optional<TWindowSummary> FSummary;
     std::optional<TStatisticsSummary> FRunSummary;
     std::optional<double> FLastRoundTripMs;
+    std::int32_t FTimedOut = 0;
+    std::int32_t FRefused = 0;
     std::array<std::string, 7> FLabels;
     int FErrorLines = 0;
 };

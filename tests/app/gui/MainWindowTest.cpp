@@ -2,6 +2,7 @@
 // through its controls with a scripted echo client (and the real one against
 // 127.0.0.1 when running as root).
 
+#include "app/ProbePeers.h"
 #include "app/ControllerFakes.h"
 #include "app/gui/EventRounds.h"
 #include "icmp/NetNamespace.h"
@@ -523,6 +524,34 @@ TEST_F(MainWindowInNamespace, TheHostFieldTakesATcpTarget)
     EXPECT_EQ(Window->findChild<QLabel*>("Label_Received")->text(), "1");
     EXPECT_EQ(Window->findChild<QLabel*>("Label_Lost")->text(), "1");
     ::close(Listener);
+}
+
+TEST_F(MainWindowInNamespace, TheHostFieldTakesUdpAndHttpTargets)
+{
+    // Made in the namespace the test's thread is in.
+    TUdpPeer Dns(TUdpPeer::TMode::Answer);
+    THttpPeer Up(200), Down(503);
+    const struct {
+        QString Target, Word;
+    } Cases[] = {
+        {QString("udp://127.0.0.1:%1").arg(Dns.Port()), "UdpReply"},
+        {QString("http://127.0.0.1:%1/").arg(Up.Port()), "Http200"},
+        {QString("http://127.0.0.1:%1/").arg(Down.Port()), "Http503"},
+    };
+    for (const auto& C : Cases) {
+        Start(C.Target, "2000");
+        Window->Timer1().OnTimer();
+        EXPECT_TRUE(Memo().section('\n', -1).startsWith(C.Target + " " + C.Word + " 127.0.0.1 0.0.0.0  "))
+            << Memo().toStdString();
+        EXPECT_TRUE(Window->windowTitle().startsWith("Harrowmark : " + C.Target + " (" + C.Word))
+            << Window->windowTitle().toStdString();
+    }
+    EXPECT_EQ(Window->findChild<QLabel*>("Label_Received")->text(), "2");
+    EXPECT_EQ(Window->findChild<QLabel*>("Label_Lost")->text(), "1");
+    Start("ftp://127.0.0.1/", "2000");
+    Window->Timer1().OnTimer();
+    EXPECT_NE(Window->findChild<QPlainTextEdit*>("Memo2")->toPlainText().indexOf("unknown probe kind 'ftp'"), -1)
+        << Window->findChild<QPlainTextEdit*>("Memo2")->toPlainText().toStdString();
 }
 
 TEST(MainWindowLoopback, TheRealClientPingsLoopbackFromTheWindow)

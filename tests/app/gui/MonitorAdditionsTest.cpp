@@ -11,6 +11,8 @@
 #include "app/gui/HistoryPage.h"
 #include "app/gui/LiveChart.h"
 #include "app/gui/Main.h"
+#include "app/gui/PathPage.h"
+#include "app/gui/RouteMarks.h"
 #include "app/gui/NumberBox.h"
 #include "app/history/HistoryTable.h"
 #include "db/engine/file/FileTestSupport.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -177,6 +180,39 @@ TEST_F(WindowAdditions, TheLiveLineBreaksAtEveryLoss)
     const int Alone = ColumnOf(*Chart, {71, 60}, Chart->LossMarks());
     EXPECT_GT(RedPixelsBetween(Shot, Alone - 1, Alone + 1), 0) << "the lone reply is a dot";
     Save(*Window, "live-graph-broken-at-losses.png");
+}
+
+// A route change the path page reports while the monitor runs is a dashed
+// mark on the live graph between the outcome before it and the one after,
+// drawn across the plot in its own colour, and a line in the memo.
+TEST_F(WindowAdditions, ARouteChangeIsAMarkOnTheLiveGraphBetweenTwoOutcomes)
+{
+    Control<QCheckBox>("CheckBox_UpdateDB")->setChecked(false);
+    Click("Button_Start");
+    Outcomes(std::vector<int>(20, 150));
+    Window->Path().OnRouteChange("h", {{"10.0.0.1", "10.0.0.9"}, {"10.0.0.1", "10.0.0.7", "10.0.0.9"}});
+    Outcomes(std::vector<int>(20, 40));
+    QTest::qWait(50);
+
+    auto* Chart = Window->findChild<TLiveChart*>("Chart1");
+    ASSERT_NE(Chart, nullptr);
+    EXPECT_EQ(Chart->RouteMarks().Positions(), std::vector<double>{19.5});
+    EXPECT_TRUE(Control<QPlainTextEdit>("Memo1")->toPlainText().contains(
+        "Route changed: 10.0.0.1 10.0.0.9 -> 10.0.0.1 10.0.0.7 10.0.0.9"));
+    const QImage Shot = Chart->grab().toImage();
+    const auto MarkPixels = [&Shot](int Left, int Right) {
+        int Count = 0;
+        for (int Y = 0; Y < Shot.height(); ++Y) {
+            for (int X = std::max(Left, 0); X <= std::min(Right, Shot.width() - 1); ++X) {
+                Count += Shot.pixelColor(X, Y) == TRouteMarks::Colour;
+            }
+        }
+        return Count;
+    };
+    const int At = ColumnOf(*Chart, {19.5, 0}, Chart->LossMarks());
+    EXPECT_GT(MarkPixels(At - 1, At + 1), 50) << "a dashed line down the plot";
+    EXPECT_EQ(MarkPixels(0, At - 4) + MarkPixels(At + 4, Shot.width()), 0) << "only there";
+    Save(*Window, "live-graph-route-change.png");
 }
 
 // In History one timeout between replies breaks the line there instead of

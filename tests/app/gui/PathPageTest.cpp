@@ -5,6 +5,7 @@
 #include "app/LogTableFiles.h"
 #include "db/engine/file/FileTestSupport.h"
 
+#include "app/gui/LiveChart.h"
 #include "app/gui/Main.h"
 #include "app/gui/NumberBox.h"
 #include "app/gui/PathPage.h"
@@ -85,6 +86,7 @@ TEST_F(PathPageInNetwork, ShowsEveryHopAndPutsARouteChangeInTheMemoAndTheRouteTa
     EXPECT_EQ(memo, "Route changed: 10.201.1.1 10.201.2.2 10.201.3.2 10.201.4.2 -> 10.201.1.1 10.201.5.2 10.201.4.2")
         << memo.toStdString();
     EXPECT_EQ(Window.findChild<QPlainTextEdit*>("Memo2")->toPlainText(), "");
+    EXPECT_EQ(Window.findChild<TLiveChart*>("Chart1")->RouteMarks().Positions().size(), 1u);
     EXPECT_EQ(LogRows(Folder.Path(), {"Id", "Host", "OldRoute", "NewRoute"}, "harrowmark_routes"),
               (std::vector<std::vector<std::string>>{{"1", HostAddress, "10.201.1.1 10.201.2.2 10.201.3.2 10.201.4.2",
                                                       "10.201.1.1 10.201.5.2 10.201.4.2"}}));

@@ -68,12 +68,16 @@ TEST(HistoryReader, ReadsTheHostsRowsInTheRangeSliceBySlice)
     EXPECT_EQ(Lost, 2u) << "rows 49 and 99 timed out";
 }
 
-TEST(HistoryReader, AnOpenTcpPortIsAReplyAndEveryOtherTcpOutcomeIsNot)
+TEST(HistoryReader, EachProbesReplyIsAReplyAndEveryOtherOutcomeIsNot)
 {
     cairn::testing::TTempFolder Folder;
     THistoryTable Table(Folder.Path());
-    const char* Statuses[] = {"TcpOpen", "TcpRefused", "TcpTimeOut", "TcpUnreach"};
-    Table.Create(4, [&Statuses](std::size_t I) {
+    const char* Statuses[] = {"TcpOpen", "UdpReply", "Http200", "Http399", "TcpRefused", "TcpTimeOut", "TcpUnreach",
+                              "UdpRefused", "UdpBadRepl", "Http400", "Http503", "HttpTimeOu", "HttpBadCer", "Http20",
+                              "Http2000", "Http099", "Httpabc"};
+    constexpr std::size_t Replies = 4;
+    const std::size_t Count = std::size(Statuses);
+    Table.Create(Count, [&Statuses](std::size_t I) {
         THistoryRow Row = GeneratedRow(I);
         Row.Host = "a.example";
         Row.Status = Statuses[I];
@@ -82,9 +86,8 @@ TEST(HistoryReader, AnOpenTcpPortIsAReplyAndEveryOtherTcpOutcomeIsNot)
     THistoryReader Reader(Folder.Path(), "harrowmark", {"a.example", 0, 1e18});
     int Slices = 0;
     const auto Points = ReadAll(Reader, 10, Slices);
-    ASSERT_EQ(Points.size(), 4u);
-    EXPECT_TRUE(Points[0].Outcome.Received);
-    for (std::size_t I = 1; I < 4; ++I) EXPECT_FALSE(Points[I].Outcome.Received) << Statuses[I];
+    ASSERT_EQ(Points.size(), Count);
+    for (std::size_t I = 0; I < Count; ++I) EXPECT_EQ(Points[I].Outcome.Received, I < Replies) << Statuses[I];
 }
 
 // The columns' places and widths are the table's own: without Id and
