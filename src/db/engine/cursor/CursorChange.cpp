@@ -90,8 +90,6 @@ void TDataCursor::RunChange(const TChangeSteps& Steps, std::span<std::uint8_t> R
 void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
 {
     const std::uint8_t activeIndex = FIndexPos;
-    TDataTableLocks* tableLocks = Shared() ? FDataTable->DataTableLocks() : nullptr;
-    const bool heldWriteLock = tableLocks != nullptr && tableLocks->Has(lsWriteLocked);
     std::exception_ptr error;
     const std::vector<std::uint8_t> currentRecord = FCurrentRecord;
     const std::int32_t currentNumber = FCurRecordNumber;
@@ -101,22 +99,26 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
     FLeaf.Clear();
     bool writing = false;
     std::int32_t number = 0;
-    std::int32_t recordLocked = 0;
+    TTableWriteLock writeLock;
+    TRecordLock recordLock;
     try {
         if (FDataTable->InTransaction()) {
             if (PerformChangeDetection())
                 RepositionCurrentRecord();
         } else {
-            WriteLockTable();
+            writeLock = TakeWriteLock();
         }
         number = Steps.PickSlot();
         FLastRecordNumber = number;
         // An edit locked by GetCurrentRecord(LockIt) ends here: its lock is
-        // this attempt's to release.
-        if (number != FEditLocked)
-            LockRecord(number);
-        FEditLocked = 0;
-        recordLocked = FExclusive || FMarkedReadOnly ? 0 : number;
+        // this attempt's to release (one of another slot at once).
+        TRecordLock edit = std::move(FEditLock);
+        if (edit.Number() == number)
+            recordLock = std::move(edit);
+        else
+            edit = {};
+        if (!recordLock.Owns())
+            recordLock = TakeRecordLock(number);
         Steps.Check(number);
         // An exclusive table holds its changes back in the cache, which a
         // failed write step drops: the earlier changes reach the disk first,
@@ -159,10 +161,8 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
             }
         }
     });
-    if (recordLocked != 0)
-        KeepFirstError(error, [&] { UnlockRecord(recordLocked); });
-    if (tableLocks != nullptr && !heldWriteLock && tableLocks->Has(lsWriteLocked))
-        KeepFirstError(error, [&] { WriteUnlockTable(); });
+    KeepFirstError(error, [&] { recordLock.Release(); });
+    KeepFirstError(error, [&] { writeLock.Release(); });
     if (!error)
         RunTrigger(Steps.After(), FCurrentRecord, number);
     std::fill(FLastRecord.begin(), FLastRecord.end(), 0);

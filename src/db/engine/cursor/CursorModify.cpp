@@ -143,14 +143,12 @@ void TDataCursor::WriteDeletion(std::int32_t Number)
 
 void TDataCursor::CancelRecord()
 {
-    const std::int32_t locked = FEditLocked;
-    FEditLocked = 0;
+    TRecordLock locked = std::move(FEditLock);
     std::fill(FLastRecord.begin(), FLastRecord.end(), 0);
     // Values opened for the edit were only ever in memory.
     FBlobBuffers.clear();
     FPendingBlobs.clear();
-    if (locked != 0 && FIsOpen)
-        UnlockRecord(locked);
+    locked.Release();
 }
 
 void TDataCursor::CheckRecordBuffer(std::span<const std::uint8_t> Record) const

@@ -352,12 +352,10 @@ void TDataCursor::CheckUnchanged(std::span<const std::uint8_t> Record)
 {
     const std::int32_t locked = FCurRecordNumber;
     const bool pessimistic = FDataDirectory.DataSession().FLockProtocol == 0 && !FExclusive && !FMarkedReadOnly;
-    if (FEditLocked != 0 && FEditLocked != locked)
+    if (FEditLock.Owns() && FEditLock.Number() != locked)
         CancelRecord();
-    if (pessimistic && FEditLocked != locked) {
-        LockRecord(locked);
-        FEditLocked = locked;
-    }
+    if (pessimistic && FEditLock.Number() != locked)
+        FEditLock = TakeRecordLock(locked);
     const bool sameSlot = !FBOF && !FEOF && FCurRecordNumber == locked;
     const bool sameHash = Record.size() >= RecordFieldsOffset
         && std::equal(Record.begin() + RecordHashOffset, Record.begin() + RecordFieldsOffset,

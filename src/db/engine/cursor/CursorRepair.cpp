@@ -2,6 +2,7 @@
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/cursor/FileCopies.h"
 #include "db/engine/cursor/TableRepair.h"
+#include "db/engine/table/TableWriteLock.h"
 
 #include <optional>
 #include <stdexcept>
@@ -13,9 +14,9 @@ bool TDataCursor::RepairTable()
     if (!FIsOpen || !FRepairing)
         throw std::logic_error("RepairTable needs a cursor opened for repairing");
     CheckNotReadOnly();
-    TDataTableLocks* locks = Shared() ? FDataTable->DataTableLocks() : nullptr;
-    if (locks != nullptr)
-        FDataTable->WriteLockTable();
+    TTableWriteLock writeLock;
+    if (Shared())
+        writeLock = TTableWriteLock(*FDataTable);
     bool sound = false;
     // The trees are emptied and built anew in place: until they are whole,
     // a copy of the index file as it was is what a failed run puts back.
@@ -28,16 +29,14 @@ bool TDataCursor::RepairTable()
         copied = true;
         sound = TTableRepair(*FDataTable, ProperTableName(), this, FLogCallback).Run();
     } catch (...) {
-        // What the failed run left in the caches must not reach the files.
+        // What the failed run left in the caches must not reach the files;
+        // the write lock goes after the index file was put back.
         FDataTable->FreeBuffers(false, false, false);
         if (copied)
             indexAsFound->Restore();
-        if (locks != nullptr)
-            FDataTable->WriteUnlockTable();
         throw;
     }
-    if (locks != nullptr)
-        FDataTable->WriteUnlockTable();
+    writeLock.Release();
     SynchLastUpdateStamps();
     // The cursor reads the table with the definitions as mended.
     FRecordSize = FDataTable->DataFile().RecordLength();

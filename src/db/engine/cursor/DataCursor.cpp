@@ -166,8 +166,8 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary)
 {
     if (!FIsOpen)
         return;
-    // Record locks belong to the table object and go when it closes its files.
-    FEditLocked = 0;
+    // The edit's record lock goes before the table object may close.
+    FEditLock = {};
     FBlobBuffers.clear();
     FPendingBlobs.clear();
     FCurrentRecord.clear();
@@ -231,13 +231,25 @@ bool TDataCursor::ReadLockTable()
     return changed;
 }
 
+void TDataCursor::AfterLock(bool Changed)
+{
+    if (PerformChangeDetection() || Changed)
+        RepositionCurrentRecord();
+}
+
 void TDataCursor::WriteLockTable()
 {
+    if (Shared())
+        AfterLock(FDataTable->WriteLockTable());
+}
+
+TTableWriteLock TDataCursor::TakeWriteLock()
+{
     if (!Shared())
-        return;
-    const bool changed = FDataTable->WriteLockTable();
-    if (PerformChangeDetection() || changed)
-        RepositionCurrentRecord();
+        return {};
+    TTableWriteLock lock(*FDataTable);
+    AfterLock(lock.Changed());
+    return lock;
 }
 
 void TDataCursor::WriteUnlockTable()
@@ -248,11 +260,17 @@ void TDataCursor::WriteUnlockTable()
 
 void TDataCursor::LockRecord(std::int32_t RecordToLock)
 {
+    if (!FExclusive && !FMarkedReadOnly)
+        AfterLock(FDataTable->LockRecord(RecordToLock == 0 ? FCurRecordNumber : RecordToLock));
+}
+
+TRecordLock TDataCursor::TakeRecordLock(std::int32_t Number)
+{
     if (FExclusive || FMarkedReadOnly)
-        return;
-    const bool changed = FDataTable->LockRecord(RecordToLock == 0 ? FCurRecordNumber : RecordToLock);
-    if (PerformChangeDetection() || changed)
-        RepositionCurrentRecord();
+        return {};
+    TRecordLock lock(*FDataTable, Number);
+    AfterLock(lock.Changed());
+    return lock;
 }
 
 void TDataCursor::UnlockRecord(std::int32_t RecordToUnlock)

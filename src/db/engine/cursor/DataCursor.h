@@ -32,7 +32,7 @@
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/file/BufferedFileOwner.h"
 #include "db/engine/table/DirectoryTables.h"
-#include "db/engine/table/TableReadLock.h"
+#include "db/engine/table/LockHandles.h"
 
 #include <cstdint>
 #include <functional>
@@ -244,6 +244,11 @@ private:
     void CreateTableFiles(const TTableStructure& Structure, bool CreateExclusive);
     friend class TTableRebuild;
     friend class TIndexRebuild;
+    // Repositions when taking a lock found the table changed.
+    void AfterLock(bool Changed);
+    // The locks one operation holds (none where the cursor takes none).
+    TTableWriteLock TakeWriteLock();
+    TRecordLock TakeRecordLock(std::int32_t Number);
     TAlterKind KindOfChange(const TTableStructure& Structure);
     void UpdateHeaderOnly(const TTableStructure& Structure);
     std::int32_t LargestAutoIncValue();
@@ -363,8 +368,8 @@ private:
     std::vector<std::uint8_t> FLastRecord;
     std::vector<std::uint8_t> FScratchRecord;
     std::int32_t FLastRecordNumber = 0;
-    std::int32_t FEditLocked = 0;
-    bool FCurrentRecordGone = false;  // the last refresh did not find the current key  // slot locked by GetCurrentRecord(LockIt)
+    TRecordLock FEditLock;  // the slot locked by GetCurrentRecord(LockIt)
+    bool FCurrentRecordGone = false;  // the last refresh did not find the current key
     std::vector<std::uint8_t> FCurrentKey;
     std::int32_t FSequenceNumber = 0;
     std::int32_t FCurRecordNumber = 0;

@@ -129,17 +129,7 @@ public:
     void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
     void FlushOSBuffers();
 
-    // --- Transactions ------------------------------------------------------------
-    // Inside a transaction nothing reaches the disk (flushes only raise the
-    // update stamps) and record and table unlocks are deferred to its end.
-    void StartTransaction();
-    // Writes every held-back change; with ReleaseLocks the deferred unlocks
-    // happen now.
-    void CommitTransaction(bool ForceFlush, bool ReleaseLocks);
-    // Drops the unwritten changes (buffers freed, headers read again) and
-    // makes the deferred unlocks.
-    void RollbackTransaction();
-
+    // --- Transactions: TTableTransaction (TableTransaction.h) ---------------------
     // --- State ---------------------------------------------------------------------
     TDataDirectory& DataDirectory() const { return FDataDirectory; }
     TDataSession& DataSession() const;
@@ -184,6 +174,10 @@ private:
     void WatchFiles();
     void RecoverAtOpen();
     bool PlayBackJournal();
+    friend class TTableTransaction;
+    void StartTransaction();
+    void CommitTransaction(bool ForceFlush, bool ReleaseLocks);
+    void RollbackTransaction();
     bool ReadLockAfterRecovery();
     void CloseFiles();
     void ReleaseLocks();
