@@ -40,6 +40,11 @@ TDataSession& TDataTable::DataSession() const
     return FDataDirectory.DataSession();
 }
 
+harrowmark::platform::Clock& TDataTable::Clock() const
+{
+    return FDataDirectory.DataEngine().Service<TFileRegistry>().Clock();
+}
+
 bool TDataTable::ForceBufferFlush() const
 {
     return DataSession().FForceBufferFlush;

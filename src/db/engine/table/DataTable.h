@@ -37,6 +37,10 @@
 #include <memory>
 #include <string>
 
+namespace harrowmark::platform {
+class Clock;
+}
+
 namespace cairn {
 
 class TChangeJournal;
@@ -133,6 +137,8 @@ public:
     // --- State ---------------------------------------------------------------------
     TDataDirectory& DataDirectory() const { return FDataDirectory; }
     TDataSession& DataSession() const;
+    // What the engine's waits sleep on.
+    harrowmark::platform::Clock& Clock() const;
     TDataFile& DataFile() { return *FDataFile; }
     TIndexFile& IndexFile() { return *FIndexFile; }
     TBlobFile* BlobFile() { return FBlobFile.get(); }

@@ -44,8 +44,11 @@ TEST_F(TableLockingTest, RecordLockErrors)
     EXPECT_EQ(ErrorCodeOf([&] { table.UnlockRecord(6); }), CAIRN_UNLOCKFAILED);
     EXPECT_EQ(ErrorCodeOf([&] { table.UnlockRecord(0); }), CAIRN_UNLOCKFAILED);
     EXPECT_EQ(ErrorCodeOf([&] { table.LockTable(); }), CAIRN_LOCKED);
-    // The other session waits out its retries on the same record.
+    // The other session waits out its retries on the same record, each on
+    // the engine's clock.
+    const std::uint64_t slept = FClock.Sleeps();
     EXPECT_EQ(ErrorCodeOf([&] { FSecond->LockRecord(5); }), CAIRN_RECLOCKFAILED);
+    EXPECT_EQ(FClock.Sleeps() - slept, 2u);
     EXPECT_EQ(ErrorCodeOf([&] { FSecond->CheckForRecordLock(5); }), CAIRN_RECLOCKFAILED);
     EXPECT_FALSE(FSecond->LockRecord(6));
     table.UnlockRecord(5);
