@@ -208,7 +208,7 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
     progress.Done();
     // The batches took in other processes' changes without moving the
     // cursor: it starts again from the table as it is now.
-    FLeaf.Clear();
+    FPosition.FLeaf.Clear();
     SetToBegin();
     return lineCounter - 1;
 }

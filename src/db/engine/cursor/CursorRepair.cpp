@@ -43,8 +43,8 @@ bool TDataCursor::RepairTable()
     FFieldCount = FDataTable->DataFile().FieldCount();
     FFieldDefinitions.clear();
     CopyFieldDefinitions();
-    for (std::vector<std::uint8_t>* buffer : {&FCurrentRecord, &FLastRecord, &FScratchRecord})
-        buffer->assign(FRecordSize, 0);
+    FPosition.FCurrentRecord.assign(FRecordSize, 0);
+    FChange.Size(FRecordSize);
     return sound;
 }
 

@@ -119,9 +119,8 @@ void TDataCursor::OpenCursor(bool, bool InitializeOnly)
         FRecordSize = data.RecordLength();
         SynchLastUpdateStamps();
         CopyFieldDefinitions();
-        FCurrentRecord.assign(FRecordSize, 0);
-        FLastRecord.assign(FRecordSize, 0);
-        FScratchRecord.assign(FRecordSize, 0);
+        FPosition.FCurrentRecord.assign(FRecordSize, 0);
+        FChange.Size(FRecordSize);
         // The trees of a table to repair may be unreadable.
         if (FRepairing)
             return;
@@ -167,16 +166,10 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary)
     if (!FIsOpen)
         return;
     // The edit's record lock goes before the table object may close.
-    FEditLock = {};
+    FChange.Close();
     FBlobBuffers.clear();
     FPendingBlobs.clear();
-    FCurrentRecord.clear();
-    FLastRecord.clear();
-    FScratchRecord.clear();
-    FCurrentKey.clear();
-    FLeaf.Clear();
-    FSequenceNumber = FBeginSequenceNumber = FEndSequenceNumber = 0;
-    FBOF = FEOF = false;
+    FPosition.Close();
     FIndexPos = IndexPosNone;
     FIndexName.clear();
     TDataTable* table = FDataTable;
@@ -261,7 +254,7 @@ void TDataCursor::WriteUnlockTable()
 void TDataCursor::LockRecord(std::int32_t RecordToLock)
 {
     if (!FExclusive && !FMarkedReadOnly)
-        AfterLock(FDataTable->LockRecord(RecordToLock == 0 ? FCurRecordNumber : RecordToLock));
+        AfterLock(FDataTable->LockRecord(RecordToLock == 0 ? FPosition.FCurRecordNumber : RecordToLock));
 }
 
 TRecordLock TDataCursor::TakeRecordLock(std::int32_t Number)
@@ -276,7 +269,7 @@ TRecordLock TDataCursor::TakeRecordLock(std::int32_t Number)
 void TDataCursor::UnlockRecord(std::int32_t RecordToUnlock)
 {
     if (!FExclusive && !FMarkedReadOnly)
-        FDataTable->UnlockRecord(RecordToUnlock == 0 ? FCurRecordNumber : RecordToUnlock);
+        FDataTable->UnlockRecord(RecordToUnlock == 0 ? FPosition.FCurRecordNumber : RecordToUnlock);
 }
 
 void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,

@@ -5,10 +5,12 @@
 // index order and inserting, with the locking, change detection and flushing
 // around them. Cursors of a session on the same table share one TDataTable.
 //
-// Position: in the active index's tree the current key and its 1-based
-// ordinal (FSequenceNumber); FBOF and FEOF mark the gaps before the first and
-// after the last record (both: nothing visible). After a change by another
-// cursor or process the position is found again by the current key.
+// Position (TPositionState, PositionState.h): in the active index's tree the
+// current key and its 1-based ordinal; the gaps before the first and after
+// the last record (both: nothing visible). After a change by another cursor
+// or process the position is found again by the current key. The insert,
+// change or deletion under way and an open edit keep their state in a
+// TChangeState (ChangeState.h).
 //
 // The cursor keeps its own copy of the leaf that holds the current key, so a
 // move within it reads no index page. In a shared table a read served from
@@ -24,10 +26,12 @@
 
 #include "db/engine/core/DataBitmap.h"
 #include "db/engine/core/EngineHooks.h"
-#include "db/engine/cursor/BlobBuffer.h"
 #include "db/engine/core/SafeObject.h"
+#include "db/engine/cursor/BlobBuffer.h"
+#include "db/engine/cursor/ChangeState.h"
 #include "db/engine/cursor/DataLossAccount.h"
 #include "db/engine/cursor/ExportSettings.h"
+#include "db/engine/cursor/PositionState.h"
 #include "db/engine/cursor/TableStructure.h"
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/file/BufferedFileOwner.h"
@@ -100,8 +104,8 @@ public:
     std::int32_t RecordNumber() const;
     std::int32_t TotalRecordCount() const;
     std::int32_t PhysicalRecordNumber() const;
-    bool AtBOF() const { return FBOF; }
-    bool AtEOF() const { return FEOF; }
+    bool AtBOF() const { return FPosition.FBOF; }
+    bool AtEOF() const { return FPosition.FEOF; }
     // The current key in an index.
     std::uint16_t BookmarkSize() const;
     std::vector<std::uint8_t> GetBookmark() const;
@@ -364,21 +368,10 @@ private:
     bool FExclusive = false;
     bool FReadOnly = false;
     bool FMarkedReadOnly = false;
-    std::vector<std::uint8_t> FCurrentRecord;
-    std::vector<std::uint8_t> FLastRecord;
-    std::vector<std::uint8_t> FScratchRecord;
-    std::int32_t FLastRecordNumber = 0;
-    TRecordLock FEditLock;  // the slot locked by GetCurrentRecord(LockIt)
-    bool FCurrentRecordGone = false;  // the last refresh did not find the current key
-    std::vector<std::uint8_t> FCurrentKey;
-    std::int32_t FSequenceNumber = 0;
-    std::int32_t FCurRecordNumber = 0;
+    TPositionState FPosition;
+    TChangeState FChange;
     std::uint8_t FIndexPos = IndexPosNone;
     std::string FIndexName;
-    bool FBOF = false;
-    bool FEOF = false;
-    std::int32_t FBeginSequenceNumber = 0;
-    std::int32_t FEndSequenceNumber = 0;
     std::vector<TFieldDefinition> FFieldDefinitions;
     std::unique_ptr<TRecordFormat> FRecordFormat;
     std::int32_t FLocaleID = 0;
@@ -387,18 +380,12 @@ private:
     bool FHasValidityChecks = false;
     bool FHasDefaultValues = false;
     bool FHasAutoIncFields = false;
-    bool FMovedRecordID = false;     // the insert skipped identifiers in use
-    std::int32_t FMovedAutoInc = 0;  // the auto-increment value it moved on to
     std::map<std::int32_t, TBlobBuffer> FBlobBuffers;
     std::int32_t FLastBlobHandle = 0;
     std::vector<TPendingBlob> FPendingBlobs;
-    bool FFlushing = false;  // an insert's flush is under way
     // The read lock of the operation under way, owned by its outermost
     // TReadLockScope; none between operations.
     TTableReadLock* FReadLock = nullptr;
-    TTreeLeaf FLeaf;         // copy of the leaf holding the current key
-    std::uint32_t FLoadPosition = 0;  // the key whose slot is being read
-    bool FLoading = false;            // LoadSequence is reading that slot
     std::int64_t FTotalReadAheads = 0;
     std::int64_t FTotalSizeReadAheads = 0;
 };
