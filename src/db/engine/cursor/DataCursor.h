@@ -150,7 +150,7 @@ public:
     // Writes every record, from the first, into the settings' file and
     // returns how many it wrote. The records are read in batches, each under
     // the table read lock, which other processes' writers get in between
-    // (CursorExportBatch.cpp says what their changes do to the file). 9985
+    // (TableExportBatch.cpp says what their changes do to the file). 9985
     // for an unknown column; 11310 for none, for a decimal separator equal
     // to the delimiter, for a delimiter that is a double quote or a line
     // break, or for a value that has no text; 11013 for a file of any table
@@ -248,6 +248,7 @@ private:
     void CreateTableFiles(const TTableStructure& Structure, bool CreateExclusive);
     friend class TTableRebuild;
     friend class TIndexRebuild;
+    friend class TTableExport;
     // Repositions when taking a lock found the table changed.
     void AfterLock(bool Changed);
     // The locks one operation holds (none where the cursor takes none).
@@ -331,30 +332,6 @@ private:
     // The stored record's BLOB fields into the caller's buffer, and every
     // open value closed: they are stored or gone now.
     void FinishBlobs(std::span<std::uint8_t> Record);
-    std::vector<TFieldDefinition> ExportFields(const TExportSettings& Settings) const;
-    // Where an export stands in the active index, and the records of the
-    // batch it read last (CursorExportBatch.cpp).
-    struct TExportBatch {
-        std::vector<std::uint8_t> After;  // the last key read; empty: from the first
-        bool Started = false;
-        std::int32_t LastRecordIDAtStart = 0;
-        bool KeysCanMove = false;  // ExportKeysCanMove
-        TDataBitmap Written;  // the record identifiers written so far, where keys can move
-        bool Passing = false;  // a closing pass: only rows there at the start
-        bool Changed = false;  // another process changed the table meanwhile
-        std::vector<std::uint8_t> Images;  // Count records of FRecordSize bytes
-        std::size_t Count = 0;
-    };
-    static constexpr std::size_t ExportBatchRecords = 1024;
-    // Reads the next batch under the table read lock; false once the end of
-    // the index was reached (the batch may still hold records).
-    bool ReadExportBatch(TExportBatch& Batch);
-    // Whether a change of a record can change its key in the active index.
-    bool ExportKeysCanMove() const;
-    void CheckExportTarget(const std::string& FileName) const;
-    // 11310 for a delimiter or decimal separator the text could not be read back with.
-    void CheckExportForm(const TExportSettings& Settings) const;
-    [[noreturn]] void RaiseExportValueError(const TFieldDefinition& Field) const;
     void RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, std::int32_t Number);
 
     TDataDirectory& FDataDirectory;
