@@ -186,6 +186,24 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary)
     }
 }
 
+void TDataCursor::ForEachRecord(const std::function<bool(std::span<const std::uint8_t> Record)>& Action)
+{
+    TDataFile& data = FDataTable->DataFile();
+    std::vector<std::uint8_t> record(FRecordSize);
+    const std::int32_t slots = data.IOBlocksUsed();
+    for (std::int32_t number = 1; number <= slots; ++number) {
+        TBufferRef slot;
+        // Restarts are asked for only after changes by others; an exclusive
+        // table has none.
+        while (!data.ReadRecordSlot(this, number, TBufferedFile::DirectionForward, slot)) {
+        }
+        if (slot.As<TRecord>().Status() != RecordActive) continue;
+        slot->CopyToBuffer(record);
+        slot.Release();
+        if (!Action(record)) return;
+    }
+}
+
 bool TDataCursor::Shared() const
 {
     return !FExclusive && !FMarkedReadOnly && FDataTable->DataTableLocks() != nullptr;

@@ -223,7 +223,7 @@ public:
     std::function<void(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking)>
         FDataLostCallback;
 
-    // --- repairing (CursorRepair.cpp) ---------------------------------------------
+    // --- repairing (TCursorRepair, CursorRepair.h) ---------------------------------------------
     // Rebuilds every index from the active records and the free-record chain
     // from the slots, after repairing the headers; each finding goes to
     // FLogCallback. Needs a cursor opened with FRepairing set; a shared one
@@ -245,18 +245,17 @@ private:
     class TReadLockScope;
     class TReadFrame;
     void CheckWholeTableAccess() const;
-    void CreateTableFiles(const TTableStructure& Structure, bool CreateExclusive);
     friend class TTableRebuild;
     friend class TIndexRebuild;
     friend class TTableExport;
+    friend class TTableCreation;
+    friend class TTableAlteration;
+    friend class TCursorRepair;
     // Repositions when taking a lock found the table changed.
     void AfterLock(bool Changed);
     // The locks one operation holds (none where the cursor takes none).
     TTableWriteLock TakeWriteLock();
     TRecordLock TakeRecordLock(std::int32_t Number);
-    TAlterKind KindOfChange(const TTableStructure& Structure);
-    void UpdateHeaderOnly(const TTableStructure& Structure);
-    std::int32_t LargestAutoIncValue();
     // Calls Action with each active record in slot order until it returns false.
     void ForEachRecord(const std::function<bool(std::span<const std::uint8_t> Record)>& Action);
     struct TRestart {};  // another process changed the table mid-operation
