@@ -22,6 +22,17 @@
 // Reading results (not errors): 0 a record, 8705 beginning reached, 8706 end
 // reached, 8709 no current record.
 //
+// Invariants:
+//   1. The cursor is open (FIsOpen) exactly while FDataTable is set; then
+//      FRecordSize, FFieldDefinitions and FRecordFormat describe the table's
+//      records (FRecordFormat may be missing only on a cursor opened for
+//      repairing).
+//   2. FPosition and FChange keep the invariants their headers state.
+//   3. FReadLock is set only inside an operation, to the handle of its
+//      outermost TReadLockScope.
+//   4. FLast*UpdateStamp are the table's stamps as this cursor last saw
+//      them; a difference is how a change by another cursor is found.
+//
 // Not thread-safe: a cursor belongs to one session and one thread at a time.
 
 #include "db/engine/core/DataBitmap.h"
@@ -223,7 +234,7 @@ public:
     std::function<void(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking)>
         FDataLostCallback;
 
-    // --- repairing (TCursorRepair, CursorRepair.h) ---------------------------------------------
+    // --- repairing (TCursorRepair, CursorRepair.h) ------------------------------
     // Rebuilds every index from the active records and the free-record chain
     // from the slots, after repairing the headers; each finding goes to
     // FLogCallback. Needs a cursor opened with FRepairing set; a shared one
@@ -279,7 +290,7 @@ private:
     void ResetBounds();
     bool Shared() const;
     TIndexTree ActiveTree();
-    // Loads the key at FSequenceNumber and its slot, reading records ahead in Direction.
+    // Loads the key at the position's ordinal and its slot, reading records ahead in Direction.
     void LoadSequence(std::uint8_t Direction);
     void FirstKey();
     void LastKey();

@@ -42,7 +42,7 @@
 //   - a cursor's reading and positioning: the read lock, owned by the
 //     outermost TDataCursor::TReadLockScope, taken when the operation first
 //     reaches the tree or misses the record cache;
-//   - an export: the read lock per batch (CursorExportBatch.cpp);
+//   - an export: the read lock per batch (TableExportBatch.cpp);
 //   - a BLOB load: the read lock while the value is read;
 //   - an insert, change or deletion: the write lock and the record lock of
 //     the slot, released record first;
