@@ -224,14 +224,14 @@ void TDataCursor::PrepareBlobs(std::span<const std::uint8_t> Source, std::span<c
         std::optional<std::vector<std::uint8_t>> value = NewBlobValue(field, Source, insert);
         if (!value) {
             // Unchanged: the record keeps its chain.
-            std::copy_n(Old.begin() + field.Offset, field.DataSize + 1u, FScratchRecord.begin() + field.Offset);
+            std::copy_n(Old.begin() + field.Offset, field.DataSize + 1u, FChange.FScratchRecord.begin() + field.Offset);
             continue;
         }
         TPendingBlob pending;
         pending.FieldNum = field.FieldNum;
         pending.Old = insert ? TBlobReference{} : ReferenceOf(field, Old);
         if (value->empty() && pending.Old.FirstBlock <= 0) {
-            std::fill_n(FScratchRecord.begin() + field.Offset, field.DataSize + 1u, 0);
+            std::fill_n(FChange.FScratchRecord.begin() + field.Offset, field.DataSize + 1u, 0);
             continue;
         }
         pending.Stored = field.Compression > 0 && !value->empty()
@@ -268,8 +268,8 @@ bool TDataCursor::StoreBlobs()
         }
         if (!done)
             CheckError(CAIRN_MEMOCORRUPT);
-        FScratchRecord[field.Offset] = pending.Stored.empty() ? 0 : 1;
-        PutReference(field, FScratchRecord, reference);
+        FChange.FScratchRecord[field.Offset] = pending.Stored.empty() ? 0 : 1;
+        PutReference(field, FChange.FScratchRecord, reference);
     }
     FPendingBlobs.clear();
     return true;
@@ -302,7 +302,7 @@ void TDataCursor::FinishBlobs(std::span<std::uint8_t> Record)
         return;
     for (const TFieldDefinition& field : FFieldDefinitions) {
         if (StoredBlobField(field))
-            std::copy_n(FCurrentRecord.begin() + field.Offset, field.DataSize + 1u, Record.begin() + field.Offset);
+            std::copy_n(FPosition.FCurrentRecord.begin() + field.Offset, field.DataSize + 1u, Record.begin() + field.Offset);
     }
 }
 

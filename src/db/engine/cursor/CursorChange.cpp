@@ -52,7 +52,7 @@ void TDataCursor::RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, 
 {
     if (FSuppressTriggers)
         return;
-    FDataDirectory.DataEngine().Trigger(Type, &FDataDirectory.DataSession(), FLastRecord.data(), Record.data(),
+    FDataDirectory.DataEngine().Trigger(Type, &FDataDirectory.DataSession(), FChange.FLastRecord.data(), Record.data(),
                                         Number, this, &FDataDirectory);
 }
 
@@ -63,19 +63,19 @@ void TDataCursor::RunChange(const TChangeSteps& Steps, std::span<std::uint8_t> R
     const bool insert = Steps.ErrorType == TErrorType::Insert;
     for (int retries = 0;; ++retries) {
         if (insert)
-            std::fill(FLastRecord.begin(), FLastRecord.end(), 0);
+            std::fill(FChange.FLastRecord.begin(), FChange.FLastRecord.end(), 0);
         else
-            FLastRecord = FCurrentRecord;
-        RunTrigger(Steps.Before, Record, insert ? -1 : FCurRecordNumber);
+            FChange.FLastRecord = FPosition.FCurrentRecord;
+        RunTrigger(Steps.Before, Record, insert ? -1 : FPosition.FCurRecordNumber);
         try {
             ChangeAttempt(Steps, RefreshFilter);
             return;
         } catch (const std::exception& error) {
-            std::fill(FLastRecord.begin(), FLastRecord.end(), 0);
+            std::fill(FChange.FLastRecord.begin(), FChange.FLastRecord.end(), 0);
             TErrorResponse response = TErrorResponse::Fail;
             if (!FSuppressTriggers)
                 response = FDataDirectory.DataEngine().Error(Steps.ErrorType, &FDataDirectory.DataSession(), error,
-                                                             Record.data(), insert ? -1 : FCurRecordNumber, this,
+                                                             Record.data(), insert ? -1 : FPosition.FCurRecordNumber, this,
                                                              &FDataDirectory);
             if (response == TErrorResponse::Abort)
                 return;
@@ -90,33 +90,35 @@ void TDataCursor::RunChange(const TChangeSteps& Steps, std::span<std::uint8_t> R
 void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
 {
     const std::uint8_t activeIndex = FIndexPos;
-    TDataTableLocks* tableLocks = Shared() ? FDataTable->DataTableLocks() : nullptr;
-    const bool heldWriteLock = tableLocks != nullptr && tableLocks->Has(lsWriteLocked);
     std::exception_ptr error;
-    const std::vector<std::uint8_t> currentRecord = FCurrentRecord;
-    const std::int32_t currentNumber = FCurRecordNumber;
+    const std::vector<std::uint8_t> currentRecord = FPosition.FCurrentRecord;
+    const std::int32_t currentNumber = FPosition.FCurRecordNumber;
     const TDataHeader counters = FDataTable->DataFile().Header();
     const std::int64_t writesTaken = WritesTaken(*FDataTable);
     // The tree changes under the copied leaf.
-    FLeaf.Clear();
+    FPosition.FLeaf.Clear();
     bool writing = false;
     std::int32_t number = 0;
-    std::int32_t recordLocked = 0;
+    TTableWriteLock writeLock;
+    TRecordLock recordLock;
     try {
         if (FDataTable->InTransaction()) {
             if (PerformChangeDetection())
                 RepositionCurrentRecord();
         } else {
-            WriteLockTable();
+            writeLock = TakeWriteLock();
         }
         number = Steps.PickSlot();
-        FLastRecordNumber = number;
+        FChange.FLastRecordNumber = number;
         // An edit locked by GetCurrentRecord(LockIt) ends here: its lock is
-        // this attempt's to release.
-        if (number != FEditLocked)
-            LockRecord(number);
-        FEditLocked = 0;
-        recordLocked = FExclusive || FMarkedReadOnly ? 0 : number;
+        // this attempt's to release (one of another slot at once).
+        TRecordLock edit = std::move(FChange.FEditLock);
+        if (edit.Number() == number)
+            recordLock = std::move(edit);
+        else
+            edit = {};
+        if (!recordLock.Owns())
+            recordLock = TakeRecordLock(number);
         Steps.Check(number);
         // An exclusive table holds its changes back in the cache, which a
         // failed write step drops: the earlier changes reach the disk first,
@@ -130,11 +132,11 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
         error = std::current_exception();
     }
     if (error && writing) {
-        if (Steps.ErrorType == TErrorType::Insert && FFlushing && WritesTaken(*FDataTable) != writesTaken)
+        const bool flushFailed = FChange.FlushFailed();
+        if (Steps.ErrorType == TErrorType::Insert && flushFailed && WritesTaken(*FDataTable) != writesTaken)
             KeepFirstError(error, [&] { UndoInsert(number, counters); });
-        FFlushing = false;
-        FCurrentRecord = currentRecord;
-        FCurRecordNumber = currentNumber;
+        FPosition.FCurrentRecord = currentRecord;
+        FPosition.FCurRecordNumber = currentNumber;
         KeepFirstError(error, [&] {
             // Nothing of a half-done change may reach the disk or stay visible.
             FDataTable->FreeBuffers(false, true, true);
@@ -149,24 +151,22 @@ void TDataCursor::ChangeAttempt(const TChangeSteps& Steps, bool RefreshFilter)
             // committed: a caller told it failed would make it again, so a
             // failure to find it leaves the cursor to find its way at its
             // next move instead.
-            FCurrentKey = GetKeyValues(FIndexPos, FCurrentRecord);
-            FBOF = FEOF = false;
+            FPosition.FCurrentKey = GetKeyValues(FIndexPos, FPosition.FCurrentRecord);
+            FPosition.FBOF = FPosition.FEOF = false;
             try {
                 RepositionCurrentRecord();
-                FCurrentRecordGone = false;
+                FPosition.FCurrentRecordGone = false;
             } catch (const ECairnEngineError&) {
-                FCurrentRecordGone = true;
+                FPosition.FCurrentRecordGone = true;
             }
         }
     });
-    if (recordLocked != 0)
-        KeepFirstError(error, [&] { UnlockRecord(recordLocked); });
-    if (tableLocks != nullptr && !heldWriteLock && tableLocks->Has(lsWriteLocked))
-        KeepFirstError(error, [&] { WriteUnlockTable(); });
+    KeepFirstError(error, [&] { recordLock.Release(); });
+    KeepFirstError(error, [&] { writeLock.Release(); });
     if (!error)
-        RunTrigger(Steps.After(), FCurrentRecord, number);
-    std::fill(FLastRecord.begin(), FLastRecord.end(), 0);
-    FLastRecordNumber = 0;
+        RunTrigger(Steps.After(), FPosition.FCurrentRecord, number);
+    std::fill(FChange.FLastRecord.begin(), FChange.FLastRecord.end(), 0);
+    FChange.FLastRecordNumber = 0;
     if (error)
         std::rethrow_exception(error);
 }

@@ -29,19 +29,19 @@ void TDataCursor::BuildScratch(std::span<const std::uint8_t> Record, bool SetRec
                                bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo)
 {
     TDataFile& data = FDataTable->DataFile();
-    std::copy_n(Record.begin(), FRecordSize, FScratchRecord.begin());
-    FScratchRecord[RecordStatusOffset] = RecordActive;
-    FMovedRecordID = false;
-    FMovedAutoInc = 0;
+    std::copy_n(Record.begin(), FRecordSize, FChange.FScratchRecord.begin());
+    FChange.FScratchRecord[RecordStatusOffset] = RecordActive;
+    FChange.FMovedRecordID = false;
+    FChange.FMovedAutoInc = 0;
     if (!CopyRecordNo)
-        std::fill_n(FScratchRecord.begin() + RecordNumberOffset, 4, 0);
+        std::fill_n(FChange.FScratchRecord.begin() + RecordNumberOffset, 4, 0);
     if (FHasAutoIncFields && !SkipAutoInc)
-        FRecordFormat->SetAutoIncFields(FScratchRecord, data, false);
+        FRecordFormat->SetAutoIncFields(FChange.FScratchRecord, data, false);
     if (FHasValidityChecks)
-        FRecordFormat->CheckRecordValidity(FScratchRecord);
+        FRecordFormat->CheckRecordValidity(FChange.FScratchRecord);
     // Every table gets its identifier, with auto-increment fields or not.
     if (!FSuppressRecordIDs)
-        FRecordFormat->SetRecordID(FScratchRecord, data, false);
+        FRecordFormat->SetRecordID(FChange.FScratchRecord, data, false);
     if (SetRecordHash)
         StampRecordHash();
     if (SkipKeyChecks)
@@ -64,8 +64,8 @@ void TDataCursor::BuildScratch(std::span<const std::uint8_t> Record, bool SetRec
 
 void TDataCursor::StampRecordHash()
 {
-    const TMd5Digest hash = FRecordFormat->CalcRecordHash(FScratchRecord);
-    std::copy(hash.begin(), hash.end(), FScratchRecord.begin() + RecordHashOffset);
+    const TMd5Digest hash = FRecordFormat->CalcRecordHash(FChange.FScratchRecord);
+    std::copy(hash.begin(), hash.end(), FChange.FScratchRecord.begin() + RecordHashOffset);
 }
 
 std::optional<std::size_t> TDataCursor::DuplicateKeyIndex()
@@ -75,7 +75,7 @@ std::optional<std::size_t> TDataCursor::DuplicateKeyIndex()
         if (!index.GetIndexDefinition(slot).KeyUnique)
             continue;
         SetActiveIndex(static_cast<std::uint8_t>(slot));
-        if (index.Tree(slot).KeyExists(GetKeyValues(slot, FScratchRecord).data()))
+        if (index.Tree(slot).KeyExists(GetKeyValues(slot, FChange.FScratchRecord).data()))
             return slot;
     }
     return std::nullopt;
@@ -90,8 +90,8 @@ bool TDataCursor::MoveOnIdentifiers(std::size_t Slot, std::span<const std::uint8
     };
     bool moved = false;
     if (!FSuppressRecordIDs && inKey(RecordIDFieldNum)) {
-        PutRecordID(FScratchRecord, NextIdentifier(GetRecordID(FScratchRecord)));
-        FMovedRecordID = moved = true;
+        PutRecordID(FChange.FScratchRecord, NextIdentifier(GetRecordID(FChange.FScratchRecord)));
+        FChange.FMovedRecordID = moved = true;
     }
     // Only the values this insert handed out, never the caller's own.
     bool autoIncInKey = false;
@@ -102,9 +102,9 @@ bool TDataCursor::MoveOnIdentifiers(std::size_t Slot, std::span<const std::uint8
     for (const TFieldDefinition& field : FFieldDefinitions) {
         if (!IsAutoInc(field.DataType, field.SubType) || field.ExpressionField || Record[field.Offset] != 0)
             continue;
-        std::uint8_t* value = FScratchRecord.data() + field.Offset + 1;
-        FMovedAutoInc = NextIdentifier(GetI32(value));
-        PutI32(value, FMovedAutoInc);
+        std::uint8_t* value = FChange.FScratchRecord.data() + field.Offset + 1;
+        FChange.FMovedAutoInc = NextIdentifier(GetI32(value));
+        PutI32(value, FChange.FMovedAutoInc);
         moved = true;
     }
     return moved;
@@ -120,7 +120,7 @@ void TDataCursor::WriteScratch(std::span<std::uint8_t> Record, std::int32_t Numb
     if (slot->Number() != Number)
         CheckError(CAIRN_FILECORRUPT);
     TRecord& record = slot.As<TRecord>();
-    record.CopyBuffer(FScratchRecord);
+    record.CopyBuffer(FChange.FScratchRecord);
     // The slot carries its number on disk too; readers never rely on it.
     record.SetOriginalNumber(Number);
     data.IncRecordCount();
@@ -130,23 +130,21 @@ void TDataCursor::WriteScratch(std::span<std::uint8_t> Record, std::int32_t Numb
         FRecordFormat->SetRecordID(record.Data(), data, true);
     // Moved past identifiers in use: the counters follow, or every later
     // insert would try them again.
-    if (FMovedRecordID)
+    if (FChange.FMovedRecordID)
         data.SetLastRecordID(GetRecordID(record.Data()));
-    if (FMovedAutoInc != 0)
-        data.SetLastAutoIncID(FMovedAutoInc);
+    if (FChange.FMovedAutoInc != 0)
+        data.SetLastAutoIncID(FChange.FMovedAutoInc);
     TIndexFile& index = FDataTable->IndexFile();
     for (std::size_t i = 0; i <= index.IndexCount(); ++i) {
         SetActiveIndex(static_cast<std::uint8_t>(i));
         index.Tree(i).InsertKey(GetKeyValues(i, record.Data()).data(), static_cast<std::uint32_t>(Number));
     }
-    record.CopyToBuffer(FCurrentRecord);
-    FCurRecordNumber = Number;
+    record.CopyToBuffer(FPosition.FCurrentRecord);
+    FPosition.FCurRecordNumber = Number;
     std::memcpy(Record.data() + RecordNumberOffset, &Number, 4);
     slot.Release();
     FinishBlobs(Record);
-    FFlushing = true;
-    FlushChange(wroteBlobs);
-    FFlushing = false;
+    FChange.Flush([&] { FlushChange(wroteBlobs); });
 }
 
 }  // namespace cairn

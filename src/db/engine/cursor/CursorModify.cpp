@@ -19,11 +19,11 @@ std::int32_t TDataCursor::CurrentSlotToChange()
 {
     // The record the caller read was deleted meanwhile, though the position
     // moved on to a neighbour or past the end.
-    if (FCurrentRecordGone)
+    if (FPosition.FCurrentRecordGone)
         CheckError(CAIRN_KEYORRECDELETED);
-    if (FBOF || FEOF || FCurRecordNumber == 0)
+    if (FPosition.FBOF || FPosition.FEOF || FPosition.FCurRecordNumber == 0)
         CheckError(CAIRN_NOCURRREC);
-    return FCurRecordNumber;
+    return FPosition.FCurRecordNumber;
 }
 
 // Reads the slot under the write lock and refuses a record changed or
@@ -49,7 +49,7 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> Record, bool RefreshFilte
     steps.PickSlot = [this] { return CurrentSlotToChange(); };
     steps.Check = [&](std::int32_t Number) {
         BuildChangedImage(Record, Number);
-        PrepareBlobs(Record, FLastRecord);
+        PrepareBlobs(Record, FChange.FLastRecord);
     };
     steps.Write = [&](std::int32_t Number) { WriteChangedImage(Record, Number); };
     RunChange(steps, Record, RefreshFilter);
@@ -58,24 +58,24 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> Record, bool RefreshFilte
 void TDataCursor::BuildChangedImage(std::span<const std::uint8_t> Record, std::int32_t Number)
 {
     TBufferRef slot = SlotUnchangedSince(Record, Number);
-    FLastRecord.assign(slot->Data().begin(), slot->Data().end());
-    std::copy_n(Record.begin(), FRecordSize, FScratchRecord.begin());
-    FScratchRecord[RecordStatusOffset] = RecordActive;
+    FChange.FLastRecord.assign(slot->Data().begin(), slot->Data().end());
+    std::copy_n(Record.begin(), FRecordSize, FChange.FScratchRecord.begin());
+    FChange.FScratchRecord[RecordStatusOffset] = RecordActive;
     // The identifier belongs to the slot, whatever the caller's buffer says.
-    std::copy_n(FLastRecord.begin() + RecordNumberOffset, RecordHashOffset - RecordNumberOffset,
-                FScratchRecord.begin() + RecordNumberOffset);
+    std::copy_n(FChange.FLastRecord.begin() + RecordNumberOffset, RecordHashOffset - RecordNumberOffset,
+                FChange.FScratchRecord.begin() + RecordNumberOffset);
     TDataFile& data = FDataTable->DataFile();
     if (FHasAutoIncFields)
-        FRecordFormat->SetAutoIncFields(FScratchRecord, data, false);
+        FRecordFormat->SetAutoIncFields(FChange.FScratchRecord, data, false);
     if (FHasValidityChecks)
-        FRecordFormat->CheckRecordValidity(FScratchRecord);
-    const TMd5Digest hash = FRecordFormat->CalcRecordHash(FScratchRecord);
-    std::copy(hash.begin(), hash.end(), FScratchRecord.begin() + RecordHashOffset);
+        FRecordFormat->CheckRecordValidity(FChange.FScratchRecord);
+    const TMd5Digest hash = FRecordFormat->CalcRecordHash(FChange.FScratchRecord);
+    std::copy(hash.begin(), hash.end(), FChange.FScratchRecord.begin() + RecordHashOffset);
     TIndexFile& index = FDataTable->IndexFile();
     for (std::size_t i = 0; i <= index.IndexCount(); ++i) {
         if (!index.GetIndexDefinition(i).KeyUnique)
             continue;
-        const std::vector<std::uint8_t> key = GetKeyValues(i, FScratchRecord);
+        const std::vector<std::uint8_t> key = GetKeyValues(i, FChange.FScratchRecord);
         const std::optional<std::uint32_t> holder = index.Tree(i).FindRecord(key.data());
         if (holder && static_cast<std::int32_t>(*holder) != Number)
             RaiseDuplicate(i);
@@ -87,8 +87,8 @@ void TDataCursor::WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t
     const bool wroteBlobs = StoreBlobs();
     TIndexFile& index = FDataTable->IndexFile();
     for (std::size_t i = 0; i <= index.IndexCount(); ++i) {
-        const std::vector<std::uint8_t> oldKey = GetKeyValues(i, FLastRecord);
-        const std::vector<std::uint8_t> newKey = GetKeyValues(i, FScratchRecord);
+        const std::vector<std::uint8_t> oldKey = GetKeyValues(i, FChange.FLastRecord);
+        const std::vector<std::uint8_t> newKey = GetKeyValues(i, FChange.FScratchRecord);
         if (oldKey != newKey)
             index.Tree(i).UpdateKey(oldKey.data(), newKey.data(), static_cast<std::uint32_t>(Number));
     }
@@ -97,12 +97,12 @@ void TDataCursor::WriteChangedImage(std::span<std::uint8_t> Record, std::int32_t
     while (!data.ReadRecordSlot(this, Number, TBufferedFile::DirectionNone, slot)) {
     }
     TRecord& record = slot.As<TRecord>();
-    record.CopyBuffer(FScratchRecord);
+    record.CopyBuffer(FChange.FScratchRecord);
     record.SetOriginalNumber(Number);
     if (FHasAutoIncFields)
         FRecordFormat->SetAutoIncFields(record.Data(), data, true);
-    record.CopyToBuffer(FCurrentRecord);
-    FCurRecordNumber = Number;
+    record.CopyToBuffer(FPosition.FCurrentRecord);
+    FPosition.FCurRecordNumber = Number;
     std::memcpy(Record.data() + RecordNumberOffset, &Number, 4);
     slot.Release();
     FinishBlobs(Record);
@@ -127,12 +127,12 @@ void TDataCursor::WriteDeletion(std::int32_t Number)
     while (!data.ReadRecordSlot(this, Number, TBufferedFile::DirectionNone, slot)) {
     }
     TRecord& record = slot.As<TRecord>();
-    record.CopyToBuffer(FCurrentRecord);
+    record.CopyToBuffer(FPosition.FCurrentRecord);
     TIndexFile& index = FDataTable->IndexFile();
     for (std::size_t i = 0; i <= index.IndexCount(); ++i)
-        index.Tree(i).DeleteKey(GetKeyValues(i, FCurrentRecord).data());
+        index.Tree(i).DeleteKey(GetKeyValues(i, FPosition.FCurrentRecord).data());
     // The slot keeps its bytes for a repair to find; its values' blocks are reused.
-    const bool freedBlobs = FreeRecordBlobs(FCurrentRecord);
+    const bool freedBlobs = FreeRecordBlobs(FPosition.FCurrentRecord);
     data.FreeRecordSlot(record);
     record.SetDirty();
     data.DecRecordCount();
@@ -143,14 +143,12 @@ void TDataCursor::WriteDeletion(std::int32_t Number)
 
 void TDataCursor::CancelRecord()
 {
-    const std::int32_t locked = FEditLocked;
-    FEditLocked = 0;
-    std::fill(FLastRecord.begin(), FLastRecord.end(), 0);
+    TRecordLock locked = std::move(FChange.FEditLock);
+    std::fill(FChange.FLastRecord.begin(), FChange.FLastRecord.end(), 0);
     // Values opened for the edit were only ever in memory.
     FBlobBuffers.clear();
     FPendingBlobs.clear();
-    if (locked != 0 && FIsOpen)
-        UnlockRecord(locked);
+    locked.Release();
 }
 
 void TDataCursor::CheckRecordBuffer(std::span<const std::uint8_t> Record) const

@@ -49,7 +49,7 @@ private:
 void TDataCursor::SetActiveIndex(std::uint8_t Pos)
 {
     if (Pos != FIndexPos)
-        FLeaf.Clear();
+        FPosition.FLeaf.Clear();
     FIndexPos = Pos;
     FIndexName = Pos == 0 ? std::string() : FDataTable->IndexFile().GetIndexDefinition(Pos).IndexName;
 }
@@ -66,20 +66,13 @@ std::vector<std::uint8_t> TDataCursor::GetKeyValues(std::size_t Slot, std::span<
 
 void TDataCursor::ResetBounds()
 {
-    FBeginSequenceNumber = 1;
-    FEndSequenceNumber = FDataTable->DataFile().RecordCount();
+    FPosition.FBeginSequenceNumber = 1;
+    FPosition.FEndSequenceNumber = FDataTable->DataFile().RecordCount();
 }
 
 void TDataCursor::ClearPosition()
 {
-    FLeaf.Clear();
-    FBOF = FEOF = true;
-    FCurrentRecordGone = false;
-    FSequenceNumber = 0;
-    FBeginSequenceNumber = FEndSequenceNumber = 0;
-    FCurRecordNumber = 0;
-    FCurrentKey.clear();
-    std::fill(FCurrentRecord.begin(), FCurrentRecord.end(), 0);
+    FPosition.Clear();
 }
 
 void TDataCursor::TreeAccess()
@@ -105,17 +98,17 @@ void TDataCursor::KnownEndReached()
 template <class TOperation>
 auto TDataCursor::Restartable(TOperation&& Operation)
 {
-    const std::vector<std::uint8_t> key = FCurrentKey;
-    const std::int32_t sequence = FSequenceNumber;
-    const bool bof = FBOF;
-    const bool eof = FEOF;
+    const std::vector<std::uint8_t> key = FPosition.FCurrentKey;
+    const std::int32_t sequence = FPosition.FSequenceNumber;
+    const bool bof = FPosition.FBOF;
+    const bool eof = FPosition.FEOF;
     try {
         return Operation();
     } catch (const TRestart&) {
-        FCurrentKey = key;
-        FSequenceNumber = sequence;
-        FBOF = bof;
-        FEOF = eof;
+        FPosition.FCurrentKey = key;
+        FPosition.FSequenceNumber = sequence;
+        FPosition.FBOF = bof;
+        FPosition.FEOF = eof;
         RepositionCurrentRecord();
         return Operation();
     }
@@ -123,48 +116,48 @@ auto TDataCursor::Restartable(TOperation&& Operation)
 
 void TDataCursor::LoadSequence(std::uint8_t Direction)
 {
-    FCurrentRecordGone = false;
-    const auto position = static_cast<std::uint32_t>(FSequenceNumber - 1);
-    if (!FLeaf.Holds(position)) {
+    FPosition.FCurrentRecordGone = false;
+    const auto position = static_cast<std::uint32_t>(FPosition.FSequenceNumber - 1);
+    if (!FPosition.FLeaf.Holds(position)) {
         TreeAccess();
-        if (!ActiveTree().LeafAt(position, FLeaf))
+        if (!ActiveTree().LeafAt(position, FPosition.FLeaf))
             CheckError(CAIRN_INDEXCORRUPT);
     }
-    FCurrentKey.assign(FLeaf.Key(position), FLeaf.Key(position) + FLeaf.KeySize);
-    FCurRecordNumber = static_cast<std::int32_t>(FLeaf.RecordNumber(position));
-    FLoadPosition = position;
+    FPosition.FCurrentKey.assign(FPosition.FLeaf.Key(position), FPosition.FLeaf.Key(position) + FPosition.FLeaf.KeySize);
+    FPosition.FCurRecordNumber = static_cast<std::int32_t>(FPosition.FLeaf.RecordNumber(position));
+    FPosition.FLoadPosition = position;
     TBufferRef slot;
     bool read = false;
     {
         struct TLoading {
             bool& Flag;
             ~TLoading() { Flag = false; }
-        } loading{FLoading = true};
+        } loading{FPosition.FLoading = true};
         // A cache miss takes the read lock; false: the table changed meanwhile.
-        read = FDataTable->DataFile().ReadRecordSlot(this, FCurRecordNumber, Direction, slot);
+        read = FDataTable->DataFile().ReadRecordSlot(this, FPosition.FCurRecordNumber, Direction, slot);
     }
     if (!read)
         throw TRestart{};
-    slot->CopyToBuffer(FCurrentRecord);
+    slot->CopyToBuffer(FPosition.FCurrentRecord);
 }
 
 std::int32_t TDataCursor::RecordReadAhead(std::uint8_t Direction)
 {
     // Reads for other purposes (slot-order visits, an export down the tree)
     // get the file's own read-ahead.
-    if (!FLoading)
+    if (!FPosition.FLoading)
         return 0;
-    if (FLeaf.Count() == 0)
+    if (FPosition.FLeaf.Count() == 0)
         CheckError(CAIRN_INDEXCORRUPT);
-    if (!FLeaf.Holds(FLoadPosition) || Direction == TBufferedFile::DirectionNone)
+    if (!FPosition.FLeaf.Holds(FPosition.FLoadPosition) || Direction == TBufferedFile::DirectionNone)
         return 1;
     const std::int32_t limit = FDataTable->DataFile().ReadAheadBuffers();
     const bool forward = Direction == TBufferedFile::DirectionForward;
     std::int32_t count = 1;
-    for (std::uint32_t at = FLoadPosition; count < limit; ++count) {
+    for (std::uint32_t at = FPosition.FLoadPosition; count < limit; ++count) {
         const std::uint32_t next = forward ? at + 1 : at - 1;
-        const std::uint32_t expected = forward ? FLeaf.RecordNumber(at) + 1 : FLeaf.RecordNumber(at) - 1;
-        if (!FLeaf.Holds(next) || FLeaf.RecordNumber(next) != expected)
+        const std::uint32_t expected = forward ? FPosition.FLeaf.RecordNumber(at) + 1 : FPosition.FLeaf.RecordNumber(at) - 1;
+        if (!FPosition.FLeaf.Holds(next) || FPosition.FLeaf.RecordNumber(next) != expected)
             break;
         at = next;
     }
@@ -180,8 +173,8 @@ void TDataCursor::FirstKey()
         KnownEndReached();
         return ClearPosition();
     }
-    FSequenceNumber = 1;
-    FBOF = FEOF = false;
+    FPosition.FSequenceNumber = 1;
+    FPosition.FBOF = FPosition.FEOF = false;
     LoadSequence(TBufferedFile::DirectionForward);
 }
 
@@ -192,8 +185,8 @@ void TDataCursor::LastKey()
         KnownEndReached();
         return ClearPosition();
     }
-    FSequenceNumber = FEndSequenceNumber;
-    FBOF = FEOF = false;
+    FPosition.FSequenceNumber = FPosition.FEndSequenceNumber;
+    FPosition.FBOF = FPosition.FEOF = false;
     LoadSequence(TBufferedFile::DirectionBackward);
 }
 
@@ -203,13 +196,13 @@ void TDataCursor::StepForward()
         KnownEndReached();
         return ClearPosition();
     }
-    if (FSequenceNumber >= FEndSequenceNumber) {
+    if (FPosition.FSequenceNumber >= FPosition.FEndSequenceNumber) {
         KnownEndReached();
-        FEOF = true;
+        FPosition.FEOF = true;
         return;
     }
-    ++FSequenceNumber;
-    FBOF = FEOF = false;
+    ++FPosition.FSequenceNumber;
+    FPosition.FBOF = FPosition.FEOF = false;
     LoadSequence(TBufferedFile::DirectionForward);
 }
 
@@ -219,13 +212,13 @@ void TDataCursor::StepBack()
         KnownEndReached();
         return ClearPosition();
     }
-    if (FSequenceNumber <= FBeginSequenceNumber) {
+    if (FPosition.FSequenceNumber <= FPosition.FBeginSequenceNumber) {
         KnownEndReached();
-        FBOF = true;
+        FPosition.FBOF = true;
         return;
     }
-    --FSequenceNumber;
-    FBOF = FEOF = false;
+    --FPosition.FSequenceNumber;
+    FPosition.FBOF = FPosition.FEOF = false;
     LoadSequence(TBufferedFile::DirectionBackward);
 }
 
@@ -233,7 +226,7 @@ void TDataCursor::RepositionCurrentRecord()
 {
     // The leaf copy may be stale; a change found while locking is what
     // brought us here anyway.
-    FLeaf.Clear();
+    FPosition.FLeaf.Clear();
     // Outside a read frame (a lock operation found the change) the read
     // lock taken here is given back when this ends.
     const TReadLockScope scope(*this);
@@ -242,32 +235,32 @@ void TDataCursor::RepositionCurrentRecord()
     ResetBounds();
     if (RecordCount() == 0)
         return ClearPosition();
-    const bool wasEmpty = FBOF && FEOF;
-    if (wasEmpty || FCurrentKey.empty()) {
+    const bool wasEmpty = FPosition.FBOF && FPosition.FEOF;
+    if (wasEmpty || FPosition.FCurrentKey.empty()) {
         // Nothing stood here before: the gap before the new first record.
-        FSequenceNumber = 1;
-        FBOF = true;
-        FEOF = false;
+        FPosition.FSequenceNumber = 1;
+        FPosition.FBOF = true;
+        FPosition.FEOF = false;
         return LoadSequence(TBufferedFile::DirectionNone);
     }
-    const bool beforeFirst = FBOF;
-    const bool afterLast = FEOF;
-    const std::vector<std::uint8_t> key = FCurrentKey;
+    const bool beforeFirst = FPosition.FBOF;
+    const bool afterLast = FPosition.FEOF;
+    const std::vector<std::uint8_t> key = FPosition.FCurrentKey;
     const std::int32_t position = static_cast<std::int32_t>(ActiveTree().KeyPosition(key.data()));
-    FBOF = FEOF = false;
-    if (position >= FEndSequenceNumber) {
+    FPosition.FBOF = FPosition.FEOF = false;
+    if (position >= FPosition.FEndSequenceNumber) {
         // The key was the last and is gone: stand after the end.
-        FSequenceNumber = FEndSequenceNumber;
+        FPosition.FSequenceNumber = FPosition.FEndSequenceNumber;
         LoadSequence(TBufferedFile::DirectionNone);
-        FEOF = true;
-        FCurrentRecordGone = !beforeFirst && !afterLast;
+        FPosition.FEOF = true;
+        FPosition.FCurrentRecordGone = !beforeFirst && !afterLast;
         return;
     }
-    FSequenceNumber = position + 1;
+    FPosition.FSequenceNumber = position + 1;
     LoadSequence(TBufferedFile::DirectionNone);
-    FCurrentRecordGone = !beforeFirst && !afterLast && FCurrentKey != key;
-    FBOF = beforeFirst;
-    FEOF = afterLast;
+    FPosition.FCurrentRecordGone = !beforeFirst && !afterLast && FPosition.FCurrentKey != key;
+    FPosition.FBOF = beforeFirst;
+    FPosition.FEOF = afterLast;
 }
 
 void TDataCursor::SetToBegin()
@@ -295,13 +288,13 @@ void TDataCursor::SetToEnd()
 
 std::uint16_t TDataCursor::Deliver(std::span<std::uint8_t> Record, std::uint16_t GapCode)
 {
-    const std::size_t size = std::min<std::size_t>(Record.size(), FCurrentRecord.size());
-    if (FBOF || FEOF) {
+    const std::size_t size = std::min<std::size_t>(Record.size(), FPosition.FCurrentRecord.size());
+    if (FPosition.FBOF || FPosition.FEOF) {
         std::fill(Record.begin(), Record.end(), 0);
-        return FBOF && FEOF ? CAIRN_NOCURRREC : GapCode;
+        return FPosition.FBOF && FPosition.FEOF ? CAIRN_NOCURRREC : GapCode;
     }
-    std::copy_n(FCurrentRecord.begin(), size, Record.begin());
-    FCurrentRecordGone = false;  // the caller holds the record now standing here
+    std::copy_n(FPosition.FCurrentRecord.begin(), size, Record.begin());
+    FPosition.FCurrentRecordGone = false;  // the caller holds the record now standing here
     return ReadOK;
 }
 
@@ -309,11 +302,11 @@ std::uint16_t TDataCursor::GetNextRecord(std::span<std::uint8_t> Record)
 {
     TReadFrame frame(*this);
     return Restartable([&]() -> std::uint16_t {
-        if (FBOF)
+        if (FPosition.FBOF)
             FirstKey();
         else
             StepForward();
-        if (FEOF) {
+        if (FPosition.FEOF) {
             std::fill(Record.begin(), Record.end(), 0);
             return CAIRN_EOF;
         }
@@ -325,11 +318,11 @@ std::uint16_t TDataCursor::GetPriorRecord(std::span<std::uint8_t> Record)
 {
     TReadFrame frame(*this);
     return Restartable([&]() -> std::uint16_t {
-        if (FEOF)
+        if (FPosition.FEOF)
             LastKey();
         else
             StepBack();
-        if (FBOF) {
+        if (FPosition.FBOF) {
             std::fill(Record.begin(), Record.end(), 0);
             return CAIRN_BOF;
         }
@@ -340,9 +333,9 @@ std::uint16_t TDataCursor::GetPriorRecord(std::span<std::uint8_t> Record)
 std::uint16_t TDataCursor::GetCurrentRecord(std::span<std::uint8_t> Record, bool LockIt)
 {
     TReadFrame frame(*this);
-    if (LockIt && !FBOF && !FEOF)
+    if (LockIt && !FPosition.FBOF && !FPosition.FEOF)
         CheckUnchanged(Record);
-    return Deliver(Record, FBOF ? CAIRN_BOF : CAIRN_EOF);
+    return Deliver(Record, FPosition.FBOF ? CAIRN_BOF : CAIRN_EOF);
 }
 
 // Locks the current slot and compares the caller's record hash with the
@@ -350,21 +343,19 @@ std::uint16_t TDataCursor::GetCurrentRecord(std::span<std::uint8_t> Record, bool
 // the slot compared and, on a mismatch, unlocked is always the one locked.
 void TDataCursor::CheckUnchanged(std::span<const std::uint8_t> Record)
 {
-    const std::int32_t locked = FCurRecordNumber;
+    const std::int32_t locked = FPosition.FCurRecordNumber;
     const bool pessimistic = FDataDirectory.DataSession().FLockProtocol == 0 && !FExclusive && !FMarkedReadOnly;
-    if (FEditLocked != 0 && FEditLocked != locked)
+    if (FChange.FEditLock.Owns() && FChange.FEditLock.Number() != locked)
         CancelRecord();
-    if (pessimistic && FEditLocked != locked) {
-        LockRecord(locked);
-        FEditLocked = locked;
-    }
-    const bool sameSlot = !FBOF && !FEOF && FCurRecordNumber == locked;
+    if (pessimistic && FChange.FEditLock.Number() != locked)
+        FChange.FEditLock = TakeRecordLock(locked);
+    const bool sameSlot = !FPosition.FBOF && !FPosition.FEOF && FPosition.FCurRecordNumber == locked;
     const bool sameHash = Record.size() >= RecordFieldsOffset
         && std::equal(Record.begin() + RecordHashOffset, Record.begin() + RecordFieldsOffset,
-                      FCurrentRecord.begin() + RecordHashOffset);
-    if (sameSlot && (FExclusive || sameHash) && FCurrentRecord[RecordStatusOffset] != RecordFree) {
-        FLastRecord = FCurrentRecord;
-        FLastRecordNumber = locked;
+                      FPosition.FCurrentRecord.begin() + RecordHashOffset);
+    if (sameSlot && (FExclusive || sameHash) && FPosition.FCurrentRecord[RecordStatusOffset] != RecordFree) {
+        FChange.FLastRecord = FPosition.FCurrentRecord;
+        FChange.FLastRecordNumber = locked;
         return;
     }
     if (pessimistic)
@@ -374,16 +365,12 @@ void TDataCursor::CheckUnchanged(std::span<const std::uint8_t> Record)
 
 std::int32_t TDataCursor::RecordCount() const
 {
-    if (FBeginSequenceNumber <= 0 || FEndSequenceNumber <= 0)
-        return 0;
-    return FEndSequenceNumber - FBeginSequenceNumber + 1;
+    return FPosition.RecordCount();
 }
 
 std::int32_t TDataCursor::RecordNumber() const
 {
-    if (RecordCount() == 0 || FSequenceNumber <= 0)
-        return 0;
-    return FSequenceNumber - FBeginSequenceNumber + 1;
+    return FPosition.RecordNumber();
 }
 
 std::int32_t TDataCursor::TotalRecordCount() const
@@ -393,7 +380,7 @@ std::int32_t TDataCursor::TotalRecordCount() const
 
 std::int32_t TDataCursor::PhysicalRecordNumber() const
 {
-    return RecordCount() == 0 ? 0 : FCurRecordNumber;
+    return RecordCount() == 0 ? 0 : FPosition.FCurRecordNumber;
 }
 
 std::uint16_t TDataCursor::BookmarkSize() const
@@ -403,7 +390,7 @@ std::uint16_t TDataCursor::BookmarkSize() const
 
 std::vector<std::uint8_t> TDataCursor::GetBookmark() const
 {
-    return FCurrentKey;
+    return FPosition.FCurrentKey;
 }
 
 void TDataCursor::SetToBookmark(std::span<const std::uint8_t> Bookmark)
@@ -411,8 +398,8 @@ void TDataCursor::SetToBookmark(std::span<const std::uint8_t> Bookmark)
     TReadFrame frame(*this);
     if (Bookmark.size() != BookmarkSize())
         CheckError(CAIRN_INVALIDKEY);
-    FCurrentKey.assign(Bookmark.begin(), Bookmark.end());
-    FBOF = FEOF = false;
+    FPosition.FCurrentKey.assign(Bookmark.begin(), Bookmark.end());
+    FPosition.FBOF = FPosition.FEOF = false;
     RepositionCurrentRecord();
 }
 

@@ -1,52 +1,58 @@
-// TDataCursor: repairing its table.
+// TCursorRepair: repairing a cursor's table.
+#include "db/engine/cursor/CursorRepair.h"
+
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/cursor/FileCopies.h"
 #include "db/engine/cursor/TableRepair.h"
+#include "db/engine/table/TableWriteLock.h"
 
 #include <optional>
 #include <stdexcept>
 
 namespace cairn {
 
-bool TDataCursor::RepairTable()
+bool TCursorRepair::Run()
 {
-    if (!FIsOpen || !FRepairing)
+    if (!FCursor.FIsOpen || !FCursor.FRepairing)
         throw std::logic_error("RepairTable needs a cursor opened for repairing");
-    CheckNotReadOnly();
-    TDataTableLocks* locks = Shared() ? FDataTable->DataTableLocks() : nullptr;
-    if (locks != nullptr)
-        FDataTable->WriteLockTable();
+    FCursor.CheckNotReadOnly();
+    TTableWriteLock writeLock;
+    if (FCursor.Shared())
+        writeLock = TTableWriteLock(*FCursor.FDataTable);
     bool sound = false;
     // The trees are emptied and built anew in place: until they are whole,
     // a copy of the index file as it was is what a failed run puts back.
     std::optional<TFileCopies> indexAsFound;
     bool copied = false;  // a copy cut short must never be put back
     try {
-        TIndexFile& index = FDataTable->IndexFile();
-        indexAsFound.emplace(FDataDirectory);
+        TIndexFile& index = FCursor.FDataTable->IndexFile();
+        indexAsFound.emplace(FCursor.FDataDirectory);
         indexAsFound->Copy(index, index.FileName());
         copied = true;
-        sound = TTableRepair(*FDataTable, ProperTableName(), this, FLogCallback).Run();
+        sound = TTableRepair(*FCursor.FDataTable, FCursor.ProperTableName(), &FCursor, FCursor.FLogCallback).Run();
     } catch (...) {
-        // What the failed run left in the caches must not reach the files.
-        FDataTable->FreeBuffers(false, false, false);
+        // What the failed run left in the caches must not reach the files;
+        // the write lock goes after the index file was put back.
+        FCursor.FDataTable->FreeBuffers(false, false, false);
         if (copied)
             indexAsFound->Restore();
-        if (locks != nullptr)
-            FDataTable->WriteUnlockTable();
         throw;
     }
-    if (locks != nullptr)
-        FDataTable->WriteUnlockTable();
-    SynchLastUpdateStamps();
+    writeLock.Release();
+    FCursor.SynchLastUpdateStamps();
     // The cursor reads the table with the definitions as mended.
-    FRecordSize = FDataTable->DataFile().RecordLength();
-    FFieldCount = FDataTable->DataFile().FieldCount();
-    FFieldDefinitions.clear();
-    CopyFieldDefinitions();
-    for (std::vector<std::uint8_t>* buffer : {&FCurrentRecord, &FLastRecord, &FScratchRecord})
-        buffer->assign(FRecordSize, 0);
+    FCursor.FRecordSize = FCursor.FDataTable->DataFile().RecordLength();
+    FCursor.FFieldCount = FCursor.FDataTable->DataFile().FieldCount();
+    FCursor.FFieldDefinitions.clear();
+    FCursor.CopyFieldDefinitions();
+    FCursor.FPosition.FCurrentRecord.assign(FCursor.FRecordSize, 0);
+    FCursor.FChange.Size(FCursor.FRecordSize);
     return sound;
+}
+
+bool TDataCursor::RepairTable()
+{
+    return TCursorRepair(*this).Run();
 }
 
 }  // namespace cairn

@@ -24,7 +24,7 @@ void TDataCursor::UnlockTable()
 
 bool TDataCursor::RecordIsLocked() const
 {
-    return !FExclusive && !FMarkedReadOnly && FCurRecordNumber != 0 && FDataTable->RecordIsLocked(FCurRecordNumber);
+    return !FExclusive && !FMarkedReadOnly && FPosition.FCurRecordNumber != 0 && FDataTable->RecordIsLocked(FPosition.FCurRecordNumber);
 }
 
 bool TDataCursor::TableIsLocked() const

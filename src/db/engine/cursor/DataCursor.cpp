@@ -119,9 +119,8 @@ void TDataCursor::OpenCursor(bool, bool InitializeOnly)
         FRecordSize = data.RecordLength();
         SynchLastUpdateStamps();
         CopyFieldDefinitions();
-        FCurrentRecord.assign(FRecordSize, 0);
-        FLastRecord.assign(FRecordSize, 0);
-        FScratchRecord.assign(FRecordSize, 0);
+        FPosition.FCurrentRecord.assign(FRecordSize, 0);
+        FChange.Size(FRecordSize);
         // The trees of a table to repair may be unreadable.
         if (FRepairing)
             return;
@@ -166,17 +165,11 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary)
 {
     if (!FIsOpen)
         return;
-    // Record locks belong to the table object and go when it closes its files.
-    FEditLocked = 0;
+    // The edit's record lock goes before the table object may close.
+    FChange.Close();
     FBlobBuffers.clear();
     FPendingBlobs.clear();
-    FCurrentRecord.clear();
-    FLastRecord.clear();
-    FScratchRecord.clear();
-    FCurrentKey.clear();
-    FLeaf.Clear();
-    FSequenceNumber = FBeginSequenceNumber = FEndSequenceNumber = 0;
-    FBOF = FEOF = false;
+    FPosition.Close();
     FIndexPos = IndexPosNone;
     FIndexName.clear();
     TDataTable* table = FDataTable;
@@ -190,6 +183,24 @@ void TDataCursor::CloseCursor(bool FreeIfTemporary)
         TTableOpenOptions options;
         options.Exclusive = FExclusive;
         CloseDataTable(FDataDirectory, *table, FreeIfTemporary, options);
+    }
+}
+
+void TDataCursor::ForEachRecord(const std::function<bool(std::span<const std::uint8_t> Record)>& Action)
+{
+    TDataFile& data = FDataTable->DataFile();
+    std::vector<std::uint8_t> record(FRecordSize);
+    const std::int32_t slots = data.IOBlocksUsed();
+    for (std::int32_t number = 1; number <= slots; ++number) {
+        TBufferRef slot;
+        // Restarts are asked for only after changes by others; an exclusive
+        // table has none.
+        while (!data.ReadRecordSlot(this, number, TBufferedFile::DirectionForward, slot)) {
+        }
+        if (slot.As<TRecord>().Status() != RecordActive) continue;
+        slot->CopyToBuffer(record);
+        slot.Release();
+        if (!Action(record)) return;
     }
 }
 
@@ -231,13 +242,25 @@ bool TDataCursor::ReadLockTable()
     return changed;
 }
 
+void TDataCursor::AfterLock(bool Changed)
+{
+    if (PerformChangeDetection() || Changed)
+        RepositionCurrentRecord();
+}
+
 void TDataCursor::WriteLockTable()
 {
+    if (Shared())
+        AfterLock(FDataTable->WriteLockTable());
+}
+
+TTableWriteLock TDataCursor::TakeWriteLock()
+{
     if (!Shared())
-        return;
-    const bool changed = FDataTable->WriteLockTable();
-    if (PerformChangeDetection() || changed)
-        RepositionCurrentRecord();
+        return {};
+    TTableWriteLock lock(*FDataTable);
+    AfterLock(lock.Changed());
+    return lock;
 }
 
 void TDataCursor::WriteUnlockTable()
@@ -248,17 +271,23 @@ void TDataCursor::WriteUnlockTable()
 
 void TDataCursor::LockRecord(std::int32_t RecordToLock)
 {
+    if (!FExclusive && !FMarkedReadOnly)
+        AfterLock(FDataTable->LockRecord(RecordToLock == 0 ? FPosition.FCurRecordNumber : RecordToLock));
+}
+
+TRecordLock TDataCursor::TakeRecordLock(std::int32_t Number)
+{
     if (FExclusive || FMarkedReadOnly)
-        return;
-    const bool changed = FDataTable->LockRecord(RecordToLock == 0 ? FCurRecordNumber : RecordToLock);
-    if (PerformChangeDetection() || changed)
-        RepositionCurrentRecord();
+        return {};
+    TRecordLock lock(*FDataTable, Number);
+    AfterLock(lock.Changed());
+    return lock;
 }
 
 void TDataCursor::UnlockRecord(std::int32_t RecordToUnlock)
 {
     if (!FExclusive && !FMarkedReadOnly)
-        FDataTable->UnlockRecord(RecordToUnlock == 0 ? FCurRecordNumber : RecordToUnlock);
+        FDataTable->UnlockRecord(RecordToUnlock == 0 ? FPosition.FCurRecordNumber : RecordToUnlock);
 }
 
 void TDataCursor::FlushBuffers(bool ForceFlush, bool AdjustBuffers, bool ForceDataHeader, bool ForceIndexHeader,

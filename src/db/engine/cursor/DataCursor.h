@@ -5,10 +5,12 @@
 // index order and inserting, with the locking, change detection and flushing
 // around them. Cursors of a session on the same table share one TDataTable.
 //
-// Position: in the active index's tree the current key and its 1-based
-// ordinal (FSequenceNumber); FBOF and FEOF mark the gaps before the first and
-// after the last record (both: nothing visible). After a change by another
-// cursor or process the position is found again by the current key.
+// Position (TPositionState, PositionState.h): in the active index's tree the
+// current key and its 1-based ordinal; the gaps before the first and after
+// the last record (both: nothing visible). After a change by another cursor
+// or process the position is found again by the current key. The insert,
+// change or deletion under way and an open edit keep their state in a
+// TChangeState (ChangeState.h).
 //
 // The cursor keeps its own copy of the leaf that holds the current key, so a
 // move within it reads no index page. In a shared table a read served from
@@ -20,19 +22,32 @@
 // Reading results (not errors): 0 a record, 8705 beginning reached, 8706 end
 // reached, 8709 no current record.
 //
+// Invariants:
+//   1. The cursor is open (FIsOpen) exactly while FDataTable is set; then
+//      FRecordSize, FFieldDefinitions and FRecordFormat describe the table's
+//      records (FRecordFormat may be missing only on a cursor opened for
+//      repairing).
+//   2. FPosition and FChange keep the invariants their headers state.
+//   3. FReadLock is set only inside an operation, to the handle of its
+//      outermost TReadLockScope.
+//   4. FLast*UpdateStamp are the table's stamps as this cursor last saw
+//      them; a difference is how a change by another cursor is found.
+//
 // Not thread-safe: a cursor belongs to one session and one thread at a time.
 
 #include "db/engine/core/DataBitmap.h"
 #include "db/engine/core/EngineHooks.h"
-#include "db/engine/cursor/BlobBuffer.h"
 #include "db/engine/core/SafeObject.h"
+#include "db/engine/cursor/BlobBuffer.h"
+#include "db/engine/cursor/ChangeState.h"
 #include "db/engine/cursor/DataLossAccount.h"
 #include "db/engine/cursor/ExportSettings.h"
+#include "db/engine/cursor/PositionState.h"
 #include "db/engine/cursor/TableStructure.h"
 #include "db/engine/data/RecordFormat.h"
 #include "db/engine/file/BufferedFileOwner.h"
 #include "db/engine/table/DirectoryTables.h"
-#include "db/engine/table/TableReadLock.h"
+#include "db/engine/table/LockHandles.h"
 
 #include <cstdint>
 #include <functional>
@@ -100,8 +115,8 @@ public:
     std::int32_t RecordNumber() const;
     std::int32_t TotalRecordCount() const;
     std::int32_t PhysicalRecordNumber() const;
-    bool AtBOF() const { return FBOF; }
-    bool AtEOF() const { return FEOF; }
+    bool AtBOF() const { return FPosition.FBOF; }
+    bool AtEOF() const { return FPosition.FEOF; }
     // The current key in an index.
     std::uint16_t BookmarkSize() const;
     std::vector<std::uint8_t> GetBookmark() const;
@@ -146,7 +161,7 @@ public:
     // Writes every record, from the first, into the settings' file and
     // returns how many it wrote. The records are read in batches, each under
     // the table read lock, which other processes' writers get in between
-    // (CursorExportBatch.cpp says what their changes do to the file). 9985
+    // (TableExportBatch.cpp says what their changes do to the file). 9985
     // for an unknown column; 11310 for none, for a decimal separator equal
     // to the delimiter, for a delimiter that is a double quote or a line
     // break, or for a value that has no text; 11013 for a file of any table
@@ -219,7 +234,7 @@ public:
     std::function<void(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue, bool& StopAsking)>
         FDataLostCallback;
 
-    // --- repairing (CursorRepair.cpp) ---------------------------------------------
+    // --- repairing (TCursorRepair, CursorRepair.h) ------------------------------
     // Rebuilds every index from the active records and the free-record chain
     // from the slots, after repairing the headers; each finding goes to
     // FLogCallback. Needs a cursor opened with FRepairing set; a shared one
@@ -241,12 +256,17 @@ private:
     class TReadLockScope;
     class TReadFrame;
     void CheckWholeTableAccess() const;
-    void CreateTableFiles(const TTableStructure& Structure, bool CreateExclusive);
     friend class TTableRebuild;
     friend class TIndexRebuild;
-    TAlterKind KindOfChange(const TTableStructure& Structure);
-    void UpdateHeaderOnly(const TTableStructure& Structure);
-    std::int32_t LargestAutoIncValue();
+    friend class TTableExport;
+    friend class TTableCreation;
+    friend class TTableAlteration;
+    friend class TCursorRepair;
+    // Repositions when taking a lock found the table changed.
+    void AfterLock(bool Changed);
+    // The locks one operation holds (none where the cursor takes none).
+    TTableWriteLock TakeWriteLock();
+    TRecordLock TakeRecordLock(std::int32_t Number);
     // Calls Action with each active record in slot order until it returns false.
     void ForEachRecord(const std::function<bool(std::span<const std::uint8_t> Record)>& Action);
     struct TRestart {};  // another process changed the table mid-operation
@@ -270,7 +290,7 @@ private:
     void ResetBounds();
     bool Shared() const;
     TIndexTree ActiveTree();
-    // Loads the key at FSequenceNumber and its slot, reading records ahead in Direction.
+    // Loads the key at the position's ordinal and its slot, reading records ahead in Direction.
     void LoadSequence(std::uint8_t Direction);
     void FirstKey();
     void LastKey();
@@ -322,30 +342,6 @@ private:
     // The stored record's BLOB fields into the caller's buffer, and every
     // open value closed: they are stored or gone now.
     void FinishBlobs(std::span<std::uint8_t> Record);
-    std::vector<TFieldDefinition> ExportFields(const TExportSettings& Settings) const;
-    // Where an export stands in the active index, and the records of the
-    // batch it read last (CursorExportBatch.cpp).
-    struct TExportBatch {
-        std::vector<std::uint8_t> After;  // the last key read; empty: from the first
-        bool Started = false;
-        std::int32_t LastRecordIDAtStart = 0;
-        bool KeysCanMove = false;  // ExportKeysCanMove
-        TDataBitmap Written;  // the record identifiers written so far, where keys can move
-        bool Passing = false;  // a closing pass: only rows there at the start
-        bool Changed = false;  // another process changed the table meanwhile
-        std::vector<std::uint8_t> Images;  // Count records of FRecordSize bytes
-        std::size_t Count = 0;
-    };
-    static constexpr std::size_t ExportBatchRecords = 1024;
-    // Reads the next batch under the table read lock; false once the end of
-    // the index was reached (the batch may still hold records).
-    bool ReadExportBatch(TExportBatch& Batch);
-    // Whether a change of a record can change its key in the active index.
-    bool ExportKeysCanMove() const;
-    void CheckExportTarget(const std::string& FileName) const;
-    // 11310 for a delimiter or decimal separator the text could not be read back with.
-    void CheckExportForm(const TExportSettings& Settings) const;
-    [[noreturn]] void RaiseExportValueError(const TFieldDefinition& Field) const;
     void RunTrigger(TTriggerType Type, std::span<std::uint8_t> Record, std::int32_t Number);
 
     TDataDirectory& FDataDirectory;
@@ -359,21 +355,10 @@ private:
     bool FExclusive = false;
     bool FReadOnly = false;
     bool FMarkedReadOnly = false;
-    std::vector<std::uint8_t> FCurrentRecord;
-    std::vector<std::uint8_t> FLastRecord;
-    std::vector<std::uint8_t> FScratchRecord;
-    std::int32_t FLastRecordNumber = 0;
-    std::int32_t FEditLocked = 0;
-    bool FCurrentRecordGone = false;  // the last refresh did not find the current key  // slot locked by GetCurrentRecord(LockIt)
-    std::vector<std::uint8_t> FCurrentKey;
-    std::int32_t FSequenceNumber = 0;
-    std::int32_t FCurRecordNumber = 0;
+    TPositionState FPosition;
+    TChangeState FChange;
     std::uint8_t FIndexPos = IndexPosNone;
     std::string FIndexName;
-    bool FBOF = false;
-    bool FEOF = false;
-    std::int32_t FBeginSequenceNumber = 0;
-    std::int32_t FEndSequenceNumber = 0;
     std::vector<TFieldDefinition> FFieldDefinitions;
     std::unique_ptr<TRecordFormat> FRecordFormat;
     std::int32_t FLocaleID = 0;
@@ -382,18 +367,12 @@ private:
     bool FHasValidityChecks = false;
     bool FHasDefaultValues = false;
     bool FHasAutoIncFields = false;
-    bool FMovedRecordID = false;     // the insert skipped identifiers in use
-    std::int32_t FMovedAutoInc = 0;  // the auto-increment value it moved on to
     std::map<std::int32_t, TBlobBuffer> FBlobBuffers;
     std::int32_t FLastBlobHandle = 0;
     std::vector<TPendingBlob> FPendingBlobs;
-    bool FFlushing = false;  // an insert's flush is under way
     // The read lock of the operation under way, owned by its outermost
     // TReadLockScope; none between operations.
     TTableReadLock* FReadLock = nullptr;
-    TTreeLeaf FLeaf;         // copy of the leaf holding the current key
-    std::uint32_t FLoadPosition = 0;  // the key whose slot is being read
-    bool FLoading = false;            // LoadSequence is reading that slot
     std::int64_t FTotalReadAheads = 0;
     std::int64_t FTotalSizeReadAheads = 0;
 };

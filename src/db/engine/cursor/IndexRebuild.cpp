@@ -1,6 +1,7 @@
 #include "db/engine/cursor/IndexRebuild.h"
 
 #include "db/engine/core/DataEngine.h"
+#include "db/engine/cursor/TableAlteration.h"
 #include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/index/IndexFill.h"
@@ -128,7 +129,7 @@ TRestructureOutcome TIndexRebuild::Run()
         }
         if (!FRemoved.empty()) RemoveRecords();
         if (!FNoBackup && !FDirectory.InMemory()) FCopies.ClearBackups();
-        FOld.UpdateHeaderOnly(FStructure);
+        TTableAlteration(FOld).UpdateHeaderOnly(FStructure);
         committed = true;
         FOld.CloseCursor();
     } catch (...) {

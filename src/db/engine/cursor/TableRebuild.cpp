@@ -1,6 +1,7 @@
 #include "db/engine/cursor/TableRebuild.h"
 
 #include "db/engine/core/DataEngine.h"
+#include "db/engine/cursor/TableCreation.h"
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/data/ValueConversion.h"
@@ -57,7 +58,7 @@ std::string TTableRebuild::CreateTemporaryTable(TRestructureMarker& Marker)
         creator.SetTableName(name);
         creator.SetExclusive(true);
         try {
-            creator.CreateTableFiles(renumbered, true);
+            TTableCreation(creator).CreateFiles(renumbered, true);
             return name;
         } catch (const ECairnEngineError& error) {
             // Another process took the name after it was picked: pick again.

@@ -35,23 +35,27 @@ char FoldCase(char C)
 
 }  // namespace
 
-TFileRegistry::TFileRegistry(TDataEngine& DataEngine)
-    : TFileRegistry(DataEngine, harrowmark::platform::SystemFileSystem())
+TFileRegistry::TFileRegistry(TDataEngine& DataEngine) : TFileRegistry(DataEngine, TEngineEnvironment())
 {
 }
 
-TFileRegistry::TFileRegistry(TDataEngine& DataEngine, harrowmark::platform::FileSystem& FileSystem)
-    : FDataEngine(DataEngine), FFileSystem(&FileSystem)
+TFileRegistry::TFileRegistry(TDataEngine& DataEngine, const TEngineEnvironment& Environment)
+    : FDataEngine(DataEngine), FEnvironment(Environment)
 {
 }
 
 TFileRegistry::~TFileRegistry() = default;
 
-void TFileRegistry::SetFileSystem(harrowmark::platform::FileSystem& FileSystem)
+void TFileRegistry::SetEnvironment(const TEngineEnvironment& Environment)
 {
     std::lock_guard lock(FPhysicalFiles.Section);
     if (FPhysicalFiles.Files.empty())
-        FFileSystem = &FileSystem;
+        FEnvironment = Environment;
+}
+
+void TFileRegistry::SetFileSystem(harrowmark::platform::FileSystem& FileSystem)
+{
+    SetEnvironment({FileSystem, FEnvironment.Clock()});
 }
 
 std::string TFileRegistry::KeyOf(const std::string& FileName, bool InMemory)
@@ -68,7 +72,7 @@ std::unique_ptr<TBaseFile> TFileRegistry::NewBaseFile(const std::string& FileNam
 {
     if (InMemory)
         return std::make_unique<TMemoryFile>(FDataEngine, Trimmed(FileName));
-    return std::make_unique<TPhysicalFile>(FDataEngine, *FFileSystem, Trimmed(FileName));
+    return std::make_unique<TPhysicalFile>(FDataEngine, FileSystem(), Trimmed(FileName));
 }
 
 std::int32_t TFileRegistry::OpenFile(const std::string& FileName, bool InMemory, bool Hidden,
@@ -173,7 +177,7 @@ std::int32_t TFileRegistry::DeleteFile(const std::string& FileName, bool InMemor
     }
     if (InMemory)
         return kMissing;
-    const int error = FFileSystem->Delete(Trimmed(FileName));
+    const int error = FileSystem().Delete(Trimmed(FileName));
     return error == 0 ? 0 : ReportOSError(FDataEngine, error);
 }
 
@@ -199,7 +203,7 @@ std::int32_t TFileRegistry::RenameFile(const std::string& FileName, bool InMemor
     }
     if (InMemory)
         return kMissing;
-    const int error = FFileSystem->Rename(Trimmed(FileName), Trimmed(NewFileName));
+    const int error = FileSystem().Rename(Trimmed(FileName), Trimmed(NewFileName));
     return error == 0 ? 0 : ReportOSError(FDataEngine, error);
 }
 
@@ -212,7 +216,7 @@ bool TFileRegistry::FileExists(const std::string& FileName, bool InMemory, bool)
     if (InMemory)
         return false;
     harrowmark::platform::FileInfo info;
-    return FFileSystem->Stat(Trimmed(FileName), info) == 0 && info.Exists && info.IsRegular;
+    return FileSystem().Stat(Trimmed(FileName), info) == 0 && info.Exists && info.IsRegular;
 }
 
 bool TFileRegistry::NameTaken(const std::string& FileName, bool InMemory)

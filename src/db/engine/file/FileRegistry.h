@@ -17,10 +17,11 @@
 // files are owned here. A disk file is freed when its last handle closes; a
 // memory file stays with its content until deleted, unless temporary (deleted
 // with its last handle). Every TEngineFile must be closed before the registry
-// goes; the file system must outlive the registry.
+// goes; the environment's file system and clock must outlive the registry.
 // Thread safety: every member may be called from any thread.
 
 #include "db/engine/core/EngineService.h"
+#include "db/engine/file/EngineEnvironment.h"
 #include "platform/files/FileSystem.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ class TFileRegistry final : public TEngineService {
 public:
     // Files on disk go through the machine's file system.
     explicit TFileRegistry(TDataEngine& DataEngine);
-    TFileRegistry(TDataEngine& DataEngine, harrowmark::platform::FileSystem& FileSystem);
+    TFileRegistry(TDataEngine& DataEngine, const TEngineEnvironment& Environment);
     ~TFileRegistry() override;
     TFileRegistry(const TFileRegistry&) = delete;
     TFileRegistry& operator=(const TFileRegistry&) = delete;
@@ -72,9 +73,15 @@ public:
     void Reset();
 
     TDataEngine& DataEngine() const { return FDataEngine; }
-    harrowmark::platform::FileSystem& FileSystem() const { return *FFileSystem; }
-    // Routes disk files through `FileSystem` (tests: a fault-injecting one).
-    // Only while no disk file is registered.
+    // The engine's file system and clock (the engine reaches both here).
+    const TEngineEnvironment& Environment() const { return FEnvironment; }
+    harrowmark::platform::FileSystem& FileSystem() const { return FEnvironment.FileSystem(); }
+    harrowmark::platform::Clock& Clock() const { return FEnvironment.Clock(); }
+    // Routes disk files through the environment's file system and the
+    // engine's waits through its clock (tests: fault-injecting or hand-driven
+    // ones). Only while no disk file is registered.
+    void SetEnvironment(const TEngineEnvironment& Environment);
+    // The file system alone, the clock kept.
     void SetFileSystem(harrowmark::platform::FileSystem& FileSystem);
 
 private:
@@ -90,7 +97,7 @@ private:
     std::unique_ptr<TBaseFile> NewBaseFile(const std::string& FileName, bool InMemory);
 
     TDataEngine& FDataEngine;
-    harrowmark::platform::FileSystem* FFileSystem;
+    TEngineEnvironment FEnvironment;
     TList FPhysicalFiles;
     TList FMemoryFiles;
 };

@@ -89,6 +89,11 @@ platform::FileSystem& TDataDirectoryLocks::FileSystem() const
     return DataEngine().Service<TFileRegistry>().FileSystem();
 }
 
+platform::Clock& TDataDirectoryLocks::Clock() const
+{
+    return DataEngine().Service<TFileRegistry>().Clock();
+}
+
 TLockAttempts TDataDirectoryLocks::ListAttempts() const
 {
     return ListLockAttempts;
@@ -114,7 +119,7 @@ TLockResult TDataDirectoryLocks::SlotLock(std::int64_t Start, const TLockAttempt
     if (LockFree())
         return {};
     std::uint16_t slot = 0;
-    const TLockResult result = RetryLock(Attempts, platform::SystemClock(), [&] {
+    const TLockResult result = RetryLock(Attempts, Clock(), [&] {
         // A collision on one byte is retried on another.
         slot = static_cast<std::uint16_t>(std::max<std::uint32_t>(1, DataEngine().Random(SlotCount + 1)));
         return FLockFile->Lock(static_cast<std::uint64_t>(Start + slot - 1), 1);
@@ -128,7 +133,7 @@ TLockResult TDataDirectoryLocks::RangeLock(std::int64_t Start, std::int64_t Leng
 {
     if (LockFree())
         return {};
-    return RetryLock(Attempts, platform::SystemClock(), [&] {
+    return RetryLock(Attempts, Clock(), [&] {
         return FLockFile->Lock(static_cast<std::uint64_t>(Start), static_cast<std::uint64_t>(Length));
     });
 }

@@ -175,6 +175,7 @@ private:
     void WriteTableList(std::size_t KnownEntries);
     void CloseLockFile();
     harrowmark::platform::FileSystem& FileSystem() const;
+    harrowmark::platform::Clock& Clock() const;
 
     TDataDirectory& FDataDirectory;
     std::unique_ptr<harrowmark::platform::FolderLock> FFolderLock;

@@ -57,7 +57,7 @@ bool TDataDirectoryLocks::Attach(int Attempts)
 {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         if (attempt > 0)
-            platform::SystemClock().Sleep(1 + DataEngine().Random(20));
+            Clock().Sleep(1 + DataEngine().Random(20));
         if (!LockFolder(false))
             continue;  // a lock file is being made: it will be there shortly
         TOpenResult result = OpenAttempt();
@@ -186,7 +186,7 @@ void TDataDirectoryLocks::BeginSpan()
     if (FSpan || FDataDirectory.InMemory())
         return;
     // Refused only while a lock file is being made, which takes moments.
-    const TLockResult result = RetryLock(ListAttempts(), platform::SystemClock(),
+    const TLockResult result = RetryLock(ListAttempts(), Clock(),
                                          [&] { return FFolderLock ? FFolderLock->Lock(false) : 0; });
     if (!result.Locked())
         RaiseLockError(CAIRN_LOCKREADLOCK, result);
@@ -234,7 +234,7 @@ void TDataDirectoryLocks::WaitForLockFreeRead()
 {
     // A writer that still works under a lock file whose name is gone holds
     // the folder's shared lock: wait until nobody does.
-    const TLockResult result = RetryLock(ReadAttempts(), platform::SystemClock(),
+    const TLockResult result = RetryLock(ReadAttempts(), Clock(),
                                          [&] { return FFolderLock ? FFolderLock->Lock(true) : 0; });
     FSpan = false;
     BeginSpan();

@@ -57,7 +57,7 @@ int RebuildLockFile(TDataEngine& Engine, const std::string& Folder)
         return error;
     // A second of tries: a program at work holds the folder for moments.
     const TLockResult locked =
-        RetryLock({300, 3}, platform::SystemClock(), [&] { return folderLock->Lock(true); });
+        RetryLock({300, 3}, Engine.Service<TFileRegistry>().Clock(), [&] { return folderLock->Lock(true); });
     if (!locked.Locked())
         return locked.Outcome == TLockOutcome::Busy ? EWOULDBLOCK : locked.Error;
     // Refused while any process has the file open, even an idle one.

@@ -7,6 +7,7 @@
 #include "db/engine/session/DataSession.h"
 #include "db/engine/table/ChangeJournal.h"
 #include "db/engine/table/RestructureMarker.h"
+#include "db/engine/table/TableReadLock.h"
 
 namespace cairn {
 
@@ -37,6 +38,11 @@ std::string TDataTable::TableName() const
 TDataSession& TDataTable::DataSession() const
 {
     return FDataDirectory.DataSession();
+}
+
+harrowmark::platform::Clock& TDataTable::Clock() const
+{
+    return FDataDirectory.DataEngine().Service<TFileRegistry>().Clock();
 }
 
 bool TDataTable::ForceBufferFlush() const
@@ -152,26 +158,20 @@ void TDataTable::OpenIndexFile()
 
 void TDataTable::ReadHeaders(bool DoHeaderChecks)
 {
-    const bool locked = FDataTableLocks != nullptr && FDataTableLocks->ReadLock();
-    try {
-        FDataFile->ReadHeader();
-        FIndexFile->ReadHeader();
+    TTableReadLock locked;
+    if (FDataTableLocks != nullptr)
+        locked = TTableReadLock(*FDataTableLocks);
+    FDataFile->ReadHeader();
+    FIndexFile->ReadHeader();
+    if (FBlobFile)
+        FBlobFile->ReadHeader();
+    if (DoHeaderChecks) {
+        FDataFile->CheckHeader();
+        if (!FMissingIndex)
+            FIndexFile->CheckHeader();
         if (FBlobFile)
-            FBlobFile->ReadHeader();
-        if (DoHeaderChecks) {
-            FDataFile->CheckHeader();
-            if (!FMissingIndex)
-                FIndexFile->CheckHeader();
-            if (FBlobFile)
-                FBlobFile->CheckHeader();
-        }
-    } catch (...) {
-        if (locked)
-            FDataTableLocks->ReadUnlock();
-        throw;
+            FBlobFile->CheckHeader();
     }
-    if (locked)
-        FDataTableLocks->ReadUnlock();
 }
 
 void TDataTable::CloseTable(bool FreeIfTemporary, bool SystemOpen)

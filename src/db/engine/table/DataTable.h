@@ -37,6 +37,10 @@
 #include <memory>
 #include <string>
 
+namespace harrowmark::platform {
+class Clock;
+}
+
 namespace cairn {
 
 class TChangeJournal;
@@ -129,20 +133,12 @@ public:
     void FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadIndexes);
     void FlushOSBuffers();
 
-    // --- Transactions ------------------------------------------------------------
-    // Inside a transaction nothing reaches the disk (flushes only raise the
-    // update stamps) and record and table unlocks are deferred to its end.
-    void StartTransaction();
-    // Writes every held-back change; with ReleaseLocks the deferred unlocks
-    // happen now.
-    void CommitTransaction(bool ForceFlush, bool ReleaseLocks);
-    // Drops the unwritten changes (buffers freed, headers read again) and
-    // makes the deferred unlocks.
-    void RollbackTransaction();
-
+    // --- Transactions: TTableTransaction (TableTransaction.h) ---------------------
     // --- State ---------------------------------------------------------------------
     TDataDirectory& DataDirectory() const { return FDataDirectory; }
     TDataSession& DataSession() const;
+    // What the engine's waits sleep on.
+    harrowmark::platform::Clock& Clock() const;
     TDataFile& DataFile() { return *FDataFile; }
     TIndexFile& IndexFile() { return *FIndexFile; }
     TBlobFile* BlobFile() { return FBlobFile.get(); }
@@ -184,6 +180,10 @@ private:
     void WatchFiles();
     void RecoverAtOpen();
     bool PlayBackJournal();
+    friend class TTableTransaction;
+    void StartTransaction();
+    void CommitTransaction(bool ForceFlush, bool ReleaseLocks);
+    void RollbackTransaction();
     bool ReadLockAfterRecovery();
     void CloseFiles();
     void ReleaseLocks();

@@ -105,7 +105,7 @@ bool TDataTable::LockRecord(std::int32_t RecordToLock)
         for (std::uint32_t attempts = 0; !TryRecordLock(RecordToLock, changed);) {
             if (++attempts > session.FLockRetries)
                 RaiseTableError(CAIRN_RECLOCKFAILED);
-            platform::SystemClock().Sleep(session.FLockWait);
+            Clock().Sleep(session.FLockWait);
         }
     }
     FRecordLocks.Set(bit);
@@ -143,7 +143,7 @@ void TDataTable::CheckForRecordLock(std::int32_t RecordNum)
     if (RecordIsLocked(RecordNum) || FExclusive)
         return;
     const TDataSession& session = DataSession();
-    const TLockResult result = RetryLock({session.FLockRetries, session.FLockWait}, platform::SystemClock(),
+    const TLockResult result = RetryLock({session.FLockRetries, session.FLockWait}, Clock(),
                                          [&] { return FDataFile->LockRecord(RecordNum) ? 0 : EAGAIN; });
     if (!result.Locked())
         RaiseTableError(CAIRN_RECLOCKFAILED);
@@ -177,7 +177,7 @@ bool TDataTable::LockTable()
     if (!FTransactionTableLock) {
         if (!FExclusive) {
             const TDataSession& session = DataSession();
-            const TLockResult result = RetryLock({session.FLockRetries, session.FLockWait}, platform::SystemClock(),
+            const TLockResult result = RetryLock({session.FLockRetries, session.FLockWait}, Clock(),
                                                  [&] { return FDataFile->LockTable() ? 0 : EAGAIN; });
             if (!result.Locked())
                 RaiseTableError(CAIRN_LOCKED);
@@ -208,7 +208,7 @@ bool TDataTable::LockSemaphore(std::int32_t SemaphoreToLock)
         return false;
     if (!FExclusive) {
         const TDataSession& session = DataSession();
-        const TLockResult result = RetryLock({session.FLockRetries, session.FLockWait}, platform::SystemClock(),
+        const TLockResult result = RetryLock({session.FLockRetries, session.FLockWait}, Clock(),
                                              [&] { return FDataFile->LockSemaphore(SemaphoreToLock) ? 0 : EAGAIN; });
         if (!result.Locked())
             return false;

@@ -78,7 +78,7 @@ void TDataTable::CreateIndexFileAlone()
             if (e.ErrorCode() != CAIRN_OSEACCES || attempt == 50)
                 throw;
         }
-        harrowmark::platform::SystemClock().Sleep(20);
+        Clock().Sleep(20);
     }
 }
 

@@ -19,13 +19,22 @@ TTableReadLock::TTableReadLock(TDataTable& Table)
     }
 }
 
+TTableReadLock::TTableReadLock(TDataTableLocks& Entry)
+{
+    if (Entry.ReadLock()) {
+        FEntry = &Entry;
+        FGeneration = Entry.ReadLockGeneration();
+    }
+}
+
 TTableReadLock::~TTableReadLock()
 {
     Release();
 }
 
 TTableReadLock::TTableReadLock(TTableReadLock&& Other) noexcept
-    : FTable(std::exchange(Other.FTable, nullptr)), FGeneration(Other.FGeneration), FChanged(Other.FChanged)
+    : FTable(std::exchange(Other.FTable, nullptr)), FEntry(std::exchange(Other.FEntry, nullptr)),
+      FGeneration(Other.FGeneration), FChanged(Other.FChanged)
 {
 }
 
@@ -34,6 +43,7 @@ TTableReadLock& TTableReadLock::operator=(TTableReadLock&& Other) noexcept
     if (this != &Other) {
         Release();
         FTable = std::exchange(Other.FTable, nullptr);
+        FEntry = std::exchange(Other.FEntry, nullptr);
         FGeneration = Other.FGeneration;
         FChanged = Other.FChanged;
     }
@@ -42,9 +52,9 @@ TTableReadLock& TTableReadLock::operator=(TTableReadLock&& Other) noexcept
 
 bool TTableReadLock::Owns() const
 {
-    if (FTable == nullptr)
+    if (FTable == nullptr && FEntry == nullptr)
         return false;
-    const TDataTableLocks* locks = FTable->DataTableLocks();
+    const TDataTableLocks* locks = FEntry != nullptr ? FEntry : FTable->DataTableLocks();
     return locks != nullptr && locks->Has(lsReadLocked) && locks->ReadLockGeneration() == FGeneration;
 }
 
@@ -52,12 +62,16 @@ void TTableReadLock::Release() noexcept
 {
     if (Owns()) {
         try {
-            FTable->ReadUnlockTable();
+            if (FEntry != nullptr)
+                FEntry->ReadUnlock();
+            else
+                FTable->ReadUnlockTable();
         } catch (...) {
             // Surfaces with the next lock of the table.
         }
     }
     FTable = nullptr;
+    FEntry = nullptr;
 }
 
 }  // namespace cairn

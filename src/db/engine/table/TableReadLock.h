@@ -20,6 +20,7 @@
 namespace cairn {
 
 class TDataTable;
+class TDataTableLocks;
 
 class TTableReadLock {
 public:
@@ -28,6 +29,9 @@ public:
     // lock keeps it out); Changed() tells whether another process changed
     // the table since it was last seen (its caches are dropped then).
     explicit TTableReadLock(TDataTable& Table);
+    // Only the lock-file entry's lock, for reading the headers beneath the
+    // table's own locking (10225); no change detection.
+    explicit TTableReadLock(TDataTableLocks& Entry);
     ~TTableReadLock();
     TTableReadLock(TTableReadLock&& Other) noexcept;
     TTableReadLock& operator=(TTableReadLock&& Other) noexcept;
@@ -42,6 +46,7 @@ public:
 
 private:
     TDataTable* FTable = nullptr;
+    TDataTableLocks* FEntry = nullptr;  // the lock-file entry alone
     std::uint32_t FGeneration = 0;
     bool FChanged = false;
 };

@@ -5,6 +5,7 @@
 #include "db/engine/session/DataDirectoryLocks.h"
 #include "db/engine/table/ChangeJournal.h"
 #include "db/engine/table/DataTable.h"
+#include "db/engine/table/TableWriteLock.h"
 
 namespace cairn {
 
@@ -65,35 +66,24 @@ void TDataTable::RecoverAtOpen()
     // A live writer's journal is hot too while it writes: the write lock
     // waits for it, and the look taken under the lock tells.
     TDataTableLocks* locks = FExclusive ? nullptr : &FDataDirectory.Locks().AddDataTable(FTableName);
-    const bool locked = locks != nullptr && locks->WriteLock(true);
-    try {
-        PlayBackJournal();
-    } catch (...) {
-        if (locked)
-            locks->WriteUnlock(true);
-        throw;
-    }
-    if (locked)
-        locks->WriteUnlock(true);
+    TTableWriteLock locked;
+    if (locks != nullptr)
+        locked = TTableWriteLock(*locks, true);
+    PlayBackJournal();
+    locked.Release();
 }
 
 bool TDataTable::RecoverJournal()
 {
     if (!FJournal || FJournal->Active() || !FJournal->Hot())
         return false;
-    const bool locked = FDataTableLocks != nullptr && FDataTableLocks->WriteLock(!FInTransaction);
-    bool played = false;
-    try {
-        played = PlayBackJournal();
-        if (played)
-            FreeBuffers(false, true, true);
-    } catch (...) {
-        if (locked)
-            FDataTableLocks->WriteUnlock(!FInTransaction);
-        throw;
-    }
-    if (locked)
-        FDataTableLocks->WriteUnlock(!FInTransaction);
+    TTableWriteLock locked;
+    if (FDataTableLocks != nullptr)
+        locked = TTableWriteLock(*FDataTableLocks, !FInTransaction);
+    const bool played = PlayBackJournal();
+    if (played)
+        FreeBuffers(false, true, true);
+    locked.Release();
     return played;
 }
 

@@ -37,5 +37,20 @@ TEST_F(CursorLockTest, TableLockKeepsOtherWritersOutUntilReleased)
     EXPECT_EQ(ErrorCodeOf([&] { mine->CheckExclusive(); }), CAIRN_NEEDEXCLACCESS);
 }
 
+// An insert ends an edit begun on another record: the edit's lock goes with
+// it, or the record would stay locked to others until the table closes.
+TEST_F(CursorLockTest, AnInsertEndsTheEditsRecordLock)
+{
+    CreateLogTable();
+    auto mine = OpenCursor(QuickFolder());
+    auto theirs = OpenCursor(QuickFolder());
+    Append(*mine, "a");
+    std::vector<std::uint8_t> row = Find(*mine, "a");
+    ASSERT_EQ(mine->GetCurrentRecord(row, true), 0);
+    Append(*mine, "b");
+    EXPECT_NO_THROW(theirs->LockTable());
+    theirs->UnlockTable();
+}
+
 }  // namespace
 }  // namespace cairn::testing

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder, an engine whose disk files pass through a fault-injecting
-// file system, and sessions opened on the folder.
+// file system and whose waits go through a clock that counts them, and
+// sessions opened on the folder.
 
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/file/FileRegistry.h"
@@ -8,6 +9,7 @@
 #include "db/engine/session/DataDirectoryLocks.h"
 #include "db/engine/session/DataSession.h"
 #include "db/engine/file/FileTestSupport.h"
+#include "platform/Clock.h"
 #include "platform/files/FaultInjectingFileSystem.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +20,26 @@
 
 namespace cairn::testing {
 
+// The machine's clock, counting the sleeps taken on it.
+class TCountingClock final : public harrowmark::platform::Clock {
+public:
+    std::uint32_t TickCount() override { return harrowmark::platform::SystemClock().TickCount(); }
+    void Sleep(std::uint32_t Milliseconds) override
+    {
+        ++FSleeps;
+        harrowmark::platform::SystemClock().Sleep(Milliseconds);
+    }
+    std::uint64_t Sleeps() const { return FSleeps; }
+
+private:
+    std::uint64_t FSleeps = 0;
+};
+
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest()
     {
-        FEngine.Service<TFileRegistry>().SetFileSystem(FFaults);
+        FEngine.Service<TFileRegistry>().SetEnvironment({FFaults, FClock});
         FEngine.Initialize();
     }
 
@@ -54,6 +71,7 @@ protected:
 
     TTempFolder FFolder;
     harrowmark::platform::FaultInjectingFileSystem FFaults{harrowmark::platform::SystemFileSystem()};
+    TCountingClock FClock;
     TDataEngine FEngine;
 };
 

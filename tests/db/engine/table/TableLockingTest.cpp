@@ -3,7 +3,9 @@
 #include "TableFixture.h"
 
 #include "db/engine/session/DataTableLocks.h"
-#include "db/engine/table/TableReadLock.h"
+#include "db/engine/table/LockHandles.h"
+
+#include <optional>
 
 namespace cairn::testing {
 namespace {
@@ -42,8 +44,11 @@ TEST_F(TableLockingTest, RecordLockErrors)
     EXPECT_EQ(ErrorCodeOf([&] { table.UnlockRecord(6); }), CAIRN_UNLOCKFAILED);
     EXPECT_EQ(ErrorCodeOf([&] { table.UnlockRecord(0); }), CAIRN_UNLOCKFAILED);
     EXPECT_EQ(ErrorCodeOf([&] { table.LockTable(); }), CAIRN_LOCKED);
-    // The other session waits out its retries on the same record.
+    // The other session waits out its retries on the same record, each on
+    // the engine's clock.
+    const std::uint64_t slept = FClock.Sleeps();
     EXPECT_EQ(ErrorCodeOf([&] { FSecond->LockRecord(5); }), CAIRN_RECLOCKFAILED);
+    EXPECT_EQ(FClock.Sleeps() - slept, 2u);
     EXPECT_EQ(ErrorCodeOf([&] { FSecond->CheckForRecordLock(5); }), CAIRN_RECLOCKFAILED);
     EXPECT_FALSE(FSecond->LockRecord(6));
     table.UnlockRecord(5);
@@ -91,6 +96,33 @@ TEST_F(TableLockingTest, AReadLockHandleReleasesOnlyTheLockItTook)
         EXPECT_EQ(ErrorCodeOf([&] { FSecond->WriteLockTable(); }), CAIRN_WRITELOCK);
     }
     EXPECT_FALSE(locks.Has(lsReadLocked));
+    EXPECT_NO_THROW(FSecond->WriteLockTable());
+    FSecond->WriteUnlockTable();
+}
+
+TEST_F(TableLockingTest, WriteAndRecordLockHandlesReleaseOnlyWhatTheyTook)
+{
+    TDataTableLocks& locks = *FFirst->DataTableLocks();
+    {
+        TTableWriteLock outer(*FFirst);
+        EXPECT_TRUE(outer.Owns());
+        TTableWriteLock nested(*FFirst);
+        EXPECT_FALSE(nested.Owns());
+        nested.Release();
+        EXPECT_TRUE(locks.Has(lsWriteLocked));
+        TTableWriteLock moved(std::move(outer));
+        EXPECT_FALSE(outer.Owns());
+        EXPECT_TRUE(moved.Owns());
+        TRecordLock record(*FFirst, 4);
+        TRecordLock movedRecord = std::move(record);
+        EXPECT_EQ(record.Number(), 0);
+        EXPECT_EQ(movedRecord.Number(), 4);
+        EXPECT_TRUE(FFirst->RecordIsLocked(4));
+    }
+    EXPECT_FALSE(locks.Has(lsWriteLocked));
+    EXPECT_FALSE(FFirst->RecordIsLocked(4));
+    EXPECT_NO_THROW(FSecond->LockRecord(4));
+    FSecond->UnlockRecord(4);
     EXPECT_NO_THROW(FSecond->WriteLockTable());
     FSecond->WriteUnlockTable();
 }
@@ -166,7 +198,7 @@ TEST_F(TableLockingTest, ClosingReleasesEveryLock)
 
 TEST_F(TableLockingTest, TransactionsHoldBackWritesAndUnlocks)
 {
-    FFirst->StartTransaction();
+    std::optional<TTableTransaction> transaction(std::in_place, *FFirst);
     FFirst->WriteLockTable();
     FFirst->LockRecord(2);
     FFirst->UnlockRecord(2);
@@ -179,19 +211,19 @@ TEST_F(TableLockingTest, TransactionsHoldBackWritesAndUnlocks)
     EXPECT_EQ(FSecond->DataFile().RecordCount(), 0);
     FSecond->ReadUnlockTable();
     EXPECT_EQ(ErrorCodeOf([&] { FSecond->LockRecord(2); }), CAIRN_RECLOCKFAILED);
-    FFirst->RollbackTransaction();
+    transaction.reset();  // a transaction whose handle goes uncommitted is rolled back
     EXPECT_EQ(FFirst->DataFile().RecordCount(), 0);
     EXPECT_FALSE(FSecond->LockRecord(2));
     FSecond->UnlockRecord(2);
     FSecond->ReadUnlockTable();  // taken by the record lock
 
-    FFirst->StartTransaction();
+    transaction.emplace(*FFirst);
     FFirst->WriteLockTable();
     FFirst->LockRecord(3);
     FFirst->DataFile().IncRecordCount();
     FFirst->UpdateHeaderStamps(true, false, false);
     FFirst->UnlockRecord(3);
-    FFirst->CommitTransaction(false, true);
+    transaction->Commit(false, true);
     FFirst->WriteUnlockTable();
     EXPECT_TRUE(FSecond->ReadLockTable());
     EXPECT_EQ(FSecond->DataFile().RecordCount(), 1);

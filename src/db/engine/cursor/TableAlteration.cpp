@@ -1,9 +1,11 @@
-// TDataCursor: restructuring a table. What changed decides the work: a new
+// TTableAlteration: restructuring a table. What changed decides the work: a new
 // layout of the records (or new settings of the files) rebuilds the whole
 // table through a temporary one (TableRebuild.cpp); new index definitions
 // rebuild only the index file (IndexRebuild.cpp); names, descriptions and
 // header settings alone are rewritten in place.
 #include "db/engine/core/DataEngine.h"
+#include "db/engine/cursor/TableAlteration.h"
+
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/cursor/IndexRebuild.h"
 #include "db/engine/cursor/TableRebuild.h"
@@ -40,10 +42,10 @@ bool SameIndexTree(const TIndexDefinition& A, const TIndexDefinition& B)
 // The records must be written anew when their layout or the files' settings
 // change; else the index file when any index definition changes (a new
 // name too: it lives in the index file); else only the headers.
-TAlterKind TDataCursor::KindOfChange(const TTableStructure& Structure)
+TAlterKind TTableAlteration::KindOfChange(const TTableStructure& Structure)
 {
-    TDataFile& data = FDataTable->DataFile();
-    TIndexFile& index = FDataTable->IndexFile();
+    TDataFile& data = FCursor.FDataTable->DataFile();
+    TIndexFile& index = FCursor.FDataTable->IndexFile();
     if (Structure.Encrypted != data.Encrypted() || (Structure.Encrypted && Structure.Password != data.Password()) ||
         Structure.IndexPageSize != data.IndexPageSize() || Structure.BlobBlockSize != data.BlobBlockSize() ||
         Structure.LocaleID != data.LocaleID())
@@ -63,14 +65,14 @@ TAlterKind TDataCursor::KindOfChange(const TTableStructure& Structure)
     return TAlterKind::HeaderOnly;
 }
 
-std::int32_t TDataCursor::LargestAutoIncValue()
+std::int32_t TTableAlteration::LargestAutoIncValue()
 {
     std::int32_t largest = 0;
-    ForEachRecord([&](std::span<const std::uint8_t> Record) {
-        for (const TFieldDefinition& field : FFieldDefinitions) {
+    FCursor.ForEachRecord([&](std::span<const std::uint8_t> Record) {
+        for (const TFieldDefinition& field : FCursor.FFieldDefinitions) {
             std::uint8_t value[4];
             if (field.DataType == TypeInteger && field.SubType == SubTypeAutoInc &&
-                !FRecordFormat->GetField(field.FieldNum, Record, value))
+                !FCursor.FRecordFormat->GetField(field.FieldNum, Record, value))
                 largest = std::max(largest, static_cast<std::int32_t>(value[0] | value[1] << 8 | value[2] << 16 |
                                                                       static_cast<std::uint32_t>(value[3]) << 24));
         }
@@ -79,14 +81,14 @@ std::int32_t TDataCursor::LargestAutoIncValue()
     return largest;
 }
 
-void TDataCursor::UpdateHeaderOnly(const TTableStructure& Structure)
+void TTableAlteration::UpdateHeaderOnly(const TTableStructure& Structure)
 {
-    TDataFile& data = FDataTable->DataFile();
+    TDataFile& data = FCursor.FDataTable->DataFile();
     for (std::size_t i = 0; i < Structure.Fields.size(); ++i)
         data.UpdateFieldDefinitionByPos(static_cast<std::int32_t>(i + 1), Structure.Fields[i]);
     std::int32_t lastAutoInc = Structure.LastAutoInc;
     // A lowered counter would hand out values the table already holds.
-    if (lastAutoInc < data.GetLastAutoIncID() && FHasAutoIncFields)
+    if (lastAutoInc < data.GetLastAutoIncID() && FCursor.FHasAutoIncFields)
         lastAutoInc = std::max(lastAutoInc, LargestAutoIncValue());
     data.UpdateHeader(Structure.LocaleID, Structure.UserMajorVersion, lastAutoInc, Structure.BlobBlockSize,
                       Structure.IndexPageSize, Structure.Description, data.Header().Digest, data.Encrypted(),
@@ -94,56 +96,39 @@ void TDataCursor::UpdateHeaderOnly(const TTableStructure& Structure)
     data.UpdateHeaderStamp();
     data.WriteFieldDefinitions();
     data.WriteHeader(true);
-    FDataTable->FlushBuffers(false, true, true, FDataTable->BlobFile() != nullptr, true);
+    FCursor.FDataTable->FlushBuffers(false, true, true, FCursor.FDataTable->BlobFile() != nullptr, true);
 }
 
-TRestructureOutcome TDataCursor::AlterTable(TTableStructure Structure, bool NoBackup)
+TRestructureOutcome TTableAlteration::Run(TTableStructure Structure, bool NoBackup)
 {
-    CheckNotOpen();
-    CheckWholeTableAccess();
-    ValidateTableStructure(FDataDirectory.DataEngine(), ProperTableName(), Structure);
-    OpenCursor();
+    FCursor.CheckNotOpen();
+    FCursor.CheckWholeTableAccess();
+    ValidateTableStructure(FCursor.FDataDirectory.DataEngine(), FCursor.ProperTableName(), Structure);
+    FCursor.OpenCursor();
     TAlterKind kind = TAlterKind::HeaderOnly;
     try {
-        if (Structure.LastAutoInc == -1) Structure.LastAutoInc = FDataTable->DataFile().GetLastAutoIncID();
+        if (Structure.LastAutoInc == -1) Structure.LastAutoInc = FCursor.FDataTable->DataFile().GetLastAutoIncID();
         kind = KindOfChange(Structure);
         if (kind == TAlterKind::HeaderOnly) UpdateHeaderOnly(Structure);
     } catch (...) {
         try {
-            CloseCursor();
+            FCursor.CloseCursor();
         } catch (...) {
             // The first error is the one to report.
         }
         throw;
     }
     switch (kind) {
-    case TAlterKind::HeaderOnly: CloseCursor(); return {};
-    case TAlterKind::IndexRebuild: return TIndexRebuild(*this, std::move(Structure), NoBackup).Run();
-    case TAlterKind::FullRebuild: return TTableRebuild(*this, std::move(Structure), NoBackup).Run();
+    case TAlterKind::HeaderOnly: FCursor.CloseCursor(); return {};
+    case TAlterKind::IndexRebuild: return TIndexRebuild(FCursor, std::move(Structure), NoBackup).Run();
+    case TAlterKind::FullRebuild: return TTableRebuild(FCursor, std::move(Structure), NoBackup).Run();
     }
     return {};
 }
 
-}  // namespace cairn
-
-namespace cairn {
-
-void TDataCursor::ForEachRecord(const std::function<bool(std::span<const std::uint8_t> Record)>& Action)
+TRestructureOutcome TDataCursor::AlterTable(TTableStructure Structure, bool NoBackup)
 {
-    TDataFile& data = FDataTable->DataFile();
-    std::vector<std::uint8_t> record(FRecordSize);
-    const std::int32_t slots = data.IOBlocksUsed();
-    for (std::int32_t number = 1; number <= slots; ++number) {
-        TBufferRef slot;
-        // Restarts are asked for only after changes by others; an exclusive
-        // table has none.
-        while (!data.ReadRecordSlot(this, number, TBufferedFile::DirectionForward, slot)) {
-        }
-        if (slot.As<TRecord>().Status() != RecordActive) continue;
-        slot->CopyToBuffer(record);
-        slot.Release();
-        if (!Action(record)) return;
-    }
+    return TTableAlteration(*this).Run(std::move(Structure), NoBackup);
 }
 
 }  // namespace cairn

@@ -1,5 +1,7 @@
-// TDataCursor: writing every record of the table into a delimited text file.
+// TTableExport: writing every record of the table into a delimited text file.
 #include "db/engine/core/DataEngine.h"
+#include "db/engine/cursor/TableExport.h"
+
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/cursor/ExportFile.h"
 #include "db/engine/cursor/ExportValueText.h"
@@ -75,22 +77,27 @@ private:
 
 }  // namespace
 
-std::vector<TFieldDefinition> TDataCursor::ExportFields(const TExportSettings& Settings) const
+std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
 {
-    if (!Settings.Columns)
-        return FFieldDefinitions;
+    return TTableExport(*this, Settings).Run();
+}
+
+std::vector<TFieldDefinition> TTableExport::Fields() const
+{
+    if (!FSettings.Columns)
+        return FCursor.FieldDefinitions();
     std::vector<TFieldDefinition> fields;
-    for (const std::string& name : *Settings.Columns)
-        fields.push_back(GetFieldDefinitionByName(name));
+    for (const std::string& name : *FSettings.Columns)
+        fields.push_back(FCursor.GetFieldDefinitionByName(name));
     return fields;
 }
 
-void TDataCursor::CheckExportTarget(const std::string& FileName) const
+void TTableExport::CheckTarget(const std::string& FileName) const
 {
-    if (FDataDirectory.InMemory())
+    if (FCursor.FDataDirectory.InMemory())
         return;
-    const TDataEngine& engine = FDataDirectory.DataEngine();
-    platform::FileSystem& files = FDataDirectory.DataEngine().Service<TFileRegistry>().FileSystem();
+    const TDataEngine& engine = FCursor.FDataDirectory.DataEngine();
+    platform::FileSystem& files = FCursor.FDataDirectory.DataEngine().Service<TFileRegistry>().FileSystem();
     const std::vector<const std::string*> extensions = {
         &engine.FDataExtension,       &engine.FIndexExtension,       &engine.FBlobExtension,
         &engine.FDataBackupExtension, &engine.FIndexBackupExtension, &engine.FBlobBackupExtension,
@@ -105,7 +112,7 @@ void TDataCursor::CheckExportTarget(const std::string& FileName) const
         files.Stat(Path, info);
         return info;
     };
-    const std::string& folder = FDataDirectory.Directory();
+    const std::string& folder = FCursor.FDataDirectory.Directory();
     const auto [parent, name] = SplitPath(FileName);
     // A name of a table's file in the folder, reached by any spelling of the
     // folder, whether the file is there yet or not.
@@ -123,53 +130,53 @@ void TDataCursor::CheckExportTarget(const std::string& FileName) const
     if (refused) {
         TErrorNames names;
         names.TableName = FileName;
-        FDataDirectory.DataEngine().RaiseError(CAIRN_OSEACCES, names);
+        FCursor.FDataDirectory.DataEngine().RaiseError(CAIRN_OSEACCES, names);
     }
 }
 
-void TDataCursor::CheckExportForm(const TExportSettings& Settings) const
+void TTableExport::CheckForm() const
 {
     // Either would make fields that no reader can tell apart.
-    const char delimiter = Settings.Delimiter;
+    const char delimiter = FSettings.Delimiter;
     if (delimiter == '"' || delimiter == '\r' || delimiter == '\n')
-        CheckError(CAIRN_EXPORTERROR, "The delimiter cannot be a double quote or a line break");
-    if (Settings.DecSeparator == delimiter)
-        CheckError(CAIRN_EXPORTERROR, std::string("The decimal separator '") + delimiter + "' is the delimiter too");
+        FCursor.CheckError(CAIRN_EXPORTERROR, "The delimiter cannot be a double quote or a line break");
+    if (FSettings.DecSeparator == delimiter)
+        FCursor.CheckError(CAIRN_EXPORTERROR, std::string("The decimal separator '") + delimiter + "' is the delimiter too");
 }
 
-std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
+std::uint32_t TTableExport::Run()
 {
-    if (!FIsOpen)
-        CheckError(CAIRN_OSEBADF);
-    const std::vector<TFieldDefinition> fields = ExportFields(Settings);
+    if (!FCursor.IsOpen())
+        FCursor.CheckError(CAIRN_OSEBADF);
+    const std::vector<TFieldDefinition> fields = Fields();
     if (fields.empty())
-        CheckError(CAIRN_EXPORTERROR, "No fields specified for export data");
-    CheckExportForm(Settings);
-    const auto& streams = FDataDirectory.DataSession().FExportStreams;
-    TDataSession::TExportWriter stream = streams ? streams(Settings.FileName) : nullptr;
+        FCursor.CheckError(CAIRN_EXPORTERROR, "No fields specified for export data");
+    CheckForm();
+    const auto& streams = FCursor.FDataDirectory.DataSession().FExportStreams;
+    TDataSession::TExportWriter stream = streams ? streams(FSettings.FileName) : nullptr;
     if (!stream)
-        CheckExportTarget(Settings.FileName);
+        CheckTarget(FSettings.FileName);
 
-    TExportValueText values(Settings);
+    TExportValueText values(FSettings);
     std::size_t maxPiece = 0;
     for (const TFieldDefinition& field : fields)
         maxPiece = std::max({maxPiece, 2 * field.FieldName.size() + 2, values.MaxLength(field)});
     TExportFile file = stream ? TExportFile(std::move(stream), maxPiece + 2)
-                              : TExportFile(FDataDirectory.DataEngine(), Settings.FileName, maxPiece + 2);
+                              : TExportFile(FCursor.FDataDirectory.DataEngine(), FSettings.FileName, maxPiece + 2);
     // The count as it is now, for the progress.
-    SetToBegin();
-    TExportProgress progress(Settings.OnProgress, FDataDirectory.DataSession().FProgress, RecordCount());
+    FCursor.SetToBegin();
+    TExportProgress progress(FSettings.OnProgress, FCursor.FDataDirectory.DataSession().FProgress, FCursor.RecordCount());
     const auto writeLine = [&](std::span<const std::uint8_t> Record) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             char* const start = file.Tail();
             char* end = start;
             if (Record.empty())
                 end = QuoteWhereNeeded(start, std::copy(fields[i].FieldName.begin(), fields[i].FieldName.end(), end),
-                                       Settings.Delimiter);
+                                       FSettings.Delimiter);
             else if (!values.Append(fields[i], Record, end))
-                RaiseExportValueError(fields[i]);
+                RaiseValueError(fields[i]);
             if (i + 1 < fields.size()) {
-                *end++ = Settings.Delimiter;
+                *end++ = FSettings.Delimiter;
             } else {
                 *end++ = '\r';
                 *end++ = '\n';
@@ -177,19 +184,19 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
             file.Commit(static_cast<std::size_t>(end - start));
         }
     };
-    if (Settings.Headers) {
+    if (FSettings.Headers) {
         writeLine({});
         progress.Line(0);
     }
     std::uint32_t lineCounter = 1;
-    TExportBatch batch;
+    TBatch batch;
     // The lines are made with the lock given back, so writers get it between batches.
     const auto pass = [&] {
         batch.After.clear();
         for (bool more = true; more;) {
-            more = ReadExportBatch(batch);
+            more = ReadBatch(batch);
             for (std::size_t i = 0; i < batch.Count; ++i) {
-                writeLine({batch.Images.data() + i * FRecordSize, FRecordSize});
+                writeLine({batch.Images.data() + i * FCursor.RecordSize(), FCursor.RecordSize()});
                 progress.Line(lineCounter++);
             }
         }
@@ -200,7 +207,7 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
         batch.Changed = false;
         pass();
         if (batch.Changed) {
-            const TReadLockScope whole(*this);
+            const TDataCursor::TReadLockScope whole(FCursor);
             pass();
         }
     }
@@ -208,19 +215,19 @@ std::uint32_t TDataCursor::ExportTable(const TExportSettings& Settings)
     progress.Done();
     // The batches took in other processes' changes without moving the
     // cursor: it starts again from the table as it is now.
-    FLeaf.Clear();
-    SetToBegin();
+    FCursor.FPosition.FLeaf.Clear();
+    FCursor.SetToBegin();
     return lineCounter - 1;
 }
 
-void TDataCursor::RaiseExportValueError(const TFieldDefinition& Field) const
+void TTableExport::RaiseValueError(const TFieldDefinition& Field) const
 {
     TErrorNames names;
-    names.TableName = ProperTableName();
-    names.DatabaseName = FDataDirectory.DatabaseName();
+    names.TableName = FCursor.ProperTableName();
+    names.DatabaseName = FCursor.FDataDirectory.DatabaseName();
     names.FieldName = Field.FieldName;
     names.Message = "Error exporting data value";
-    FDataDirectory.DataEngine().RaiseError(CAIRN_EXPORTERROR, names);
+    FCursor.FDataDirectory.DataEngine().RaiseError(CAIRN_EXPORTERROR, names);
 }
 
 }  // namespace cairn

@@ -1,4 +1,4 @@
-// TDataCursor: an export's records read in batches down the active index,
+// TTableExport: an export's records read in batches down the active index,
 // each batch under one table read lock, so that writers of other processes
 // go on between two batches instead of waiting for the whole export.
 //
@@ -15,6 +15,8 @@
 // file, each row that was there at the start and was passed over, and should
 // the table change again during that pass, a last pass does the same under
 // one read lock.
+#include "db/engine/cursor/TableExport.h"
+
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/data/SlotRuns.h"
@@ -25,24 +27,24 @@
 
 namespace cairn {
 
-bool TDataCursor::ReadExportBatch(TExportBatch& Batch)
+bool TTableExport::ReadBatch(TBatch& Batch)
 {
     Batch.Images.clear();
     Batch.Count = 0;
-    const TReadLockScope scope(*this);
-    Batch.Changed = ReadLockTable() || Batch.Changed;
-    TDataFile& data = FDataTable->DataFile();
+    const TDataCursor::TReadLockScope scope(FCursor);
+    Batch.Changed = FCursor.ReadLockTable() || Batch.Changed;
+    TDataFile& data = FCursor.FDataTable->DataFile();
     if (!Batch.Started) {
         Batch.Started = true;
         Batch.LastRecordIDAtStart = data.GetLastRecordID();
-        Batch.KeysCanMove = ExportKeysCanMove();
+        Batch.KeysCanMove = KeysCanMove();
     }
-    TIndexTree tree = ActiveTree();
+    TIndexTree tree = FCursor.ActiveTree();
     const std::uint16_t keySize = tree.Format().KeySize;
     std::uint32_t position = Batch.After.empty() ? 0 : tree.KeyPosition(Batch.After.data());
-    TSlotRuns slots(data, this);
+    TSlotRuns slots(data, &FCursor);
     TTreeLeaf leaf;
-    while (Batch.Count < ExportBatchRecords) {
+    while (Batch.Count < BatchRecords) {
         if (!leaf.Holds(position) && !tree.LeafAt(position, leaf))
             return false;
         const std::uint8_t* key = leaf.Key(position);
@@ -59,16 +61,16 @@ bool TDataCursor::ReadExportBatch(TExportBatch& Batch)
                 continue;
             Batch.Written.Set(id);
         }
-        Batch.Images.insert(Batch.Images.end(), image.begin(), image.begin() + std::min<std::size_t>(image.size(), FRecordSize));
-        Batch.Images.resize((Batch.Count + 1) * FRecordSize);
+        Batch.Images.insert(Batch.Images.end(), image.begin(), image.begin() + std::min<std::size_t>(image.size(), FCursor.RecordSize()));
+        Batch.Images.resize((Batch.Count + 1) * FCursor.RecordSize());
         ++Batch.Count;
     }
     return true;
 }
 
-bool TDataCursor::ExportKeysCanMove() const
+bool TTableExport::KeysCanMove() const
 {
-    const TIndexDefinition& index = FDataTable->IndexFile().GetIndexDefinition(FIndexPos);
+    const TIndexDefinition& index = FCursor.FDataTable->IndexFile().GetIndexDefinition(FCursor.FIndexPos);
     return std::any_of(index.KeyFields.begin(), index.KeyFields.begin() + index.KeyFieldCount,
                        [](std::uint16_t Field) { return Field != RecordIDFieldNum; });
 }

@@ -1,5 +1,8 @@
-// TDataCursor: creating and emptying whole tables.
+// TTableCreation: creating whole tables; the cursor's emptying of one, and
+// the checks both run.
 #include "db/engine/core/DataEngine.h"
+#include "db/engine/cursor/TableCreation.h"
+
 #include "db/engine/cursor/DataCursor.h"
 
 namespace cairn {
@@ -39,21 +42,26 @@ void TDataCursor::CheckWholeTableAccess() const
 
 void TDataCursor::CreateTable(TTableStructure& Structure, bool Overwrite)
 {
-    CheckNotOpen();
-    CheckWholeTableAccess();
-    ValidateTableStructure(FDataDirectory.DataEngine(), ProperTableName(), Structure);
-    if (!Overwrite && FDataDirectory.DataTableExists(FTableName, false, false))
-        CheckError(CAIRN_TABLEEXISTS);
-    CreateTableFiles(Structure, false);
+    TTableCreation(*this).Create(Structure, Overwrite);
 }
 
-void TDataCursor::CreateTableFiles(const TTableStructure& Structure, bool CreateExclusive)
+void TTableCreation::Create(TTableStructure& Structure, bool Overwrite)
+{
+    FCursor.CheckNotOpen();
+    FCursor.CheckWholeTableAccess();
+    ValidateTableStructure(FCursor.FDataDirectory.DataEngine(), FCursor.ProperTableName(), Structure);
+    if (!Overwrite && FCursor.FDataDirectory.DataTableExists(FCursor.FTableName, false, false))
+        FCursor.CheckError(CAIRN_TABLEEXISTS);
+    CreateFiles(Structure, false);
+}
+
+void TTableCreation::CreateFiles(const TTableStructure& Structure, bool CreateExclusive)
 {
     TTableDefinition definition = DefinitionOf(Structure);
     definition.CreateExclusive = CreateExclusive;
-    TDataTable& table = CreateDataTable(FDataDirectory, FTableName, false, definition);
+    TDataTable& table = CreateDataTable(FCursor.FDataDirectory, FCursor.FTableName, false, definition);
     // Created tables are flushed on close; the cursor stays closed.
-    CloseDataTable(FDataDirectory, table, false);
+    CloseDataTable(FCursor.FDataDirectory, table, false);
 }
 
 void TDataCursor::EmptyTable()
