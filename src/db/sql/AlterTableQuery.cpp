@@ -3,11 +3,13 @@
 #include "db/sql/DataQuery.h"
 
 #include "db/engine/data/DataTypes.h"
-#include "db/engine/data/Latin1Text.h"
+#include "platform/Latin1Text.h"
 
 #include <algorithm>
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 namespace {
 

@@ -2,14 +2,17 @@
 #include "db/sql/ExpressionCompiler.h"
 
 #include "db/engine/data/DataTypes.h"
-#include "db/engine/data/Latin1Text.h"
 #include "db/engine/data/LiteralText.h"
 #include "db/sql/FieldValue.h"
 #include "db/sql/LikePattern.h"
+#include "platform/Latin1Text.h"
 
 #include <cmath>
 
 namespace cairn {
+
+using harrowmark::platform::UpperText;
+using harrowmark::platform::SameTextNoCase;
 
 namespace {
 

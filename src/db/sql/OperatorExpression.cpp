@@ -2,9 +2,11 @@
 // expressions.
 #include "db/sql/ExpressionParser.h"
 
-#include "db/engine/data/Latin1Text.h"
+#include "platform/Latin1Text.h"
 
 namespace cairn {
+
+using harrowmark::platform::UpperText;
 
 namespace {
 

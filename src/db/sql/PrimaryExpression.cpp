@@ -3,13 +3,16 @@
 #include "db/sql/ExpressionParser.h"
 
 #include "db/engine/data/DataTypes.h"
-#include "db/engine/data/Latin1Text.h"
 #include "db/sql/FunctionNames.h"
+#include "platform/Latin1Text.h"
 
 #include <charconv>
 #include <limits>
 
 namespace cairn {
+
+using harrowmark::platform::UpperText;
+using harrowmark::platform::TrimBlanks;
 
 namespace {
 

@@ -5,14 +5,18 @@
 
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/DateTimeCodec.h"
-#include "db/engine/data/Latin1Text.h"
 #include "db/engine/data/LiteralText.h"
 #include "db/sql/FieldValue.h"
+#include "platform/Latin1Text.h"
 
 #include <cmath>
 #include <functional>
 
 namespace cairn {
+
+using harrowmark::platform::UpperText;
+using harrowmark::platform::LowerText;
+using harrowmark::platform::TrimBlanks;
 
 namespace {
 
