@@ -72,6 +72,8 @@ function(harrowmark_test)
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  # The shared fixtures come from harrowmark_test_support, never compiled twice.
+  list(FILTER ARG_SOURCES EXCLUDE REGEX "/tests/(db/engine/file/FileTestSupport|icmp/NetNamespace)\\.cpp$")
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
