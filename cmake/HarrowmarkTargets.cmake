@@ -54,7 +54,9 @@ endfunction()
 # harrowmark_library(NAME <target> [DEPS <targets...>])
 # Builds the .cpp files below the calling directory (see harrowmark_own_sources)
 # into a static library whose include root is src/, so headers are included as
-# "icmp/NetIcmpClient.h".
+# "icmp/NetIcmpClient.h". Every header includes the others by such paths, so the
+# root cannot be narrowed to a layer's chief header; scripts/check-includes.sh
+# (run by scripts/test.sh) keeps the layers to their chief headers instead.
 function(harrowmark_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
   harrowmark_own_sources(sources)

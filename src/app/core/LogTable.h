@@ -4,7 +4,7 @@
 // TLogTable; until a table is open, rows are refused the way a closed table
 // refuses them.
 
-#include "db/components/ComponentErrors.h"
+#include "db/components/cairntb.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "app/core/TcpProbeClient.h"
 
 #include "app/core/TcpTarget.h"
-#include "icmp/NetAntiFreeze.h"
-#include "platform/net/TcpConnect.h"
+#include "icmp/Icmp.h"
+#include "platform/net/Net.h"
 
 namespace harrowmark::app {
 namespace {

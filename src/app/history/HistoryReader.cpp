@@ -1,8 +1,7 @@
 #include "app/history/HistoryReader.h"
 
-#include "db/components/CairnTable.h"
-#include "db/components/Field.h"
-#include "db/engine/data/ByteCoding.h"
+#include "db/components/cairntb.h"
+#include "db/engine/cairneng.h"
 
 #include <algorithm>
 

@@ -4,9 +4,8 @@
 #include "app/core/LogTableFolder.h"
 #include "app/core/RouteLog.h"
 #include "app/core/PathTable.h"
-#include "icmp/PathProber.h"
-#include "icmp/ReverseNames.h"
-#include "platform/Terminal.h"
+#include "icmp/Icmp.h"
+#include "platform/Platform.h"
 
 #include <csignal>
 #include <deque>

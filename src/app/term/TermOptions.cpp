@@ -2,7 +2,7 @@
 
 #include "app/core/TcpTarget.h"
 #include "app/history/HistoryTime.h"
-#include "platform/net/HttpListener.h"
+#include "platform/net/Net.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "db/components/CairnSession.h"
 #include "db/components/ComponentErrors.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

@@ -3,7 +3,7 @@
 #include "db/components/CairnDatabase.h"
 #include "db/components/CairnEngine.h"
 #include "db/components/ComponentErrors.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 

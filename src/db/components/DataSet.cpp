@@ -1,7 +1,7 @@
 #include "db/components/DataSet.h"
 
 #include "db/components/ComponentErrors.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

@@ -2,9 +2,8 @@
 
 #include "db/components/ComponentErrors.h"
 #include "db/components/DataSet.h"
-#include "db/engine/data/ByteCoding.h"
-#include "db/engine/data/DateTimeCodec.h"
-#include "platform/Latin1Text.h"
+#include "db/engine/cairneng.h"
+#include "platform/Platform.h"
 
 #include <charconv>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // executing.
 #include "db/sql/DataQuery.h"
 
-#include "db/engine/data/DataTypes.h"
-#include "platform/Latin1Text.h"
+#include "db/engine/cairneng.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 

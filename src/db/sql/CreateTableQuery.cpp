@@ -2,9 +2,8 @@
 // that ALTER TABLE builds the same way.
 #include "db/sql/DataQuery.h"
 
-#include "db/engine/data/DataErrors.h"
-#include "db/engine/data/DataTypes.h"
-#include "platform/Latin1Text.h"
+#include "db/engine/cairneng.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

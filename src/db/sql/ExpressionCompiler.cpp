@@ -1,11 +1,10 @@
 // Compiling column references, constants and operators.
 #include "db/sql/ExpressionCompiler.h"
 
-#include "db/engine/data/DataTypes.h"
-#include "db/engine/data/LiteralText.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/FieldValue.h"
 #include "db/sql/LikePattern.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 #include <cmath>
 

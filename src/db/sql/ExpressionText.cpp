@@ -1,6 +1,6 @@
 #include "db/sql/ExpressionText.h"
 
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

@@ -2,7 +2,7 @@
 // expressions.
 #include "db/sql/ExpressionParser.h"
 
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

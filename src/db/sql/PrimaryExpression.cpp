@@ -2,9 +2,9 @@
 // parenthesised expressions.
 #include "db/sql/ExpressionParser.h"
 
-#include "db/engine/data/DataTypes.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/FunctionNames.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 #include <charconv>
 #include <limits>

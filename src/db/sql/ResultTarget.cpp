@@ -1,9 +1,7 @@
 #include "db/sql/ResultTarget.h"
 
-#include "db/engine/core/DataEngine.h"
-#include "db/engine/session/DataSession.h"
-#include "db/engine/table/DataTable.h"
-#include "platform/Latin1Text.h"
+#include "db/engine/cairneng.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 

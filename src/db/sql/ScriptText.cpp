@@ -1,7 +1,7 @@
 #include "db/sql/ScriptText.h"
 
 #include "db/sql/ScriptSplitter.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,14 +1,12 @@
 #include "db/sql/SelectRun.h"
 
-#include "db/engine/cursor/DataCursor.h"
-#include "db/engine/data/DataTypes.h"
-#include "db/engine/table/DataTable.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/ExpressionText.h"
 #include "db/sql/FieldValue.h"
 #include "db/sql/GroupTable.h"
 #include "db/sql/RowSorter.h"
 #include "db/sql/TableRows.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 #include <unordered_set>
 

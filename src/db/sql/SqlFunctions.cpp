@@ -3,11 +3,9 @@
 // does not evaluate are refused at their position.
 #include "db/sql/ExpressionCompiler.h"
 
-#include "db/engine/data/DataTypes.h"
-#include "db/engine/data/DateTimeCodec.h"
-#include "db/engine/data/LiteralText.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/FieldValue.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "db/engine/core/Locale.h"
 
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "db/engine/cursor/TableRebuild.h"
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/RecordLayout.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 

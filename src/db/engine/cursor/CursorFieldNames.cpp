@@ -2,7 +2,7 @@
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/cursor/DataCursor.h"
 #include "db/engine/session/DataDirectory.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

@@ -9,7 +9,7 @@
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/FieldLiterals.h"
 #include "db/engine/data/FieldValidation.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

@@ -6,7 +6,7 @@
 #include "db/engine/data/DataFile.h"
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/RecordLayout.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

@@ -6,7 +6,7 @@
 #include "db/engine/data/DataHeader.h"
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/LiteralText.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

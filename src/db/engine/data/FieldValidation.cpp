@@ -3,7 +3,7 @@
 #include "db/engine/data/DataErrors.h"
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/FieldLiterals.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

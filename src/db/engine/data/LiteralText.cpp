@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

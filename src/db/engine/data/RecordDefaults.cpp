@@ -10,7 +10,7 @@
 #include "db/engine/data/FieldLiterals.h"
 #include "db/engine/data/LiteralText.h"
 #include "db/engine/data/RecordFormat.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

@@ -21,7 +21,7 @@
 // Thread safety: every member may be called from any thread.
 
 #include "db/engine/core/EngineService.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/Files.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #include "db/engine/session/TableNames.h"
 
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
