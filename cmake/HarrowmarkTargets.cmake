@@ -54,7 +54,9 @@ endfunction()
 # harrowmark_library(NAME <target> [DEPS <targets...>])
 # Builds the .cpp files below the calling directory (see harrowmark_own_sources)
 # into a static library whose include root is src/, so headers are included as
-# "icmp/NetIcmpClient.h".
+# "icmp/NetIcmpClient.h". Every header includes the others by such paths, so the
+# root cannot be narrowed to a layer's chief header; scripts/check-includes.sh
+# (run by scripts/test.sh) keeps the layers to their chief headers instead.
 function(harrowmark_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
   harrowmark_own_sources(sources)
@@ -72,6 +74,8 @@ function(harrowmark_test)
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  # The shared fixtures come from harrowmark_test_support, never compiled twice.
+  list(FILTER ARG_SOURCES EXCLUDE REGEX "/tests/(db/engine/file/FileTestSupport|icmp/NetNamespace)\\.cpp$")
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)

@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+# The layers of src/ include one another only through their chief headers.
+scripts/check-includes.sh
+
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHARROWMARK_SANITIZE=ON
 cmake --build "$build" -j "$(nproc)"

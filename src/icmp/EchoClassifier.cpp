@@ -1,10 +1,9 @@
 #include "icmp/EchoClassifier.h"
 
 #include "icmp/IcmpMessages.h"
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 #include "icmp/NetIcmpException.h"
 #include "icmp/NetRawHeaders.h"
-#include "platform/Clock.h"
 
 #include <algorithm>
 #include <optional>

@@ -11,7 +11,7 @@
 
 #include "icmp/NetBytes.h"
 #include "icmp/ReplyStatus.h"
-#include "platform/net/SocketLayer.h"
+#include "platform/net/Net.h"
 
 #include <cstddef>
 #include <cstdint>

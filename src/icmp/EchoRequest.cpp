@@ -1,6 +1,6 @@
 #include "icmp/EchoRequest.h"
 
-#include "platform/Latin1Text.h"
+#include "platform/Platform.h"
 #include "icmp/NetRawHeaders.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "icmp/Checksum.h"
 #include "icmp/EchoClassifier.h"
 #include "icmp/EchoRequest.h"
-#include "platform/net/NetExceptions.h"
+#include "platform/net/Net.h"
 
 #include <algorithm>
 

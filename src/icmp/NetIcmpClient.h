@@ -35,7 +35,7 @@
 #include "icmp/NetIcmpException.h"
 #include "icmp/NetRawBase.h"
 #include "icmp/ReplyStatus.h"
-#include "platform/Clock.h"
+#include "platform/Platform.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // Errors of the echo client about what it received.
 
-#include "platform/net/NetExceptions.h"
+#include "platform/net/Net.h"
 
 namespace harrowmark::icmp {
 

@@ -1,7 +1,7 @@
 #include "icmp/NetSocketHandle.h"
 
 #include "icmp/NetAntiFreeze.h"
-#include "platform/net/NetExceptions.h"
+#include "platform/net/Net.h"
 
 #include <algorithm>
 

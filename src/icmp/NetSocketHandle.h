@@ -3,7 +3,7 @@
 // whether it is allocated, and its IP version. Owns the handle: the
 // destructor closes it. Not thread-safe.
 
-#include "platform/net/SocketLayer.h"
+#include "platform/net/Net.h"
 
 #include <cstdint>
 

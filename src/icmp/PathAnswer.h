@@ -7,7 +7,7 @@
 // is a stray: the identifier tells the two apart.
 
 #include "icmp/NetBytes.h"
-#include "platform/net/SocketLayer.h"
+#include "platform/net/Net.h"
 
 #include <cstdint>
 #include <optional>

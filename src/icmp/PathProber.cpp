@@ -3,7 +3,7 @@
 #include "icmp/Checksum.h"
 #include "icmp/EchoRequest.h"
 #include "icmp/PathAnswer.h"
-#include "platform/net/NetExceptions.h"
+#include "platform/net/Net.h"
 
 #include <algorithm>
 

@@ -21,7 +21,7 @@
 #include "icmp/NetBytes.h"
 #include "icmp/NetSocketHandle.h"
 #include "icmp/RouteTracker.h"
-#include "platform/Clock.h"
+#include "platform/Platform.h"
 
 #include <cstdint>
 #include <deque>

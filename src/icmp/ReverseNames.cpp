@@ -1,6 +1,6 @@
 #include "icmp/ReverseNames.h"
 
-#include "platform/net/ReverseLookup.h"
+#include "platform/net/Net.h"
 
 #include <condition_variable>
 #include <deque>

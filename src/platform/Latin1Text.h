@@ -1,7 +1,8 @@
 #pragma once
-// Conversion between the UTF-8 text of the program's interfaces and the 8-bit
-// ISO-8859-1 text (one byte per character) that the engine stores and the
-// echo client puts on the wire.
+// The 8-bit ISO-8859-1 text (one byte per character) that the engine stores
+// and the echo client puts on the wire: its conversion to and from the UTF-8
+// text of the program's interfaces, its case pairs, and the case-blind
+// comparison the engine uses for field names, character values and keywords.
 
 #include <cstdint>
 #include <functional>
@@ -28,5 +29,22 @@ struct TReplacedCharacter {
 // The same, telling of each replacement.
 std::string Utf8ToLatin1(std::string_view Utf8, char Replacement,
                          const std::function<void(const TReplacedCharacter&)>& Replaced);
+
+// The case pairs of ISO-8859-1 letters (a-z, U+00E0..U+00FE except U+00F7);
+// sharp s, y with diaeresis and micro sign have no partner in the set and stay.
+std::uint8_t Latin1Upper(std::uint8_t c);
+std::uint8_t Latin1Lower(std::uint8_t c);
+
+std::string UpperText(std::string_view text);
+std::string LowerText(std::string_view text);
+
+// Compares ignoring letter case.
+bool SameTextNoCase(std::string_view a, std::string_view b);
+
+// Removes characters with codes up to 32 at both ends.
+std::string_view TrimBlanks(std::string_view text);
+
+// Unsigned byte order: negative, zero or positive like memcmp.
+int CompareBytes(std::string_view a, std::string_view b);
 
 }  // namespace harrowmark::platform

@@ -88,7 +88,7 @@ TEST_F(LogDatabase, MissingFilesAskAndNoLeavesTheTableClosed)
     Tick(Reply(TReplyStatusTypes::rsEcho, 23));
     EXPECT_EQ(Window.WindowCaption, "Harrowmark : 192.0.2.7 (Echo 23ms)");
     EXPECT_EQ(Window.LogMemo.size(), 1u);
-    EXPECT_EQ(Window.ErrorMemo, std::vector<std::string>{ClosedTableText});
+    EXPECT_EQ(Window.ErrorMemo, std::vector<std::string>{cairn::SDataSetClosed});
 }
 
 // The question names the folder the table would be made in, the operator's

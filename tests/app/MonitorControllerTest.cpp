@@ -174,8 +174,8 @@ TEST_F(MonitorController, AFailingRowWriteIsReportedAndTheOutcomeStillCounts)
 
     EXPECT_EQ(Window.WindowCaption, "Harrowmark : 192.0.2.7 (TimeOut)");
     EXPECT_EQ(Window.LogMemo.size(), 2u);
-    EXPECT_EQ(Window.ErrorMemo, (std::vector<std::string>{ClosedTableText, ClosedTableText}));
-    EXPECT_EQ(Window.RibbonCaption, std::string("Harrowmark : 192.0.2.7 ") + ClosedTableText);
+    EXPECT_EQ(Window.ErrorMemo, (std::vector<std::string>{cairn::SDataSetClosed, cairn::SDataSetClosed}));
+    EXPECT_EQ(Window.RibbonCaption, std::string("Harrowmark : 192.0.2.7 ") + cairn::SDataSetClosed);
     EXPECT_EQ(Window.Graph, (std::vector<double>{23, 4000}));
     const std::pair<TLabel, const char*> Labels[] = {{TLabel::Sent, "2"},         {TLabel::Received, "1"},
                                                      {TLabel::Lost, "1"},         {TLabel::LostPercent, "50.00%"},
@@ -287,7 +287,7 @@ TEST_F(MonitorController, AnOpenLogTableGetsOneRowPerOutcome)
 
     Controller.SetLogTable(nullptr);
     Tick(Reply(TReplyStatusTypes::rsEcho, 23));
-    EXPECT_EQ(Window.ErrorMemo, std::vector<std::string>{ClosedTableText});
+    EXPECT_EQ(Window.ErrorMemo, std::vector<std::string>{cairn::SDataSetClosed});
 }
 
 TEST_F(MonitorController, UncheckedBoxesLeaveMemoGraphAndTableAlone)

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "db/engine/core/Latin1.h"
 #include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/DecimalCodec.h"
 #include "db/engine/data/LiteralText.h"
+#include "platform/Latin1Text.h"
 
 namespace cairn::inspect {
 

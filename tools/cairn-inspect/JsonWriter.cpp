@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "db/engine/core/Latin1.h"
+#include "platform/Latin1Text.h"
 
 namespace cairn::inspect {
+
+using harrowmark::platform::Latin1ToUtf8;
 
 void TJsonWriter::NewLine()
 {

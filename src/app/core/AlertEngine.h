@@ -17,7 +17,7 @@
 #include "app/core/AlertMeasure.h"
 #include "app/core/AlertRule.h"
 #include "app/core/WindowStatistics.h"
-#include "platform/Clock.h"
+#include "platform/Platform.h"
 
 #include <optional>
 #include <vector>

@@ -5,7 +5,7 @@
 // query's identifier is the answer, whatever its result code: the server
 // answered. Coded field by field; pure.
 
-#include "platform/net/UdpExchange.h"
+#include "platform/net/Net.h"
 
 #include <cstdint>
 #include <string>

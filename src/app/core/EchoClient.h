@@ -6,7 +6,7 @@
 //
 // Not thread-safe; one exchange at a time (see TNetIcmpClient).
 
-#include "icmp/ReplyStatus.h"
+#include "icmp/Icmp.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,8 +4,8 @@
 // choice a host that is an IPv6 address, or a name with IPv6 addresses only,
 // goes over IPv6 and every other host over IPv4.
 
-#include "icmp/NetSocketHandle.h"
-#include "platform/net/SocketLayer.h"
+#include "icmp/Icmp.h"
+#include "platform/net/Net.h"
 
 #include <string>
 

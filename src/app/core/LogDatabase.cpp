@@ -2,10 +2,9 @@
 
 #include "app/core/LogTableScripts.h"
 #include "app/core/LogTable.h"
-#include "db/components/CairnQuery.h"
-#include "db/engine/core/CairnEngineError.h"
-#include "db/engine/core/ErrorCodes.h"
-#include "platform/Folders.h"
+#include "db/components/cairntb.h"
+#include "db/engine/cairneng.h"
+#include "platform/Platform.h"
 
 #include <exception>
 

@@ -12,7 +12,7 @@
 // User-interface thread only.
 
 #include "app/core/LogTable.h"
-#include "db/components/CairnTable.h"
+#include "db/components/cairntb.h"
 
 #include <functional>
 #include <optional>

@@ -4,19 +4,18 @@
 // TLogTable; until a table is open, rows are refused the way a closed table
 // refuses them.
 
+#include "db/components/cairntb.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 namespace harrowmark::app {
 
 // An error of the table layer as the application sees it (a closed table, a
-// failed write); the message is the text shown in the error memo.
-class EDatabaseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// failed write) is the components' own; its message is the text shown in the
+// error memo.
+using cairn::EDatabaseError;
 
 // The log table's files are damaged beyond what the engine mends by itself
 // on opening; Hint tells the operator the way out.
@@ -28,8 +27,6 @@ public:
 private:
     std::string FHint;
 };
-
-inline constexpr const char* ClosedTableText = "Cannot perform this operation on a closed dataset";
 
 // One log row as the program fills it; Id, Timestamp and the record
 // identifier are the table's to fill.
@@ -53,7 +50,7 @@ public:
 // The log table while it is not open: every row is refused.
 class TClosedLogTable final : public TLogTable {
 public:
-    void AppendRow(const TLogRow&) override { throw EDatabaseError(ClosedTableText); }
+    void AppendRow(const TLogRow&) override { throw EDatabaseError(cairn::SDataSetClosed); }
 };
 
 }  // namespace harrowmark::app

@@ -7,7 +7,7 @@
 // made, private to the user (0700); one that exists, perhaps shared by a
 // group, keeps its permissions.
 
-#include "platform/Folders.h"
+#include "platform/Platform.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "app/core/MonitorController.h"
 
 #include "app/core/OutcomeText.h"
-#include "platform/net/NetExceptions.h"
+#include "platform/net/Net.h"
 
 #include <exception>
 

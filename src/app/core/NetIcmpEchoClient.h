@@ -6,7 +6,7 @@
 
 #include "app/core/EchoClient.h"
 #include "app/core/HostFamily.h"
-#include "icmp/NetIcmpClient.h"
+#include "icmp/Icmp.h"
 
 namespace harrowmark::app {
 

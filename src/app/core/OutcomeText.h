@@ -2,7 +2,7 @@
 // The texts the controller makes of an outcome: status word and caption
 // suffix, the log memo line, the error memo text and the lost percentage.
 
-#include "icmp/ReplyStatus.h"
+#include "icmp/Icmp.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/core/PathTable.h"
 
-#include "icmp/PathRules.h"
+#include "icmp/Icmp.h"
 
 #include <algorithm>
 #include <cstdio>

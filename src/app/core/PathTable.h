@@ -3,7 +3,7 @@
 // its cells and the line of a route change. Pure: the figures and the names
 // known so far in, text out.
 
-#include "icmp/PathProber.h"
+#include "icmp/Icmp.h"
 
 #include <deque>
 #include <functional>

@@ -2,8 +2,7 @@
 
 #include "app/core/NetIcmpEchoClient.h"
 #include "app/core/OutcomeText.h"
-#include "platform/net/NetExceptions.h"
-#include "platform/net/PingAccess.h"
+#include "platform/net/Net.h"
 
 #include <cerrno>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "app/core/PortProbeClient.h"
 
-#include "icmp/NetAntiFreeze.h"
+#include "icmp/Icmp.h"
 
 namespace harrowmark::app {
 

@@ -1,9 +1,8 @@
 #include "app/core/RouteLog.h"
 
 #include "app/core/PathTable.h"
-#include "db/components/CairnQuery.h"
-#include "db/engine/core/CairnEngineError.h"
-#include "db/engine/core/ErrorCodes.h"
+#include "db/components/cairntb.h"
+#include "db/engine/cairneng.h"
 
 namespace harrowmark::app {
 TRouteLog::TRouteLog(std::string Folder) : FFolder(std::move(Folder))

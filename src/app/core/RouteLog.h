@@ -9,8 +9,8 @@
 // passes on with the table closed. A row that cannot be posted is cancelled.
 // One thread.
 
-#include "db/components/CairnTable.h"
-#include "icmp/RouteTracker.h"
+#include "db/components/cairntb.h"
+#include "icmp/Icmp.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "app/core/TcpProbeClient.h"
 
-#include "platform/net/TcpConnect.h"
+#include "platform/net/Net.h"
 
 namespace harrowmark::app {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app/core/AlertEvent.h"
 #include "app/core/WindowStatistics.h"
-#include "icmp/ReplyStatus.h"
+#include "icmp/Icmp.h"
 
 #include <cstdint>
 #include <string>

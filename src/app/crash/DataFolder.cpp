@@ -1,6 +1,6 @@
 #include "app/crash/DataFolder.h"
 
-#include "platform/Folders.h"
+#include "platform/Platform.h"
 
 namespace harrowmark::app {
 

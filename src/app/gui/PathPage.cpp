@@ -2,8 +2,8 @@
 
 #include "app/core/HostFamily.h"
 #include "app/core/PathTable.h"
-#include "icmp/PathRules.h"
-#include "platform/Clock.h"
+#include "icmp/Icmp.h"
+#include "platform/Platform.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -11,8 +11,7 @@
 // Reverse names are looked up on the name worker's thread. Stop (and the
 // destructor) waits for the round under way, at most the round's timeout.
 
-#include "icmp/PathProber.h"
-#include "icmp/ReverseNames.h"
+#include "icmp/Icmp.h"
 
 #include <QWidget>
 

@@ -1,9 +1,8 @@
 #include "app/history/HistoryReader.h"
 
 #include "app/core/OutcomeText.h"
-#include "db/components/CairnTable.h"
-#include "db/components/Field.h"
-#include "db/engine/data/ByteCoding.h"
+#include "db/components/cairntb.h"
+#include "db/engine/cairneng.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "app/history/HistoryTime.h"
 
 #include "app/history/HistoryReader.h"
-#include "db/engine/data/DateTimeCodec.h"
+#include "db/engine/cairneng.h"
 
 #include <cmath>
 #include <cstdio>

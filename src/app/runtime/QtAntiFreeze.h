@@ -6,7 +6,7 @@
 // Construct one on the thread that runs the event loop, after the Qt
 // application object, and keep it for the life of that loop.
 
-#include "icmp/NetAntiFreeze.h"
+#include "icmp/Icmp.h"
 
 namespace harrowmark::app {
 

@@ -7,7 +7,7 @@
 // The inner client must outlive the watch; not thread-safe.
 
 #include "app/core/EchoClient.h"
-#include "platform/net/NetExceptions.h"
+#include "platform/net/Net.h"
 
 namespace harrowmark::app {
 

@@ -17,7 +17,7 @@
 
 #include "app/core/MonitorController.h"
 #include "app/core/WindowStatistics.h"
-#include "icmp/ReplyStatus.h"
+#include "icmp/Icmp.h"
 
 #include <cstdint>
 #include <optional>

@@ -7,9 +7,8 @@
 #include "app/core/PathTable.h"
 #include "app/core/ProbeTarget.h"
 #include "app/runtime/AlertCommand.h"
-#include "icmp/PathProber.h"
-#include "icmp/ReverseNames.h"
-#include "platform/Terminal.h"
+#include "icmp/Icmp.h"
+#include "platform/Platform.h"
 
 #include <csignal>
 #include <deque>

@@ -2,7 +2,7 @@
 
 #include "app/core/ProbeTarget.h"
 #include "app/history/HistoryTime.h"
-#include "platform/net/HttpListener.h"
+#include "platform/net/Net.h"
 
 #include <charconv>
 #include <fstream>

@@ -16,9 +16,8 @@
 #include "app/term/PathRun.h"
 #include "app/term/OutageReport.h"
 #include "app/term/TerminalWindow.h"
-#include "platform/SignalPipe.h"
-#include "platform/Terminal.h"
-#include "platform/net/HttpListener.h"
+#include "platform/Platform.h"
+#include "platform/net/Net.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

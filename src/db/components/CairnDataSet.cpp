@@ -1,9 +1,7 @@
 #include "db/components/CairnDataSet.h"
 
 #include "db/components/ComponentErrors.h"
-#include "db/engine/core/CairnEngineError.h"
-#include "db/engine/core/ErrorCodes.h"
-#include "db/engine/data/DataTypes.h"
+#include "db/engine/cairneng.h"
 
 namespace cairn {
 

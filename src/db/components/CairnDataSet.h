@@ -12,7 +12,7 @@
 // Engine errors from the cursor reach the caller unchanged.
 
 #include "db/components/DataSet.h"
-#include "db/engine/cursor/DataCursor.h"
+#include "db/engine/cairneng.h"
 
 #include <memory>
 

@@ -2,9 +2,11 @@
 
 #include "db/components/CairnSession.h"
 #include "db/components/ComponentErrors.h"
-#include "db/engine/data/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 bool IsDirectoryPath(const std::string& Name)
 {

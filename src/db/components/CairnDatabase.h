@@ -9,7 +9,7 @@
 //
 // The session must outlive the database. One thread uses it.
 
-#include "db/engine/session/DataDirectory.h"
+#include "db/engine/cairneng.h"
 
 #include <cstdint>
 #include <string>

@@ -2,11 +2,13 @@
 
 #include "db/components/CairnSession.h"
 #include "db/components/ComponentErrors.h"
-#include "db/engine/data/Latin1Text.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 TCairnEngineInstance& TCairnEngineInstance::Get()
 {

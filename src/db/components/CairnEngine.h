@@ -11,7 +11,7 @@
 // Thread safety: the session list is guarded by a lock; everything else is
 // used from one thread.
 
-#include "db/engine/core/DataEngine.h"
+#include "db/engine/cairneng.h"
 
 #include <cstdint>
 #include <exception>

@@ -6,9 +6,7 @@
 #include "db/components/CairnDatabase.h"
 #include "db/components/CairnRecord.h"
 #include "db/components/CairnSession.h"
-#include "db/engine/core/CairnEngineError.h"
-#include "db/engine/core/ErrorCodes.h"
-#include "db/engine/cursor/DataCursor.h"
+#include "db/engine/cairneng.h"
 
 namespace cairn {
 

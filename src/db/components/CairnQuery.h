@@ -20,9 +20,7 @@
 // so the next ExecSQL runs the whole script once more.
 
 #include "db/components/CairnDBDataSet.h"
-#include "db/sql/QueryStatement.h"
-#include "db/sql/ScriptSplitter.h"
-#include "db/sql/ScriptText.h"
+#include "db/sql/cairnsq.h"
 
 #include <exception>
 #include <functional>

@@ -6,7 +6,7 @@
 // buffer, so it is valid only during the event it was made for.
 
 #include "db/components/DataSet.h"
-#include "db/engine/cursor/DataCursor.h"
+#include "db/engine/cairneng.h"
 
 namespace cairn {
 

@@ -3,11 +3,13 @@
 #include "db/components/CairnDatabase.h"
 #include "db/components/CairnEngine.h"
 #include "db/components/ComponentErrors.h"
-#include "db/engine/data/Latin1Text.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 TCairnSession::TCairnSession(const std::string& SessionName) : FSessionName(SessionName)
 {

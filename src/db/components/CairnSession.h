@@ -17,7 +17,7 @@
 // made by the caller register themselves and must not outlive the session.
 // One thread uses a session and everything under it.
 
-#include "db/engine/session/DataSession.h"
+#include "db/engine/cairneng.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,9 +2,11 @@
 
 #include "db/components/CairnDatabase.h"
 #include "db/components/ComponentErrors.h"
-#include "db/engine/core/Latin1.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::Utf8ToLatin1;
 
 TCairnTable::~TCairnTable()
 {

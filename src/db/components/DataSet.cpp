@@ -1,9 +1,11 @@
 #include "db/components/DataSet.h"
 
 #include "db/components/ComponentErrors.h"
-#include "db/engine/data/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 void TDataSet::CheckActive() const
 {

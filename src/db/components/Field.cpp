@@ -2,9 +2,8 @@
 
 #include "db/components/ComponentErrors.h"
 #include "db/components/DataSet.h"
-#include "db/engine/core/Latin1.h"
-#include "db/engine/data/ByteCoding.h"
-#include "db/engine/data/DateTimeCodec.h"
+#include "db/engine/cairneng.h"
+#include "platform/Platform.h"
 
 #include <charconv>
 #include <cstdio>
@@ -13,6 +12,9 @@
 #include <memory>
 
 namespace cairn {
+
+using harrowmark::platform::Latin1ToUtf8;
+using harrowmark::platform::Utf8ToLatin1;
 
 TField::TField(TDataSet& DataSet, const TFieldDef& Def, std::uint16_t DataSize)
     : FDataSet(DataSet), FDef(Def), FDataSize(DataSize)

@@ -1,6 +1,6 @@
 #include "db/components/FieldType.h"
 
-#include "db/engine/data/DataTypes.h"
+#include "db/engine/cairneng.h"
 
 namespace cairn {
 

@@ -2,7 +2,7 @@
 // The dataset layer's field types, and which of them an engine field becomes
 // when a table opens.
 
-#include "db/engine/data/FieldDefinition.h"
+#include "db/engine/cairneng.h"
 
 #include <cstdint>
 #include <optional>

@@ -8,3 +8,4 @@
 #include "db/components/CairnSession.h"
 #include "db/components/CairnTable.h"
 #include "db/components/ComponentErrors.h"
+#include "db/components/Field.h"

@@ -2,12 +2,14 @@
 // executing.
 #include "db/sql/DataQuery.h"
 
-#include "db/engine/data/DataTypes.h"
-#include "db/engine/data/Latin1Text.h"
+#include "db/engine/cairneng.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 namespace {
 

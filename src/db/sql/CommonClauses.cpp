@@ -2,7 +2,7 @@
 // end of the statement, and the values of options.
 #include "db/sql/DataQuery.h"
 
-#include "db/engine/data/LiteralText.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/SqlConvertError.h"
 
 #include <limits>

@@ -2,11 +2,13 @@
 // that ALTER TABLE builds the same way.
 #include "db/sql/DataQuery.h"
 
-#include "db/engine/data/DataErrors.h"
-#include "db/engine/data/DataTypes.h"
-#include "db/engine/data/Latin1Text.h"
+#include "db/engine/cairneng.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
+using harrowmark::platform::TrimBlanks;
 
 namespace {
 

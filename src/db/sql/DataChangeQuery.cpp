@@ -4,10 +4,7 @@
 // many were (they stay done).
 #include "db/sql/DataQuery.h"
 
-#include "db/engine/core/ErrorCodes.h"
-#include "db/engine/data/LiteralText.h"
-#include "db/engine/data/RecordLayout.h"
-#include "db/engine/table/DataTable.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/ExpressionCompiler.h"
 #include "db/sql/FieldStore.h"
 #include "db/sql/SelectRun.h"

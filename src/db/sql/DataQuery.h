@@ -10,8 +10,7 @@
 // target table and builds the new structure of CREATE and ALTER (ALTER reads
 // the table for it); only executing changes tables.
 
-#include "db/engine/cursor/DataLossAccount.h"
-#include "db/engine/cursor/TableStructure.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/ExpressionParser.h"
 #include "db/sql/ExpressionVerifier.h"
 #include "db/sql/DataChangeClauses.h"

@@ -1,6 +1,6 @@
 #include "db/sql/DataTypeNames.h"
 
-#include "db/engine/data/DataTypes.h"
+#include "db/engine/cairneng.h"
 
 #include <array>
 

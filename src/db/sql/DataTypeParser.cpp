@@ -1,7 +1,7 @@
 // Data type names with their dimensions.
 #include "db/sql/ExpressionParser.h"
 
-#include "db/engine/data/DataTypes.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/DataTypeNames.h"
 
 namespace cairn {

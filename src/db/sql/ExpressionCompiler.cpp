@@ -1,15 +1,17 @@
 // Compiling column references, constants and operators.
 #include "db/sql/ExpressionCompiler.h"
 
-#include "db/engine/data/DataTypes.h"
-#include "db/engine/data/Latin1Text.h"
-#include "db/engine/data/LiteralText.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/FieldValue.h"
 #include "db/sql/LikePattern.h"
+#include "platform/Platform.h"
 
 #include <cmath>
 
 namespace cairn {
+
+using harrowmark::platform::UpperText;
+using harrowmark::platform::SameTextNoCase;
 
 namespace {
 

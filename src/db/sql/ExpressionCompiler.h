@@ -15,7 +15,7 @@
 // arguments, operands of kinds the operator does not take, a text that is
 // no literal of the kind it is compared with.
 
-#include "db/engine/data/FieldDefinition.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/ExpToken.h"
 #include "db/sql/ExpressionVerifier.h"
 #include "db/sql/RowExpression.h"

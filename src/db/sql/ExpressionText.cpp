@@ -1,8 +1,10 @@
 #include "db/sql/ExpressionText.h"
 
-#include "db/engine/data/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::UpperText;
 
 std::string ExpressionText(const TExpToken& Token)
 {

@@ -1,10 +1,6 @@
 #include "db/sql/FieldStore.h"
 
-#include "db/engine/cursor/DataCursor.h"
-#include "db/engine/data/ByteCoding.h"
-#include "db/engine/data/DataTypes.h"
-#include "db/engine/data/DecimalCodec.h"
-#include "db/engine/data/LiteralText.h"
+#include "db/engine/cairneng.h"
 
 #include <cmath>
 #include <limits>

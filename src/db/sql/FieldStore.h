@@ -9,7 +9,7 @@
 // A value the field cannot take raises EConvertError naming it; the
 // caller turns that into its statement's error.
 
-#include "db/engine/data/FieldDefinition.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/SqlValue.h"
 
 #include <cstdint>

@@ -1,11 +1,6 @@
 #include "db/sql/FieldValue.h"
 
-#include "db/engine/cursor/DataCursor.h"
-#include "db/engine/data/ByteCoding.h"
-#include "db/engine/data/DataTypes.h"
-#include "db/engine/data/DecimalCodec.h"
-#include "db/engine/data/RecordFormat.h"
-#include "db/engine/data/RecordLayout.h"
+#include "db/engine/cairneng.h"
 
 #include <cstring>
 

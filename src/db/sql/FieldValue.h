@@ -1,7 +1,7 @@
 #pragma once
 // Reading one stored field of a record buffer as a query value.
 
-#include "db/engine/data/FieldDefinition.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/SqlValue.h"
 
 #include <cstdint>

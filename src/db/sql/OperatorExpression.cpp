@@ -2,9 +2,11 @@
 // expressions.
 #include "db/sql/ExpressionParser.h"
 
-#include "db/engine/data/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::UpperText;
 
 namespace {
 

@@ -2,14 +2,17 @@
 // parenthesised expressions.
 #include "db/sql/ExpressionParser.h"
 
-#include "db/engine/data/DataTypes.h"
-#include "db/engine/data/Latin1Text.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/FunctionNames.h"
+#include "platform/Platform.h"
 
 #include <charconv>
 #include <limits>
 
 namespace cairn {
+
+using harrowmark::platform::UpperText;
+using harrowmark::platform::TrimBlanks;
 
 namespace {
 

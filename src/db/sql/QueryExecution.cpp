@@ -3,7 +3,7 @@
 #include "db/sql/DataQuery.h"
 
 #include "db/sql/StatementKinds.h"
-#include "platform/Clock.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

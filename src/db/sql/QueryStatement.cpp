@@ -1,6 +1,6 @@
 #include "db/sql/QueryStatement.h"
 
-#include "db/engine/session/DataDirectory.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/StatementKinds.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // target table found, the new structure built) and can be executed; one made
 // with only a database name is parsed and never executed.
 
-#include "db/engine/core/SafeObject.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/DataQuery.h"
 
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include "db/sql/ResultTarget.h"
 
-#include "db/engine/core/DataEngine.h"
-#include "db/engine/data/Latin1Text.h"
-#include "db/engine/session/DataSession.h"
-#include "db/engine/table/DataTable.h"
+#include "db/engine/cairneng.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 namespace {
 

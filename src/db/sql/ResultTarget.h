@@ -13,8 +13,7 @@
 // for another table cut to the same 60 characters: such a table does not
 // exist, cannot be opened (11010) and cannot be created (11013).
 
-#include "db/engine/cursor/DataCursor.h"
-#include "db/engine/session/DataDirectory.h"
+#include "db/engine/cairneng.h"
 
 #include <memory>
 #include <string>

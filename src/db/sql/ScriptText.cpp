@@ -1,13 +1,15 @@
 #include "db/sql/ScriptText.h"
 
-#include "db/engine/core/Latin1.h"
 #include "db/sql/ScriptSplitter.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace cairn {
+
+using harrowmark::platform::Utf8ToLatin1;
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";

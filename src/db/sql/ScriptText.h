@@ -10,7 +10,7 @@
 // splitter and the parser count them in the converted text, so a fault and a
 // parse error name a place the same way.
 
-#include "db/engine/core/DataEngine.h"
+#include "db/engine/cairneng.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 // The clauses of SELECT.
 #include "db/sql/DataQuery.h"
 
-#include "db/engine/data/Latin1Text.h"
-#include "db/engine/data/LiteralText.h"
+#include "db/engine/cairneng.h"
+#include "platform/Platform.h"
 
 #include <limits>
 

@@ -1,18 +1,18 @@
 #include "db/sql/SelectRun.h"
 
-#include "db/engine/cursor/DataCursor.h"
-#include "db/engine/data/DataTypes.h"
-#include "db/engine/data/Latin1Text.h"
-#include "db/engine/table/DataTable.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/ExpressionText.h"
 #include "db/sql/FieldValue.h"
 #include "db/sql/GroupTable.h"
 #include "db/sql/RowSorter.h"
 #include "db/sql/TableRows.h"
+#include "platform/Platform.h"
 
 #include <unordered_set>
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 // Everything after the rows are made: DISTINCT, OFFSET, the limit, the sink.
 class TSelectRun::TDelivery {

@@ -3,7 +3,7 @@
 // integer value"): a conversion error, not an engine error, that keeps where
 // the number stands in the script, so that a tool can point at it.
 
-#include "db/engine/data/LiteralText.h"
+#include "db/engine/cairneng.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // the names that go with it and the phrase that ends every message (the
 // statement's leading keywords and " SQL statement").
 
-#include "db/engine/core/DataEngine.h"
+#include "db/engine/cairneng.h"
 
 #include <cstdint>
 #include <string>

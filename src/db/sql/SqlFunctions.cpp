@@ -3,16 +3,18 @@
 // does not evaluate are refused at their position.
 #include "db/sql/ExpressionCompiler.h"
 
-#include "db/engine/data/DataTypes.h"
-#include "db/engine/data/DateTimeCodec.h"
-#include "db/engine/data/Latin1Text.h"
-#include "db/engine/data/LiteralText.h"
+#include "db/engine/cairneng.h"
 #include "db/sql/FieldValue.h"
+#include "platform/Platform.h"
 
 #include <cmath>
 #include <functional>
 
 namespace cairn {
+
+using harrowmark::platform::UpperText;
+using harrowmark::platform::LowerText;
+using harrowmark::platform::TrimBlanks;
 
 namespace {
 

@@ -7,7 +7,7 @@
 // Reading failures raise EConvertError ("'<text>' is not a valid time" and
 // so on), which carries no engine error code.
 
-#include "db/engine/data/LiteralText.h"
+#include "db/engine/cairneng.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,6 @@
 #include "db/sql/SqlValue.h"
 
-#include "db/engine/data/DateTimeCodec.h"
-#include "db/engine/data/LiteralText.h"
+#include "db/engine/cairneng.h"
 
 #include <bit>
 #include <cmath>

@@ -1,8 +1,7 @@
 #pragma once
 // What a statement checks on each row the cursor hands it.
 
-#include "db/engine/cursor/DataCursor.h"
-#include "db/engine/data/RecordLayout.h"
+#include "db/engine/cairneng.h"
 
 #include <span>
 

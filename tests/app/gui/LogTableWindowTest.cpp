@@ -93,7 +93,7 @@ TEST_F(LogTableWindow, AnEmptyFolderAsksAndNoLeavesTheWindowWorkingWithoutTheTab
     Client->Script.push_back({Reply(TReplyStatusTypes::rsEcho, 23)});
     Window->Timer1().OnTimer();
     EXPECT_EQ(Window->windowTitle(), "Harrowmark : 192.0.2.7 (Echo 23ms)");
-    EXPECT_TRUE(Window->findChild<QPlainTextEdit*>("Memo2")->toPlainText().contains(ClosedTableText));
+    EXPECT_TRUE(Window->findChild<QPlainTextEdit*>("Memo2")->toPlainText().contains(cairn::SDataSetClosed));
 }
 
 TEST_F(LogTableWindow, AnExistingTableOpensWithoutAPromptAndTakesARowPerOutcome)

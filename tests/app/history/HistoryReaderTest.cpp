@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
 namespace harrowmark::app {
 namespace {
 
@@ -16,6 +23,37 @@ using testing::DayStart;
 using testing::GeneratedRow;
 using testing::THistoryRow;
 using testing::THistoryTable;
+
+// What GeneratedRow's rows hold, worked out by hand from its pattern rather
+// than by calling it: the second after DayStart(), whether a reply came and
+// the round trip (20 + 7 * I mod 10 ms; a timeout keeps its 4000 ms).
+struct TExpectedPoint {
+    int Second;
+    bool Received;
+    std::int32_t RoundTripMs;
+};
+
+// Rows 0 to 12 but 3 and 10, which are b.example's.
+constexpr TExpectedPoint FirstPoints[] = {
+    {0, true, 20}, {1, true, 27}, {2, true, 24}, {4, true, 28},  {5, true, 25},  {6, true, 22},
+    {7, true, 29}, {8, true, 26}, {9, true, 23}, {11, true, 27}, {12, true, 24},
+};
+
+// Rows 47 to 50: row 49 timed out.
+constexpr TExpectedPoint PointsAroundATimeout[] = {
+    {47, true, 29}, {48, true, 26}, {49, false, 4000}, {50, true, 20},
+};
+
+void ExpectPointsStartWith(const std::vector<THistoryPoint>& Points, std::span<const TExpectedPoint> Expected)
+{
+    ASSERT_GE(Points.size(), Expected.size());
+    for (std::size_t I = 0; I < Expected.size(); ++I) {
+        SCOPED_TRACE("second " + std::to_string(Expected[I].Second));
+        EXPECT_DOUBLE_EQ(Points[I].Stamp, DayStart() + Expected[I].Second * 1000.0);
+        EXPECT_EQ(Points[I].Outcome.Received, Expected[I].Received);
+        EXPECT_EQ(Points[I].Outcome.RoundTripMs, Expected[I].RoundTripMs);
+    }
+}
 
 std::vector<THistoryPoint> ReadAll(THistoryReader& Reader, std::size_t Slice, int& Slices)
 {
@@ -58,14 +96,15 @@ TEST(HistoryReader, ReadsTheHostsRowsInTheRangeSliceBySlice)
     THistoryReader Reader(Folder.Path(), "harrowmark", {"a.example", DayStart(), DayStart() + 99000});
     int Slices = 0;
     const auto Points = ReadAll(Reader, 1000, Slices);
-    std::size_t Lost = 0;
-    for (const auto& P : Points) {
-        const THistoryRow Row = GeneratedRow(static_cast<std::size_t>((P.Stamp - DayStart()) / 1000));
-        EXPECT_EQ(P.Outcome.Received, Row.Status == "Echo");
-        EXPECT_EQ(P.Outcome.RoundTripMs, Row.MsRoundTripTime);
-        Lost += !P.Outcome.Received;
-    }
-    EXPECT_EQ(Lost, 2u) << "rows 49 and 99 timed out";
+    EXPECT_EQ(Points.size(), 100u - 14) << "rows 0 to 99 but b.example's";
+    ExpectPointsStartWith(Points, FirstPoints);
+    EXPECT_EQ(std::count_if(Points.begin(), Points.end(), [](const auto& P) { return !P.Outcome.Received; }), 2)
+        << "rows 49 and 99 timed out";
+
+    THistoryReader AroundATimeout(Folder.Path(), "harrowmark", {"a.example", DayStart() + 47000, DayStart() + 50000});
+    const auto Around = ReadAll(AroundATimeout, 1000, Slices);
+    EXPECT_EQ(Around.size(), std::size(PointsAroundATimeout));
+    ExpectPointsStartWith(Around, PointsAroundATimeout);
 }
 
 TEST(HistoryReader, EachProbesReplyIsAReplyAndEveryOtherOutcomeIsNot)
@@ -110,11 +149,8 @@ TEST(HistoryReader, ReadsTheColumnsWhereTheTableDefinesThem)
     int Slices = 0;
     const auto Points = ReadAll(Reader, 1000, Slices);
     ASSERT_EQ(Points.size(), 100u - 14) << "all rows but b.example's";
-    for (const auto& P : Points) {
-        const THistoryRow Row = GeneratedRow(static_cast<std::size_t>((P.Stamp - DayStart()) / 1000));
-        EXPECT_EQ(P.Outcome.Received, Row.Status == "Echo");
-        EXPECT_EQ(P.Outcome.RoundTripMs, Row.MsRoundTripTime);
-    }
+    ExpectPointsStartWith(Points, FirstPoints);
+    ExpectPointsStartWith({Points.begin() + 47 - 7, Points.end()}, PointsAroundATimeout);
 }
 
 TEST(HistoryReader, ATableItCannotReadIsRefused)

@@ -1,10 +1,13 @@
 #include "db/engine/core/Locale.h"
 
-#include "db/engine/core/Latin1.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
 namespace cairn {
+
+using harrowmark::platform::Latin1Upper;
+using harrowmark::platform::Latin1Lower;
 namespace {
 
 TLocaleCharMap BuildAnsiCharMap()

@@ -1,7 +1,7 @@
 // TDataEngine::GetTempFileName.
 #include "db/engine/core/DataEngine.h"
 
-#include "platform/Process.h"
+#include "platform/Platform.h"
 
 #include <filesystem>
 #include <system_error>

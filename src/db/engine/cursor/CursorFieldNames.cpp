@@ -1,10 +1,12 @@
 // TDataCursor: finding a field definition by its name.
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/cursor/DataCursor.h"
-#include "db/engine/data/Latin1Text.h"
 #include "db/engine/session/DataDirectory.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 const TFieldDefinition& TDataCursor::GetFieldDefinitionByName(const std::string& Name) const
 {

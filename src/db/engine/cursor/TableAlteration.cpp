@@ -10,12 +10,14 @@
 #include "db/engine/cursor/IndexRebuild.h"
 #include "db/engine/cursor/TableRebuild.h"
 #include "db/engine/data/DataTypes.h"
-#include "db/engine/data/Latin1Text.h"
 #include "db/engine/data/RecordLayout.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 namespace {
 

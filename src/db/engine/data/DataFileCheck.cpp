@@ -9,9 +9,12 @@
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/FieldLiterals.h"
 #include "db/engine/data/FieldValidation.h"
-#include "db/engine/data/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
+using harrowmark::platform::TrimBlanks;
 
 namespace {
 

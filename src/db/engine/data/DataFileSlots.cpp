@@ -5,10 +5,12 @@
 #include "db/engine/core/DataEngine.h"
 #include "db/engine/data/DataFile.h"
 #include "db/engine/data/DataTypes.h"
-#include "db/engine/data/Latin1Text.h"
 #include "db/engine/data/RecordLayout.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 const TFieldDefinition* TDataFile::GetFieldDefinitionByPos(std::int32_t position) const
 {

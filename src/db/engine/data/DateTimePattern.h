@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "db/engine/data/DateTimeCodec.h"
-#include "platform/LocaleTime.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

@@ -5,10 +5,12 @@
 
 #include "db/engine/data/DataHeader.h"
 #include "db/engine/data/DataTypes.h"
-#include "db/engine/data/Latin1Text.h"
 #include "db/engine/data/LiteralText.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
 
 namespace {
 

@@ -5,9 +5,13 @@
 #include <limits>
 #include <optional>
 
-#include "db/engine/data/Latin1Text.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::UpperText;
+using harrowmark::platform::SameTextNoCase;
+using harrowmark::platform::TrimBlanks;
 
 __extension__ typedef __int128 TInt128;
 __extension__ typedef unsigned __int128 TUInt128;

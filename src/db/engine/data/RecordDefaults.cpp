@@ -8,11 +8,14 @@
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/DecimalCodec.h"
 #include "db/engine/data/FieldLiterals.h"
-#include "db/engine/data/Latin1Text.h"
 #include "db/engine/data/LiteralText.h"
 #include "db/engine/data/RecordFormat.h"
+#include "platform/Platform.h"
 
 namespace cairn {
+
+using harrowmark::platform::SameTextNoCase;
+using harrowmark::platform::CompareBytes;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "db/engine/file/EngineEnvironment.h"
 
-#include "platform/Clock.h"
-#include "platform/files/FileSystem.h"
+#include "platform/Platform.h"
+#include "platform/files/Files.h"
 
 namespace cairn {
 

@@ -22,7 +22,7 @@
 
 #include "db/engine/core/EngineService.h"
 #include "db/engine/file/EngineEnvironment.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/Files.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 #include "db/engine/file/PhysicalFile.h"
 
 #include "db/engine/file/OSErrorMap.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/Files.h"
 
 #include <cerrno>
 

@@ -7,8 +7,8 @@
 #include "db/engine/session/DataDirectory.h"
 #include "db/engine/session/LockFileFormat.h"
 #include "db/engine/session/TableNames.h"
-#include "platform/Clock.h"
-#include "platform/files/FileSystem.h"
+#include "platform/Platform.h"
+#include "platform/files/Files.h"
 
 #include <algorithm>
 #include <cerrno>

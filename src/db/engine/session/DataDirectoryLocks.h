@@ -62,7 +62,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/Files.h"
 
 namespace cairn {
 

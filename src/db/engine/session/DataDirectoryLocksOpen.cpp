@@ -7,7 +7,7 @@
 #include "db/engine/session/DataDirectoryLocks.h"
 #include "db/engine/session/LockFileCreation.h"
 #include "db/engine/session/LockFileFormat.h"
-#include "platform/Clock.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 

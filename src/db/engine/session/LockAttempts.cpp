@@ -1,6 +1,6 @@
 #include "db/engine/session/LockAttempts.h"
 
-#include "platform/Clock.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 

@@ -5,8 +5,8 @@
 #include "db/engine/session/DataDirectory.h"
 #include "db/engine/session/LockAttempts.h"
 #include "db/engine/session/LockFileFormat.h"
-#include "platform/Clock.h"
-#include "platform/files/FileSystem.h"
+#include "platform/Platform.h"
+#include "platform/files/Files.h"
 
 #include <cerrno>
 

@@ -1,10 +1,12 @@
 #include "db/engine/session/TableNames.h"
 
-#include "db/engine/core/Latin1.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 
 namespace cairn {
+
+using harrowmark::platform::Latin1Lower;
 
 int CompareNamesNoCase(std::string_view A, std::string_view B)
 {

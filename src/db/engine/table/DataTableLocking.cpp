@@ -6,7 +6,7 @@
 #include "db/engine/table/ChangeJournal.h"
 #include "db/engine/table/DataTable.h"
 #include "db/engine/table/TableReadLock.h"
-#include "platform/Clock.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 

@@ -9,7 +9,7 @@
 #include "db/engine/data/RecordLayout.h"
 #include "db/engine/table/ChangeJournal.h"
 #include "db/engine/table/DataTable.h"
-#include "platform/Clock.h"
+#include "platform/Platform.h"
 
 namespace cairn {
 

@@ -1,5 +1,4 @@
 #include "db/engine/core/DataEngine.h"
-#include "db/engine/core/Latin1.h"
 
 #include <gtest/gtest.h>
 
@@ -62,28 +61,6 @@ TEST(Latin1, CasePairs)
     const TLocaleCharMap& map = AnsiCharMap();
     EXPECT_EQ(map.ToUpper("abc\xE0\xFE\xF7\xFF\xDF\xB5"), "ABC\xC0\xDE\xF7\xFF\xDF\xB5");
     EXPECT_EQ(map.ToLower("ABC\xC0\xDE\xD7"), "abc\xE0\xFE\xD7");
-}
-
-TEST(Latin1, ConvertsToAndFromUtf8)
-{
-    std::string all;
-    for (int c = 1; c < 256; ++c)
-        all += static_cast<char>(c);
-    EXPECT_EQ(Utf8ToLatin1(Latin1ToUtf8(all)), all);
-    EXPECT_EQ(Latin1ToUtf8("caf\xE9"), "caf\xC3\xA9");
-
-    const struct {
-        std::string Utf8, Latin1;
-    } cases[] = {
-        {"\xE2\x82\xAC", "?"},          // euro sign: not in the set
-        {"\xF0\x9F\x98\x80" "a", "?a"}, // four-byte sequence
-        {"\xC3", "?"},                  // truncated
-        {"\xC3" "A", "?A"},             // missing continuation
-        {"\xC0\x80", "??"},             // overlong lead bytes are never valid
-        {"\x80", "?"},                  // stray continuation
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Utf8ToLatin1(c.Utf8), c.Latin1);
 }
 
 }  // namespace

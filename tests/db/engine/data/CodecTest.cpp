@@ -3,13 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <vector>
 
-#include "db/engine/data/ByteCoding.h"
 #include "db/engine/data/DataHeader.h"
 #include "db/engine/data/FieldDefinition.h"
 
 namespace cairn {
 namespace {
+
+struct TBytesAt {
+    std::size_t At;
+    std::vector<std::uint8_t> Bytes;
+};
+
+// Each run of expected bytes, compared where it stands in the encoded block.
+void ExpectBytesAt(std::span<const std::uint8_t> Encoded, std::initializer_list<TBytesAt> Runs)
+{
+    for (const TBytesAt& Run : Runs) {
+        ASSERT_LE(Run.At + Run.Bytes.size(), Encoded.size());
+        const std::vector<std::uint8_t> Actual(Encoded.begin() + Run.At, Encoded.begin() + Run.At + Run.Bytes.size());
+        EXPECT_EQ(Actual, Run.Bytes) << "at offset " << Run.At;
+    }
+}
 
 TEST(DataHeaderCodec, FieldsLandAtTheirOffsets)
 {
@@ -39,33 +58,20 @@ TEST(DataHeaderCodec, FieldsLandAtTheirOffsets)
 
     std::array<std::uint8_t, DataHeaderSize> bytes{};
     EncodeDataHeader(h, bytes);
-    const std::uint8_t* p = bytes.data();
-    EXPECT_EQ(GetU32(p + 0), 0x01020304u);
-    EXPECT_EQ(p[8], 6);
-    EXPECT_EQ(p[9], 0xAB);
-    EXPECT_EQ(p[24], 0xAB);
-    EXPECT_EQ(GetI32(p + 25), 7);
-    EXPECT_EQ(GetI32(p + 29), 9);
-    EXPECT_EQ(GetI32(p + 33), -2);
-    EXPECT_EQ(GetI32(p + 37), 100);
-    EXPECT_EQ(GetI32(p + 41), 5);
-    EXPECT_EQ(GetU16(p + 45), 104);
-    EXPECT_EQ(GetU16(p + 47), 6);
-    EXPECT_EQ(GetU16(p + 49), 1);
-    EXPECT_EQ(GetI32(p + 51), 512);
-    EXPECT_EQ(GetI32(p + 55), 3);
-    EXPECT_EQ(GetI32(p + 59), 4096);
-    EXPECT_EQ(GetDouble(p + 63), -652296.5);
-    EXPECT_EQ(p[71], 3);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 72), 3), "log");
-    EXPECT_EQ(p[172], 1);
-    EXPECT_EQ(p[173], 0xCD);
-    EXPECT_EQ(p[188], 0xCD);
-    EXPECT_EQ(GetI32(p + 189), 1033);
-    EXPECT_EQ(GetU16(p + 193), 1);
-    EXPECT_EQ(GetU16(p + 195), 2);
-    EXPECT_EQ(p[197], 1);
-    EXPECT_EQ(p[198], 0);
+    // Little-endian integers and the double written out byte by byte, so a
+    // fault shared by the encoder and the decoder cannot hide here.
+    ExpectBytesAt(bytes, {
+        {0, {0x04, 0x03, 0x02, 0x01}},
+        {8, {6, 0xAB}},
+        {24, {0xAB}},
+        {25, {0x07, 0, 0, 0, 0x09, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0x64, 0, 0, 0, 0x05, 0, 0, 0}},
+        {45, {104, 0, 6, 0, 1, 0}},
+        {51, {0x00, 0x02, 0, 0, 0x03, 0, 0, 0, 0x00, 0x10, 0, 0}},
+        {63, {0x00, 0x00, 0x00, 0x00, 0x11, 0xE8, 0x23, 0xC1}},
+        {71, {3, 'l', 'o', 'g', 0}},
+        {172, {1, 0xCD}},
+        {188, {0xCD, 0x09, 0x04, 0, 0, 1, 0, 2, 0, 1, 0}},
+    });
 
     const TDataHeader back = DecodeDataHeader(bytes);
     std::array<std::uint8_t, DataHeaderSize> again{};
@@ -112,33 +118,18 @@ TEST(FieldDefinitionCodec, FieldsLandAtTheirOffsets)
 
     std::array<std::uint8_t, FieldDefinitionSize> bytes{};
     EncodeFieldDefinition(f, bytes);
-    const std::uint8_t* p = bytes.data();
-    EXPECT_EQ(GetU16(p + 0), 3);
-    EXPECT_EQ(p[2], 4);
-    EXPECT_EQ(p[3], 'H');
-    EXPECT_EQ(p[63], 1);
-    EXPECT_EQ(p[164], 1);
-    EXPECT_EQ(p[165], 31);
-    EXPECT_EQ(GetU16(p + 166), 30);
-    EXPECT_EQ(p[168], 2);
-    EXPECT_EQ(GetU16(p + 169), 31);
-    EXPECT_EQ(p[171], 2);
-    EXPECT_EQ(GetU16(p + 172), 39);
-    EXPECT_EQ(p[174], 1);
-    EXPECT_EQ(p[175], 2);
-    EXPECT_EQ(p[177], 'a');
-    EXPECT_EQ(p[278], 'z');
-    EXPECT_EQ(p[379], 'm');
-    EXPECT_EQ(p[479], 4);
-    EXPECT_EQ(p[480], 1);
-    EXPECT_EQ(GetU32(p + 481), 0x11223344u);
-    EXPECT_EQ(p[485], 1);
-    EXPECT_EQ(p[487], 'o');
-    EXPECT_EQ(GetU16(p + 587), 8);
-    EXPECT_EQ(GetU16(p + 589), 9);
-    EXPECT_EQ(p[591], 2);
-    EXPECT_EQ(p[592], 'd');
-    EXPECT_EQ(p[692], 0);
+    ExpectBytesAt(bytes, {
+        {0, {3, 0, 4, 'H', 'o', 's', 't', 0}},
+        {63, {1, 'd', 0}},
+        {164, {1, 31, 30, 0, 2, 31, 0, 2, 39, 0, 1, 2}},
+        {177, {'a', 0}},
+        {278, {'z', 0}},
+        {379, {'m', 0}},
+        {479, {4, 1, 0x44, 0x33, 0x22, 0x11, 1}},
+        {487, {'o', 0}},
+        {587, {8, 0, 9, 0, 2, 'd', 'b', 0}},
+        {692, {0}},
+    });
     EXPECT_EQ(DecodeFieldDefinition(bytes), f);
 }
 
