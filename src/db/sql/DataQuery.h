@@ -25,12 +25,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace cairn {
 
 using TCharSet = std::bitset<256>;
+struct TStatementKind;
 
 class TDataQuery {
 public:
@@ -80,7 +82,9 @@ public:
     std::int32_t FLastAutoInc = -1;  // -1 keeps the table's counter
     bool FNoBackups = false;
     bool FStructureAltered = false;
-    bool FResultExclusive = false;
+    // The target table is opened exclusively (from the kind's row; EXPORT
+    // only with EXCLUSIVE).
+    bool FResultExclusive = true;
     std::string FResultFile;
     char FDelimiter = ',';
     bool FHeaders = false;
@@ -110,6 +114,8 @@ public:
         FDataLostCallback;
 
 private:
+    friend std::span<const TStatementKind> StatementKindTable();
+
     // Dispatch.
     std::uint8_t ParseLeadingKeywords();
     [[noreturn]] void RefuseStatement() const;

@@ -8,7 +8,7 @@ void TDataQuery::ParseExportTable()
 {
     FOnlyIfExists = ParseIfExists();
     FResultTableName = ParseTableName();
-    FResultExclusive = FParser.SkipTokenSymbol("EXCLUSIVE");
+    if (FParser.SkipTokenSymbol("EXCLUSIVE")) FResultExclusive = true;
     FParser.ErrorIfNotSkipSymbol("TO");
     // A file name is a name, never a string literal.
     if (!FParser.TokenIsSymbol()) FParser.ErrorExpected("file name");

@@ -17,8 +17,6 @@ void TDataQuery::ExecuteExportTable()
     settings.TimeFormat = FTimeFormat;
     settings.DecSeparator = FDecSeparator;
     settings.OnProgress = FProgressCallback;
-    // Shared unless EXCLUSIVE was given: an export only reads.
-    FResultTarget->Table().SetExclusive(FResultExclusive);
     FResultTarget->WithOpenTable([&](TDataCursor& Table) { FRowsAffected = Table.ExportTable(settings); });
 }
 
