@@ -11,6 +11,7 @@
 // the table for it); only executing changes tables.
 
 #include "db/engine/cursor/DataLossAccount.h"
+#include "db/engine/cursor/ExportSettings.h"
 #include "db/engine/cursor/TableStructure.h"
 #include "db/sql/ExpressionParser.h"
 #include "db/sql/ExpressionVerifier.h"
@@ -85,13 +86,6 @@ public:
     // The target table is opened exclusively (from the kind's row; EXPORT
     // only with EXCLUSIVE).
     bool FResultExclusive = true;
-    std::string FResultFile;
-    char FDelimiter = ',';
-    bool FHeaders = false;
-    std::optional<std::vector<std::string>> FFields;  // none: every column
-    std::string FDateFormat = "yyyy-mm-dd";
-    std::string FTimeFormat = "hh:mm:ss.zzz ampm";
-    char FDecSeparator = '.';
     std::string FStatementText;
     std::uint32_t FRowsAffected = 0;
     double FExecutionTime = 0;
@@ -102,6 +96,8 @@ public:
     // SELECT, and INSERT, UPDATE, DELETE.
     std::unique_ptr<TSelectClauses> FSelect;
     std::unique_ptr<TDataChangeClauses> FChange;
+    // EXPORT: the file and its form, as the cursor takes them.
+    std::unique_ptr<TExportSettings> FExport;
     // Where a SELECT's rows go; none: they are only counted.
     TResultSink* FResultSink = nullptr;
 
@@ -178,9 +174,7 @@ private:
     void ExecuteCreateTable();
     void PrepareAlterTable();
     void ExecuteAlterTable();
-    void PrepareEmptyTable();
     void ExecuteEmptyTable();
-    void PrepareExportTable();
     void ExecuteExportTable();
     TFieldDefinition MakeFieldDefinition(const TCreateField& Field, std::uint16_t FieldNum) const;
     TIndexDefinition MakeIndexDefinition(const TCreateIndex& Index, const std::vector<TFieldDefinition>& Fields) const;

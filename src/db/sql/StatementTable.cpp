@@ -23,8 +23,7 @@ std::span<const TStatementKind> StatementKindTable()
         {scDropTable, "DROP TABLE", "DROP", "TABLE", true, true, nullptr, nullptr, nullptr},
         {scDropIndex, "DROP INDEX", "DROP", "INDEX", true, true, nullptr, nullptr, nullptr},
         {scRenameTable, "RENAME TABLE", "RENAME", "TABLE", true, true, nullptr, nullptr, nullptr},
-        {scEmptyTable, "EMPTY TABLE", "EMPTY", "TABLE", true, true, &Q::ParseEmptyTable, &Q::PrepareEmptyTable,
-         &Q::ExecuteEmptyTable},
+        {scEmptyTable, "EMPTY TABLE", "EMPTY", "TABLE", true, true, &Q::ParseEmptyTable, nullptr, &Q::ExecuteEmptyTable},
         {scOptimizeTable, "OPTIMIZE TABLE", "OPTIMIZE", "TABLE", true, true, nullptr, nullptr, nullptr},
         // Shared unless the statement says EXCLUSIVE: an export only reads.
         {scExportTable, "EXPORT TABLE", "EXPORT", "TABLE", true, false, &Q::ParseExportTable, nullptr,

@@ -154,16 +154,17 @@ TEST_F(ApplicationStatements, ExportTheLogTable)
 {
     const auto statement = PrepareOne(FEngine, Lines({R"(EXPORT TABLE harrowmark TO "harrowmark.csv" WITH HEADERS)"}));
     const TDataQuery& query = statement->DataQuery();
-    EXPECT_EQ(statement->FStatementType, scExportTable);
+    ASSERT_EQ(statement->FStatementType, scExportTable);
+    ASSERT_TRUE(query.FExport);
     EXPECT_EQ(query.FResultTableName, "harrowmark");
-    EXPECT_EQ(query.FResultFile, "harrowmark.csv");
-    EXPECT_TRUE(query.FHeaders);
+    EXPECT_EQ(query.FExport->FileName, "harrowmark.csv");
+    EXPECT_TRUE(query.FExport->Headers);
     EXPECT_FALSE(query.FOnlyIfExists || query.FResultExclusive);
-    EXPECT_EQ(query.FDelimiter, ',');
-    EXPECT_FALSE(query.FFields.has_value());
-    EXPECT_EQ(query.FDateFormat, "yyyy-mm-dd");
-    EXPECT_EQ(query.FTimeFormat, "hh:mm:ss.zzz ampm");
-    EXPECT_EQ(query.FDecSeparator, '.');
+    EXPECT_EQ(query.FExport->Delimiter, ',');
+    EXPECT_FALSE(query.FExport->Columns.has_value());
+    EXPECT_EQ(query.FExport->DateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(query.FExport->TimeFormat, "hh:mm:ss.zzz ampm");
+    EXPECT_EQ(query.FExport->DecSeparator, '.');
 }
 
 }  // namespace

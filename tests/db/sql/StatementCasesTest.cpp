@@ -158,17 +158,19 @@ TEST_F(StatementCases, ParseIntoTheirFields)
         {"EXPORT TABLE IF EXISTS t EXCLUSIVE TO [/tmp/out file.txt] DELIMITER #9 WITH HEADERS COLUMNS (a, \"b c\", "
          "[d]) DATE 'dd.mm.yyyy' TIME 'hh:mm' DECIMAL ','",
          [](const TDataQuery& q) {
-             EXPECT_TRUE(q.FOnlyIfExists && q.FResultExclusive && q.FHeaders);
-             EXPECT_EQ(q.FResultFile, "/tmp/out file.txt");
-             EXPECT_EQ(q.FDelimiter, '\t');
-             EXPECT_EQ(q.FFields, (std::vector<std::string>{"a", "b c", "d"}));
-             EXPECT_EQ(q.FDateFormat, "dd.mm.yyyy");
-             EXPECT_EQ(q.FTimeFormat, "hh:mm");
-             EXPECT_EQ(q.FDecSeparator, ',');
+             ASSERT_TRUE(q.FExport);
+             EXPECT_TRUE(q.FOnlyIfExists && q.FResultExclusive && q.FExport->Headers);
+             EXPECT_EQ(q.FExport->FileName, "/tmp/out file.txt");
+             EXPECT_EQ(q.FExport->Delimiter, '\t');
+             EXPECT_EQ(q.FExport->Columns, (std::vector<std::string>{"a", "b c", "d"}));
+             EXPECT_EQ(q.FExport->DateFormat, "dd.mm.yyyy");
+             EXPECT_EQ(q.FExport->TimeFormat, "hh:mm");
+             EXPECT_EQ(q.FExport->DecSeparator, ',');
          }},
         {"EXPORT TABLE t TO out DELIMITER (';')", [](const TDataQuery& q) {
-             EXPECT_EQ(q.FResultFile, "out");
-             EXPECT_EQ(q.FDelimiter, ';');
+             ASSERT_TRUE(q.FExport);
+             EXPECT_EQ(q.FExport->FileName, "out");
+             EXPECT_EQ(q.FExport->Delimiter, ';');
          }},
     };
     for (const TParseCase& c : cases) {
