@@ -20,6 +20,7 @@
 #include "db/sql/ResultTarget.h"
 #include "db/sql/SelectClauses.h"
 #include "db/sql/StatementObjects.h"
+#include "db/sql/TableDefinitionClauses.h"
 
 #include <bitset>
 #include <functional>
@@ -32,7 +33,6 @@
 
 namespace cairn {
 
-using TCharSet = std::bitset<256>;
 struct TStatementKind;
 
 class TDataQuery {
@@ -56,33 +56,8 @@ public:
     std::string FResultTableName;
     bool FOnlyIfExists = false;
     bool FOnlyIfNotExists = false;
-    std::vector<std::unique_ptr<TCreateField>> FCreateFields;
-    std::vector<std::unique_ptr<TCreateIndex>> FCreateIndexes;
-    std::unique_ptr<TCreateIndex> FCreateTextIndex;
-    std::vector<std::string> FStopWords;
-    bool FStopWordsSet = false;
-    TCharSet FSpaceChars;
-    bool FSpaceCharsSet = false;
-    TCharSet FIncludeChars;
-    bool FIncludeCharsSet = false;
-    std::string FDescription;
-    bool FDescriptionSet = false;
-    std::int32_t FIndexPageSize = 4096;
-    bool FIndexPageSizeSet = false;
-    std::int32_t FBlobBlockSize = 512;
-    bool FBlobBlockSizeSet = false;
-    std::int32_t FLocaleID = 0;
-    bool FLocaleIDSet = false;
-    bool FEncrypted = false;
-    std::string FEncryptionPassword;
-    bool FEncryptedSet = false;
-    std::uint16_t FUserMajorVersion = 1;
-    bool FUserMajorVersionSet = false;
-    std::uint16_t FUserMinorVersion = 0;
-    bool FUserMinorVersionSet = false;
-    std::int32_t FLastAutoInc = -1;  // -1 keeps the table's counter
-    bool FNoBackups = false;
-    bool FStructureAltered = false;
+    // CREATE TABLE, ALTER TABLE.
+    TTableDefinitionClauses FDefinition;
     // The target table is opened exclusively (from the kind's row; EXPORT
     // only with EXCLUSIVE).
     bool FResultExclusive = true;
