@@ -3,6 +3,8 @@
 #include "db/components/CairnDatabase.h"
 #include "db/components/ComponentErrors.h"
 #include "db/engine/core/Latin1.h"
+#include "db/engine/table/DirectoryTables.h"
+#include "db/sql/StatementKinds.h"
 
 namespace cairn {
 
@@ -103,6 +105,8 @@ void TCairnQuery::RunScript()
     FRowsAffected = 0;
     FExecutionTime = 0;
     std::size_t Statements = 0;
+    // Where the transaction the script started begins; none is open.
+    std::optional<TSQLScanState> started;
     // Whatever ends the script, the next run starts at its first statement.
     struct TRewind {
         TCairnQuery& Query;
@@ -117,6 +121,8 @@ void TCairnQuery::RunScript()
         try {
             RunStatement();
         } catch (...) {
+            if (started && Directory.FInTransaction) RollbackDirectoryTransaction(Directory);
+            started.reset();
             Unprepare();
             if (StatementFailed()) {
                 FPosition = FStatementStart;
@@ -125,11 +131,25 @@ void TCairnQuery::RunScript()
                 continue;
             }
         }
+        // A failed statement handed to the handler is gone already.
+        const std::uint8_t kind = FStatement ? FStatement->FStatementType : 0;
+        if (kind == scStartTransaction) started = FPosition;
+        if (kind == scCommit || kind == scRollback) started.reset();
         if (AfterExecute) AfterExecute(*this);
         if (!CutNextStatement()) break;
         Unprepare();
     }
     Unprepare();
+    if (started && Directory.FInTransaction) {
+        RollbackDirectoryTransaction(Directory);
+        TErrorNames names;
+        names.DatabaseName = Directory.DatabaseName();
+        names.Message = "START TRANSACTION at line " + std::to_string(started->LastLine) + ", column " +
+                        std::to_string(started->LastColumn) + " has no COMMIT: the transaction was rolled back";
+        names.Line = started->LastLine;
+        names.Column = started->LastColumn;
+        Directory.DataEngine().RaiseError(CAIRN_SQLEXEC, names);
+    }
 }
 
 void TCairnQuery::RunStatement()

@@ -1,9 +1,9 @@
 #pragma once
 // The statement parser: recognises the statement kind from its leading
 // keywords and reads CREATE TABLE, ALTER TABLE, EMPTY TABLE, EXPORT TABLE,
-// SELECT, INSERT, UPDATE and DELETE into the fields below. Every other kind
-// is recognised and numbered, then refused with an execution error (11950)
-// naming it.
+// SELECT, INSERT, UPDATE, DELETE, START TRANSACTION, COMMIT and ROLLBACK
+// into the fields below. Every other kind is recognised and numbered, then
+// refused with an execution error (11950) naming it.
 //
 // Parsing reads only the statement text: no table or file is touched, and a
 // failed parse leaves the query to be thrown away. Preparing finds the
@@ -121,6 +121,7 @@ private:
     void ParseAlterItem();
     void ParseAlterRedefine(TCreateField& Field);
     void ParseEmptyTable();
+    void ParseTransactionStatement();
     void ParseExportTable();
     void ParseExportOptions();
     char ParseCharacterConstant();
@@ -151,6 +152,14 @@ private:
     void ExecuteAlterTable();
     void ExecuteEmptyTable();
     void ExecuteExportTable();
+    void PrepareTransactionStatement();
+    void ExecuteStartTransaction();
+    void ExecuteCommit();
+    void ExecuteRollback();
+    // 11950 at the statement's start.
+    [[noreturn]] void RaiseTransactionError(const std::string& Message) const;
+    // Refuses, inside a transaction, what cannot be part of it.
+    void CheckAllowedInTransaction() const;
     TFieldDefinition MakeFieldDefinition(const TCreateField& Field, std::uint16_t FieldNum) const;
     TIndexDefinition MakeIndexDefinition(const TCreateIndex& Index, const std::vector<TFieldDefinition>& Fields) const;
     void ApplyTableOptions(TTableStructure& Structure) const;
@@ -171,6 +180,7 @@ private:
     TExpressionVerifier& FVerifier;
     TDataDirectory* FStatementDirectory = nullptr;
     bool FParenthesized = false;  // the statement began with '(' before SELECT
+    std::uint32_t FStatementLine = 0, FStatementColumn = 0;  // where it begins
 };
 
 }  // namespace cairn

@@ -14,6 +14,7 @@ void TDataQuery::PrepareQuery(TDataDirectory& Directory)
     const TStatementKind* kind = FindStatementKind(FQueryType);
     if (kind == nullptr || kind->Execute == nullptr) RefuseStatement();
     if (kind->NamesTable) FResultTarget = std::make_unique<TResultTarget>(Directory, FResultTableName, FResultExclusive);
+    CheckAllowedInTransaction();
     if (kind->Prepare != nullptr) (this->*kind->Prepare)();
 }
 

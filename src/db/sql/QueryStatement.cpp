@@ -1,6 +1,7 @@
 #include "db/sql/QueryStatement.h"
 
 #include "db/engine/session/DataDirectory.h"
+#include "db/engine/table/DirectoryTables.h"
 #include "db/sql/StatementKinds.h"
 
 #include <algorithm>
@@ -76,10 +77,18 @@ void TQueryStatement::ExecuteStatement()
         std::int64_t& limit = FDataQuery->FSelect->Limit;
         limit = limit < 0 ? FMaxNumOfRows : std::min<std::int64_t>(limit, FMaxNumOfRows);
     }
+    FTransactionRolledBack = false;
     try {
         FDataQuery->ExecuteQuery();
     } catch (...) {
         FRowsAffected = FDataQuery->FRowsAffected;
+        // Inside a transaction a failure keeps nothing of it, this
+        // statement's rows done so far included.
+        if (FDataDirectory->FInTransaction) {
+            RollbackDirectoryTransaction(*FDataDirectory);
+            FTransactionRolledBack = true;
+            FRowsAffected = 0;
+        }
         throw;
     }
     FRowsAffected = FDataQuery->FRowsAffected;

@@ -42,6 +42,8 @@ std::string UpperAscii(std::string Text)
 
 void TDataQuery::ParseQuery()
 {
+    FStatementLine = FParser.TokenLine();
+    FStatementColumn = FParser.TokenColumn();
     if (FParser.SkipToken('(')) {
         FParser.MarkStatement();
         FParser.MarkExpression();

@@ -28,7 +28,6 @@ TEST_F(StatementDispatch, RefusesTheKindsItDoesNotRunByName)
         {"OPTIMIZE TABLE t", "OPTIMIZE TABLE"}, {"IMPORT TABLE t FROM f", "IMPORT TABLE"},
         {"VERIFY TABLE t", "VERIFY TABLE"}, {"REPAIR TABLE t", "REPAIR TABLE"}, {"UPGRADE TABLE t", "UPGRADE TABLE"},
         {"DROP TABLE t", "DROP TABLE"}, {"DROP INDEX t.i", "DROP INDEX"}, {"RENAME TABLE t TO u", "RENAME TABLE"},
-        {"START TRANSACTION", "START TRANSACTION"}, {"ROLLBACK", "ROLLBACK"}, {"Commit", "COMMIT"},
     };
     for (const auto& [script, name] : cases) {
         const auto error = PrepareError(FEngine, script);
