@@ -105,8 +105,9 @@ void TCairnQuery::RunScript()
     FRowsAffected = 0;
     FExecutionTime = 0;
     std::size_t Statements = 0;
-    // Where the transaction the script started begins; none is open.
-    std::optional<TSQLScanState> started;
+    // The script started a transaction, at that line and column.
+    bool started = false;
+    std::uint32_t startLine = 0, startColumn = 0;
     // Whatever ends the script, the next run starts at its first statement.
     struct TRewind {
         TCairnQuery& Query;
@@ -122,7 +123,7 @@ void TCairnQuery::RunScript()
             RunStatement();
         } catch (...) {
             if (started && Directory.FInTransaction) RollbackDirectoryTransaction(Directory);
-            started.reset();
+            started = false;
             Unprepare();
             if (StatementFailed()) {
                 FPosition = FStatementStart;
@@ -133,8 +134,12 @@ void TCairnQuery::RunScript()
         }
         // A failed statement handed to the handler is gone already.
         const std::uint8_t kind = FStatement ? FStatement->FStatementType : 0;
-        if (kind == scStartTransaction) started = FPosition;
-        if (kind == scCommit || kind == scRollback) started.reset();
+        if (kind == scStartTransaction) {
+            started = true;
+            startLine = FPosition.LastLine;
+            startColumn = FPosition.LastColumn;
+        }
+        if (kind == scCommit || kind == scRollback) started = false;
         if (AfterExecute) AfterExecute(*this);
         if (!CutNextStatement()) break;
         Unprepare();
@@ -144,10 +149,10 @@ void TCairnQuery::RunScript()
         RollbackDirectoryTransaction(Directory);
         TErrorNames names;
         names.DatabaseName = Directory.DatabaseName();
-        names.Message = "START TRANSACTION at line " + std::to_string(started->LastLine) + ", column " +
-                        std::to_string(started->LastColumn) + " has no COMMIT: the transaction was rolled back";
-        names.Line = started->LastLine;
-        names.Column = started->LastColumn;
+        names.Message = "START TRANSACTION at line " + std::to_string(startLine) + ", column " +
+                        std::to_string(startColumn) + " has no COMMIT: the transaction was rolled back";
+        names.Line = startLine;
+        names.Column = startColumn;
         Directory.DataEngine().RaiseError(CAIRN_SQLEXEC, names);
     }
 }
