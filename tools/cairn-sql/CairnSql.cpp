@@ -10,7 +10,10 @@
 // standard input), the statement's number in it and where it starts, then
 // the engine's message (a parse error names its own line and column), and
 // ends the run with exit status 1; the statements before it keep their
-// effect. At the prompt an error ends only its statement. Exit status 2 for
+// effect, but for those of a transaction still open, which is rolled back.
+// At the prompt an error ends only its statement (and rolls back the
+// transaction it was part of). A transaction without COMMIT or ROLLBACK at
+// the end of the run is rolled back, said, and the exit status is 1. Exit status 2 for
 // a wrong command line, a FOLDER that is no folder, or a script that cannot
 // be read (a folder given as a script among them); nothing has run then. An
 // empty statement (two ';' in a row) is passed over.
@@ -88,8 +91,20 @@ public:
     {
     }
 
-    // Runs every source in order; the exit status, or -1 after the first error.
+    // Runs every source in order; the exit status. A transaction still open
+    // at the end is rolled back, and that is an error.
     int RunSources()
+    {
+        const int status = RunEverySource();
+        if (!FRunner.InTransaction()) return status;
+        FRunner.RollBack();
+        std::cerr << "cairn-sql: " << harrowmark::platform::Latin1ToUtf8(FStartedAt)
+                  << ": START TRANSACTION has no COMMIT: the transaction was rolled back\n";
+        return 1;
+    }
+
+private:
+    int RunEverySource()
     {
         int commands = 0;
         int commandNumber = 0;
@@ -125,7 +140,6 @@ public:
         return 0;
     }
 
-private:
     // Refuses a text with a character outside ISO-8859-1 before any statement runs.
     bool CheckText(const std::string& Name, const std::string& Text)
     {
@@ -200,6 +214,9 @@ private:
     {
         try {
             FRunner.Run(Statement);
+            if (FRunner.Started())
+                FStartedAt = Name + ": statement " + std::to_string(Statement.Number) + " at line " +
+                             std::to_string(Statement.Line) + ", column " + std::to_string(Statement.Column);
             return true;
         } catch (const cairn::EInterrupted&) {
             // The statement was abandoned; nothing to add.
@@ -225,6 +242,7 @@ private:
 
     const TOptions& FOptions;
     TStatementRunner FRunner;
+    std::string FStartedAt;  // where the open transaction began
 };
 
 // Exit status 2 and the reason, or 0 when every input can be used.

@@ -4,6 +4,7 @@
 #include "StopSignals.h"
 
 #include "db/engine/session/DataSession.h"
+#include "db/engine/table/DirectoryTables.h"
 #include "db/sql/SqlConvertError.h"
 #include "db/sql/cairnsq.h"
 #include "platform/Latin1Text.h"
@@ -47,10 +48,15 @@ TStatementRunner::TStatementRunner(const TOptions& Options, TFormat Format, std:
 
 TStatementRunner::~TStatementRunner() = default;
 
+bool TStatementRunner::InTransaction() const { return FDirectory->FInTransaction; }
+
+void TStatementRunner::RollBack() { cairn::RollbackDirectoryTransaction(*FDirectory); }
+
 void TStatementRunner::Run(const TStatement& Statement)
 {
     FRefusedLosses.clear();
     FWroteOutput = false;
+    FStarted = false;
     if (Statement.Fault) cairn::CheckScriptText(FEngine, cairn::TScriptText{{}, Statement.Fault}, FOptions.Folder);
     try {
         Execute(Statement);
@@ -85,7 +91,9 @@ void TStatementRunner::Execute(const TStatement& Statement)
         statement.ExecuteStatement();
     } catch (const cairn::ECairnEngineError&) {
         FRefusedLosses = cairn::DescribeDataLosses(statement.DataQuery().FDataLosses);
-        if (kind == cairn::scInsert || kind == cairn::scUpdate || kind == cairn::scDelete)
+        if (statement.FTransactionRolledBack)
+            std::cerr << "cairn-sql: the transaction was rolled back: none of its changes stay\n";
+        else if (kind == cairn::scInsert || kind == cairn::scUpdate || kind == cairn::scDelete)
             std::cerr << name << ": " << statement.FRowsAffected << " rows affected before the error\n";
         throw;
     }
@@ -96,7 +104,11 @@ void TStatementRunner::Execute(const TStatement& Statement)
         return;
     }
     std::ostream& status = FWroteOutput ? std::cerr : std::cout;
-    status << name << ": " << statement.FRowsAffected << " rows affected" << std::endl;
+    FStarted = kind == cairn::scStartTransaction;
+    if (kind == cairn::scStartTransaction || kind == cairn::scCommit || kind == cairn::scRollback)
+        status << name << std::endl;
+    else
+        status << name << ": " << statement.FRowsAffected << " rows affected" << std::endl;
     if (!std::cout) throw EOutputClosed();
     if (FOptions.AcceptDataLoss && !statement.DataQuery().FDataLosses.empty())
         std::cerr << name << ": lost as accepted: "

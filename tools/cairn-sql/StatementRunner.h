@@ -8,6 +8,8 @@
 // to standard output (an EXPORT TABLE TO STDOUT), so that a pipe gets the
 // export alone. An ALTER TABLE that would lose rows or values fails unless
 // data loss is accepted; what it then lost goes to standard error.
+// START TRANSACTION, COMMIT and ROLLBACK print their name alone. A statement
+// failing inside a transaction rolls it back, which goes to standard error.
 
 #include "Options.h"
 #include "ResultSink.h"
@@ -40,6 +42,11 @@ public:
     // What an ALTER TABLE that failed for the data it would lose would have
     // lost (ISO-8859-1), empty after any other failure.
     const std::string& RefusedLosses() const { return FRefusedLosses; }
+    // The last statement run opened a transaction (START TRANSACTION).
+    bool Started() const { return FStarted; }
+    // A transaction is open; rolls it back (never raises).
+    bool InTransaction() const;
+    void RollBack();
     cairn::TDataEngine& Engine() { return FEngine; }
 
 private:
@@ -53,6 +60,7 @@ private:
     std::string FRefusedLosses;
     // The statement running wrote to standard output.
     bool FWroteOutput = false;
+    bool FStarted = false;
 };
 
 }  // namespace cairnsql

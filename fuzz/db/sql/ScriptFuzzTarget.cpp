@@ -75,7 +75,7 @@ bool KeepsToScratch(cairn::TDataEngine& Engine, const std::string& Text, const c
     // A SELECT names its table only in the query, and so does the source of an INSERT ... SELECT.
     const bool sourceInScratch = !query.FChange || !query.FChange->Source || InScratch(query.FChange->Source->TableName);
     return InScratch(parsed.FTableName) && InScratch(query.FResultTableName) && sourceInScratch &&
-           (parsed.FStatementType != cairn::scExportTable || InScratch(query.FResultFile));
+           (parsed.FStatementType != cairn::scExportTable || InScratch(query.FExport->FileName));
 }
 
 void RunStatement(cairn::TDataEngine& Engine, cairn::TDataDirectory& Directory, const std::string& Text,

@@ -2,6 +2,8 @@
 
 #include "db/components/CairnDatabase.h"
 #include "db/components/ComponentErrors.h"
+#include "db/engine/cairneng.h"
+#include "db/sql/cairnsq.h"
 #include "platform/Platform.h"
 
 namespace cairn {
@@ -105,6 +107,9 @@ void TCairnQuery::RunScript()
     FRowsAffected = 0;
     FExecutionTime = 0;
     std::size_t Statements = 0;
+    // The script started a transaction, at that line and column.
+    bool started = false;
+    std::uint32_t startLine = 0, startColumn = 0;
     // Whatever ends the script, the next run starts at its first statement.
     struct TRewind {
         TCairnQuery& Query;
@@ -119,6 +124,8 @@ void TCairnQuery::RunScript()
         try {
             RunStatement();
         } catch (...) {
+            if (started && Directory.FInTransaction) RollbackDirectoryTransaction(Directory);
+            started = false;
             Unprepare();
             if (StatementFailed()) {
                 FPosition = FStatementStart;
@@ -127,11 +134,29 @@ void TCairnQuery::RunScript()
                 continue;
             }
         }
+        // A failed statement handed to the handler is gone already.
+        const std::uint8_t kind = FStatement ? FStatement->FStatementType : 0;
+        if (kind == scStartTransaction) {
+            started = true;
+            startLine = FPosition.LastLine;
+            startColumn = FPosition.LastColumn;
+        }
+        if (kind == scCommit || kind == scRollback) started = false;
         if (AfterExecute) AfterExecute(*this);
         if (!CutNextStatement()) break;
         Unprepare();
     }
     Unprepare();
+    if (started && Directory.FInTransaction) {
+        RollbackDirectoryTransaction(Directory);
+        TErrorNames names;
+        names.DatabaseName = Directory.DatabaseName();
+        names.Message = "START TRANSACTION at line " + std::to_string(startLine) + ", column " +
+                        std::to_string(startColumn) + " has no COMMIT: the transaction was rolled back";
+        names.Line = startLine;
+        names.Column = startColumn;
+        Directory.DataEngine().RaiseError(CAIRN_SQLEXEC, names);
+    }
 }
 
 void TCairnQuery::RunStatement()

@@ -16,6 +16,9 @@
 // (the default) drops it and runs the next statement, aaRetry runs the same
 // statement again, aaAbort ends the script with EAbort, a silent error.
 // Without a handler the error passes on and no later statement runs.
+// A transaction the script started (START TRANSACTION) ends with its COMMIT
+// or ROLLBACK; an error while it is open rolls it back, and so does the end
+// of the script, which then raises 11950 naming where it began.
 // Afterwards the query is unprepared and stands at the first statement again,
 // so the next ExecSQL runs the whole script once more.
 

@@ -23,3 +23,4 @@
 #include "db/engine/session/DataDirectory.h"
 #include "db/engine/session/DataSession.h"
 #include "db/engine/table/DataTable.h"
+#include "db/engine/table/DirectoryTables.h"

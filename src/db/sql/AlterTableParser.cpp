@@ -39,7 +39,7 @@ void TDataQuery::ParseAlterItem()
         index->FAddIndex = add;
         index->FRedefineIndex = redefine;
         // Primary key items apply in the order written: DROP, then ADD.
-        FCreateIndexes.push_back(std::move(index));
+        FDefinition.Indexes.push_back(std::move(index));
         return;
     }
     if (!add && !redefine && (FParser.CheckTokenSymbol("CONSTRAINT") || FParser.CheckTokenSymbol("PRIMARY"))) {
@@ -51,7 +51,7 @@ void TDataQuery::ParseAlterItem()
         if (FParser.SkipTokenSymbol("CONSTRAINT")) FParser.NextToken();
         FParser.ErrorIfNotSkipSymbol("PRIMARY");
         FParser.ErrorIfNotSkipSymbol("KEY");
-        FCreateIndexes.push_back(std::move(index));
+        FDefinition.Indexes.push_back(std::move(index));
         return;
     }
     auto field = std::make_unique<TCreateField>();
@@ -71,7 +71,7 @@ void TDataQuery::ParseAlterItem()
         field->FOnlyIfExists = ParseIfExists();
         ParseColumnDefinition(*field, false);
     }
-    FCreateFields.push_back(std::move(field));
+    FDefinition.Fields.push_back(std::move(field));
 }
 
 // old name [type] [new name [type]] [AT position] [options]; a type after the

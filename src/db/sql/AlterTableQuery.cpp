@@ -89,7 +89,7 @@ void TDataQuery::ApplyColumnItem(const TCreateField& Item, std::uint16_t& Highes
             FVerifier.Error("Duplicate " + Item.FFieldName + " column not allowed", name.FLine, name.FColumn);
         }
         CheckFieldCount(fields.size() + 1);
-        FStructureAltered = true;
+        FDefinition.StructureAltered = true;
         TFieldDefinition field = MakeFieldDefinition(Item, ++HighestFieldNum);
         const std::size_t at = Item.FAtPos >= 1 && Item.FAtPos <= fields.size() + 1 ? Item.FAtPos - 1u : fields.size();
         fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at), std::move(field));
@@ -99,7 +99,7 @@ void TDataQuery::ApplyColumnItem(const TCreateField& Item, std::uint16_t& Highes
         if (Item.FOnlyIfExists) return;
         FVerifier.ErrorExpectedKind("column name", name);
     }
-    FStructureAltered = true;
+    FDefinition.StructureAltered = true;
     if (Item.FDropField) {
         const std::uint16_t number = found->FieldNum;
         fields.erase(found);
@@ -133,8 +133,8 @@ void TDataQuery::ApplyIndexItems(bool AutomaticPrimary)
 {
     TTableStructure& structure = FNewStructure;
     bool dropped = false;
-    for (const auto& item : FCreateIndexes) {
-        FStructureAltered = true;
+    for (const auto& item : FDefinition.Indexes) {
+        FDefinition.StructureAltered = true;
         if (item->FDropIndex) {
             structure.Indexes[0] = MakeAutoPrimaryIndex();
             dropped = AutomaticPrimary = true;
@@ -154,31 +154,33 @@ void TDataQuery::PrepareAlterTable()
 {
     FNewStructure = TTableStructure{};
     if (FOnlyIfExists && !FResultTarget->Exists()) {
-        FStructureAltered = false;
+        FDefinition.StructureAltered = false;
         return;
     }
     FResultTarget->WithOpenTable([this](TDataCursor& Table) {
         ReadTableStructure(Table);
-        const bool optionsGiven = FLocaleIDSet || FUserMajorVersionSet || FUserMinorVersionSet || FBlobBlockSizeSet ||
-                                  FIndexPageSizeSet || FDescriptionSet || FEncryptedSet || FCreateTextIndex ||
-                                  FStopWordsSet || FSpaceCharsSet || FIncludeCharsSet;
-        FStructureAltered = FStructureAltered || optionsGiven;
+        const TTableDefinitionClauses& given = FDefinition;
+        const bool optionsGiven = given.LocaleIDSet || given.UserMajorVersionSet || given.UserMinorVersionSet ||
+                                  given.BlobBlockSizeSet || given.IndexPageSizeSet || given.DescriptionSet ||
+                                  given.EncryptedSet || given.TextIndex || given.StopWordsSet || given.SpaceCharsSet ||
+                                  given.IncludeCharsSet;
+        FDefinition.StructureAltered = FDefinition.StructureAltered || optionsGiven;
         std::uint16_t highest = 0;
         for (const TFieldDefinition& field : FNewStructure.Fields) highest = std::max(highest, field.FieldNum);
-        for (const auto& item : FCreateFields) ApplyColumnItem(*item, highest);
+        for (const auto& item : FDefinition.Fields) ApplyColumnItem(*item, highest);
         ApplyIndexItems(Table.DataTable()->IndexFile().AutoPrimaryIndex());
         ApplyTableOptions(FNewStructure);
-        FNewStructure.LastAutoInc = FLastAutoInc;
+        FNewStructure.LastAutoInc = FDefinition.LastAutoInc;
     });
 }
 
 void TDataQuery::ExecuteAlterTable()
 {
-    if (!FStructureAltered || (FOnlyIfExists && !FResultTarget->Exists())) return;
+    if (!FDefinition.StructureAltered || (FOnlyIfExists && !FResultTarget->Exists())) return;
     TDataCursor& table = FResultTarget->Table();
     table.FProgressCallback = FProgressCallback;
     table.FDataLostCallback = FDataLostCallback;
-    const TRestructureOutcome outcome = table.AlterTable(FNewStructure, FNoBackups);
+    const TRestructureOutcome outcome = table.AlterTable(FNewStructure, FDefinition.NoBackups);
     FDataLosses = outcome.Losses;
     if (!outcome.Abandoned) return;
     TErrorNames names;

@@ -30,7 +30,7 @@ void TDataQuery::ParseCreateTable()
         auto field = std::make_unique<TCreateField>();
         ParseColumnDefinition(*field, true);
         ParseColumnOptions(*field);
-        FCreateFields.push_back(std::move(field));
+        FDefinition.Fields.push_back(std::move(field));
         if (!FParser.SkipToken(',')) break;
     }
     if (AtPrimaryKeyClause()) AddIndex(ParsePrimaryKeyClause());

@@ -83,29 +83,29 @@ void TDataQuery::CheckFieldCount(std::size_t Count) const
 // The options the statement gave; the others keep what Structure holds.
 void TDataQuery::ApplyTableOptions(TTableStructure& Structure) const
 {
-    if (FLocaleIDSet) Structure.LocaleID = FLocaleID;
-    if (FUserMajorVersionSet) Structure.UserMajorVersion = FUserMajorVersion;
-    if (FUserMinorVersionSet) Structure.UserMinorVersion = FUserMinorVersion;
-    if (FBlobBlockSizeSet) Structure.BlobBlockSize = FBlobBlockSize;
-    if (FIndexPageSizeSet) Structure.IndexPageSize = FIndexPageSize;
-    if (FDescriptionSet) Structure.Description = FDescription;
-    if (FEncryptedSet) {
-        Structure.Encrypted = FEncrypted;
-        Structure.Password = FEncryptionPassword;
+    if (FDefinition.LocaleIDSet) Structure.LocaleID = FDefinition.LocaleID;
+    if (FDefinition.UserMajorVersionSet) Structure.UserMajorVersion = FDefinition.UserMajorVersion;
+    if (FDefinition.UserMinorVersionSet) Structure.UserMinorVersion = FDefinition.UserMinorVersion;
+    if (FDefinition.BlobBlockSizeSet) Structure.BlobBlockSize = FDefinition.BlobBlockSize;
+    if (FDefinition.IndexPageSizeSet) Structure.IndexPageSize = FDefinition.IndexPageSize;
+    if (FDefinition.DescriptionSet) Structure.Description = FDefinition.Description;
+    if (FDefinition.EncryptedSet) {
+        Structure.Encrypted = FDefinition.Encrypted;
+        Structure.Password = FDefinition.EncryptionPassword;
     }
-    if (FLastAutoInc != -1) Structure.LastAutoInc = FLastAutoInc;
-    if (FCreateTextIndex)
-        Structure.Indexes[FullTextSlot] = MakeIndexDefinition(*FCreateTextIndex, Structure.Fields);
+    if (FDefinition.LastAutoInc != -1) Structure.LastAutoInc = FDefinition.LastAutoInc;
+    if (FDefinition.TextIndex)
+        Structure.Indexes[FullTextSlot] = MakeIndexDefinition(*FDefinition.TextIndex, Structure.Fields);
 }
 
 void TDataQuery::PrepareCreateTable()
 {
     TTableStructure& structure = FNewStructure = TTableStructure{};
-    CheckFieldCount(FCreateFields.size());
-    for (const auto& field : FCreateFields)
+    CheckFieldCount(FDefinition.Fields.size());
+    for (const auto& field : FDefinition.Fields)
         structure.Fields.push_back(MakeFieldDefinition(*field, static_cast<std::uint16_t>(structure.Fields.size() + 1)));
     std::size_t slot = 0;
-    for (const auto& index : FCreateIndexes) {
+    for (const auto& index : FDefinition.Indexes) {
         // The primary key item always heads the list; without one the
         // automatic primary index on the record identifier is slot 0.
         if (!index->FPrimary && slot == 0) ++slot;

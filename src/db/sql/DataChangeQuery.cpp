@@ -106,7 +106,6 @@ void TDataQuery::StoreValue(TDataCursor& Table, std::vector<std::uint8_t>& Recor
 
 void TDataQuery::ExecuteInsert()
 {
-    FResultTarget->Table().SetExclusive(false);
     FResultTarget->WithOpenTable([&](TDataCursor& Table) {
         FVerifier.FErrorTableName = Table.ProperTableName();
         TExpressionCompiler targetNames(Table.FieldDefinitions(), FVerifier);
@@ -160,8 +159,7 @@ void TDataQuery::ExecuteInsert()
 void TDataQuery::InsertSelected(TDataCursor& Target, const std::vector<const TFieldDefinition*>& Fields,
                                 const std::function<void(const std::vector<TSqlValue>&)>& Insert)
 {
-    TResultTarget source(*FStatementDirectory, FChange->Source->TableName);
-    source.Table().SetExclusive(false);
+    TResultTarget source(*FStatementDirectory, FChange->Source->TableName, false);
     const bool sameTable = source.Table().TableName() == Target.TableName() &&
                            &source.Directory() == &FResultTarget->Directory();
     TGatheringSink gathered;
@@ -184,13 +182,11 @@ void TDataQuery::InsertSelected(TDataCursor& Target, const std::vector<const TFi
 
 void TDataQuery::ExecuteUpdate()
 {
-    FResultTarget->Table().SetExclusive(false);
     FResultTarget->WithOpenTable([&](TDataCursor& Table) { ChangeRows(Table, false); });
 }
 
 void TDataQuery::ExecuteDelete()
 {
-    FResultTarget->Table().SetExclusive(false);
     FResultTarget->WithOpenTable([&](TDataCursor& Table) { ChangeRows(Table, true); });
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The statement parser: recognises the statement kind from its leading
 // keywords and reads CREATE TABLE, ALTER TABLE, EMPTY TABLE, EXPORT TABLE,
-// SELECT, INSERT, UPDATE and DELETE into the fields below. Every other kind
-// is recognised and numbered, then refused with an execution error (11950)
-// naming it.
+// SELECT, INSERT, UPDATE, DELETE, START TRANSACTION, COMMIT and ROLLBACK
+// into the fields below. Every other kind is recognised and numbered, then
+// refused with an execution error (11950) naming it.
 //
 // Parsing reads only the statement text: no table or file is touched, and a
 // failed parse leaves the query to be thrown away. Preparing finds the
@@ -18,18 +18,20 @@
 #include "db/sql/ResultTarget.h"
 #include "db/sql/SelectClauses.h"
 #include "db/sql/StatementObjects.h"
+#include "db/sql/TableDefinitionClauses.h"
 
 #include <bitset>
 #include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace cairn {
 
-using TCharSet = std::bitset<256>;
+struct TStatementKind;
 
 class TDataQuery {
 public:
@@ -52,41 +54,11 @@ public:
     std::string FResultTableName;
     bool FOnlyIfExists = false;
     bool FOnlyIfNotExists = false;
-    std::vector<std::unique_ptr<TCreateField>> FCreateFields;
-    std::vector<std::unique_ptr<TCreateIndex>> FCreateIndexes;
-    std::unique_ptr<TCreateIndex> FCreateTextIndex;
-    std::vector<std::string> FStopWords;
-    bool FStopWordsSet = false;
-    TCharSet FSpaceChars;
-    bool FSpaceCharsSet = false;
-    TCharSet FIncludeChars;
-    bool FIncludeCharsSet = false;
-    std::string FDescription;
-    bool FDescriptionSet = false;
-    std::int32_t FIndexPageSize = 4096;
-    bool FIndexPageSizeSet = false;
-    std::int32_t FBlobBlockSize = 512;
-    bool FBlobBlockSizeSet = false;
-    std::int32_t FLocaleID = 0;
-    bool FLocaleIDSet = false;
-    bool FEncrypted = false;
-    std::string FEncryptionPassword;
-    bool FEncryptedSet = false;
-    std::uint16_t FUserMajorVersion = 1;
-    bool FUserMajorVersionSet = false;
-    std::uint16_t FUserMinorVersion = 0;
-    bool FUserMinorVersionSet = false;
-    std::int32_t FLastAutoInc = -1;  // -1 keeps the table's counter
-    bool FNoBackups = false;
-    bool FStructureAltered = false;
-    bool FResultExclusive = false;
-    std::string FResultFile;
-    char FDelimiter = ',';
-    bool FHeaders = false;
-    std::optional<std::vector<std::string>> FFields;  // none: every column
-    std::string FDateFormat = "yyyy-mm-dd";
-    std::string FTimeFormat = "hh:mm:ss.zzz ampm";
-    char FDecSeparator = '.';
+    // CREATE TABLE, ALTER TABLE.
+    TTableDefinitionClauses FDefinition;
+    // The target table is opened exclusively (from the kind's row; EXPORT
+    // only with EXCLUSIVE).
+    bool FResultExclusive = true;
     std::string FStatementText;
     std::uint32_t FRowsAffected = 0;
     double FExecutionTime = 0;
@@ -97,6 +69,8 @@ public:
     // SELECT, and INSERT, UPDATE, DELETE.
     std::unique_ptr<TSelectClauses> FSelect;
     std::unique_ptr<TDataChangeClauses> FChange;
+    // EXPORT: the file and its form, as the cursor takes them.
+    std::unique_ptr<TExportSettings> FExport;
     // Where a SELECT's rows go; none: they are only counted.
     TResultSink* FResultSink = nullptr;
 
@@ -109,6 +83,8 @@ public:
         FDataLostCallback;
 
 private:
+    friend std::span<const TStatementKind> StatementKindTable();
+
     // Dispatch.
     std::uint8_t ParseLeadingKeywords();
     [[noreturn]] void RefuseStatement() const;
@@ -143,6 +119,7 @@ private:
     void ParseAlterItem();
     void ParseAlterRedefine(TCreateField& Field);
     void ParseEmptyTable();
+    void ParseTransactionStatement();
     void ParseExportTable();
     void ParseExportOptions();
     char ParseCharacterConstant();
@@ -171,10 +148,16 @@ private:
     void ExecuteCreateTable();
     void PrepareAlterTable();
     void ExecuteAlterTable();
-    void PrepareEmptyTable();
     void ExecuteEmptyTable();
-    void PrepareExportTable();
     void ExecuteExportTable();
+    void PrepareTransactionStatement();
+    void ExecuteStartTransaction();
+    void ExecuteCommit();
+    void ExecuteRollback();
+    // 11950 at the statement's start.
+    [[noreturn]] void RaiseTransactionError(const std::string& Message) const;
+    // Refuses, inside a transaction, what cannot be part of it.
+    void CheckAllowedInTransaction() const;
     TFieldDefinition MakeFieldDefinition(const TCreateField& Field, std::uint16_t FieldNum) const;
     TIndexDefinition MakeIndexDefinition(const TCreateIndex& Index, const std::vector<TFieldDefinition>& Fields) const;
     void ApplyTableOptions(TTableStructure& Structure) const;
@@ -195,6 +178,7 @@ private:
     TExpressionVerifier& FVerifier;
     TDataDirectory* FStatementDirectory = nullptr;
     bool FParenthesized = false;  // the statement began with '(' before SELECT
+    std::uint32_t FStatementLine = 0, FStatementColumn = 0;  // where it begins
 };
 
 }  // namespace cairn

@@ -3,8 +3,6 @@
 
 namespace cairn {
 
-void TDataQuery::PrepareEmptyTable() {}
-
 void TDataQuery::ExecuteEmptyTable()
 {
     if (FOnlyIfExists && !FResultTarget->Exists()) return;

@@ -8,11 +8,12 @@ void TDataQuery::ParseExportTable()
 {
     FOnlyIfExists = ParseIfExists();
     FResultTableName = ParseTableName();
-    FResultExclusive = FParser.SkipTokenSymbol("EXCLUSIVE");
+    if (FParser.SkipTokenSymbol("EXCLUSIVE")) FResultExclusive = true;
     FParser.ErrorIfNotSkipSymbol("TO");
     // A file name is a name, never a string literal.
     if (!FParser.TokenIsSymbol()) FParser.ErrorExpected("file name");
-    FResultFile = FParser.TokenAsString();
+    FExport = std::make_unique<TExportSettings>();
+    FExport->FileName = FParser.TokenAsString();
     FParser.NextToken();
     ParseExportOptions();
     ParseEndOfStatement();
@@ -20,24 +21,24 @@ void TDataQuery::ParseExportTable()
 
 void TDataQuery::ParseExportOptions()
 {
-    if (FParser.SkipTokenSymbol("DELIMITER")) FDelimiter = ParseCharacterConstant();
+    if (FParser.SkipTokenSymbol("DELIMITER")) FExport->Delimiter = ParseCharacterConstant();
     if (FParser.SkipTokenSymbol("WITH")) {
         FParser.ErrorIfNotSkipSymbol("HEADERS");
-        FHeaders = true;
+        FExport->Headers = true;
     }
     if (FParser.SkipTokenSymbol("COLUMNS")) {
         FParser.ErrorIfNotSkipToken('(');
-        FFields.emplace();
+        FExport->Columns.emplace();
         do {
             if (!FParser.TokenIsSymbol()) FParser.ErrorExpected("column name");
-            FFields->push_back(FParser.TokenAsString());
+            FExport->Columns->push_back(FParser.TokenAsString());
             FParser.NextToken();
         } while (FParser.SkipToken(','));
         FParser.ErrorIfNotSkipToken(')');
     }
-    if (FParser.SkipTokenSymbol("DATE")) FDateFormat = ParseStringLiteral("date format string");
-    if (FParser.SkipTokenSymbol("TIME")) FTimeFormat = ParseStringLiteral("time format string");
-    if (FParser.SkipTokenSymbol("DECIMAL")) FDecSeparator = ParseCharacterConstant();
+    if (FParser.SkipTokenSymbol("DATE")) FExport->DateFormat = ParseStringLiteral("date format string");
+    if (FParser.SkipTokenSymbol("TIME")) FExport->TimeFormat = ParseStringLiteral("time format string");
+    if (FParser.SkipTokenSymbol("DECIMAL")) FExport->DecSeparator = ParseCharacterConstant();
 }
 
 // A String constant, such as ';' or #9; its first character.

@@ -3,23 +3,11 @@
 
 namespace cairn {
 
-void TDataQuery::PrepareExportTable() {}
-
 void TDataQuery::ExecuteExportTable()
 {
     if (FOnlyIfExists && !FResultTarget->Exists()) return;
-    TExportSettings settings;
-    settings.FileName = FResultFile;
-    settings.Delimiter = FDelimiter;
-    settings.Headers = FHeaders;
-    settings.Columns = FFields;
-    settings.DateFormat = FDateFormat;
-    settings.TimeFormat = FTimeFormat;
-    settings.DecSeparator = FDecSeparator;
-    settings.OnProgress = FProgressCallback;
-    // Shared unless EXCLUSIVE was given: an export only reads.
-    FResultTarget->Table().SetExclusive(FResultExclusive);
-    FResultTarget->WithOpenTable([&](TDataCursor& Table) { FRowsAffected = Table.ExportTable(settings); });
+    FExport->OnProgress = FProgressCallback;
+    FResultTarget->WithOpenTable([&](TDataCursor& Table) { FRowsAffected = Table.ExportTable(*FExport); });
 }
 
 }  // namespace cairn

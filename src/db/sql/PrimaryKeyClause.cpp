@@ -60,12 +60,12 @@ void TDataQuery::ParseIndexColumns(TCreateIndex& Index, bool AllowEmpty)
 void TDataQuery::AddIndex(std::unique_ptr<TCreateIndex> Index)
 {
     if (!Index->FPrimary) {
-        FCreateIndexes.push_back(std::move(Index));
+        FDefinition.Indexes.push_back(std::move(Index));
         return;
     }
-    if (!FCreateIndexes.empty() && FCreateIndexes.front()->FPrimary)
+    if (!FDefinition.Indexes.empty() && FDefinition.Indexes.front()->FPrimary)
         FVerifier.Error("Duplicate primary key not allowed", Index->FLine, Index->FColumn);
-    FCreateIndexes.insert(FCreateIndexes.begin(), std::move(Index));
+    FDefinition.Indexes.insert(FDefinition.Indexes.begin(), std::move(Index));
 }
 
 }  // namespace cairn

@@ -76,10 +76,18 @@ void TQueryStatement::ExecuteStatement()
         std::int64_t& limit = FDataQuery->FSelect->Limit;
         limit = limit < 0 ? FMaxNumOfRows : std::min<std::int64_t>(limit, FMaxNumOfRows);
     }
+    FTransactionRolledBack = false;
     try {
         FDataQuery->ExecuteQuery();
     } catch (...) {
         FRowsAffected = FDataQuery->FRowsAffected;
+        // Inside a transaction a failure keeps nothing of it, this
+        // statement's rows done so far included.
+        if (FDataDirectory->FInTransaction) {
+            RollbackDirectoryTransaction(*FDataDirectory);
+            FTransactionRolledBack = true;
+            FRowsAffected = 0;
+        }
         throw;
     }
     FRowsAffected = FDataQuery->FRowsAffected;

@@ -37,6 +37,9 @@ public:
     // tell what it did. 11950 for a statement that was not prepared here.
     // When an INSERT, UPDATE or DELETE fails in the middle, its error
     // passes on and FRowsAffected tells how many rows it did (they stay).
+    // Inside a transaction (START TRANSACTION) any failure rolls the whole
+    // transaction back instead, sets FTransactionRolledBack, and
+    // FRowsAffected is 0.
     void ExecuteStatement();
 
     // Receives a SELECT's rows as they are found, at most FMaxNumOfRows of
@@ -55,6 +58,7 @@ public:
     std::string FTableName;
     std::uint32_t FRowsAffected = 0;
     double FExecutionTime = 0;
+    bool FTransactionRolledBack = false;
 
 private:
     TDataEngine& FEngine;

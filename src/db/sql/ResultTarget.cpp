@@ -20,7 +20,7 @@ std::string TrimSeparators(std::string Text)
 
 }  // namespace
 
-TResultTarget::TResultTarget(TDataDirectory& StatementDirectory, const std::string& Name)
+TResultTarget::TResultTarget(TDataDirectory& StatementDirectory, const std::string& Name, bool Exclusive)
 {
     std::string name = Name;
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -45,7 +45,7 @@ TResultTarget::TResultTarget(TDataDirectory& StatementDirectory, const std::stri
     try {
         FTable = std::make_unique<TDataCursor>(*FDirectory);
         FTable->SetTableName(FTableName);
-        FTable->SetExclusive(true);
+        FTable->SetExclusive(Exclusive);
     } catch (...) {
         FTable.reset();
         session.CloseDataDirectory(*FDirectory);

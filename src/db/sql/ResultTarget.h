@@ -22,9 +22,9 @@ namespace cairn {
 
 class TResultTarget {
 public:
-    // Resolves Name against the statement's directory. The cursor is marked
-    // exclusive and names the table; it is not opened.
-    TResultTarget(TDataDirectory& StatementDirectory, const std::string& Name);
+    // Resolves Name against the statement's directory. The cursor names the
+    // table and will open it exclusively or shared; it is not opened.
+    TResultTarget(TDataDirectory& StatementDirectory, const std::string& Name, bool Exclusive);
     ~TResultTarget();
     TResultTarget(const TResultTarget&) = delete;
     TResultTarget& operator=(const TResultTarget&) = delete;
@@ -35,7 +35,7 @@ public:
     bool NameTooLong() const;
     // The table's data file exists or the table is open in the directory.
     bool Exists() const;
-    // Opens the cursor exclusively (11010 for a name that cannot exist).
+    // Opens the cursor (11010 for a name that cannot exist).
     void Open();
     // Opens the table, runs Action and closes the table again, also when
     // Action raises (its error is the one that passes on).

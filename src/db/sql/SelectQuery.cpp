@@ -20,8 +20,6 @@ void TDataQuery::ExecuteSelect()
 {
     TDiscardingSink discard;
     TResultSink& sink = FResultSink != nullptr ? *FResultSink : discard;
-    // Shared: a query only reads, and the log's writer goes on meanwhile.
-    FResultTarget->Table().SetExclusive(false);
     FResultTarget->WithOpenTable([&](TDataCursor& Table) {
         FVerifier.FErrorTableName = Table.ProperTableName();
         TSelectRun run(*FSelect, Table, FVerifier);

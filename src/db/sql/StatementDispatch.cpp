@@ -1,36 +1,14 @@
 // Recognising the statement kind from its leading keywords.
 #include "db/sql/DataQuery.h"
 
-#include "db/sql/StatementKinds.h"
+#include "db/sql/StatementTable.h"
 
-#include <array>
+#include <algorithm>
 #include <vector>
 
 namespace cairn {
 
 namespace {
-
-struct TLeadingKeywords {
-    std::string_view First;
-    std::string_view Second;  // empty: the first keyword alone
-    std::uint8_t Code;
-};
-
-constexpr std::array<TLeadingKeywords, 22> LeadingKeywords = {{
-    {"SELECT", "", scSelect}, {"INSERT", "", scInsert}, {"UPDATE", "", scUpdate}, {"DELETE", "", scDelete},
-    {"CREATE", "TABLE", scCreateTable}, {"CREATE", "INDEX", scCreateIndex},
-    {"CREATE", "UNIQUE", scCreateIndex}, {"CREATE", "NOCASE", scCreateIndex},
-    {"ALTER", "TABLE", scAlterTable}, {"EMPTY", "TABLE", scEmptyTable},
-    {"OPTIMIZE", "TABLE", scOptimizeTable}, {"EXPORT", "TABLE", scExportTable},
-    {"IMPORT", "TABLE", scImportTable}, {"VERIFY", "TABLE", scVerifyTable},
-    {"REPAIR", "TABLE", scRepairTable}, {"UPGRADE", "TABLE", scUpgradeTable},
-    {"DROP", "TABLE", scDropTable}, {"DROP", "INDEX", scDropIndex}, {"RENAME", "TABLE", scRenameTable},
-    {"START", "TRANSACTION", scStartTransaction}, {"ROLLBACK", "", scRollback}, {"COMMIT", "", scCommit},
-}};
-
-constexpr std::string_view StatementKeywords =
-    "SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, DROP, RENAME, EMPTY, OPTIMIZE, EXPORT, IMPORT, VERIFY, "
-    "REPAIR, UPGRADE, START, ROLLBACK, or COMMIT";
 
 // "A", "A or B", "A, B, or C".
 std::string ListOfWords(const std::vector<std::string_view>& Words)
@@ -44,6 +22,16 @@ std::string ListOfWords(const std::vector<std::string_view>& Words)
     return list;
 }
 
+// The distinct first keywords in table order: "SELECT, INSERT, ..., or COMMIT".
+std::string StatementKeywords()
+{
+    std::vector<std::string_view> firsts;
+    for (const TStatementKind& kind : StatementKindTable())
+        if (!kind.First.empty() && std::find(firsts.begin(), firsts.end(), kind.First) == firsts.end())
+            firsts.push_back(kind.First);
+    return ListOfWords(firsts);
+}
+
 std::string UpperAscii(std::string Text)
 {
     for (char& c : Text) c = AsciiUpper(c);
@@ -54,6 +42,8 @@ std::string UpperAscii(std::string Text)
 
 void TDataQuery::ParseQuery()
 {
+    FStatementLine = FParser.TokenLine();
+    FStatementColumn = FParser.TokenColumn();
     if (FParser.SkipToken('(')) {
         FParser.MarkStatement();
         FParser.MarkExpression();
@@ -66,33 +56,32 @@ void TDataQuery::ParseQuery()
         FQueryType = ParseLeadingKeywords();
     }
     FParser.FErrorContext = FVerifier.FErrorContext = UpperAscii(FParser.ExpressionAsString()) + " SQL statement";
-    switch (FQueryType) {
-    case scSelect: ParseSelect(); break;
-    case scInsert: ParseInsert(); break;
-    case scUpdate: ParseUpdate(); break;
-    case scDelete: ParseDelete(); break;
-    case scCreateTable: ParseCreateTable(); break;
-    case scAlterTable: ParseAlterTable(); break;
-    case scEmptyTable: ParseEmptyTable(); break;
-    case scExportTable: ParseExportTable(); break;
-    default: RefuseStatement();
-    }
+    const TStatementKind* kind = FindStatementKind(FQueryType);
+    if (kind->Parse == nullptr) RefuseStatement();
+    FResultExclusive = kind->Exclusive;
+    (this->*kind->Parse)();
     FStatementText = FParser.StatementAsString();
 }
 
 std::uint8_t TDataQuery::ParseLeadingKeywords()
 {
-    std::string_view first;
-    for (const auto& entry : LeadingKeywords)
-        if (FParser.CheckTokenSymbol(entry.First)) first = entry.First;
-    if (first.empty()) FParser.ErrorExpected(StatementKeywords);
+    const auto kinds = StatementKindTable();
+    const auto first = std::find_if(kinds.begin(), kinds.end(), [this](const TStatementKind& Kind) {
+        return !Kind.First.empty() && FParser.CheckTokenSymbol(Kind.First);
+    });
+    if (first == kinds.end()) FParser.ErrorExpected(StatementKeywords());
     FParser.NextToken();
     std::vector<std::string_view> followers;
-    for (const auto& entry : LeadingKeywords) {
-        if (entry.First != first) continue;
-        if (entry.Second.empty()) return entry.Code;
-        if (FParser.SkipTokenSymbol(entry.Second)) return entry.Code;
-        followers.push_back(entry.Second);
+    for (const TStatementKind& kind : kinds) {
+        if (kind.First != first->First) continue;
+        if (kind.Seconds.empty()) return kind.Code;
+        for (std::string_view rest = kind.Seconds; !rest.empty();) {
+            const std::size_t blank = rest.find(' ');
+            const std::string_view second = rest.substr(0, blank);
+            if (FParser.SkipTokenSymbol(second)) return kind.Code;
+            followers.push_back(second);
+            rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        }
     }
     FParser.ErrorExpected(ListOfWords(followers));
 }

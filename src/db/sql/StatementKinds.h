@@ -14,7 +14,8 @@ enum TStatementCode : std::uint8_t {
     scBackup, scRestore,
 };
 
-// "SELECT" ... "COMMIT", "BACKUP", "RESTORE"; "UNKNOWN" for any other code.
+// "SELECT" ... "COMMIT", "BACKUP", "RESTORE"; "UNKNOWN" for any other code
+// (from the table of statement kinds, StatementTable.h).
 std::string StatementTypeName(std::uint8_t Code);
 
 }  // namespace cairn

@@ -9,36 +9,36 @@ void TDataQuery::ParseTableOptions(bool AllowNoBackup)
 {
     if (FParser.CheckTokenSymbol("TEXT")) ParseTextIndexOption();
     if (FParser.SkipTokenSymbol("DESCRIPTION")) {
-        FDescription = ParseTokenValue();
-        FDescriptionSet = true;
+        FDefinition.Description = ParseTokenValue();
+        FDefinition.DescriptionSet = true;
     }
     if (FParser.SkipTokenSymbol("INDEX")) {
         FParser.ErrorIfNotSkipSymbol("PAGE");
         FParser.ErrorIfNotSkipSymbol("SIZE");
-        FIndexPageSize = ParseInteger();
-        FIndexPageSizeSet = true;
+        FDefinition.IndexPageSize = ParseInteger();
+        FDefinition.IndexPageSizeSet = true;
     }
     if (FParser.SkipTokenSymbol("BLOB")) {
         FParser.ErrorIfNotSkipSymbol("BLOCK");
         FParser.ErrorIfNotSkipSymbol("SIZE");
-        FBlobBlockSize = ParseInteger();
-        FBlobBlockSizeSet = true;
+        FDefinition.BlobBlockSize = ParseInteger();
+        FDefinition.BlobBlockSizeSet = true;
     }
     if (FParser.CheckTokenSymbol("LOCALE")) ParseLocaleOption();
     if (FParser.SkipTokenSymbol("ENCRYPTED")) {
         FParser.ErrorIfNotSkipSymbol("WITH");
-        FEncryptionPassword = ParseStringLiteral("String");
-        FEncrypted = !FEncryptionPassword.empty();
-        FEncryptedSet = true;
+        FDefinition.EncryptionPassword = ParseStringLiteral("String");
+        FDefinition.Encrypted = !FDefinition.EncryptionPassword.empty();
+        FDefinition.EncryptedSet = true;
     }
     ParseUserVersion();
     ParseUserVersion();
     if (FParser.SkipTokenSymbol("LAST")) {
         FParser.ErrorIfNotSkipSymbol("AUTOINC");
-        FLastAutoInc = ParseInteger();
-        FStructureAltered = true;
+        FDefinition.LastAutoInc = ParseInteger();
+        FDefinition.StructureAltered = true;
     }
-    if (AllowNoBackup && FParser.SkipTokenSymbol("NOBACKUP")) FNoBackups = true;
+    if (AllowNoBackup && FParser.SkipTokenSymbol("NOBACKUP")) FDefinition.NoBackups = true;
 }
 
 // TEXT INDEX ([columns]) [STOP WORDS 'words'] [SPACE CHARS 'chars']
@@ -53,16 +53,16 @@ void TDataQuery::ParseTextIndexOption()
     FParser.NextToken();
     FParser.ErrorIfNotSkipSymbol("INDEX");
     ParseIndexColumns(*index, true);
-    FCreateTextIndex = std::move(index);
+    FDefinition.TextIndex = std::move(index);
     if (FParser.SkipTokenSymbol("STOP")) {
         FParser.ErrorIfNotSkipSymbol("WORDS");
-        FStopWords.clear();
+        FDefinition.StopWords.clear();
         std::string word;
         for (const char c : ParseStringLiteral("String") + ' ') {
             if (static_cast<unsigned char>(c) > ' ') word.push_back(c);
-            else if (!word.empty()) FStopWords.push_back(std::exchange(word, {}));
+            else if (!word.empty()) FDefinition.StopWords.push_back(std::exchange(word, {}));
         }
-        FStopWordsSet = true;
+        FDefinition.StopWordsSet = true;
     }
     const auto charSet = [this] {
         FParser.ErrorIfNotSkipSymbol("CHARS");
@@ -71,12 +71,12 @@ void TDataQuery::ParseTextIndexOption()
         return set;
     };
     if (FParser.SkipTokenSymbol("SPACE")) {
-        FSpaceChars = charSet();
-        FSpaceCharsSet = true;
+        FDefinition.SpaceChars = charSet();
+        FDefinition.SpaceCharsSet = true;
     }
     if (FParser.SkipTokenSymbol("INCLUDE")) {
-        FIncludeChars = charSet();
-        FIncludeCharsSet = true;
+        FDefinition.IncludeChars = charSet();
+        FDefinition.IncludeCharsSet = true;
     }
 }
 
@@ -88,18 +88,18 @@ void TDataQuery::ParseLocaleOption()
         if (!FParser.CheckToken(TokenInteger)) FParser.ErrorExpected("locale code");
         FParser.MarkSaveToken();
         const std::string written = FParser.TokenLiteralString();
-        FLocaleID = ParseInteger();
-        if (FLocaleID != AnsiLocaleID && !FEngine.IsValidLocale(FLocaleID))
+        FDefinition.LocaleID = ParseInteger();
+        if (FDefinition.LocaleID != AnsiLocaleID && !FEngine.IsValidLocale(FDefinition.LocaleID))
             FParser.Error("Expected locale code but instead found " + written, FParser.SaveTokenLine(),
                           FParser.SaveTokenColumn());
     } else {
         if (!FParser.TokenIsSymbol()) FParser.ErrorExpected("locale constant");
         const auto id = FEngine.FindLocale(FParser.TokenAsString());
         if (!id) FParser.ErrorExpected("locale constant");
-        FLocaleID = *id;
+        FDefinition.LocaleID = *id;
         FParser.NextToken();
     }
-    FLocaleIDSet = true;
+    FDefinition.LocaleIDSet = true;
 }
 
 // USER MAJOR VERSION n or USER MINOR VERSION n.
@@ -111,8 +111,8 @@ void TDataQuery::ParseUserVersion()
     FParser.NextToken();
     FParser.ErrorIfNotSkipSymbol("VERSION");
     const auto version = static_cast<std::uint16_t>(ParseBoundedInteger(65535));
-    (major ? FUserMajorVersion : FUserMinorVersion) = version;
-    (major ? FUserMajorVersionSet : FUserMinorVersionSet) = true;
+    (major ? FDefinition.UserMajorVersion : FDefinition.UserMinorVersion) = version;
+    (major ? FDefinition.UserMajorVersionSet : FDefinition.UserMinorVersionSet) = true;
 }
 
 }  // namespace cairn

@@ -1,7 +1,7 @@
 #pragma once
 // The operating system's socket services, the one header the layers above
 // include for them: the socket interface and its errors, TCP connections,
-// reverse lookups, the ICMP access check and the HTTP listener.
+// UDP exchanges, reverse lookups, the ICMP access check and the HTTP listener.
 
 #include "platform/net/HttpListener.h"
 #include "platform/net/NetExceptions.h"

@@ -7,7 +7,7 @@
 // The sweep kills a writer just before each of its writes in turn (one
 // process per write, on a copy of the same table, the first change splitting
 // an index page), and does the same to the open that rebuilds a missing
-// index file, to EMPTY TABLE and to ALTER TABLE. The random rounds kill one writer, or two at once, after a
+// index file, to EMPTY TABLE, to ALTER TABLE and to a transaction. The random rounds kill one writer, or two at once, after a
 // random delay: CAIRN_KILL_ROUNDS sets their number (default 20 each),
 // CAIRN_KILL_SEED replays a run.
 #include "ChangeRows.h"
@@ -351,6 +351,64 @@ TEST_F(KilledChange, AKillBeforeAnyWriteOfAlterLeavesTheOldTableOrTheNew)
     EXPECT_GT(Old, 0);
     EXPECT_GT(New, 0);
     std::cout << Kills << " kills of ALTER TABLE: " << Old << " left the old table, " << New << " the new\n";
+}
+
+// A transaction of several statements killed at each write: nothing of it
+// is written before its COMMIT, and the commit's writes are one journalled
+// flush, so the next open finds every change of it or none.
+TEST_F(KilledChange, AKillBeforeAnyWriteOfATransactionLeavesAllOfItOrNone)
+{
+    PrepareRows();
+    const std::map<TRowKey, std::int32_t> Before = FModel.Rows;
+    std::map<TRowKey, std::int32_t> After;
+    for (const auto& [Key, Value] : Before) {
+        const std::string Host = WriterHost({Key.first, Key.second});
+        if (Host.rfind("w0-2", 0) != 0)
+            After[Key] = Host.rfind("w0-1", 0) == 0 ? 77 : Value;
+    }
+    std::string Insert = "INSERT INTO harrowmark (Host, FromIpAddress, BytesReceived, MsRoundTripTime, Status) VALUES ";
+    for (const std::int32_t Sequence : {900, 901}) {
+        const TWriterRow Row{0, Sequence};
+        Insert += (Sequence == 900 ? "('" : ", ('") + WriterHost(Row) + "', '" + WriterAddress(Row) + "', " +
+                  std::to_string(WriterBytes(Row)) + ", " + std::to_string(Sequence % 10) + ", '" +
+                  std::to_string(Sequence % 10) + "')";
+        After[{0, Sequence}] = Sequence % 10;
+    }
+    ASSERT_NE(After.size(), Before.size());
+    const std::string Script = "START TRANSACTION; " + Insert +
+                               "; UPDATE harrowmark SET MsRoundTripTime = 77, Status = '77' WHERE Host LIKE 'w0-1%'"
+                               "; DELETE FROM harrowmark WHERE Host LIKE 'w0-2%'; COMMIT";
+    int None = 0;
+    int All = 0;
+    const std::int64_t Kills = SweepKills([&](std::int64_t KillAt) { return StartStatement(KillAt, Script); },
+                                          [&](const std::string&) {
+                                              TChangedRows Found;
+                                              {
+                                                  auto Table = LogTable();
+                                                  ASSERT_EQ(ErrorText([&] { Table->Open(); }), "");
+                                                  Found = ScanChangedRows(*Table);
+                                              }
+                                              ASSERT_EQ(Found.Fault, "");
+                                              EXPECT_TRUE(Found.Values == Before || Found.Values == After)
+                                                  << Found.Values.size() << " rows, neither all of the "
+                                                  << "transaction nor none";
+                                              (Found.Values == After ? All : None) += 1;
+                                              EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
+                                              FModel.Rows = Found.Values;
+                                              ExpectSoundTable({});
+                                              ChangeToTheEnd(0, 9, 3);
+                                              ExpectSoundTable({});
+                                          });
+    // The run that was not killed committed it all.
+    TChangedRows Last;
+    {
+        auto Table = LogTable();
+        Table->Open();
+        Last = ScanChangedRows(*Table);
+    }
+    EXPECT_TRUE(Last.Values == After);
+    EXPECT_GT(None, 0);
+    std::cout << Kills << " kills of a transaction: " << None << " left none of it, " << All << " all of it\n";
 }
 
 // Random kills of one or two writers at once, round after round on one table.

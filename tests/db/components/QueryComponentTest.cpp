@@ -64,6 +64,45 @@ TEST_F(QueryComponent, AnErrorWithoutAHandlerEndsTheScriptAndTheNextRunStartsAga
     }
 }
 
+// A transaction the script leaves open is rolled back at its end, and said;
+// one it closes stays, and an error inside one leaves none of it.
+TEST_F(QueryComponent, ATransactionEndsWithTheScriptThatStartedIt)
+{
+    const auto Count = [&] {
+        TCairnTable Table;
+        Table.SetDatabaseName(FFolder.Path());
+        Table.SetTableName("t");
+        Table.Open();
+        int Rows = 0;
+        for (Table.First(); !Table.Eof(); Table.Next())
+            ++Rows;
+        return Rows;
+    };
+    Query.SetSQL({"CREATE TABLE t (a INTEGER)"});
+    Query.ExecSQL();
+    Query.SetSQL({"START TRANSACTION;", "  INSERT INTO t VALUES (1), (2)"});
+    try {
+        Query.ExecSQL();
+        FAIL() << "a script ending inside its transaction went through";
+    } catch (const ECairnEngineError& Error) {
+        EXPECT_EQ(Error.ErrorCode(), 11950);
+        EXPECT_EQ(std::string(Error.what()), "Cairn Engine Error # 11950 SQL execution error - START TRANSACTION at line 1, "
+                                             "column 1 has no COMMIT: the transaction was rolled back");
+        EXPECT_EQ(Error.Line(), 1u);
+    }
+    EXPECT_EQ(Count(), 0);
+    Query.SetSQL({"START TRANSACTION; INSERT INTO t VALUES (1); INSERT INTO t VALUES ('x'); COMMIT"});
+    EXPECT_NE(ErrorText([&] { Query.ExecSQL(); }), "");
+    EXPECT_EQ(Count(), 0);
+    Query.SetSQL({"START TRANSACTION; INSERT INTO t VALUES (1), (2); COMMIT"});
+    Query.ExecSQL();
+    EXPECT_EQ(Query.RowsAffected(), 2u);
+    EXPECT_EQ(Count(), 2);
+    // The next script starts without one.
+    Query.SetSQL({"COMMIT"});
+    EXPECT_NE(ErrorText([&] { Query.ExecSQL(); }).find("has no active transaction"), std::string::npos);
+}
+
 // An empty statement neither runs nor ends the script; positions after it
 // still count from the start.
 TEST_F(QueryComponent, EmptyStatementsArePassedOver)

@@ -39,14 +39,15 @@ void ExpectField(const TCreateField& Field, const TFieldSeen& Expected)
 // The table options nobody wrote keep their defaults.
 void ExpectDefaultOptions(const TDataQuery& Query)
 {
-    EXPECT_FALSE(Query.FCreateTextIndex);
-    EXPECT_FALSE(Query.FStopWordsSet || Query.FSpaceCharsSet || Query.FIncludeCharsSet || Query.FDescriptionSet);
-    EXPECT_FALSE(Query.FIndexPageSizeSet || Query.FBlobBlockSizeSet || Query.FEncryptedSet || Query.FEncrypted);
-    EXPECT_EQ(Query.FIndexPageSize, 4096);
-    EXPECT_EQ(Query.FBlobBlockSize, 512);
-    EXPECT_FALSE(Query.FUserMinorVersionSet);
-    EXPECT_EQ(Query.FLastAutoInc, -1);
-    EXPECT_FALSE(Query.FNoBackups || Query.FStructureAltered);
+    const TTableDefinitionClauses& d = Query.FDefinition;
+    EXPECT_FALSE(d.TextIndex);
+    EXPECT_FALSE(d.StopWordsSet || d.SpaceCharsSet || d.IncludeCharsSet || d.DescriptionSet);
+    EXPECT_FALSE(d.IndexPageSizeSet || d.BlobBlockSizeSet || d.EncryptedSet || d.Encrypted);
+    EXPECT_EQ(d.IndexPageSize, 4096);
+    EXPECT_EQ(d.BlobBlockSize, 512);
+    EXPECT_FALSE(d.UserMinorVersionSet);
+    EXPECT_EQ(d.LastAutoInc, -1);
+    EXPECT_FALSE(d.NoBackups || d.StructureAltered);
 }
 
 using ApplicationStatements = SqlTest;
@@ -96,9 +97,9 @@ TEST_F(ApplicationStatements, CreateTheLogTable)
         {"MsRoundTripTime", R"("MsRoundTripTime")", TypeInteger, 0, 0},
         {"BytesReceived", R"("BytesReceived")", TypeInteger, 0, 0},
     };
-    ASSERT_EQ(query.FCreateFields.size(), std::size(fields));
+    ASSERT_EQ(query.FDefinition.Fields.size(), std::size(fields));
     for (std::size_t i = 0; i < std::size(fields); ++i) {
-        const TCreateField& field = *query.FCreateFields[i];
+        const TCreateField& field = *query.FDefinition.Fields[i];
         const bool isTimestamp = i == 1;
         EXPECT_EQ(field.FDefaultValueSet, isTimestamp) << i;
         EXPECT_EQ(field.FDefaultValue, isTimestamp ? "CURRENT_TIMESTAMP" : "") << i;
@@ -106,8 +107,8 @@ TEST_F(ApplicationStatements, CreateTheLogTable)
         ExpectField(field, fields[i]);
     }
 
-    ASSERT_EQ(query.FCreateIndexes.size(), 1u);
-    const TCreateIndex& primary = *query.FCreateIndexes[0];
+    ASSERT_EQ(query.FDefinition.Indexes.size(), 1u);
+    const TCreateIndex& primary = *query.FDefinition.Indexes[0];
     EXPECT_TRUE(primary.FPrimary);
     EXPECT_EQ(primary.FIndexName, "");
     EXPECT_EQ(primary.FCompressionLevel, icNone);
@@ -119,10 +120,10 @@ TEST_F(ApplicationStatements, CreateTheLogTable)
     EXPECT_EQ(primary.FFieldsList[0]->FFieldName, "RecordID");
     EXPECT_FALSE(primary.FFieldsList[0]->FDescending);
 
-    EXPECT_TRUE(query.FLocaleIDSet);
-    EXPECT_EQ(query.FLocaleID, 0);
-    EXPECT_TRUE(query.FUserMajorVersionSet);
-    EXPECT_EQ(query.FUserMajorVersion, 1);
+    EXPECT_TRUE(query.FDefinition.LocaleIDSet);
+    EXPECT_EQ(query.FDefinition.LocaleID, 0);
+    EXPECT_TRUE(query.FDefinition.UserMajorVersionSet);
+    EXPECT_EQ(query.FDefinition.UserMajorVersion, 1);
     ExpectDefaultOptions(query);
 }
 
@@ -137,16 +138,16 @@ TEST_F(ApplicationStatements, AddTheLaterColumns)
     EXPECT_EQ(statement->FStatementType, scAlterTable);
     EXPECT_EQ(query.FResultTableName, "harrowmark");
     EXPECT_TRUE(query.FOnlyIfExists);
-    ASSERT_EQ(query.FCreateFields.size(), 2u);
-    ExpectField(*query.FCreateFields[0], {"Status", "Status", TypeChar, 0, 10});
-    ExpectField(*query.FCreateFields[1], {"ToIPAddress", "ToIPAddress", TypeChar, 0, 15});
-    for (const auto& field : query.FCreateFields) {
+    ASSERT_EQ(query.FDefinition.Fields.size(), 2u);
+    ExpectField(*query.FDefinition.Fields[0], {"Status", "Status", TypeChar, 0, 10});
+    ExpectField(*query.FDefinition.Fields[1], {"ToIPAddress", "ToIPAddress", TypeChar, 0, 15});
+    for (const auto& field : query.FDefinition.Fields) {
         EXPECT_TRUE(field->FAddField);
         EXPECT_TRUE(field->FOnlyIfNotExists);
         EXPECT_FALSE(field->FOnlyIfExists || field->FDefaultValueSet);
     }
-    EXPECT_TRUE(query.FCreateIndexes.empty());
-    EXPECT_FALSE(query.FLocaleIDSet || query.FUserMajorVersionSet);
+    EXPECT_TRUE(query.FDefinition.Indexes.empty());
+    EXPECT_FALSE(query.FDefinition.LocaleIDSet || query.FDefinition.UserMajorVersionSet);
     ExpectDefaultOptions(query);
 }
 
@@ -154,16 +155,17 @@ TEST_F(ApplicationStatements, ExportTheLogTable)
 {
     const auto statement = PrepareOne(FEngine, Lines({R"(EXPORT TABLE harrowmark TO "harrowmark.csv" WITH HEADERS)"}));
     const TDataQuery& query = statement->DataQuery();
-    EXPECT_EQ(statement->FStatementType, scExportTable);
+    ASSERT_EQ(statement->FStatementType, scExportTable);
+    ASSERT_TRUE(query.FExport);
     EXPECT_EQ(query.FResultTableName, "harrowmark");
-    EXPECT_EQ(query.FResultFile, "harrowmark.csv");
-    EXPECT_TRUE(query.FHeaders);
+    EXPECT_EQ(query.FExport->FileName, "harrowmark.csv");
+    EXPECT_TRUE(query.FExport->Headers);
     EXPECT_FALSE(query.FOnlyIfExists || query.FResultExclusive);
-    EXPECT_EQ(query.FDelimiter, ',');
-    EXPECT_FALSE(query.FFields.has_value());
-    EXPECT_EQ(query.FDateFormat, "yyyy-mm-dd");
-    EXPECT_EQ(query.FTimeFormat, "hh:mm:ss.zzz ampm");
-    EXPECT_EQ(query.FDecSeparator, '.');
+    EXPECT_EQ(query.FExport->Delimiter, ',');
+    EXPECT_FALSE(query.FExport->Columns.has_value());
+    EXPECT_EQ(query.FExport->DateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(query.FExport->TimeFormat, "hh:mm:ss.zzz ampm");
+    EXPECT_EQ(query.FExport->DecSeparator, '.');
 }
 
 }  // namespace

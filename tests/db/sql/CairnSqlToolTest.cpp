@@ -108,6 +108,31 @@ TEST_F(CairnSqlToolTest, InputsRunInOrderAndErrorsSayWhere)
     }
 }
 
+// A transaction left open at the end of the run, or a statement failing
+// inside one, rolls it back and says so; COMMIT keeps it.
+TEST_F(CairnSqlToolTest, ATransactionWithoutCommitOrWithAFailureIsRolledBackAndSaid)
+{
+    ASSERT_EQ(Sql(Folder() + " -c 'CREATE TABLE t (Host VARCHAR(9))'").Status, 0);
+    const TShellRun open = Sql(Folder() + " -c \"START TRANSACTION; INSERT INTO t VALUES ('a')\"");
+    EXPECT_EQ(open.Status, 1);
+    EXPECT_EQ(open.Out, "START TRANSACTION\nINSERT: 1 rows affected\n");
+    EXPECT_EQ(open.Err, "cairn-sql: -c: statement 1 at line 1, column 1: START TRANSACTION has no COMMIT: the "
+                        "transaction was rolled back\n");
+    const TShellRun failed =
+        Sql(Folder() + " -c \"START TRANSACTION; INSERT INTO t VALUES ('a'); INSERT INTO t VALUES ('b'), ('too long a name'); COMMIT\"");
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_EQ(failed.Err, "cairn-sql: the transaction was rolled back: none of its changes stay\ncairn-sql: -c: "
+                          "statement 3 at line 1, column 48: Cairn Engine Error # 11950 SQL execution error - 'too "
+                          "long a name' is not a valid value for column Host at line 1, column 77 in INSERT SQL "
+                          "statement\n");
+    const TShellRun committed = Sql(Folder() + " -c \"START TRANSACTION; INSERT INTO t VALUES ('c'); COMMIT\" "
+                                               "-c 'SELECT Host FROM t'");
+    EXPECT_EQ(committed.Status, 0) << committed.Err;
+    EXPECT_EQ(committed.Out, "START TRANSACTION\nINSERT: 1 rows affected\nCOMMIT\nHost\nc\n");
+    const auto [status, output] = Check("t");
+    EXPECT_EQ(status, 0) << output;
+}
+
 // Each statement runs once its ';' has come, before the next line is read.
 TEST_F(CairnSqlToolTest, StandardInputRunsEachStatementAsItArrives)
 {

@@ -1,6 +1,7 @@
 // INSERT, UPDATE and DELETE on a generated log table: rows affected, the
 // rows as a cursor reads them back, a clean cairn-check, and the same with
-// another process appending meanwhile.
+// another process appending meanwhile; and the same inside START
+// TRANSACTION ... COMMIT or ROLLBACK.
 #include "QuerySupport.h"
 
 #include <fcntl.h>
@@ -29,6 +30,23 @@ protected:
             *Error = error.what();
         }
         return statement.FRowsAffected;
+    }
+
+    // cairn-sql on the folder in a process of its own, its standard output
+    // thrown away; the process id.
+    template <class... T>
+    pid_t StartSql(const T*... Arguments)
+    {
+        const pid_t process = fork();
+        if (process == 0) {
+            const std::string tool = CAIRN_SQL_PATH;
+            const std::string folder = FFolder.Path();
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::execl(tool.c_str(), tool.c_str(), folder.c_str(), Arguments..., static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return process;
     }
 
     void ExpectCheckClean()
@@ -171,16 +189,8 @@ TEST_F(DataChangeTest, ChangesWhileAnotherProcessAppends)
         for (int i = 0; i < Appended; ++i)
             out << "INSERT INTO harrowmark (Host, MsRoundTripTime, Status) VALUES ('w', " << i << ", 'Echo');\n";
     }
-    const pid_t writer = fork();
+    const pid_t writer = StartSql(script.c_str());
     ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        const std::string tool = CAIRN_SQL_PATH;
-        const std::string folder = FFolder.Path();
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devnull, 1);
-        ::execl(tool.c_str(), tool.c_str(), folder.c_str(), script.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     std::uint32_t deleted = 0;
     int rounds = 0;
     int status = 0;
@@ -197,6 +207,146 @@ TEST_F(DataChangeTest, ChangesWhileAnotherProcessAppends)
     EXPECT_EQ(Query("SELECT COUNT(*) FROM harrowmark"), (TTextRows{{std::to_string(300 + Appended - deleted)}}));
     EXPECT_EQ(Query("SELECT COUNT(*), MIN(MsRoundTripTime), MAX(MsRoundTripTime) FROM harrowmark WHERE Host = 'w'"),
               (TTextRows{{std::to_string(Appended), "0", std::to_string(Appended - 1)}}));
+    ExpectCheckClean();
+}
+
+}  // namespace
+}  // namespace cairn::test
+
+namespace cairn::test {
+namespace {
+
+// START TRANSACTION ... COMMIT or ROLLBACK over the generated table, with
+// another process reading and writing beside it.
+class TransactionTest : public DataChangeTest {
+protected:
+    // The rows as "RecordID Host Status", in RecordID order.
+    TTextRows Rows() { return Query("SELECT RecordID, Host, Status FROM harrowmark"); }
+
+    // What another process counts in the table now.
+    std::string CountSeenElsewhere()
+    {
+        return RunTool(std::string(CAIRN_SQL_PATH) + " '" + FFolder.Path() + "' -c 'SELECT COUNT(*) FROM harrowmark'")
+            .second;
+    }
+};
+
+TEST_F(TransactionTest, CommitKeepsEveryChangeAndRollbackNone)
+{
+    Fill(60);
+    const TTextRows before = Rows();
+    // The transaction's changes, computed from the generated rows.
+    TTextRows after;
+    for (const TLogRow& row : FRows)
+        if (row.Host != "h2") after.push_back({std::to_string(row.RecordID), row.Host, row.Host == "h1" ? "Slow" : row.Status});
+    for (const std::string end : {"ROLLBACK", "COMMIT"}) {
+        SCOPED_TRACE(end);
+        Change("START TRANSACTION");
+        EXPECT_EQ(Change("INSERT INTO harrowmark (Host, Status) VALUES ('n1', 'New'), ('n2', 'New')"), 2u);
+        Change("UPDATE harrowmark SET Status = 'Slow' WHERE Host = 'h1'");
+        Change("DELETE FROM harrowmark WHERE Host = 'h2'");
+        // Seen inside as they are; outside not before the end.
+        const TTextRows inside = Rows();
+        ASSERT_EQ(inside.size(), after.size() + 2);
+        EXPECT_TRUE(std::equal(after.begin(), after.end(), inside.begin()));
+        EXPECT_EQ(CountSeenElsewhere(), "COUNT(*)\n" + std::to_string(before.size()) + "\n");
+        if (std::string(end) == "ROLLBACK") {
+            Change(end);
+            EXPECT_EQ(Rows(), before);
+            ExpectCheckClean();
+            continue;
+        }
+        // A writer of another process waits for the transaction and then goes on.
+        const pid_t writer = StartSql("-c", "INSERT INTO harrowmark (Host, Status) VALUES ('w', 'Echo')");
+        ASSERT_GE(writer, 0);
+        Change(end);
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const TTextRows rows = Rows();
+        ASSERT_EQ(rows.size(), after.size() + 3);
+        EXPECT_TRUE(std::equal(after.begin(), after.end(), rows.begin()));
+        std::vector<std::string> added;
+        for (std::size_t i = after.size(); i < rows.size(); ++i) added.push_back(rows[i][1]);
+        std::sort(added.begin(), added.end());
+        EXPECT_EQ(added, (std::vector<std::string>{"n1", "n2", "w"}));
+        ExpectCheckClean();
+    }
+}
+
+TEST_F(TransactionTest, AFailureInsideLeavesNoneOfTheTransactionsRows)
+{
+    Fill(30);
+    const TTextRows before = Rows();
+    Change("START TRANSACTION");
+    Change("INSERT INTO harrowmark (Host) VALUES ('a')");
+    Change("UPDATE harrowmark SET Status = 'Slow' WHERE Host = 'h1'");
+    TQueryStatement failing(*FDirectory);
+    failing.PrepareStatement("INSERT INTO harrowmark (Host) VALUES ('b'), ('a name longer than thirty characters')", 1, 1);
+    EXPECT_THROW(failing.ExecuteStatement(), ECairnEngineError);
+    EXPECT_TRUE(failing.FTransactionRolledBack);
+    EXPECT_EQ(failing.FRowsAffected, 0u);
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(CountSeenElsewhere(), "COUNT(*)\n" + std::to_string(before.size()) + "\n");
+    // The transaction is over: the next statements stand on their own.
+    std::string error;
+    Change("COMMIT", &error);
+    EXPECT_NE(error.find("has no active transaction"), std::string::npos) << error;
+    EXPECT_EQ(Change("INSERT INTO harrowmark (Host) VALUES ('c')"), 1u);
+    EXPECT_EQ(Rows().size(), before.size() + 1);
+    ExpectCheckClean();
+}
+
+// Out of order, or what needs a table for itself: refused before it runs,
+// an open transaction staying open.
+TEST_F(TransactionTest, StatementsThatCannotRunAreRefusedWhereTheyStand)
+{
+    Fill(5);
+    std::filesystem::create_directory(FFolder.File("other"));
+    const std::string at = "SQL execution error - ";
+    std::string folder = FFolder.Path();
+    if (folder.back() == '/') folder.pop_back();
+    const std::string database = "Database '" + folder + "'";
+    const struct {
+        bool InTransaction;
+        std::string Sql;
+        std::string Message;
+    } cases[] = {
+        {false, "COMMIT", database + " has no active transaction at line 1, column 1 in COMMIT SQL statement"},
+        {false, "  ROLLBACK", database + " has no active transaction at line 1, column 3 in ROLLBACK SQL statement"},
+        {true, "START TRANSACTION",
+         database + " already has an active transaction at line 1, column 1 in START TRANSACTION SQL statement"},
+        {true, "ALTER TABLE harrowmark ADD x INTEGER",
+         "ALTER TABLE cannot run inside a transaction: COMMIT or ROLLBACK first at line 1, column 1 in ALTER TABLE SQL "
+         "statement"},
+        {true, "CREATE TABLE u (a INTEGER)",
+         "CREATE TABLE cannot run inside a transaction: COMMIT or ROLLBACK first at line 1, column 1 in CREATE TABLE "
+         "SQL statement"},
+        {true, "EMPTY TABLE harrowmark",
+         "EMPTY TABLE cannot run inside a transaction: COMMIT or ROLLBACK first at line 1, column 1 in EMPTY TABLE SQL "
+         "statement"},
+        {true, "EXPORT TABLE harrowmark EXCLUSIVE TO x",
+         "EXPORT TABLE cannot run inside a transaction: COMMIT or ROLLBACK first at line 1, column 1 in EXPORT TABLE "
+         "SQL statement"},
+        {true, "DELETE FROM \"other/t\"",
+         "DELETE of a table in another database cannot run inside this database's transaction at line 1, column 1 in "
+         "DELETE SQL statement"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        if (c.InTransaction) Change("START TRANSACTION");
+        Change("INSERT INTO harrowmark (Host) VALUES ('kept')");
+        std::string error;
+        Change(c.Sql, &error);
+        EXPECT_EQ(error, "Cairn Engine Error # 11950 " + at + c.Message);
+        // Still in the transaction (or still without one): its row goes with it.
+        if (c.InTransaction) Change("ROLLBACK");
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM harrowmark WHERE Host = 'kept'"),
+                  (TTextRows{{c.InTransaction ? "0" : "1"}}));
+        Change("DELETE FROM harrowmark WHERE Host = 'kept'");
+    }
+    EXPECT_FALSE(Exists("u.dat"));
+    EXPECT_FALSE(Exists("x"));
     ExpectCheckClean();
 }
 

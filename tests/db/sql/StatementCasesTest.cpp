@@ -17,7 +17,7 @@ struct TParseCase {
 const TCreateField& Field(const TDataQuery& Query, std::size_t Index)
 {
     static const TCreateField none;
-    return Index < Query.FCreateFields.size() ? *Query.FCreateFields[Index] : none;
+    return Index < Query.FDefinition.Fields.size() ? *Query.FDefinition.Fields[Index] : none;
 }
 
 using StatementCases = SqlTest;
@@ -34,12 +34,12 @@ TEST_F(StatementCases, ParseIntoTheirFields)
         {R"(CREATE TABLE [my table] ("Count" INT, [Left] INT, "TRUE" BOOL, Status INT, Timestamp INT, " pad " INT))",
          [](const TDataQuery& q) {
              EXPECT_EQ(q.FResultTableName, "my table");
-             ASSERT_EQ(q.FCreateFields.size(), 6u);
+             ASSERT_EQ(q.FDefinition.Fields.size(), 6u);
              const char* names[] = {"Count", "Left", "TRUE", "Status", "Timestamp", "pad"};
              for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(Field(q, i).FFieldName, names[i]);
          }},
         // A comma after the last column.
-        {"CREATE TABLE t (a INT,)", [](const TDataQuery& q) { EXPECT_EQ(q.FCreateFields.size(), 1u); }},
+        {"CREATE TABLE t (a INT,)", [](const TDataQuery& q) { EXPECT_EQ(q.FDefinition.Fields.size(), 1u); }},
         // Every column option, in order; the PRIMARY KEY column goes first.
         {"CREATE TABLE t (a VARCHAR(10) DESCRIPTION 'the a' NOT NULL UNIQUE DEFAULT 'x''y' MINIMUM - 5 "
          "MAX +9.5 CHARCASE UPPER COMPRESS 255, b INT NULLABLE PRIMARY KEY DEFAULT TRUE MIN CURRENT_DATE "
@@ -62,20 +62,20 @@ TEST_F(StatementCases, ParseIntoTheirFields)
              EXPECT_EQ(b.FCharCase, ccLower);
              EXPECT_TRUE(Field(q, 2).FCharCaseSet);
              EXPECT_EQ(Field(q, 2).FCharCase, ccNoChange);
-             ASSERT_EQ(q.FCreateIndexes.size(), 2u);
-             EXPECT_TRUE(q.FCreateIndexes[0]->FPrimary);
-             EXPECT_EQ(q.FCreateIndexes[0]->FFieldsList[0]->FFieldName, "b");
-             EXPECT_EQ(q.FCreateIndexes[0]->FColumn, 147u);
-             EXPECT_FALSE(q.FCreateIndexes[1]->FPrimary);
-             EXPECT_TRUE(q.FCreateIndexes[1]->FUnique);
-             EXPECT_EQ(q.FCreateIndexes[1]->FIndexName, "a");
+             ASSERT_EQ(q.FDefinition.Indexes.size(), 2u);
+             EXPECT_TRUE(q.FDefinition.Indexes[0]->FPrimary);
+             EXPECT_EQ(q.FDefinition.Indexes[0]->FFieldsList[0]->FFieldName, "b");
+             EXPECT_EQ(q.FDefinition.Indexes[0]->FColumn, 147u);
+             EXPECT_FALSE(q.FDefinition.Indexes[1]->FPrimary);
+             EXPECT_TRUE(q.FDefinition.Indexes[1]->FUnique);
+             EXPECT_EQ(q.FDefinition.Indexes[1]->FIndexName, "a");
          }},
         // A primary key clause with all its parts goes before a UNIQUE column.
         {"CREATE TABLE t (a INT UNIQUE, b INT, CONSTRAINT pk UNIQUE NOCASE PRIMARY KEY (a DESC, b ASCENDING, "
          "\"RecordHash\" DESCENDING) COMPRESS TRAILBYTE NOKEYSTATS)",
          [](const TDataQuery& q) {
-             ASSERT_EQ(q.FCreateIndexes.size(), 2u);
-             const TCreateIndex& pk = *q.FCreateIndexes[0];
+             ASSERT_EQ(q.FDefinition.Indexes.size(), 2u);
+             const TCreateIndex& pk = *q.FDefinition.Indexes[0];
              EXPECT_TRUE(pk.FPrimary && pk.FUnique && pk.FCaseInsensitive && pk.FNoKeyStats);
              EXPECT_EQ(pk.FIndexName, "");
              EXPECT_EQ(pk.FCompressionLevel, icTrailByte);
@@ -84,42 +84,43 @@ TEST_F(StatementCases, ParseIntoTheirFields)
              EXPECT_TRUE(pk.FFieldsList[0]->FDescending);
              EXPECT_FALSE(pk.FFieldsList[1]->FDescending);
              EXPECT_EQ(pk.FFieldsList[2]->FFieldName, "RecordHash");
-             EXPECT_EQ(q.FCreateIndexes[1]->FIndexName, "a");
+             EXPECT_EQ(q.FDefinition.Indexes[1]->FIndexName, "a");
          }},
         // Every table option in order; those that end the column list may follow a comma.
         {"CREATE TABLE t (a INT, TEXT INDEX (a) STOP WORDS ' the  a\tof ' SPACE CHARS ' -' INCLUDE CHARS '_' "
          "DESCRIPTION 'log' INDEX PAGE SIZE 8192 BLOB BLOCK SIZE 1024 LOCALE ansi ENCRYPTED WITH 'pw' "
          "USER MINOR VERSION 2 USER MAJOR VERSION 3 LAST AUTOINC 41)",
          [](const TDataQuery& q) {
-             ASSERT_TRUE(q.FCreateTextIndex);
-             EXPECT_TRUE(q.FCreateTextIndex->FTextIndex);
-             EXPECT_EQ(q.FCreateTextIndex->FFieldsList.size(), 1u);
-             EXPECT_EQ(q.FStopWords, (std::vector<std::string>{"the", "a", "of"}));
-             EXPECT_TRUE(q.FSpaceChars[' '] && q.FSpaceChars['-'] && q.FSpaceChars.count() == 2);
-             EXPECT_TRUE(q.FIncludeChars['_'] && q.FIncludeChars.count() == 1);
-             EXPECT_TRUE(q.FStopWordsSet && q.FSpaceCharsSet && q.FIncludeCharsSet);
-             EXPECT_EQ(q.FDescription, "log");
-             EXPECT_EQ(q.FIndexPageSize, 8192);
-             EXPECT_EQ(q.FBlobBlockSize, 1024);
-             EXPECT_TRUE(q.FIndexPageSizeSet && q.FBlobBlockSizeSet && q.FLocaleIDSet);
-             EXPECT_EQ(q.FLocaleID, 0);
-             EXPECT_TRUE(q.FEncrypted && q.FEncryptedSet);
-             EXPECT_EQ(q.FEncryptionPassword, "pw");
-             EXPECT_EQ(q.FUserMajorVersion, 3);
-             EXPECT_EQ(q.FUserMinorVersion, 2);
-             EXPECT_EQ(q.FLastAutoInc, 41);
-             EXPECT_TRUE(q.FStructureAltered);
+             ASSERT_TRUE(q.FDefinition.TextIndex);
+             EXPECT_TRUE(q.FDefinition.TextIndex->FTextIndex);
+             EXPECT_EQ(q.FDefinition.TextIndex->FFieldsList.size(), 1u);
+             EXPECT_EQ(q.FDefinition.StopWords, (std::vector<std::string>{"the", "a", "of"}));
+             const TCharSet& space = q.FDefinition.SpaceChars;
+             EXPECT_TRUE(space[' '] && space['-'] && space.count() == 2);
+             EXPECT_TRUE(q.FDefinition.IncludeChars['_'] && q.FDefinition.IncludeChars.count() == 1);
+             EXPECT_TRUE(q.FDefinition.StopWordsSet && q.FDefinition.SpaceCharsSet && q.FDefinition.IncludeCharsSet);
+             EXPECT_EQ(q.FDefinition.Description, "log");
+             EXPECT_EQ(q.FDefinition.IndexPageSize, 8192);
+             EXPECT_EQ(q.FDefinition.BlobBlockSize, 1024);
+             EXPECT_TRUE(q.FDefinition.IndexPageSizeSet && q.FDefinition.BlobBlockSizeSet && q.FDefinition.LocaleIDSet);
+             EXPECT_EQ(q.FDefinition.LocaleID, 0);
+             EXPECT_TRUE(q.FDefinition.Encrypted && q.FDefinition.EncryptedSet);
+             EXPECT_EQ(q.FDefinition.EncryptionPassword, "pw");
+             EXPECT_EQ(q.FDefinition.UserMajorVersion, 3);
+             EXPECT_EQ(q.FDefinition.UserMinorVersion, 2);
+             EXPECT_EQ(q.FDefinition.LastAutoInc, 41);
+             EXPECT_TRUE(q.FDefinition.StructureAltered);
          }},
         {"CREATE TABLE t (a INT, TEXT INDEX () ENCRYPTED WITH '')", [](const TDataQuery& q) {
-             EXPECT_TRUE(q.FCreateTextIndex->FFieldsList.empty());
-             EXPECT_TRUE(q.FEncryptedSet);
-             EXPECT_FALSE(q.FEncrypted);
+             EXPECT_TRUE(q.FDefinition.TextIndex->FFieldsList.empty());
+             EXPECT_TRUE(q.FDefinition.EncryptedSet);
+             EXPECT_FALSE(q.FDefinition.Encrypted);
          }},
         {"ALTER TABLE t ADD COLUMN c INT AT 2 NOT NULL, REDEFINE COLUMN IF EXISTS b VARCHAR(4) \"new b\" "
          "VARCHAR(5) AT 1, REDEFINE d e, REDEFINE f DATE DEFAULT '2013-05-07', DROP COLUMN IF EXISTS g, DROP h, "
          "REDEFINE PRIMARY KEY (c) LAST AUTOINC 100 NOBACKUP",
          [](const TDataQuery& q) {
-             ASSERT_EQ(q.FCreateFields.size(), 6u);
+             ASSERT_EQ(q.FDefinition.Fields.size(), 6u);
              const TCreateField& c = Field(q, 0);
              EXPECT_TRUE(c.FAddField && c.FRequired && !c.FOnlyIfNotExists);
              EXPECT_EQ(c.FAtPos, 2);
@@ -137,20 +138,20 @@ TEST_F(StatementCases, ParseIntoTheirFields)
              EXPECT_EQ(Field(q, 3).FDefaultValue, "2013-05-07");
              EXPECT_TRUE(Field(q, 4).FDropField && Field(q, 4).FOnlyIfExists);
              EXPECT_TRUE(Field(q, 5).FDropField && !Field(q, 5).FOnlyIfExists);
-             ASSERT_EQ(q.FCreateIndexes.size(), 1u);
-             EXPECT_TRUE(q.FCreateIndexes[0]->FRedefineIndex && q.FCreateIndexes[0]->FPrimary);
-             EXPECT_EQ(q.FLastAutoInc, 100);
-             EXPECT_TRUE(q.FStructureAltered && q.FNoBackups);
+             ASSERT_EQ(q.FDefinition.Indexes.size(), 1u);
+             EXPECT_TRUE(q.FDefinition.Indexes[0]->FRedefineIndex && q.FDefinition.Indexes[0]->FPrimary);
+             EXPECT_EQ(q.FDefinition.LastAutoInc, 100);
+             EXPECT_TRUE(q.FDefinition.StructureAltered && q.FDefinition.NoBackups);
          }},
         // No items at all, only options; and items followed by options after a comma.
         {"ALTER TABLE t DESCRIPTION 'x'", [](const TDataQuery& q) {
-             EXPECT_TRUE(q.FCreateFields.empty());
-             EXPECT_EQ(q.FDescription, "x");
+             EXPECT_TRUE(q.FDefinition.Fields.empty());
+             EXPECT_EQ(q.FDefinition.Description, "x");
          }},
         {"ALTER TABLE t DROP CONSTRAINT pk PRIMARY KEY, ADD x INT, USER MAJOR VERSION 2", [](const TDataQuery& q) {
-             ASSERT_EQ(q.FCreateIndexes.size(), 1u);
-             EXPECT_TRUE(q.FCreateIndexes[0]->FDropIndex);
-             EXPECT_EQ(q.FUserMajorVersion, 2);
+             ASSERT_EQ(q.FDefinition.Indexes.size(), 1u);
+             EXPECT_TRUE(q.FDefinition.Indexes[0]->FDropIndex);
+             EXPECT_EQ(q.FDefinition.UserMajorVersion, 2);
          }},
         {"EMPTY TABLE memory\\\"log table\";", [](const TDataQuery& q) {
              EXPECT_EQ(q.FResultTableName, "memory\\log table");
@@ -158,17 +159,19 @@ TEST_F(StatementCases, ParseIntoTheirFields)
         {"EXPORT TABLE IF EXISTS t EXCLUSIVE TO [/tmp/out file.txt] DELIMITER #9 WITH HEADERS COLUMNS (a, \"b c\", "
          "[d]) DATE 'dd.mm.yyyy' TIME 'hh:mm' DECIMAL ','",
          [](const TDataQuery& q) {
-             EXPECT_TRUE(q.FOnlyIfExists && q.FResultExclusive && q.FHeaders);
-             EXPECT_EQ(q.FResultFile, "/tmp/out file.txt");
-             EXPECT_EQ(q.FDelimiter, '\t');
-             EXPECT_EQ(q.FFields, (std::vector<std::string>{"a", "b c", "d"}));
-             EXPECT_EQ(q.FDateFormat, "dd.mm.yyyy");
-             EXPECT_EQ(q.FTimeFormat, "hh:mm");
-             EXPECT_EQ(q.FDecSeparator, ',');
+             ASSERT_TRUE(q.FExport);
+             EXPECT_TRUE(q.FOnlyIfExists && q.FResultExclusive && q.FExport->Headers);
+             EXPECT_EQ(q.FExport->FileName, "/tmp/out file.txt");
+             EXPECT_EQ(q.FExport->Delimiter, '\t');
+             EXPECT_EQ(q.FExport->Columns, (std::vector<std::string>{"a", "b c", "d"}));
+             EXPECT_EQ(q.FExport->DateFormat, "dd.mm.yyyy");
+             EXPECT_EQ(q.FExport->TimeFormat, "hh:mm");
+             EXPECT_EQ(q.FExport->DecSeparator, ',');
          }},
         {"EXPORT TABLE t TO out DELIMITER (';')", [](const TDataQuery& q) {
-             EXPECT_EQ(q.FResultFile, "out");
-             EXPECT_EQ(q.FDelimiter, ';');
+             ASSERT_TRUE(q.FExport);
+             EXPECT_EQ(q.FExport->FileName, "out");
+             EXPECT_EQ(q.FExport->Delimiter, ';');
          }},
     };
     for (const TParseCase& c : cases) {

@@ -28,7 +28,6 @@ TEST_F(StatementDispatch, RefusesTheKindsItDoesNotRunByName)
         {"OPTIMIZE TABLE t", "OPTIMIZE TABLE"}, {"IMPORT TABLE t FROM f", "IMPORT TABLE"},
         {"VERIFY TABLE t", "VERIFY TABLE"}, {"REPAIR TABLE t", "REPAIR TABLE"}, {"UPGRADE TABLE t", "UPGRADE TABLE"},
         {"DROP TABLE t", "DROP TABLE"}, {"DROP INDEX t.i", "DROP INDEX"}, {"RENAME TABLE t TO u", "RENAME TABLE"},
-        {"START TRANSACTION", "START TRANSACTION"}, {"ROLLBACK", "ROLLBACK"}, {"Commit", "COMMIT"},
     };
     for (const auto& [script, name] : cases) {
         const auto error = PrepareError(FEngine, script);
@@ -47,13 +46,13 @@ TEST_F(StatementDispatch, KeepsTheStatementTextAndAFreshQueryPerPreparation)
     EXPECT_EQ(statement.DataQuery().FStatementText, "EMPTY TABLE a");
     statement.PrepareStatement("CREATE TABLE b (x INT)", 1, 1);
     EXPECT_EQ(statement.FStatementType, scCreateTable);
-    EXPECT_EQ(statement.DataQuery().FCreateFields.size(), 1u);
+    EXPECT_EQ(statement.DataQuery().FDefinition.Fields.size(), 1u);
     EXPECT_FALSE(statement.DataQuery().FOnlyIfExists);
     // A failed preparation leaves nothing behind, not even the columns it read.
     EXPECT_THROW(statement.PrepareStatement("CREATE TABLE c (x INT, y)", 1, 1), ECairnEngineError);
     EXPECT_EQ(statement.FStatementType, 0);
     EXPECT_EQ(statement.FTableName, "");
-    EXPECT_TRUE(statement.DataQuery().FCreateFields.empty());
+    EXPECT_TRUE(statement.DataQuery().FDefinition.Fields.empty());
     EXPECT_EQ(statement.DataQuery().FResultTableName, "");
     EXPECT_TRUE(TSafeObject::IsValid(&statement));
 }

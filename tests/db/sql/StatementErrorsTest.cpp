@@ -212,7 +212,7 @@ TEST_F(StatementErrors, NumbersBeyondThirtyTwoBitsAreConversionErrors)
         }
     }
     const auto statement = PrepareOne(FEngine, "CREATE TABLE t (a INT LAST AUTOINC 2147483647)");
-    EXPECT_EQ(statement->DataQuery().FLastAutoInc, 2147483647);
+    EXPECT_EQ(statement->DataQuery().FDefinition.LastAutoInc, 2147483647);
 }
 
 }  // namespace

@@ -131,6 +131,14 @@ TDataTableBase* TDataDirectory::FindDataTable(const std::string& TableName) cons
     return it != FDataTableList.end() && SameNameNoCase((*it)->DataTableName(), TableName) ? it->get() : nullptr;
 }
 
+std::vector<TDataTableBase*> TDataDirectory::DataTables() const
+{
+    std::vector<TDataTableBase*> tables;
+    for (const auto& table : FDataTableList)
+        tables.push_back(table.get());
+    return tables;
+}
+
 TDataTableBase& TDataDirectory::InsertDataTable(std::unique_ptr<TDataTableBase> Table)
 {
     const auto at = LowerBound(Table->DataTableName());

@@ -63,6 +63,8 @@ public:
     TDataDirectoryLocks& Locks() { return *FLocks; }
 
     bool FKeepTablesOpen = false;
+    // A transaction runs: every table opened meanwhile joins it
+    // (DirectoryTables.h).
     bool FInTransaction = false;
     bool FRestrictedTransaction = false;
 
@@ -89,6 +91,9 @@ public:
     // Takes the object out of the list; null when it is not listed.
     std::unique_ptr<TDataTableBase> RemoveDataTable(const TDataTableBase& Table);
     std::size_t DataTableCount() const { return FDataTableList.size(); }
+    // The objects in name order, for a pass over all of them that may
+    // remove some.
+    std::vector<TDataTableBase*> DataTables() const;
 
     // --- Membership lists ----------------------------------------------------
     void AddDataCursor(TSafeObject& Cursor);

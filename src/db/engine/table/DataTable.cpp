@@ -22,6 +22,9 @@ TDataTable::TDataTable(TDataDirectory& DataDirectory, std::string TableName, std
 
 TDataTable::~TDataTable()
 {
+    // A folder transaction still holding the table drops its changes while
+    // the files are open.
+    FDirectoryTransaction = {};
     try {
         ReleaseLocks();
     } catch (...) {

@@ -32,6 +32,7 @@
 #include "db/engine/index/IndexFile.h"
 #include "db/engine/session/DataDirectory.h"
 #include "db/engine/session/DataTableLocks.h"
+#include "db/engine/table/TableTransaction.h"
 
 #include <cstdint>
 #include <memory>
@@ -159,6 +160,9 @@ public:
     bool FTemporary = false;
     bool FReadOnly = false;
     bool FInTransaction = false;
+    // The hold of the folder's transaction on this table while the table
+    // takes part in one (DirectoryTables.h); inactive otherwise.
+    TTableTransaction FDirectoryTransaction;
     // Whether opening rebuilds the primary index of a recreated index file.
     bool FRebuildMissingIndex = true;
 

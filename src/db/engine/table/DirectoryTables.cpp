@@ -25,8 +25,21 @@ bool IsClient(const TTableOpenOptions& Options)
 
 void JoinTransaction(TDataDirectory& Directory, TDataTable& Table, const TTableOpenOptions& Options)
 {
-    if (Directory.FInTransaction && !Directory.FRestrictedTransaction && !Options.ResultSet)
-        Table.FInTransaction = true;
+    if (!Directory.FInTransaction || Directory.FRestrictedTransaction || Options.ResultSet)
+        return;
+    // Opened again inside the transaction: it holds the table already.
+    if (Table.FInTransaction)
+        return;
+    try {
+        Table.FDirectoryTransaction = TTableTransaction(Table);
+    } catch (...) {
+        // The open that could not join is undone.
+        try {
+            Table.CloseTable(false, Options.SystemOpen);
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void CheckNameLength(TDataDirectory& Directory, const std::string& TableName, std::uint16_t Code)
@@ -47,6 +60,7 @@ TDataTable& OpenDataTable(TDataDirectory& Directory, const std::string& TableNam
             if ((table->FExclusive || Options.Exclusive) && (table->UseCount() > 0 || !table->FInTransaction))
                 RaiseNamed(Directory, CAIRN_OSEACCES, table->TableName());
             table->OpenTable(false, Options.DoHeaderChecks);
+            JoinTransaction(Directory, *table, Options);
         } else {
             table->FExclusive = Options.Exclusive;
             table->FTemporary = Options.Temporary;
@@ -89,6 +103,61 @@ void CloseDataTable(TDataDirectory& Directory, TDataTable& Table, bool FreeIfTem
     }
     if (IsClient(Options) && Table.FClientUseCount > 0)
         --Table.FClientUseCount;
+}
+
+void StartDirectoryTransaction(TDataDirectory& Directory)
+{
+    Directory.FInTransaction = true;
+}
+
+namespace {
+
+// Ends the transaction of every table in it, by Finish, and frees the
+// objects nobody uses any longer.
+template <class F>
+void EndDirectoryTransaction(TDataDirectory& Directory, F&& Finish)
+{
+    Directory.FInTransaction = false;
+    for (TDataTableBase* base : Directory.DataTables()) {
+        auto& table = static_cast<TDataTable&>(*base);
+        if (!table.FInTransaction)
+            continue;
+        Finish(table);
+        if (table.UseCount() == 0 && !table.FInTransaction && (!Directory.FKeepTablesOpen || table.FExclusive))
+            Directory.RemoveDataTable(table);
+    }
+}
+
+}  // namespace
+
+void CommitDirectoryTransaction(TDataDirectory& Directory)
+{
+    std::exception_ptr failure;
+    EndDirectoryTransaction(Directory, [&](TDataTable& Table) {
+        if (failure) {
+            Table.FDirectoryTransaction.Rollback();
+            return;
+        }
+        try {
+            Table.FDirectoryTransaction.Commit(false, true);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void RollbackDirectoryTransaction(TDataDirectory& Directory) noexcept
+{
+    EndDirectoryTransaction(Directory, [](TDataTable& Table) {
+        try {
+            Table.FDirectoryTransaction.Rollback();
+        } catch (...) {
+            // Its files close with the object, which drops what is held back.
+            Table.FInTransaction = false;
+        }
+    });
 }
 
 TDataTable& CreateDataTable(TDataDirectory& Directory, const std::string& TableName, bool IsTemporary,

@@ -40,4 +40,18 @@ void DeleteDataTable(TDataDirectory& Directory, const std::string& TableName);
 void RenameDataTable(TDataDirectory& Directory, const std::string& TableName, TDataDirectory& NewDirectory,
                      const std::string& NewTableName, bool BackupExtensions);
 
+// A transaction over the directory's tables: each table opened (or opened
+// again) while it runs joins it (TDataTable::StartTransaction: its
+// transaction byte is held and nothing of it is written) and stays in the
+// list, open, until the end. The commit writes the tables one after another,
+// each in one journalled flush; when one fails, the ones after it are rolled
+// back and the error passes on. A commit over several tables is therefore
+// not one step: a process killed between two of them leaves the first
+// committed and the rest as they were, each table sound. The end frees the
+// objects nobody uses any longer, as closing them would have.
+void StartDirectoryTransaction(TDataDirectory& Directory);
+void CommitDirectoryTransaction(TDataDirectory& Directory);
+// Never raises: every table's held-back changes are dropped.
+void RollbackDirectoryTransaction(TDataDirectory& Directory) noexcept;
+
 }  // namespace cairn
