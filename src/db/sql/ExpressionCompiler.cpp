@@ -465,6 +465,7 @@ TRowExpressionPtr TExpressionCompiler::CompileAggregate(const TExpToken& Token, 
     const TExpToken& argument = *Token.FArgumentExpTokens[0];
     TAggregateSpec spec;
     spec.Function = Function;
+    spec.Distinct = Token.FValue == "DISTINCT";
     TValueKind kind = TValueKind::Integer;
     const bool all = argument.FTokenType == TExpTokenType::etFIELD && argument.FFieldName == "*";
     if (!all) {

@@ -114,6 +114,7 @@ TRowExpressionPtr TExpressionCompiler::CompileFunction(const TExpToken& Token)
     if (name == "AVG") return CompileAggregate(Token, TAggregateFunction::Avg);
     if (name == "MIN") return CompileAggregate(Token, TAggregateFunction::Min);
     if (name == "MAX") return CompileAggregate(Token, TAggregateFunction::Max);
+    if (name == "CASE") return CompileCase(Token);
     if (name == "CURRENT_DATE" || name == "CURRENT_TIME" || name == "CURRENT_TIMESTAMP") {
         // One moment for the whole statement.
         const TStoredDateTime now = StoredFromDateTime(LocalNow());
@@ -213,18 +214,18 @@ TRowExpressionPtr TExpressionCompiler::CompileFunction(const TExpToken& Token)
     } else if (name == "IFNULL" || name == "COALESCE") {
         count(name == "IFNULL" ? 2 : 1, name == "IFNULL" ? 2 : 64);
         compileArguments(tokens.size());
-        for (auto& argument : arguments)
-            if (argument->Kind() != TValueKind::Null) kind = kind == TValueKind::Null ? argument->Kind() : kind;
+        std::vector<TRowExpressionPtr*> values;
+        std::vector<const TExpToken*> at;
         for (std::size_t i = 0; i < arguments.size(); ++i) {
-            arguments[i] = CoerceConstant(std::move(arguments[i]), kind, *tokens[i]);
-            const TValueKind k = arguments[i]->Kind();
-            if (!KindsCompare(k, kind) || (k != kind && k != TValueKind::Null && !(IsNumberKind(k) && IsNumberKind(kind))))
-                Error(name + " needs values of one kind", *tokens[i]);
+            values.push_back(&arguments[i]);
+            at.push_back(tokens[i].get());
         }
+        kind = CommonKind(std::move(values), at, name);
         passNulls = true;
-        function = [](const TArguments& A) {
+        function = [kind](const TArguments& A) {
             for (const TSqlValue& value : A)
-                if (!value.IsNull()) return value;
+                if (!value.IsNull())
+                    return kind == TValueKind::Float ? TSqlValue::Float(value.AsReal()) : value;
             return TSqlValue::Null();
         };
     } else if (name == "CONCAT") {
