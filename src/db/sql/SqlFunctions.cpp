@@ -9,14 +9,16 @@
 #include "db/engine/data/LiteralText.h"
 #include "db/sql/FieldValue.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <span>
 
 namespace cairn {
 
 namespace {
 
-using TArguments = std::vector<TSqlValue>;
+using TArguments = std::span<const TSqlValue>;
 using TScalar = std::function<TSqlValue(const TArguments&)>;
 
 // A function of its argument values; null in any argument gives null unless
@@ -29,11 +31,15 @@ public:
     }
     TSqlValue Evaluate(const TRowContext& Row) const override
     {
-        TArguments values;
-        values.reserve(FArguments.size());
-        for (const auto& argument : FArguments) {
-            values.push_back(argument->Evaluate(Row));
-            if (!FPassNulls && values.back().IsNull()) return TSqlValue::Null();
+        // Most calls take few arguments: those stay off the heap.
+        constexpr std::size_t Inline = 4;
+        std::array<TSqlValue, Inline> inlined;
+        std::vector<TSqlValue> spilled(FArguments.size() > Inline ? FArguments.size() : 0);
+        const std::span<TSqlValue> values = spilled.empty() ? std::span<TSqlValue>(inlined.data(), FArguments.size())
+                                                            : std::span<TSqlValue>(spilled);
+        for (std::size_t i = 0; i < FArguments.size(); ++i) {
+            values[i] = FArguments[i]->Evaluate(Row);
+            if (!FPassNulls && values[i].IsNull()) return TSqlValue::Null();
         }
         return FFunction(values);
     }
