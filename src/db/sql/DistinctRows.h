@@ -23,7 +23,9 @@ namespace cairn {
 
 class TDistinctRows {
 public:
-    explicit TDistinctRows(bool Sorted, std::size_t MemoryBudget = 64u << 20);
+    // MemoryBudget: bytes for the keys, and as much for the held rows (the
+    // two together what one sort holds).
+    explicit TDistinctRows(bool Sorted, std::size_t MemoryBudget = 32u << 20);
     ~TDistinctRows();
     TDistinctRows(const TDistinctRows&) = delete;
     TDistinctRows& operator=(const TDistinctRows&) = delete;
