@@ -4,8 +4,8 @@
 #include "db/engine/data/DataTypes.h"
 #include "db/engine/data/Latin1Text.h"
 #include "db/engine/table/DataTable.h"
-#include "db/sql/ExpressionText.h"
 #include "db/sql/DistinctRows.h"
+#include "db/sql/ExpressionText.h"
 #include "db/sql/FieldValue.h"
 #include "db/sql/GroupTable.h"
 #include "db/sql/RowSorter.h"
@@ -30,7 +30,8 @@ public:
     // The distinct rows held back, once every row was offered.
     void Finish()
     {
-        if (FDistinct && !FStopped && !Done()) FDistinct->Finish([&](const std::vector<TSqlValue>& Values) { return Pass(Values); });
+        if (FDistinct && !FStopped && !Done())
+            FDistinct->Finish([&](const std::vector<TSqlValue>& Values) { return Pass(Values); });
     }
     bool Done() const { return FSelect.Limit >= 0 && FDelivered >= FSelect.Limit; }
     std::uint32_t Delivered() const { return static_cast<std::uint32_t>(FDelivered); }
