@@ -7,6 +7,7 @@
 #include "db/engine/cairneng.h"
 #include "db/sql/ExpressionCompiler.h"
 #include "db/sql/FieldStore.h"
+#include "db/sql/RowSorter.h"
 #include "db/sql/SelectRun.h"
 #include "db/sql/TableRows.h"
 
@@ -61,17 +62,18 @@ private:
     std::function<void(const std::vector<TSqlValue>&)> FInsert;
 };
 
-// Holds every row, for an INSERT ... SELECT from the table it fills, which
-// must not read the rows it adds.
-class TGatheringSink final : public TResultSink {
+// Keeps the rows of an INSERT ... SELECT from the table it fills, which must
+// not read the rows it adds, in arrival order: a sorter without keys, which
+// holds a bounded part of them and spills the rest to temporary files.
+class TSpoolingSink final : public TResultSink {
 public:
     void Begin(const std::vector<TResultColumn>&) override {}
     bool Row(const std::vector<TSqlValue>& Values) override
     {
-        FRows.push_back(Values);
+        FRows.Add({{}, Values});
         return true;
     }
-    std::vector<std::vector<TSqlValue>> FRows;
+    TRowSorter FRows{{}, -1};
 };
 
 }  // namespace
@@ -162,7 +164,7 @@ void TDataQuery::InsertSelected(TDataCursor& Target, const std::vector<const TFi
     TResultTarget source(*FStatementDirectory, FChange->Source->TableName, false);
     const bool sameTable = source.Table().TableName() == Target.TableName() &&
                            &source.Directory() == &FResultTarget->Directory();
-    TGatheringSink gathered;
+    TSpoolingSink spooled;
     TInsertingSink inserting(Insert);
     source.WithOpenTable([&](TDataCursor& Table) {
         TSelectRun run(*FChange->Source, Table, FVerifier);
@@ -175,9 +177,12 @@ void TDataQuery::InsertSelected(TDataCursor& Target, const std::vector<const TFi
                             std::to_string(run.Columns().size()),
                         at);
         }
-        run.Run(sameTable ? static_cast<TResultSink&>(gathered) : inserting);
+        run.Run(sameTable ? static_cast<TResultSink&>(spooled) : inserting);
     });
-    for (const auto& row : gathered.FRows) Insert(row);
+    spooled.FRows.Finish([&](const TSortRow& Row) {
+        Insert(Row.Values);
+        return true;
+    });
 }
 
 void TDataQuery::ExecuteUpdate()

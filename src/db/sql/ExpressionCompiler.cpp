@@ -164,10 +164,22 @@ private:
     const TExpressionCompiler& FCompiler;
 };
 
+enum class TCompareOp : std::uint8_t { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+
+TCompareOp CompareOpOf(const std::string& Op)
+{
+    if (Op == "=") return TCompareOp::Equal;
+    if (Op == "<>") return TCompareOp::NotEqual;
+    if (Op == "<") return TCompareOp::Less;
+    if (Op == "<=") return TCompareOp::LessOrEqual;
+    if (Op == ">") return TCompareOp::Greater;
+    return TCompareOp::GreaterOrEqual;
+}
+
 class TCompareNode final : public TRowExpression {
 public:
-    TCompareNode(std::string Op, TRowExpressionPtr Left, TRowExpressionPtr Right)
-        : TRowExpression(TValueKind::Boolean), FOp(std::move(Op)), FLeft(std::move(Left)), FRight(std::move(Right))
+    TCompareNode(const std::string& Op, TRowExpressionPtr Left, TRowExpressionPtr Right)
+        : TRowExpression(TValueKind::Boolean), FOp(CompareOpOf(Op)), FLeft(std::move(Left)), FRight(std::move(Right))
     {
     }
     TSqlValue Evaluate(const TRowContext& Row) const override
@@ -177,34 +189,37 @@ public:
         const TSqlValue b = FRight->Evaluate(Row);
         if (b.IsNull()) return b;
         const int c = CompareOrdered(a, b);
-        if (FOp == "=") return TSqlValue::Boolean(c == 0);
-        if (FOp == "<>") return TSqlValue::Boolean(c != 0);
-        if (FOp == "<") return TSqlValue::Boolean(c < 0);
-        if (FOp == "<=") return TSqlValue::Boolean(c <= 0);
-        if (FOp == ">") return TSqlValue::Boolean(c > 0);
-        return TSqlValue::Boolean(c >= 0);
+        switch (FOp) {
+        case TCompareOp::Equal: return TSqlValue::Boolean(c == 0);
+        case TCompareOp::NotEqual: return TSqlValue::Boolean(c != 0);
+        case TCompareOp::Less: return TSqlValue::Boolean(c < 0);
+        case TCompareOp::LessOrEqual: return TSqlValue::Boolean(c <= 0);
+        case TCompareOp::Greater: return TSqlValue::Boolean(c > 0);
+        default: return TSqlValue::Boolean(c >= 0);
+        }
     }
     bool IsConstant() const override { return FLeft->IsConstant() && FRight->IsConstant(); }
 
 private:
-    std::string FOp;
+    TCompareOp FOp;
     TRowExpressionPtr FLeft, FRight;
 };
 
 // IS [NOT] NULL, [NOT] LIKE, [NOT] IN, [NOT] BETWEEN.
 class TExtendedNode final : public TRowExpression {
 public:
-    TExtendedNode(std::string Op, bool Negated, std::vector<TRowExpressionPtr> Operands)
-        : TRowExpression(TValueKind::Boolean), FOp(std::move(Op)), FNegated(Negated), FOperands(std::move(Operands))
+    // Op: 'N' IS NULL, 'L' LIKE, 'B' BETWEEN, 'I' IN.
+    TExtendedNode(char Op, bool Negated, std::vector<TRowExpressionPtr> Operands)
+        : TRowExpression(TValueKind::Boolean), FOp(Op), FNegated(Negated), FOperands(std::move(Operands))
     {
     }
     TSqlValue Evaluate(const TRowContext& Row) const override
     {
         const TSqlValue a = FOperands[0]->Evaluate(Row);
-        if (FOp == "IS NULL") return TSqlValue::Boolean(a.IsNull() != FNegated);
+        if (FOp == 'N') return TSqlValue::Boolean(a.IsNull() != FNegated);
         if (a.IsNull()) return a;
         std::optional<bool> result;
-        if (FOp == "LIKE") {
+        if (FOp == 'L') {
             const TSqlValue pattern = FOperands[1]->Evaluate(Row);
             if (pattern.IsNull()) return pattern;
             char escape = 0;
@@ -213,7 +228,7 @@ public:
                 if (!e.Text.empty()) escape = e.Text[0];
             }
             result = LikeMatches(ValueText(a), pattern.Text, escape);
-        } else if (FOp == "BETWEEN") {
+        } else if (FOp == 'B') {
             const TSqlValue low = FOperands[1]->Evaluate(Row), high = FOperands[2]->Evaluate(Row);
             if (low.IsNull() || high.IsNull()) return TSqlValue::Null();
             result = CompareOrdered(low, a) <= 0 && CompareOrdered(a, high) <= 0;
@@ -231,7 +246,7 @@ public:
     }
 
 private:
-    std::string FOp;
+    char FOp;
     bool FNegated;
     std::vector<TRowExpressionPtr> FOperands;
 };
@@ -457,7 +472,8 @@ TRowExpressionPtr TExpressionCompiler::CompileExtended(const TExpToken& Token)
         }
         operands.push_back(std::move(operand));
     }
-    return std::make_unique<TExtendedNode>(op, negated, std::move(operands));
+    const char code = op == "IS NULL" ? 'N' : op == "LIKE" ? 'L' : op == "BETWEEN" ? 'B' : 'I';
+    return std::make_unique<TExtendedNode>(code, negated, std::move(operands));
 }
 
 TRowExpressionPtr TExpressionCompiler::CompileAggregate(const TExpToken& Token, TAggregateFunction Function)
@@ -467,6 +483,7 @@ TRowExpressionPtr TExpressionCompiler::CompileAggregate(const TExpToken& Token, 
     const TExpToken& argument = *Token.FArgumentExpTokens[0];
     TAggregateSpec spec;
     spec.Function = Function;
+    spec.Distinct = Token.FValue == "DISTINCT";
     TValueKind kind = TValueKind::Integer;
     const bool all = argument.FTokenType == TExpTokenType::etFIELD && argument.FFieldName == "*";
     if (!all) {

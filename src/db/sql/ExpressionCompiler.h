@@ -4,7 +4,7 @@
 // hidden RecordID is a column too.
 //
 // In a grouped query the compiler runs in group mode: aggregate calls
-// (COUNT, SUM, AVG, MIN, MAX) become references to the group's aggregate
+// (COUNT, SUM, AVG, MIN, MAX, each also over DISTINCT values) become references to the group's aggregate
 // states, whose arguments are compiled as row expressions and kept in
 // Aggregates() in order; a column outside an aggregate must be one of the
 // grouping columns and reads the group's key. In row mode an aggregate is
@@ -29,6 +29,7 @@ enum class TAggregateFunction : std::uint8_t { Count, Sum, Avg, Min, Max };
 
 struct TAggregateSpec {
     TAggregateFunction Function = TAggregateFunction::Count;
+    bool Distinct = false;       // each distinct value counts once (COUNT, SUM, AVG)
     TRowExpressionPtr Argument;  // null for COUNT(*)
 };
 
@@ -66,6 +67,12 @@ private:
     TRowExpressionPtr CompileExtended(const TExpToken& Token);
     TRowExpressionPtr CompileFunction(const TExpToken& Token);
     TRowExpressionPtr CompileAggregate(const TExpToken& Token, TAggregateFunction Function);
+    TRowExpressionPtr CompileCase(const TExpToken& Token);
+    // The kind the Values share (whole and real numbers: real), text
+    // constants among them made that kind; else the error "<Name> needs
+    // values of one kind" at the first that differs.
+    TValueKind CommonKind(std::vector<TRowExpressionPtr*> Values, const std::vector<const TExpToken*>& Tokens,
+                          const std::string& Name) const;
     void CheckBoolean(const TRowExpression& Operand, const TExpToken& Token) const;
 
     std::vector<TFieldDefinition> FFields;

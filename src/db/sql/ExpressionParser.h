@@ -96,6 +96,7 @@ private:
     std::unique_ptr<TExpToken> ParseComparison();
     std::unique_ptr<TExpToken> ParseExtendedComparison(std::unique_ptr<TExpToken> Left);
     std::unique_ptr<TExpToken> ParseSpecialArguments(std::unique_ptr<TExpToken> Function);
+    std::unique_ptr<TExpToken> ParseCase(std::unique_ptr<TExpToken> Case);
     std::unique_ptr<TExpToken> Operator(TExpTokenType Type, std::string Name, std::uint32_t Line,
                                         std::uint32_t Column, std::unique_ptr<TExpToken> Left,
                                         std::unique_ptr<TExpToken> Right) const;

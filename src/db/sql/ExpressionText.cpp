@@ -29,6 +29,14 @@ std::string ExpressionText(const TExpToken& Token)
     case TExpTokenType::etFUNC: {
         std::string text = Token.FTokenType == TExpTokenType::etFUNC ? Token.FTokenLiteral : std::string();
         if (Token.FTokenType == TExpTokenType::etFUNC && arguments.empty()) return text;
+        if (Token.FTokenType == TExpTokenType::etFUNC && UpperText(text) == "CASE") {
+            std::size_t i = 0;
+            if (Token.FValue == "SIMPLE") text += " " + argument(i++);
+            for (; i + 1 < arguments.size(); i += 2) text += " WHEN " + argument(i) + " THEN " + argument(i + 1);
+            if (i < arguments.size()) text += " ELSE " + argument(i);
+            return text + " END";
+        }
+        if (Token.FValue == "DISTINCT") return text + "(DISTINCT " + argument(0) + ")";
         if (Token.FTokenType == TExpTokenType::etFUNC && arguments.size() == 2) {
             // CAST(value AS type) and EXTRACT(part FROM value) as written.
             const std::string name = UpperText(text);

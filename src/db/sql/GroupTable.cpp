@@ -28,6 +28,12 @@ void Update(const TAggregateSpec& Spec, TAggregateState& State, const TRowContex
     }
     TSqlValue value = Spec.Argument->Evaluate(Row);
     if (value.IsNull()) return;
+    const bool minOrMax = Spec.Function == TAggregateFunction::Min || Spec.Function == TAggregateFunction::Max;
+    if (Spec.Distinct && !minOrMax) {
+        std::string key;
+        AppendValueKey(value, key);
+        if (!State.Seen.insert(std::move(key)).second) return;
+    }
     ++State.Count;
     switch (Spec.Function) {
     case TAggregateFunction::Count: break;

@@ -1,7 +1,8 @@
 #pragma once
 // The groups of a grouped query: for each distinct combination of the
 // grouping values, in the order first met, those values and one state per
-// aggregate. Memory grows with the groups, never with the rows.
+// aggregate. Memory grows with the groups, never with the rows (a DISTINCT
+// aggregate also holds its group's distinct values).
 
 #include "db/sql/ExpressionCompiler.h"
 

@@ -156,4 +156,24 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseSpecialArguments(std::unique_
     return Function;
 }
 
+// CASE [operand] WHEN a THEN x [WHEN b THEN y]... [ELSE z] END, the token
+// just past CASE current. The arguments: the operand of the simple form
+// (FValue "SIMPLE"), then each WHEN and its THEN, then the ELSE if any.
+std::unique_ptr<TExpToken> TExpressionParser::ParseCase(std::unique_ptr<TExpToken> Case)
+{
+    if (!CheckTokenSymbol("WHEN")) {
+        Case->FValue = "SIMPLE";
+        Case->FArgumentExpTokens.push_back(ParseArgument());
+    }
+    ErrorIfNotSymbol("WHEN");
+    while (SkipTokenSymbol("WHEN")) {
+        Case->FArgumentExpTokens.push_back(ParseArgument());
+        ErrorIfNotSkipSymbol("THEN");
+        Case->FArgumentExpTokens.push_back(ParseArgument());
+    }
+    if (SkipTokenSymbol("ELSE")) Case->FArgumentExpTokens.push_back(ParseArgument());
+    ErrorIfNotSkipSymbol("END");
+    return Case;
+}
+
 }  // namespace cairn

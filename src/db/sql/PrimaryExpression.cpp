@@ -148,10 +148,19 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseFunction()
         NextToken();
         return token;
     }
-    NextToken();
-    if (!SkipToken('(')) return token;
     const std::string upper = UpperText(name);
+    NextToken();
+    if (upper == "CASE") return ParseCase(std::move(token));
+    if (!SkipToken('(')) return token;
     if (upper == "CAST" || upper == "EXTRACT") return ParseSpecialArguments(std::move(token));
+    const bool aggregate = upper == "COUNT" || upper == "SUM" || upper == "AVG" || upper == "MIN" || upper == "MAX";
+    if (aggregate && SkipTokenSymbol("DISTINCT")) {
+        // The aggregate of the distinct values only: one argument, never *.
+        token->FValue = "DISTINCT";
+        token->FArgumentExpTokens.push_back(ParseArgument());
+        ErrorIfNotSkipToken(')');
+        return token;
+    }
     if (upper == "COUNT" && CheckToken('*')) {
         // COUNT(*): every row, whatever its values.
         auto all = NewToken(TExpTokenType::etFIELD);

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace cairn {
@@ -26,6 +28,7 @@ struct TAggregateState {
     std::int64_t IntSum = 0;
     double RealSum = 0;
     TSqlValue Extreme;          // MIN or MAX so far
+    std::unordered_set<std::string> Seen;  // of a DISTINCT aggregate: the values counted, as keys
 };
 
 struct TRowContext {

@@ -72,15 +72,22 @@ struct TRowSorter::TRun {
         for (const TSqlValue& value : Row.Keys) Write(value);
         for (const TSqlValue& value : Row.Values) Write(value);
     }
+    // False at the run's end, which only the first value of a row may meet
+    // (a row without keys starts with its values).
     bool Read(TSortRow& Row)
     {
         Row.Keys.resize(KeyCount);
         Row.Values.resize(ValueCount);
-        for (std::size_t i = 0; i < KeyCount; ++i)
-            if (!Read(Row.Keys[i])) return false;
-        for (TSqlValue& value : Row.Values)
-            if (!Read(value)) RaiseFileError("reading a sort run");
-        return true;
+        bool first = true;
+        for (auto* values : {&Row.Keys, &Row.Values})
+            for (TSqlValue& value : *values) {
+                if (!Read(value)) {
+                    if (first) return false;
+                    RaiseFileError("reading a sort run");
+                }
+                first = false;
+            }
+        return !first;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "db/sql/SelectRun.h"
 
 #include "db/engine/cairneng.h"
+#include "db/sql/DistinctRows.h"
 #include "db/sql/ExpressionText.h"
 #include "db/sql/FieldValue.h"
 #include "db/sql/GroupTable.h"
@@ -8,25 +9,40 @@
 #include "db/sql/TableRows.h"
 #include "platform/Platform.h"
 
-#include <unordered_set>
-
 namespace cairn {
 
 using harrowmark::platform::SameTextNoCase;
+using harrowmark::platform::UpperText;
 
 // Everything after the rows are made: DISTINCT, OFFSET, the limit, the sink.
 class TSelectRun::TDelivery {
 public:
-    TDelivery(const TSelectClauses& Select, TResultSink& Sink) : FSelect(Select), FSink(Sink) {}
+    TDelivery(const TSelectClauses& Select, TResultSink& Sink, bool Sorted) : FSelect(Select), FSink(Sink)
+    {
+        if (Select.Distinct) FDistinct = std::make_unique<TDistinctRows>(Sorted);
+    }
 
     // False once no more rows are wanted.
     bool Deliver(const std::vector<TSqlValue>& Values)
     {
-        if (FSelect.Distinct) {
-            std::string key;
-            for (const TSqlValue& value : Values) AppendValueKey(value, key);
-            if (!FSeen.insert(std::move(key)).second) return true;
-        }
+        if (FDistinct && !FDistinct->Take(Values)) return true;
+        return Pass(Values);
+    }
+    // The distinct rows held back, once every row was offered.
+    void Finish()
+    {
+        if (FDistinct && !FStopped && !Done())
+            FDistinct->Finish([&](const std::vector<TSqlValue>& Values) { return Pass(Values); });
+    }
+    bool Done() const { return FSelect.Limit >= 0 && FDelivered >= FSelect.Limit; }
+    std::uint32_t Delivered() const { return static_cast<std::uint32_t>(FDelivered); }
+
+    std::unique_ptr<TRowSorter> FSorter;
+    bool FStopped = false;
+
+private:
+    bool Pass(const std::vector<TSqlValue>& Values)
+    {
         if (FSkipped < FSelect.Offset) {
             ++FSkipped;
             return true;
@@ -36,16 +52,10 @@ public:
         if (!FSink.Row(Values)) return false;
         return FSelect.Limit < 0 || FDelivered < FSelect.Limit;
     }
-    bool Done() const { return FSelect.Limit >= 0 && FDelivered >= FSelect.Limit; }
-    std::uint32_t Delivered() const { return static_cast<std::uint32_t>(FDelivered); }
 
-    std::unique_ptr<TRowSorter> FSorter;
-    bool FStopped = false;
-
-private:
     const TSelectClauses& FSelect;
     TResultSink& FSink;
-    std::unordered_set<std::string> FSeen;
+    std::unique_ptr<TDistinctRows> FDistinct;
     std::int64_t FSkipped = 0;
     std::int64_t FDelivered = 0;
 };
@@ -82,6 +92,7 @@ TSelectRun::~TSelectRun() = default;
 void TSelectRun::CompileItems()
 {
     for (const TSelectItem& item : FSelect.Items) {
+        FItemColumns.push_back(FColumns.size());
         if (!item.Expression) {
             for (const TFieldDefinition& field : FTable.FieldDefinitions()) {
                 TExpToken token;
@@ -91,6 +102,7 @@ void TSelectRun::CompileItems()
                 token.FColumn = item.Column;
                 FItems.push_back(FGrouped ? FCompiler.CompileGroup(token) : FCompiler.CompileRow(token));
                 FColumns.push_back({field.FieldName, FItems.back()->Kind()});
+                FColumnIdentities.push_back(OutputIdentity(token));
             }
             continue;
         }
@@ -100,7 +112,16 @@ void TSelectRun::CompileItems()
             name = FCompiler.Field(*item.Expression).FieldName;
         if (name.empty()) name = ExpressionText(*item.Expression);
         FColumns.push_back({name, FItems.back()->Kind()});
+        FColumnIdentities.push_back(OutputIdentity(*item.Expression));
     }
+}
+
+// Equal for a column written with other quotes or letter case.
+std::string TSelectRun::OutputIdentity(const TExpToken& Token) const
+{
+    if (Token.FTokenType == TExpTokenType::etFIELD && Token.FFieldName != "*")
+        return "#" + std::to_string(FCompiler.Field(Token).FieldNum);
+    return UpperText(ExpressionText(Token));
 }
 
 void TSelectRun::CompileOrder()
@@ -116,7 +137,14 @@ void TSelectRun::CompileOrder()
         } else if (token.FTokenType == TExpTokenType::etFIELD) {
             for (std::size_t i = 0; i < FSelect.Items.size() && !key.Output; ++i)
                 if (!FSelect.Items[i].Alias.empty() && SameTextNoCase(FSelect.Items[i].Alias, token.FFieldName))
-                    key.Output = i;
+                    key.Output = FItemColumns[i];
+        }
+        if (!key.Output && FSelect.Distinct) {
+            // Rows equal in every column must sort together to be told apart in bounded memory.
+            const std::string identity = OutputIdentity(token);
+            for (std::size_t i = 0; i < FColumnIdentities.size() && !key.Output; ++i)
+                if (FColumnIdentities[i] == identity) key.Output = i;
+            if (!key.Output) FCompiler.Error("ORDER BY items must be in the select list of a SELECT DISTINCT", token);
         }
         if (!key.Output) key.Expression = FGrouped ? FCompiler.CompileGroup(token) : FCompiler.CompileRow(token);
         FOrder.push_back(std::move(key));
@@ -147,10 +175,12 @@ bool TSelectRun::IndexGivesOrder()
 std::uint32_t TSelectRun::Run(TResultSink& Sink)
 {
     Sink.Begin(FColumns);
-    TDelivery delivery(FSelect, Sink);
+    TDelivery delivery(FSelect, Sink, FSort);
     if (FSort) {
         std::vector<bool> descending;
         for (const TOrderItem& item : FSelect.OrderBy) descending.push_back(item.Descending);
+        // Every value a key too, so that equal rows come out side by side.
+        if (FSelect.Distinct) descending.resize(descending.size() + FColumns.size(), false);
         // DISTINCT rows are only known after the sort; without it the rows past the limit never show.
         const std::int64_t keep = FSelect.Distinct || FSelect.Limit < 0 ? -1 : FSelect.Offset + FSelect.Limit;
         delivery.FSorter = std::make_unique<TRowSorter>(std::move(descending), keep);
@@ -158,6 +188,7 @@ std::uint32_t TSelectRun::Run(TResultSink& Sink)
     Scan(delivery);
     if (delivery.FSorter)
         delivery.FSorter->Finish([&](const TSortRow& Row) { return delivery.Deliver(Row.Values); });
+    delivery.Finish();
     Sink.End();
     return delivery.Delivered();
 }
@@ -210,6 +241,7 @@ void TSelectRun::Produce(const TRowContext& Row, TDelivery& Delivery)
     TSortRow sorted;
     for (const TOrderKey& key : FOrder)
         sorted.Keys.push_back(key.Output ? values[*key.Output] : key.Expression->Evaluate(Row));
+    if (FSelect.Distinct) sorted.Keys.insert(sorted.Keys.end(), values.begin(), values.end());
     sorted.Values = std::move(values);
     Delivery.FSorter->Add(std::move(sorted));
 }

@@ -10,9 +10,11 @@
 // Rows go to the sink as they are found, unless an ORDER BY needs a sort:
 // an ORDER BY whose keys are the leading columns of the primary index (not
 // text columns, whose index order follows the locale) reads in index order
-// instead. Grouping holds one entry per group, DISTINCT one key per
-// distinct row, a sort a bounded part of the rows it sorts and the rest in
-// temporary files (RowSorter.h).
+// instead. Grouping holds one entry per group; DISTINCT a bounded number of
+// keys and the rest in a sort (DistinctRows.h), and under an ORDER BY only
+// the run of equal rows, so its ORDER BY names output columns; a sort a
+// bounded part of the rows it sorts and the rest in temporary files
+// (RowSorter.h).
 
 #include "db/sql/ExpressionCompiler.h"
 #include "db/sql/ResultSink.h"
@@ -20,6 +22,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace cairn {
@@ -43,6 +46,7 @@ private:
     class TDelivery;
 
     void CompileItems();
+    std::string OutputIdentity(const TExpToken& Token) const;
     void CompileOrder();
     // Whether the primary index gives the ORDER BY; sets FBackward.
     bool IndexGivesOrder();
@@ -54,6 +58,8 @@ private:
     TExpressionCompiler FCompiler;
     bool FGrouped = false;
     std::vector<TResultColumn> FColumns;
+    std::vector<std::size_t> FItemColumns;         // the first output column of each select item
+    std::vector<std::string> FColumnIdentities;    // of each output column, for ORDER BY under DISTINCT
     std::vector<TRowExpressionPtr> FItems;
     TRowExpressionPtr FWhere;
     TRowExpressionPtr FHaving;

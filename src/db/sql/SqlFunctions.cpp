@@ -7,8 +7,10 @@
 #include "db/sql/FieldValue.h"
 #include "platform/Platform.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <span>
 
 namespace cairn {
 
@@ -18,7 +20,7 @@ using harrowmark::platform::TrimBlanks;
 
 namespace {
 
-using TArguments = std::vector<TSqlValue>;
+using TArguments = std::span<const TSqlValue>;
 using TScalar = std::function<TSqlValue(const TArguments&)>;
 
 // A function of its argument values; null in any argument gives null unless
@@ -31,11 +33,15 @@ public:
     }
     TSqlValue Evaluate(const TRowContext& Row) const override
     {
-        TArguments values;
-        values.reserve(FArguments.size());
-        for (const auto& argument : FArguments) {
-            values.push_back(argument->Evaluate(Row));
-            if (!FPassNulls && values.back().IsNull()) return TSqlValue::Null();
+        // Most calls take few arguments: those stay off the heap.
+        constexpr std::size_t Inline = 4;
+        std::array<TSqlValue, Inline> inlined;
+        std::vector<TSqlValue> spilled(FArguments.size() > Inline ? FArguments.size() : 0);
+        const std::span<TSqlValue> values = spilled.empty() ? std::span<TSqlValue>(inlined.data(), FArguments.size())
+                                                            : std::span<TSqlValue>(spilled);
+        for (std::size_t i = 0; i < FArguments.size(); ++i) {
+            values[i] = FArguments[i]->Evaluate(Row);
+            if (!FPassNulls && values[i].IsNull()) return TSqlValue::Null();
         }
         return FFunction(values);
     }
@@ -116,6 +122,7 @@ TRowExpressionPtr TExpressionCompiler::CompileFunction(const TExpToken& Token)
     if (name == "AVG") return CompileAggregate(Token, TAggregateFunction::Avg);
     if (name == "MIN") return CompileAggregate(Token, TAggregateFunction::Min);
     if (name == "MAX") return CompileAggregate(Token, TAggregateFunction::Max);
+    if (name == "CASE") return CompileCase(Token);
     if (name == "CURRENT_DATE" || name == "CURRENT_TIME" || name == "CURRENT_TIMESTAMP") {
         // One moment for the whole statement.
         const TStoredDateTime now = StoredFromDateTime(LocalNow());
@@ -215,18 +222,18 @@ TRowExpressionPtr TExpressionCompiler::CompileFunction(const TExpToken& Token)
     } else if (name == "IFNULL" || name == "COALESCE") {
         count(name == "IFNULL" ? 2 : 1, name == "IFNULL" ? 2 : 64);
         compileArguments(tokens.size());
-        for (auto& argument : arguments)
-            if (argument->Kind() != TValueKind::Null) kind = kind == TValueKind::Null ? argument->Kind() : kind;
+        std::vector<TRowExpressionPtr*> values;
+        std::vector<const TExpToken*> at;
         for (std::size_t i = 0; i < arguments.size(); ++i) {
-            arguments[i] = CoerceConstant(std::move(arguments[i]), kind, *tokens[i]);
-            const TValueKind k = arguments[i]->Kind();
-            if (!KindsCompare(k, kind) || (k != kind && k != TValueKind::Null && !(IsNumberKind(k) && IsNumberKind(kind))))
-                Error(name + " needs values of one kind", *tokens[i]);
+            values.push_back(&arguments[i]);
+            at.push_back(tokens[i].get());
         }
+        kind = CommonKind(std::move(values), at, name);
         passNulls = true;
-        function = [](const TArguments& A) {
+        function = [kind](const TArguments& A) {
             for (const TSqlValue& value : A)
-                if (!value.IsNull()) return value;
+                if (!value.IsNull())
+                    return kind == TValueKind::Float ? TSqlValue::Float(value.AsReal()) : value;
             return TSqlValue::Null();
         };
     } else if (name == "CONCAT") {

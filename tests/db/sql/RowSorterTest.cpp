@@ -57,5 +57,21 @@ TEST(RowSorter, SpilledRunsMergeToTheStableOrder)
     EXPECT_EQ(Sorted(25, 16 << 10), std::vector<int>(arrival.begin(), arrival.begin() + 25));
 }
 
+// Without keys the sorter is a spool: every row back in arrival order.
+TEST(RowSorter, WithoutKeysRowsComeBackInArrivalOrderAcrossRuns)
+{
+    TRowSorter spool({}, -1, 4 << 10);
+    for (int i = 0; i < 2000; ++i) spool.Add({{}, {TSqlValue::Integer(i), TSqlValue::OfText(std::string(i % 7, 'x'))}});
+    EXPECT_GT(spool.RunCount(), 5u);
+    int next = 0;
+    spool.Finish([&](const TSortRow& Row) {
+        EXPECT_EQ(Row.Values[0].Int, next);
+        EXPECT_EQ(Row.Values[1].Text, std::string(next % 7, 'x'));
+        ++next;
+        return true;
+    });
+    EXPECT_EQ(next, 2000);
+}
+
 }  // namespace
 }  // namespace cairn::test

@@ -114,6 +114,73 @@ TEST_F(QueryTest, HavingDistinctAndExpressions)
     EXPECT_EQ(Query("SELECT COUNT(*) FROM harrowmark WHERE MsRoundTripTime = NULL"), (TTextRows{{"0"}}));
 }
 
+TEST_F(QueryTest, CaseAndDistinctAggregates)
+{
+    Fill();
+    // Per host: rows by band of round trip (searched CASE), timeouts (simple
+    // CASE), and the distinct round trips counted, summed and averaged.
+    struct TPerHost {
+        int Fast = 0, Slow = 0, Lost = 0, Timeouts = 0;
+        std::set<int> Trips;
+    };
+    std::map<std::string, TPerHost> hosts;
+    for (const TLogRow& row : FRows) {
+        TPerHost& host = hosts[row.Host];
+        if (!row.RoundTrip) ++host.Lost;
+        else if (*row.RoundTrip < 100) ++host.Fast;
+        else ++host.Slow;
+        host.Timeouts += row.Status == "Timeout" ? 1 : 0;
+        if (row.RoundTrip) host.Trips.insert(*row.RoundTrip);
+    }
+    TTextRows expected;
+    for (const auto& [name, host] : hosts) {
+        std::int64_t sum = 0;
+        for (int trip : host.Trips) sum += trip;
+        ASSERT_LT(host.Trips.size(), static_cast<std::size_t>(host.Fast + host.Slow));  // duplicates exist
+        expected.push_back({name, std::to_string(host.Fast), std::to_string(host.Slow), std::to_string(host.Lost),
+                            std::to_string(host.Timeouts), std::to_string(host.Trips.size()), std::to_string(sum),
+                            Number(static_cast<double>(sum) / static_cast<double>(host.Trips.size()))});
+    }
+    EXPECT_EQ(Query("SELECT Host, "
+                    "SUM(CASE WHEN MsRoundTripTime < 100 THEN 1 ELSE 0 END), "
+                    "COUNT(CASE WHEN MsRoundTripTime >= 100 THEN 'slow' END), "
+                    "SUM(CASE WHEN MsRoundTripTime IS NULL THEN 1 ELSE 0 END), "
+                    "SUM(CASE Status WHEN 'Timeout' THEN 1 WHEN 'Echo' THEN 0 END), "
+                    "COUNT(DISTINCT MsRoundTripTime), SUM(DISTINCT MsRoundTripTime), avg(distinct MsRoundTripTime) "
+                    "FROM harrowmark GROUP BY Host ORDER BY Host"),
+              expected);
+
+    // A CASE per row: the first WHEN that holds wins, a null operand matches
+    // no WHEN, whole and real results share the real kind.
+    TTextRows perRow;
+    for (const TLogRow& row : FRows) {
+        if (row.RecordID > 40) break;
+        const std::string band = !row.RoundTrip ? "lost" : *row.RoundTrip < 100 ? "fast" : *row.RoundTrip < 300 ? "mid" : "slow";
+        const std::string trip = !row.RoundTrip ? "none" : *row.RoundTrip == 0 ? "zero" : "some";
+        const std::string half = row.RoundTrip && *row.RoundTrip % 2 == 0 ? Number(*row.RoundTrip / 2.0)
+                                 : row.RoundTrip ? Number(*row.RoundTrip) : "<null>";
+        perRow.push_back({std::to_string(row.RecordID), band, trip, half});
+    }
+    const TTextRows got = Query(
+        "SELECT RecordID, CASE WHEN MsRoundTripTime IS NULL THEN 'lost' WHEN MsRoundTripTime < 100 THEN 'fast' "
+        "WHEN MsRoundTripTime < 300 THEN 'mid' ELSE 'slow' END AS band, "
+        "CASE MsRoundTripTime WHEN 0 THEN 'zero' WHEN NULL THEN 'never' ELSE CASE WHEN MsRoundTripTime IS NULL "
+        "THEN 'none' ELSE 'some' END END, "
+        "CASE MOD(MsRoundTripTime, 2) WHEN 0 THEN MsRoundTripTime / 2 ELSE MsRoundTripTime END "
+        "FROM harrowmark WHERE RecordID <= 40");
+    EXPECT_EQ(got, perRow);
+
+    // DISTINCT under an ORDER BY of its columns, by name, alias and number.
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const TLogRow& row : FRows) pairs.insert({row.Host, row.Status});
+    TTextRows distinct;
+    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) distinct.push_back({pair->first, pair->second});
+    EXPECT_EQ(Query("SELECT DISTINCT Host, Status FROM harrowmark ORDER BY \"HOST\" DESC, 2 DESC"), distinct);
+    EXPECT_EQ(Query("SELECT DISTINCT Host AS h, Status FROM harrowmark ORDER BY h DESC, Status DESC"), distinct);
+    EXPECT_EQ(Query("SELECT DISTINCT Host, Status FROM harrowmark ORDER BY Host DESC, Status DESC LIMIT 3 OFFSET 2"),
+              TTextRows(distinct.begin() + 2, distinct.begin() + 5));
+}
+
 TEST_F(QueryTest, OrderByWithLimitAndOffsetKeepsTheRightRows)
 {
     Fill();
@@ -173,6 +240,26 @@ TEST_F(QueryTest, BadQueriesGiveTheirErrorWithPosition)
          "Cairn Engine Error # 11949 SQL parsing error - WHERE needs a condition in SELECT SQL statement at line 1, column 35"},
         {"SELECT Host FROM harrowmark ORDER BY 3",
          "Cairn Engine Error # 11949 SQL parsing error - ORDER BY column number 3 is out of range in SELECT SQL statement at line 1, column 38"},
+        {"SELECT CASE WHEN Id THEN 1 END FROM harrowmark",
+         "Cairn Engine Error # 11949 SQL parsing error - Expected a BOOLEAN expression but found INTEGER for Id in SELECT SQL statement at line 1, column 18"},
+        {"SELECT CASE WHEN Id > 1 THEN 1 ELSE Host END FROM harrowmark",
+         "Cairn Engine Error # 11949 SQL parsing error - CASE needs values of one kind in SELECT SQL statement at line 1, column 37"},
+        {"SELECT CASE Host WHEN 1 THEN 1 END FROM harrowmark",
+         "Cairn Engine Error # 11949 SQL parsing error - Cannot compare VARCHAR with INTEGER in SELECT SQL statement at line 1, column 23"},
+        {"SELECT CASE Host THEN 1 END FROM harrowmark",
+         "Cairn Engine Error # 11949 SQL parsing error - Expected WHEN but instead found THEN in SELECT SQL statement at line 1, column 18"},
+        {"SELECT CASE WHEN Id > 1 THEN 1 FROM harrowmark",
+         "Cairn Engine Error # 11949 SQL parsing error - Expected END but instead found FROM in SELECT SQL statement at line 1, column 32"},
+        {"SELECT COUNT(DISTINCT *) FROM harrowmark",
+         "Cairn Engine Error # 11949 SQL parsing error - Invalid expression * found  in SELECT SQL statement at line 1, column 23"},
+        {"SELECT SUM(DISTINCT Host) FROM harrowmark",
+         "Cairn Engine Error # 11949 SQL parsing error - SUM needs a number, not a VARCHAR value in SELECT SQL statement at line 1, column 21"},
+        {"SELECT COUNT(DISTINCT Id, Host) FROM harrowmark",
+         "Cairn Engine Error # 11949 SQL parsing error - Expected ) but instead found , in SELECT SQL statement at line 1, column 25"},
+        {"SELECT Host FROM harrowmark WHERE COUNT(DISTINCT Id) > 1",
+         "Cairn Engine Error # 11949 SQL parsing error - Aggregate functions are not allowed in WHERE in SELECT SQL statement at line 1, column 35"},
+        {"SELECT DISTINCT Host FROM harrowmark ORDER BY Status",
+         "Cairn Engine Error # 11949 SQL parsing error - ORDER BY items must be in the select list of a SELECT DISTINCT in SELECT SQL statement at line 1, column 47"},
         {"SELECT MsRoundTripTime / (Id - Id) FROM harrowmark",
          "Cairn Engine Error # 11950 SQL execution error - Division by zero at line 1, column 24 in SELECT SQL statement"},
     };
