@@ -22,15 +22,19 @@ TBrokenLine::TBrokenLine(QChart& Chart, QLineSeries& Series) : QGraphicsItem(&Ch
 void TBrokenLine::Replace(const QList<QPointF>& Points, std::vector<bool> Breaks)
 {
     FBreaks = std::move(Breaks);
-    FSeries.replace(Points);
+    FPoints = Points;
     update();
 }
 
 void TBrokenLine::Append(const QPointF& Point, bool BreakBefore)
 {
+    const QPointF At = FChart.mapToPosition(Point, &FSeries);
+    const QPointF From = FPoints.isEmpty() ? At : FChart.mapToPosition(FPoints.back(), &FSeries);
     FBreaks.push_back(BreakBefore);
-    FSeries.append(Point);
-    update();
+    FPoints.append(Point);
+    // Room for the pen and for a dot of a run of one point.
+    const qreal Margin = std::max<qreal>(3, FSeries.pen().widthF() + 2) + 1;
+    update(QRectF(From, At).normalized().adjusted(-Margin, -Margin, Margin, Margin));
 }
 
 std::size_t TBrokenLine::Runs() const
@@ -46,8 +50,8 @@ QRectF TBrokenLine::boundingRect() const
 
 void TBrokenLine::paint(QPainter* Painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    const QList<QPointF> Points = FSeries.points();
-    const auto Count = std::min<qsizetype>(Points.size(), static_cast<qsizetype>(FBreaks.size()));
+    const QList<QPointF>& Points = FPoints;
+    const auto Count = Points.size();
     QPainterPath Path;
     QList<QPointF> Dots;  // runs of one point
     qsizetype RunStart = 0;

@@ -60,10 +60,10 @@ void TLiveChart::AddPoint(double Y, bool Lost)
     if (!FSpan.Contains(Index)) return;  // beyond the axis: kept, not drawn
     if (Lost || Y > FLeftRange.Maximum()) RefillMarks();
     if (Lost) return;
-    if (!FReduced && static_cast<std::size_t>(FSeries->count()) < SeriesBudget) {
+    if (!FReduced && static_cast<std::size_t>(DrawnCount()) < SeriesBudget) {
         // Points of the span arrive one after the other: a lost outcome just
         // before this one lies between it and the line's last point.
-        FLine->Append({static_cast<double>(Index), Y}, FSeries->count() > 0 && FPoints.LostAt(Index - 1));
+        FLine->Append({static_cast<double>(Index), Y}, DrawnCount() > 0 && FPoints.LostAt(Index - 1));
     } else {
         ScheduleRefill();
     }
@@ -111,8 +111,9 @@ void TLiveChart::RefillMarks()
     for (const TGraphMark& Mark : FPoints.SelectMarks(FSpan, SeriesBudget, Top)) {
         (Mark.Kind == TGraphMarkKind::Lost ? Lost : Clipped).append({Mark.X, Top});
     }
-    FLossMarks->replace(Lost);
-    FClippedMarks->replace(Clipped);
+    // Replacing a series redraws it and all the chart: only when it changed.
+    if (Lost != FLossMarks->points()) FLossMarks->replace(Lost);
+    if (Clipped != FClippedMarks->points()) FClippedMarks->replace(Clipped);
 }
 
 }  // namespace harrowmark::app

@@ -3,18 +3,20 @@
 // manual axes (bottom 0 to 600 points, left 0 to 200 ms) that refuse an
 // inconsistent range and never scroll by themselves.
 //
-// Every point is kept (TGraphPoints), but the line series holds only what the
-// bottom axis shows, reduced to a fixed budget when the range is wider than
-// that, so a day of points costs no more to append or repaint than a window.
+// The points are kept in bounded memory (TGraphStore: the recent ones
+// exactly, older ones as the extremes of ever larger buckets), and the line
+// draws only what the bottom axis shows, reduced to a fixed budget when the
+// range is wider than that, so a week of points costs no more to append or
+// repaint than a window.
 //
 // Outcomes without a reply are not line points: the line breaks at each, and
 // each shows as a blue mark on the top edge of the visible range
 // ("LossMarks"); a reply slower than that range shows as an orange mark there
-// ("ClippedMarks"), reduced by the same slices as the line. The series holds
-// the line's points; TBrokenLine draws them.
+// ("ClippedMarks"), reduced by the same slices as the line. TBrokenLine holds
+// and draws the line's points; the line series only lends it its pen and axes.
 
 #include "app/core/AxisRange.h"
-#include "app/core/GraphPoints.h"
+#include "app/core/GraphStore.h"
 #include "app/gui/BrokenLine.h"
 
 #include <QChartView>
@@ -39,7 +41,7 @@ public:
     void AddPoint(double Y, bool Lost = false);
     std::size_t PointCount() const { return FPoints.Count(); }
     // How many points the series currently hands to the chart to draw.
-    qsizetype DrawnCount() const { return FSeries->count(); }
+    qsizetype DrawnCount() const { return FLine->Points().size(); }
     QLineSeries* Series1() const { return FSeries; }
     const TBrokenLine& Line() const { return *FLine; }
     QScatterSeries* LossMarks() const { return FLossMarks; }
@@ -56,7 +58,7 @@ private:
     void ScheduleRefill();
     void RefillMarks();
 
-    TGraphPoints FPoints;
+    TGraphStore FPoints;
     TAxisRange FBottomRange{0, 600};
     TAxisRange FLeftRange{0, 200};
     TIndexSpan FSpan;

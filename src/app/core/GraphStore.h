@@ -1,0 +1,107 @@
+#pragma once
+// The live graph's points in bounded memory, however long the run: the most
+// recent points exactly, older ones as buckets that each keep the lowest and
+// highest reply they cover (with its X) and where their lost outcomes lie.
+//
+// Level 0 holds the last LevelCapacity points one by one; level K holds
+// LevelCapacity buckets of 2^K points, older than those of level K - 1. When
+// a level is full, its two oldest buckets merge into one of the next level.
+// A bucket at age A thus covers at most about A / LevelCapacity points, so a
+// range reaching back to age A, drawn at up to 2048 points, gets several
+// buckets per slice: the reduction draws the same real points (the slices'
+// lowest and highest) as a reading of every point would, give or take the
+// bucket a slice border cuts. Memory: 128 KiB per level, 8 levels (1 MiB)
+// for a week at one point a second, 13 for a year, never more than MaxLevels
+// (the oldest bucket of the last level is dropped once it is full, after
+// 2^31 * LevelCapacity points).
+//
+// Selection speaks in the indices and types of TGraphPoints (X = index), so
+// a chart can draw from either. Not thread-safe.
+
+#include "app/core/GraphPoints.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace harrowmark::app {
+
+class TGraphStore {
+public:
+    static constexpr std::size_t LevelCapacity = 4096;
+    static constexpr std::size_t MaxLevels = 32;
+
+    TGraphStore();
+
+    // Lost: an outcome without a reply (its Y, the time waited, is not drawn).
+    void Append(double Y, bool Lost = false);
+    // Points appended so far, those merged or dropped included.
+    std::size_t Count() const { return FCount; }
+    // Whether the outcome at Index was lost; where it is no longer held
+    // exactly, whether its bucket holds a lost outcome. Throws
+    // std::out_of_range for an index not held.
+    bool LostAt(std::size_t Index) const;
+
+    // As TGraphPoints::Select and SelectMarks, over what is held: a bucket
+    // counts in the slice its first point falls in.
+    std::vector<TGraphPoint> Select(TIndexSpan Span, std::size_t Budget) const;
+    std::vector<TGraphMark> SelectMarks(TIndexSpan Span, std::size_t Budget, double Top) const;
+
+    // The bytes the store has allocated, its own object included.
+    std::size_t MemoryBytes() const;
+
+private:
+    // The extremes and losses of a run of points, at positions of type
+    // TAt; None where there is none (Low/High: no reply; FirstLost/LastLost:
+    // no loss).
+    template <typename TAt>
+    struct TExtremes {
+        static constexpr TAt None = static_cast<TAt>(-1);
+        double LowY = 0;
+        double HighY = 0;
+        TAt Low = None;
+        TAt High = None;
+        TAt FirstLost = None;
+        TAt LastLost = None;
+    };
+    // Positions are offsets from the bucket's first point.
+    using TBucket = TExtremes<std::uint32_t>;
+    // A run of buckets in the store's indices, as the selection reads it.
+    struct TRun : TExtremes<std::size_t> {
+        std::size_t Start = 0;
+        std::size_t End = 0;
+    };
+    // Invariant: Ring[(Head + I) % LevelCapacity], I < Size, is the bucket of
+    // points [First + I * 2^K, First + (I + 1) * 2^K) of level K; level K's
+    // points end where level K - 1's begin, level 0's at Count().
+    struct TLevel {
+        std::vector<TBucket> Ring;
+        std::size_t Head = 0;
+        std::size_t Size = 0;
+        std::size_t First = 0;
+    };
+
+    // Later lies after Into, its positions already Into's: on equal values
+    // the earlier point stays.
+    template <typename TAt>
+    static void Merge(TExtremes<TAt>& Into, const TExtremes<TAt>& Later);
+    // The runs of one slice as one run.
+    static TRun Summary(const std::vector<TRun>& Runs);
+    static TRun RunOf(const TBucket& Bucket, std::size_t Start, std::size_t Width);
+    void Push(std::size_t K, const TBucket& Bucket, std::size_t Start);
+    std::size_t Oldest() const;
+    // Calls Visit(TRun) for each bucket holding points of [First, Last), in X order.
+    template <typename TVisit>
+    void ForEachRun(std::size_t First, std::size_t Last, TVisit Visit) const;
+    // Calls Slice(runs) with the buckets of each slice Select uses.
+    template <typename TSlice>
+    void ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice) const;
+    // Whether a loss of Runs may lie in [From, To): a bucket whose losses
+    // start before and end after the interval is taken to have one there.
+    static bool AnyLost(const std::vector<TRun>& Runs, std::size_t From, std::size_t To);
+
+    std::vector<TLevel> FLevels;  // reserved to MaxLevels: a level never moves
+    std::size_t FCount = 0;
+};
+
+}  // namespace harrowmark::app
