@@ -69,6 +69,18 @@ TEST(GraphStore, WhatIsHeldExactlyIsSelectedAsFromEveryPoint)
                 EXPECT_EQ(Marks[I].X, WantMarks[I].X);
                 EXPECT_EQ(Marks[I].Kind, WantMarks[I].Kind);
             }
+            std::vector<TGraphPoint> BothLine;
+            std::vector<TGraphMark> BothMarks;
+            Both.Store.Select(Span, Budget, 30, BothLine, BothMarks);
+            EXPECT_EQ(BothLine.size(), Line.size()) << "one reading gives what two give";
+            EXPECT_EQ(BothMarks.size(), Marks.size());
+            for (std::size_t I = 0; I < std::min(BothLine.size(), Line.size()); ++I) {
+                EXPECT_EQ(BothLine[I].X, Line[I].X);
+                EXPECT_EQ(BothLine[I].BreakBefore, Line[I].BreakBefore);
+            }
+            for (std::size_t I = 0; I < std::min(BothMarks.size(), Marks.size()); ++I) {
+                EXPECT_EQ(BothMarks[I].X, Marks[I].X);
+            }
             if (testing::Test::HasFailure()) return;
         }
         EXPECT_EQ(Both.Store.LostAt(Case.Count - 1), Both.Every.LostAt(Case.Count - 1));

@@ -115,70 +115,91 @@ void TGraphStore::ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice
     const std::size_t Slices = Count <= Budget ? Count : Budget / 2;
     std::size_t S = 0;
     std::size_t SliceEnd = First + Count / Slices;
-    std::vector<TRun> Runs;
+    // The slice so far as one run, and those of its runs that hold a loss.
+    TRun Sum;
+    bool Open = false;
+    std::vector<TRun> Losses;
     ForEachRun(First, Last, [&](const TRun& Run) {
         if (Run.Start >= SliceEnd) {
-            if (!Runs.empty()) Slice(Runs);
-            Runs.clear();
+            if (Open) Slice(Sum, Losses);
+            Open = false;
+            Losses.clear();
             while (Run.Start >= SliceEnd) SliceEnd = First + Count * (++S + 1) / Slices;
         }
-        Runs.push_back(Run);
+        if (Open) {
+            Merge<std::size_t>(Sum, Run);
+            Sum.End = Run.End;
+        } else {
+            Sum = Run;
+            Open = true;
+        }
+        if (Run.FirstLost != TRun::None) Losses.push_back(Run);
     });
-    if (!Runs.empty()) Slice(Runs);
+    if (Open) Slice(Sum, Losses);
 }
 
-TGraphStore::TRun TGraphStore::Summary(const std::vector<TRun>& Runs)
-{
-    TRun S = Runs.front();
-    for (std::size_t I = 1; I < Runs.size(); ++I) Merge<std::size_t>(S, Runs[I]);
-    S.End = Runs.back().End;
-    return S;
-}
-
-bool TGraphStore::AnyLost(const std::vector<TRun>& Runs, std::size_t From, std::size_t To)
+bool TGraphStore::AnyLost(const std::vector<TRun>& Losses, std::size_t From, std::size_t To)
 {
     if (From >= To) return false;
-    return std::any_of(Runs.begin(), Runs.end(), [&](const TRun& Run) {
+    return std::any_of(Losses.begin(), Losses.end(), [&](const TRun& Run) {
         return Run.FirstLost != TRun::None && Run.FirstLost < To && Run.LastLost >= From;
     });
+}
+
+void TGraphStore::AddLine(std::vector<TGraphPoint>& Out, const TRun& S, const std::vector<TRun>& Losses,
+                          bool& LostPending)
+{
+    if (S.Low == TRun::None) {  // only lost outcomes here
+        LostPending = true;
+        return;
+    }
+    const bool LowFirst = S.Low <= S.High;
+    const std::size_t A = LowFirst ? S.Low : S.High, Z = LowFirst ? S.High : S.Low;
+    const bool Opening = Out.empty();
+    Out.push_back({static_cast<double>(A), LowFirst ? S.LowY : S.HighY,
+                   !Opening && (LostPending || AnyLost(Losses, S.Start, A))});
+    if (Z != A) Out.push_back({static_cast<double>(Z), LowFirst ? S.HighY : S.LowY, AnyLost(Losses, A + 1, Z)});
+    LostPending = AnyLost(Losses, Z + 1, S.End);
+}
+
+void TGraphStore::AddMarks(std::vector<TGraphMark>& Out, const TRun& S, double Top)
+{
+    // The slowest reply above Top is the first of the highest, if that is above.
+    const std::size_t Slowest = S.High != TRun::None && S.HighY > Top ? S.High : TRun::None;
+    const auto Add = [&](std::size_t At, TGraphMarkKind Kind) {
+        if (At != TRun::None) Out.push_back({static_cast<double>(At), Kind});
+    };
+    const bool LostFirst = S.FirstLost < Slowest;
+    Add(std::min(S.FirstLost, Slowest), LostFirst ? TGraphMarkKind::Lost : TGraphMarkKind::Clipped);
+    Add(std::max(S.FirstLost, Slowest), LostFirst ? TGraphMarkKind::Clipped : TGraphMarkKind::Lost);
 }
 
 std::vector<TGraphPoint> TGraphStore::Select(TIndexSpan Span, std::size_t Budget) const
 {
     std::vector<TGraphPoint> Out;
     bool LostPending = false;  // a lost outcome follows the last point in Out
-    ForEachSlice(Span, Budget, [&](const std::vector<TRun>& Runs) {
-        const TRun S = Summary(Runs);
-        if (S.Low == TRun::None) {  // only lost outcomes here
-            LostPending = true;
-            return;
-        }
-        const bool LowFirst = S.Low <= S.High;
-        const std::size_t A = LowFirst ? S.Low : S.High, Z = LowFirst ? S.High : S.Low;
-        const bool Opening = Out.empty();
-        Out.push_back({static_cast<double>(A), LowFirst ? S.LowY : S.HighY,
-                       !Opening && (LostPending || AnyLost(Runs, S.Start, A))});
-        if (Z != A) Out.push_back({static_cast<double>(Z), LowFirst ? S.HighY : S.LowY, AnyLost(Runs, A + 1, Z)});
-        LostPending = AnyLost(Runs, Z + 1, S.End);
-    });
+    ForEachSlice(Span, Budget,
+                 [&](const TRun& S, const std::vector<TRun>& Losses) { AddLine(Out, S, Losses, LostPending); });
     return Out;
 }
 
 std::vector<TGraphMark> TGraphStore::SelectMarks(TIndexSpan Span, std::size_t Budget, double Top) const
 {
     std::vector<TGraphMark> Out;
-    ForEachSlice(Span, Budget, [&](const std::vector<TRun>& Runs) {
-        const TRun S = Summary(Runs);
-        // The slowest reply above Top is the first of the highest, if that is above.
-        const std::size_t Slowest = S.High != TRun::None && S.HighY > Top ? S.High : TRun::None;
-        const auto Add = [&](std::size_t At, TGraphMarkKind Kind) {
-            if (At != TRun::None) Out.push_back({static_cast<double>(At), Kind});
-        };
-        const bool LostFirst = S.FirstLost < Slowest;
-        Add(std::min(S.FirstLost, Slowest), LostFirst ? TGraphMarkKind::Lost : TGraphMarkKind::Clipped);
-        Add(std::max(S.FirstLost, Slowest), LostFirst ? TGraphMarkKind::Clipped : TGraphMarkKind::Lost);
-    });
+    ForEachSlice(Span, Budget, [&](const TRun& S, const std::vector<TRun>&) { AddMarks(Out, S, Top); });
     return Out;
+}
+
+void TGraphStore::Select(TIndexSpan Span, std::size_t Budget, double Top, std::vector<TGraphPoint>& Line,
+                         std::vector<TGraphMark>& Marks) const
+{
+    Line.clear();
+    Marks.clear();
+    bool LostPending = false;
+    ForEachSlice(Span, Budget, [&](const TRun& S, const std::vector<TRun>& Losses) {
+        AddLine(Line, S, Losses, LostPending);
+        AddMarks(Marks, S, Top);
+    });
 }
 
 bool TGraphStore::LostAt(std::size_t Index) const

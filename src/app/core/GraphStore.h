@@ -46,6 +46,9 @@ public:
     // counts in the slice its first point falls in.
     std::vector<TGraphPoint> Select(TIndexSpan Span, std::size_t Budget) const;
     std::vector<TGraphMark> SelectMarks(TIndexSpan Span, std::size_t Budget, double Top) const;
+    // Both in one reading.
+    void Select(TIndexSpan Span, std::size_t Budget, double Top, std::vector<TGraphPoint>& Line,
+                std::vector<TGraphMark>& Marks) const;
 
     // The bytes the store has allocated, its own object included.
     std::size_t MemoryBytes() const;
@@ -85,20 +88,24 @@ private:
     // the earlier point stays.
     template <typename TAt>
     static void Merge(TExtremes<TAt>& Into, const TExtremes<TAt>& Later);
-    // The runs of one slice as one run.
-    static TRun Summary(const std::vector<TRun>& Runs);
     static TRun RunOf(const TBucket& Bucket, std::size_t Start, std::size_t Width);
     void Push(std::size_t K, const TBucket& Bucket, std::size_t Start);
     std::size_t Oldest() const;
     // Calls Visit(TRun) for each bucket holding points of [First, Last), in X order.
     template <typename TVisit>
     void ForEachRun(std::size_t First, std::size_t Last, TVisit Visit) const;
-    // Calls Slice(runs) with the buckets of each slice Select uses.
+    // Calls Slice(Summary, Losses) for each slice Select uses: its buckets
+    // as one run, and those of them that hold a lost outcome.
     template <typename TSlice>
     void ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice) const;
-    // Whether a loss of Runs may lie in [From, To): a bucket whose losses
+    // What a slice adds to the line (LostPending: a lost outcome follows the
+    // line's last point; updated) and to the marks.
+    static void AddLine(std::vector<TGraphPoint>& Out, const TRun& S, const std::vector<TRun>& Losses,
+                        bool& LostPending);
+    static void AddMarks(std::vector<TGraphMark>& Out, const TRun& S, double Top);
+    // Whether a loss of Losses may lie in [From, To): a bucket whose losses
     // start before and end after the interval is taken to have one there.
-    static bool AnyLost(const std::vector<TRun>& Runs, std::size_t From, std::size_t To);
+    static bool AnyLost(const std::vector<TRun>& Losses, std::size_t From, std::size_t To);
 
     std::vector<TLevel> FLevels;  // reserved to MaxLevels: a level never moves
     std::size_t FCount = 0;

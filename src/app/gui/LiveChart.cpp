@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace harrowmark::app {
 
@@ -47,6 +48,8 @@ TLiveChart::TLiveChart(QWidget* Parent)
     }
     for (QValueAxis* Axis : {FBottomAxis, FLeftAxis}) Axis->setLabelFormat("%g");
     FLine = new TBrokenLine(*Chart, *FSeries);
+    // The budget follows the plot's width.
+    connect(Chart, &QChart::plotAreaChanged, this, [this] { ScheduleRefill(); });
     setChart(Chart);
     setBackgroundBrush(Qt::white);
     setRenderHint(QPainter::Antialiasing, false);
@@ -60,7 +63,7 @@ void TLiveChart::AddPoint(double Y, bool Lost)
     if (!FSpan.Contains(Index)) return;  // beyond the axis: kept, not drawn
     if (Lost || Y > FLeftRange.Maximum()) RefillMarks();
     if (Lost) return;
-    if (!FReduced && static_cast<std::size_t>(DrawnCount()) < SeriesBudget) {
+    if (!FReduced && static_cast<std::size_t>(DrawnCount()) < Budget()) {
         // Points of the span arrive one after the other: a lost outcome just
         // before this one lies between it and the line's last point.
         FLine->Append({static_cast<double>(Index), Y}, DrawnCount() > 0 && FPoints.LostAt(Index - 1));
@@ -77,6 +80,22 @@ void TLiveChart::AxesChanged()
     RefillSeries();
 }
 
+std::size_t TLiveChart::PointsInSpan() const
+{
+    const std::size_t Count = FPoints.Count();
+    return std::min(FSpan.Last, Count) - std::min(FSpan.First, Count);
+}
+
+std::size_t TLiveChart::Budget() const
+{
+    // More than a lowest and a highest point per pixel column the points
+    // cover would draw the same pixels again, at a cost per point.
+    const double Width = chart()->plotArea().width();
+    if (!(Width >= 1) || FSpan.Size() == 0) return SeriesBudget;
+    const double Columns = std::ceil(Width * static_cast<double>(PointsInSpan()) / static_cast<double>(FSpan.Size()));
+    return std::clamp(2 * static_cast<std::size_t>(Columns), MinimumBudget, SeriesBudget);
+}
+
 void TLiveChart::ScheduleRefill()
 {
     // Points arriving faster than the screen repaints are reduced once, at
@@ -89,7 +108,10 @@ void TLiveChart::ScheduleRefill()
 void TLiveChart::RefillSeries()
 {
     FRefillPending = false;
-    const std::vector<TGraphPoint> Shown = FPoints.Select(FSpan, SeriesBudget);
+    const std::size_t Budget = this->Budget();
+    std::vector<TGraphPoint> Shown;
+    std::vector<TGraphMark> Marks;
+    FPoints.Select(FSpan, Budget, FLeftRange.Maximum(), Shown, Marks);
     QList<QPointF> Points;
     std::vector<bool> Breaks;
     Points.reserve(static_cast<qsizetype>(Shown.size()));
@@ -97,18 +119,22 @@ void TLiveChart::RefillSeries()
         Points.append({Point.X, Point.Y});
         Breaks.push_back(Point.BreakBefore);
     }
-    const std::size_t Count = FPoints.Count();
-    FReduced = std::min(FSpan.Last, Count) - std::min(FSpan.First, Count) > SeriesBudget;
+    FReduced = PointsInSpan() > Budget;
     FLine->Replace(Points, std::move(Breaks));
-    RefillMarks();
+    ShowMarks(Marks);
 }
 
 void TLiveChart::RefillMarks()
 {
+    ShowMarks(FPoints.SelectMarks(FSpan, Budget(), FLeftRange.Maximum()));
+}
+
+void TLiveChart::ShowMarks(const std::vector<TGraphMark>& Marks)
+{
     // On the top edge, so a timeout reads as "off the scale", not as a time.
     const double Top = FLeftRange.Maximum();
     QList<QPointF> Lost, Clipped;
-    for (const TGraphMark& Mark : FPoints.SelectMarks(FSpan, SeriesBudget, Top)) {
+    for (const TGraphMark& Mark : Marks) {
         (Mark.Kind == TGraphMarkKind::Lost ? Lost : Clipped).append({Mark.X, Top});
     }
     // Replacing a series redraws it and all the chart: only when it changed.

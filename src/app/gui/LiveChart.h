@@ -29,11 +29,14 @@ namespace harrowmark::app {
 class TLiveChart final : public QChartView, public TGraphAxes {
     Q_OBJECT
 public:
-    // At most this many points go to the series; above it, each slice of the
+    // At most this many points go to the line; above it, each slice of the
     // range contributes its lowest and highest point. Two points per pixel
     // column of a full-screen plot; redrawing the line costs time in
-    // proportion to this number.
+    // proportion to this number, so a narrower plot takes two per column of
+    // its own.
     static constexpr std::size_t SeriesBudget = 2048;
+    // Below this the budget does not follow a narrower plot.
+    static constexpr std::size_t MinimumBudget = 1024;
 
     explicit TLiveChart(QWidget* Parent = nullptr);
 
@@ -55,8 +58,13 @@ public:
 
 private:
     void RefillSeries();
+    std::size_t PointsInSpan() const;
+    // How many points the line may take: two per pixel column the points in
+    // view cover, within MinimumBudget and SeriesBudget.
+    std::size_t Budget() const;
     void ScheduleRefill();
     void RefillMarks();
+    void ShowMarks(const std::vector<TGraphMark>& Marks);
 
     TGraphStore FPoints;
     TAxisRange FBottomRange{0, 600};
