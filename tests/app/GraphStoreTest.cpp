@@ -69,21 +69,83 @@ TEST(GraphStore, WhatIsHeldExactlyIsSelectedAsFromEveryPoint)
                 EXPECT_EQ(Marks[I].X, WantMarks[I].X);
                 EXPECT_EQ(Marks[I].Kind, WantMarks[I].Kind);
             }
-            std::vector<TGraphPoint> BothLine;
-            std::vector<TGraphMark> BothMarks;
-            Both.Store.Select(Span, Budget, 30, BothLine, BothMarks);
-            EXPECT_EQ(BothLine.size(), Line.size()) << "one reading gives what two give";
-            EXPECT_EQ(BothMarks.size(), Marks.size());
-            for (std::size_t I = 0; I < std::min(BothLine.size(), Line.size()); ++I) {
-                EXPECT_EQ(BothLine[I].X, Line[I].X);
-                EXPECT_EQ(BothLine[I].BreakBefore, Line[I].BreakBefore);
-            }
-            for (std::size_t I = 0; I < std::min(BothMarks.size(), Marks.size()); ++I) {
-                EXPECT_EQ(BothMarks[I].X, Marks[I].X);
-            }
             if (testing::Test::HasFailure()) return;
         }
         EXPECT_EQ(Both.Store.LostAt(Case.Count - 1), Both.Every.LostAt(Case.Count - 1));
+    }
+}
+
+// Slices of Width points at multiples of Width, read from every point: per
+// slice its first lowest and first highest reply in X order, a break where a
+// lost outcome lies since the point before; marks: its first lost outcome
+// and its first slowest reply above Top.
+void AlignedReference(const TGraphPoints& Every, TIndexSpan Span, std::size_t Width, double Top,
+                      std::vector<TGraphPoint>& Line, std::vector<TGraphMark>& Marks)
+{
+    const std::size_t First = std::min(Span.First, Every.Count()), Last = std::min(Span.Last, Every.Count());
+    for (std::size_t A0 = First; A0 < Last; A0 = (A0 / Width + 1) * Width) {
+        const std::size_t B0 = std::min((A0 / Width + 1) * Width, Last);
+        std::size_t Low = B0, High = B0, FirstLost = B0;
+        for (std::size_t I = A0; I < B0; ++I) {
+            if (Every.LostAt(I)) {
+                if (FirstLost == B0) FirstLost = I;
+                continue;
+            }
+            if (Low == B0 || Every.At(I) < Every.At(Low)) Low = I;
+            if (High == B0 || Every.At(I) > Every.At(High)) High = I;
+        }
+        const std::size_t Slowest = High != B0 && Every.At(High) > Top ? High : B0;
+        for (const std::size_t I : {std::min(FirstLost, Slowest), std::max(FirstLost, Slowest)}) {
+            if (I != B0) Marks.push_back({double(I), I == FirstLost ? TGraphMarkKind::Lost : TGraphMarkKind::Clipped});
+        }
+        if (Low == B0) continue;
+        for (const std::size_t I : {std::min(Low, High), std::max(Low, High)}) {
+            if (!Line.empty() && Line.back().X == double(I)) continue;
+            bool Break = false;
+            for (std::size_t J = Line.empty() ? I : static_cast<std::size_t>(Line.back().X) + 1; J < I; ++J) {
+                Break = Break || Every.LostAt(J);
+            }
+            Line.push_back({double(I), Every.At(I), Break});
+        }
+    }
+}
+
+TEST(GraphStore, SlicesAtMultiplesOfTheirWidthReadAsFromEveryPoint)
+{
+    struct TCase {
+        std::size_t Count;
+        std::size_t SpanFrom;
+        std::size_t Width;
+    };
+    const TCase Cases[] = {{3000, 0, 1}, {3000, 0, 7}, {3000, 0, 64}, {3000, 0, 5000},
+                           {50'000, 50'000 - TGraphStore::LevelCapacity + 2, 3},
+                           {50'000, 50'000 - TGraphStore::LevelCapacity + 2, 1000}};
+    for (const TCase& Case : Cases) {
+        TBoth Both;
+        FillRandomly(Both, Case.Count, 35);
+        std::mt19937 Random(11);
+        std::uniform_int_distribution<std::size_t> Edge(Case.SpanFrom, Case.Count + 100);
+        for (int Trial = 0; Trial < 30; ++Trial) {
+            std::size_t A = Edge(Random), B = Edge(Random);
+            if (A > B) std::swap(A, B);
+            SCOPED_TRACE(testing::Message() << Case.Count << " points, " << A << ".." << B << " width " << Case.Width);
+            std::vector<TGraphPoint> Line, WantLine;
+            std::vector<TGraphMark> Marks, WantMarks;
+            Both.Store.SelectInSlices({A, B}, Case.Width, 30, Line, Marks);
+            AlignedReference(Both.Every, {A, B}, Case.Width, 30, WantLine, WantMarks);
+            ASSERT_EQ(Line.size(), WantLine.size());
+            for (std::size_t I = 0; I < Line.size(); ++I) {
+                EXPECT_EQ(Line[I].X, WantLine[I].X);
+                EXPECT_EQ(Line[I].Y, WantLine[I].Y);
+                EXPECT_EQ(Line[I].BreakBefore, WantLine[I].BreakBefore) << Line[I].X;
+            }
+            ASSERT_EQ(Marks.size(), WantMarks.size());
+            for (std::size_t I = 0; I < Marks.size(); ++I) {
+                EXPECT_EQ(Marks[I].X, WantMarks[I].X);
+                EXPECT_EQ(Marks[I].Kind, WantMarks[I].Kind);
+            }
+            if (testing::Test::HasFailure()) return;
+        }
     }
 }
 
@@ -107,11 +169,15 @@ TEST(GraphStore, AWeekDrawnWholeReadsAsEveryPointWould)
         return false;
     };
     for (std::size_t I = 0; I < Week; ++I) Both.Append(RoundTrip(I), InOutage(I));
-    const TIndexSpan Span{0, Week};
-    constexpr std::size_t Budget = 2048;
-    constexpr double Slice = double(Week) / (Budget / 2);
-    const auto Line = Both.Store.Select(Span, Budget), WantLine = Both.Every.Select(Span, Budget);
-    ASSERT_GT(Line.size(), Budget - 8);
+    // Two weeks on a plot 865 pixels wide, as the live graph slices them.
+    const TIndexSpan Span{0, 2 * Week};
+    constexpr std::size_t Width = 2 * Week / 865 + 1;
+    constexpr double Slice = Width;
+    std::vector<TGraphPoint> Line, WantLine;
+    std::vector<TGraphMark> Marks, WantMarks;
+    Both.Store.SelectInSlices(Span, Width, 200, Line, Marks);
+    AlignedReference(Both.Every, Span, Width, 200, WantLine, WantMarks);
+    ASSERT_GT(Line.size(), 2 * (Week / Width) - 8);
     for (const TGraphPoint& P : Line) {
         ASSERT_EQ(P.Y, RoundTrip(static_cast<std::size_t>(P.X))) << "a real point at " << P.X;
         ASSERT_FALSE(InOutage(static_cast<std::size_t>(P.X)));
@@ -136,7 +202,7 @@ TEST(GraphStore, AWeekDrawnWholeReadsAsEveryPointWould)
     ASSERT_EQ(Breaks.size(), WantBreaks.size());
     for (std::size_t I = 0; I < Breaks.size(); ++I) EXPECT_NEAR(Breaks[I], WantBreaks[I], 2 * Slice);
     std::vector<double> Lost;
-    for (const TGraphMark& M : Both.Store.SelectMarks(Span, Budget, 200)) {
+    for (const TGraphMark& M : Marks) {
         if (M.Kind == TGraphMarkKind::Lost) Lost.push_back(M.X);
     }
     ASSERT_GE(Lost.size(), 3u);

@@ -114,7 +114,26 @@ void TGraphStore::ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice
     Budget = std::max<std::size_t>(Budget, 4);
     const std::size_t Slices = Count <= Budget ? Count : Budget / 2;
     std::size_t S = 0;
-    std::size_t SliceEnd = First + Count / Slices;
+    ForEachSliceEnding(First, Last, [&](std::size_t At) {
+        while (First + Count * (S + 1) / Slices <= At) ++S;
+        return First + Count * (S + 1) / Slices;
+    }, Slice);
+}
+
+template <typename TSlice>
+void TGraphStore::ForEachSlice(TIndexSpan Span, std::size_t Width, TAligned, TSlice Slice) const
+{
+    const std::size_t First = std::max(Span.First, Oldest());
+    const std::size_t Last = std::min(Span.Last, FCount);
+    if (First >= Last) return;
+    Width = std::max<std::size_t>(Width, 1);
+    ForEachSliceEnding(First, Last, [Width](std::size_t At) { return (At / Width + 1) * Width; }, Slice);
+}
+
+template <typename TEndOf, typename TSlice>
+void TGraphStore::ForEachSliceEnding(std::size_t First, std::size_t Last, TEndOf EndOf, TSlice Slice) const
+{
+    std::size_t SliceEnd = EndOf(First);
     // The slice so far as one run, and those of its runs that hold a loss.
     TRun Sum;
     bool Open = false;
@@ -124,7 +143,7 @@ void TGraphStore::ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice
             if (Open) Slice(Sum, Losses);
             Open = false;
             Losses.clear();
-            while (Run.Start >= SliceEnd) SliceEnd = First + Count * (++S + 1) / Slices;
+            SliceEnd = EndOf(Run.Start);
         }
         if (Open) {
             Merge<std::size_t>(Sum, Run);
@@ -190,13 +209,13 @@ std::vector<TGraphMark> TGraphStore::SelectMarks(TIndexSpan Span, std::size_t Bu
     return Out;
 }
 
-void TGraphStore::Select(TIndexSpan Span, std::size_t Budget, double Top, std::vector<TGraphPoint>& Line,
-                         std::vector<TGraphMark>& Marks) const
+void TGraphStore::SelectInSlices(TIndexSpan Span, std::size_t Width, double Top, std::vector<TGraphPoint>& Line,
+                                 std::vector<TGraphMark>& Marks) const
 {
     Line.clear();
     Marks.clear();
     bool LostPending = false;
-    ForEachSlice(Span, Budget, [&](const TRun& S, const std::vector<TRun>& Losses) {
+    ForEachSlice(Span, Width, TAligned{}, [&](const TRun& S, const std::vector<TRun>& Losses) {
         AddLine(Line, S, Losses, LostPending);
         AddMarks(Marks, S, Top);
     });

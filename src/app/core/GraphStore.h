@@ -46,9 +46,13 @@ public:
     // counts in the slice its first point falls in.
     std::vector<TGraphPoint> Select(TIndexSpan Span, std::size_t Budget) const;
     std::vector<TGraphMark> SelectMarks(TIndexSpan Span, std::size_t Budget, double Top) const;
-    // Both in one reading.
-    void Select(TIndexSpan Span, std::size_t Budget, double Top, std::vector<TGraphPoint>& Line,
-                std::vector<TGraphMark>& Marks) const;
+    // The line and the marks of Span in one reading, in slices of Width
+    // points at multiples of Width (slice K: [K * Width, (K + 1) * Width)),
+    // each reduced as Select reduces one: a point appended changes only the
+    // last slice, so a chart's line and marks stay as they were up to there.
+    // Width 1: every point.
+    void SelectInSlices(TIndexSpan Span, std::size_t Width, double Top, std::vector<TGraphPoint>& Line,
+                        std::vector<TGraphMark>& Marks) const;
 
     // The bytes the store has allocated, its own object included.
     std::size_t MemoryBytes() const;
@@ -94,10 +98,18 @@ private:
     // Calls Visit(TRun) for each bucket holding points of [First, Last), in X order.
     template <typename TVisit>
     void ForEachRun(std::size_t First, std::size_t Last, TVisit Visit) const;
-    // Calls Slice(Summary, Losses) for each slice Select uses: its buckets
-    // as one run, and those of them that hold a lost outcome.
+    // Calls Slice(Summary, Losses) for each slice of Span, in Budget / 2
+    // equal parts of the points held (or one per point) or, TAligned, of
+    // Width points at multiples of Width: its buckets as one run, and those
+    // of them that hold a lost outcome. A bucket counts in the slice its
+    // first point falls in; EndOf(At) is the end of the slice holding At.
+    struct TAligned {};
     template <typename TSlice>
     void ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice) const;
+    template <typename TSlice>
+    void ForEachSlice(TIndexSpan Span, std::size_t Width, TAligned, TSlice Slice) const;
+    template <typename TEndOf, typename TSlice>
+    void ForEachSliceEnding(std::size_t First, std::size_t Last, TEndOf EndOf, TSlice Slice) const;
     // What a slice adds to the line (LostPending: a lost outcome follows the
     // line's last point; updated) and to the marks.
     static void AddLine(std::vector<TGraphPoint>& Out, const TRun& S, const std::vector<TRun>& Losses,

@@ -21,9 +21,18 @@ TBrokenLine::TBrokenLine(QChart& Chart, QLineSeries& Series) : QGraphicsItem(&Ch
 
 void TBrokenLine::Replace(const QList<QPointF>& Points, std::vector<bool> Breaks)
 {
+    // A refill after a point appended mostly changes the line's last points:
+    // only the plot right of the last point that stays is drawn again.
+    qsizetype Same = 0;
+    const qsizetype Common = std::min(Points.size(), FPoints.size());
+    while (Same < Common && Points[Same] == FPoints[Same] && Breaks[Same] == FBreaks[Same]) ++Same;
+    const bool Unchanged = Same == Points.size() && Same == FPoints.size();
+    const QRectF Plot = FChart.plotArea();
+    QRectF Dirty = Plot;
+    if (Same > 0) Dirty.setLeft(FChart.mapToPosition(FPoints[Same - 1], &FSeries).x() - Margin());
     FBreaks = std::move(Breaks);
     FPoints = Points;
-    update();
+    if (!Unchanged) update(Dirty.intersected(Plot));
 }
 
 void TBrokenLine::Append(const QPointF& Point, bool BreakBefore)
@@ -32,9 +41,14 @@ void TBrokenLine::Append(const QPointF& Point, bool BreakBefore)
     const QPointF From = FPoints.isEmpty() ? At : FChart.mapToPosition(FPoints.back(), &FSeries);
     FBreaks.push_back(BreakBefore);
     FPoints.append(Point);
+    const qreal M = Margin();
+    update(QRectF(From, At).normalized().adjusted(-M, -M, M, M));
+}
+
+qreal TBrokenLine::Margin() const
+{
     // Room for the pen and for a dot of a run of one point.
-    const qreal Margin = std::max<qreal>(3, FSeries.pen().widthF() + 2) + 1;
-    update(QRectF(From, At).normalized().adjusted(-Margin, -Margin, Margin, Margin));
+    return std::max<qreal>(3, FSeries.pen().widthF() + 2) + 1;
 }
 
 std::size_t TBrokenLine::Runs() const

@@ -6,7 +6,8 @@
 // still works out its outline for every change of its points); this item
 // keeps the points and draws them in the plot area, a new run after each
 // break, and a run of one point as a dot. A point appended redraws only the
-// stretch from the point before it.
+// stretch from the point before it, a replacement only from the last point
+// that stays.
 //
 // Invariant: Breaks() has one entry per point of Points(), true where a new
 // run starts. User-interface thread only.
@@ -39,6 +40,9 @@ public:
     void paint(QPainter* Painter, const QStyleOptionGraphicsItem* Option, QWidget* Widget) override;
 
 private:
+    // How far a point's pixels reach around it.
+    qreal Margin() const;
+
     QChart& FChart;
     QLineSeries& FSeries;
     QList<QPointF> FPoints;

@@ -63,7 +63,7 @@ void TLiveChart::AddPoint(double Y, bool Lost)
     if (!FSpan.Contains(Index)) return;  // beyond the axis: kept, not drawn
     if (Lost || Y > FLeftRange.Maximum()) RefillMarks();
     if (Lost) return;
-    if (!FReduced && static_cast<std::size_t>(DrawnCount()) < Budget()) {
+    if (!FReduced && SliceWidth() == 1) {
         // Points of the span arrive one after the other: a lost outcome just
         // before this one lies between it and the line's last point.
         FLine->Append({static_cast<double>(Index), Y}, DrawnCount() > 0 && FPoints.LostAt(Index - 1));
@@ -86,14 +86,16 @@ std::size_t TLiveChart::PointsInSpan() const
     return std::min(FSpan.Last, Count) - std::min(FSpan.First, Count);
 }
 
-std::size_t TLiveChart::Budget() const
+std::size_t TLiveChart::SliceWidth() const
 {
-    // More than a lowest and a highest point per pixel column the points
-    // cover would draw the same pixels again, at a cost per point.
+    if (PointsInSpan() <= MinimumBudget) return 1;
+    // More than a lowest and a highest point per pixel column would draw the
+    // same pixels again, at a cost per point; the slices depend on the axis
+    // and the plot alone, so a new point changes only the last one.
     const double Width = chart()->plotArea().width();
-    if (!(Width >= 1) || FSpan.Size() == 0) return SeriesBudget;
-    const double Columns = std::ceil(Width * static_cast<double>(PointsInSpan()) / static_cast<double>(FSpan.Size()));
-    return std::clamp(2 * static_cast<std::size_t>(Columns), MinimumBudget, SeriesBudget);
+    const double Columns = std::clamp(Width >= 1 ? Width : double(SeriesBudget / 2), double(MinimumBudget / 2),
+                                      double(SeriesBudget / 2));
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(static_cast<double>(FSpan.Size()) / Columns)));
 }
 
 void TLiveChart::ScheduleRefill()
@@ -108,10 +110,10 @@ void TLiveChart::ScheduleRefill()
 void TLiveChart::RefillSeries()
 {
     FRefillPending = false;
-    const std::size_t Budget = this->Budget();
+    const std::size_t Width = SliceWidth();
     std::vector<TGraphPoint> Shown;
     std::vector<TGraphMark> Marks;
-    FPoints.Select(FSpan, Budget, FLeftRange.Maximum(), Shown, Marks);
+    FPoints.SelectInSlices(FSpan, Width, FLeftRange.Maximum(), Shown, Marks);
     QList<QPointF> Points;
     std::vector<bool> Breaks;
     Points.reserve(static_cast<qsizetype>(Shown.size()));
@@ -119,14 +121,17 @@ void TLiveChart::RefillSeries()
         Points.append({Point.X, Point.Y});
         Breaks.push_back(Point.BreakBefore);
     }
-    FReduced = PointsInSpan() > Budget;
+    FReduced = Width > 1;
     FLine->Replace(Points, std::move(Breaks));
     ShowMarks(Marks);
 }
 
 void TLiveChart::RefillMarks()
 {
-    ShowMarks(FPoints.SelectMarks(FSpan, Budget(), FLeftRange.Maximum()));
+    std::vector<TGraphPoint> Line;
+    std::vector<TGraphMark> Marks;
+    FPoints.SelectInSlices(FSpan, SliceWidth(), FLeftRange.Maximum(), Line, Marks);
+    ShowMarks(Marks);
 }
 
 void TLiveChart::ShowMarks(const std::vector<TGraphMark>& Marks)

@@ -29,13 +29,13 @@ namespace harrowmark::app {
 class TLiveChart final : public QChartView, public TGraphAxes {
     Q_OBJECT
 public:
-    // At most this many points go to the line; above it, each slice of the
-    // range contributes its lowest and highest point. Two points per pixel
-    // column of a full-screen plot; redrawing the line costs time in
-    // proportion to this number, so a narrower plot takes two per column of
-    // its own.
+    // At most this many points go to the line; when more are in view, each
+    // slice of the axis contributes its lowest and highest point, a slice a
+    // pixel column of the plot (two points per column of a full-screen
+    // plot). Redrawing the line costs time in proportion to its points.
     static constexpr std::size_t SeriesBudget = 2048;
-    // Below this the budget does not follow a narrower plot.
+    // Up to this many points in view are drawn one by one, whatever the
+    // plot's width.
     static constexpr std::size_t MinimumBudget = 1024;
 
     explicit TLiveChart(QWidget* Parent = nullptr);
@@ -59,9 +59,11 @@ public:
 private:
     void RefillSeries();
     std::size_t PointsInSpan() const;
-    // How many points the line may take: two per pixel column the points in
-    // view cover, within MinimumBudget and SeriesBudget.
-    std::size_t Budget() const;
+    // How many points each slice of the line covers: 1 (every point) up to
+    // MinimumBudget points in view, else what makes a slice a pixel column,
+    // the line then taking from MinimumBudget to SeriesBudget points over
+    // the whole axis.
+    std::size_t SliceWidth() const;
     void ScheduleRefill();
     void RefillMarks();
     void ShowMarks(const std::vector<TGraphMark>& Marks);
