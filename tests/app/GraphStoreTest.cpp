@@ -3,6 +3,7 @@
 // of a whole long run, and a memory bound that a week of points stays under.
 
 #include "app/core/GraphStore.h"
+#include "app/SameGraphSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -56,19 +57,9 @@ TEST(GraphStore, WhatIsHeldExactlyIsSelectedAsFromEveryPoint)
             const std::size_t Budget = Trial % 3 == 0 ? 2048 : 40 + 2 * static_cast<std::size_t>(Trial);
             SCOPED_TRACE(testing::Message() << Case.Count << " points, " << A << ".." << B << " budget " << Budget);
             const auto Line = Both.Store.Select(Span, Budget), WantLine = Both.Every.Select(Span, Budget);
-            ASSERT_EQ(Line.size(), WantLine.size());
-            for (std::size_t I = 0; I < Line.size(); ++I) {
-                EXPECT_EQ(Line[I].X, WantLine[I].X);
-                EXPECT_EQ(Line[I].Y, WantLine[I].Y);
-                EXPECT_EQ(Line[I].BreakBefore, WantLine[I].BreakBefore) << Line[I].X;
-            }
             const auto Marks = Both.Store.SelectMarks(Span, Budget, 30);
             const auto WantMarks = Both.Every.SelectMarks(Span, Budget, 30);
-            ASSERT_EQ(Marks.size(), WantMarks.size());
-            for (std::size_t I = 0; I < Marks.size(); ++I) {
-                EXPECT_EQ(Marks[I].X, WantMarks[I].X);
-                EXPECT_EQ(Marks[I].Kind, WantMarks[I].Kind);
-            }
+            ExpectSameSelection(Line, WantLine, Marks, WantMarks);
             if (testing::Test::HasFailure()) return;
         }
         EXPECT_EQ(Both.Store.LostAt(Case.Count - 1), Both.Every.LostAt(Case.Count - 1));
@@ -133,17 +124,7 @@ TEST(GraphStore, SlicesAtMultiplesOfTheirWidthReadAsFromEveryPoint)
             std::vector<TGraphMark> Marks, WantMarks;
             Both.Store.SelectInSlices({A, B}, Case.Width, 30, Line, Marks);
             AlignedReference(Both.Every, {A, B}, Case.Width, 30, WantLine, WantMarks);
-            ASSERT_EQ(Line.size(), WantLine.size());
-            for (std::size_t I = 0; I < Line.size(); ++I) {
-                EXPECT_EQ(Line[I].X, WantLine[I].X);
-                EXPECT_EQ(Line[I].Y, WantLine[I].Y);
-                EXPECT_EQ(Line[I].BreakBefore, WantLine[I].BreakBefore) << Line[I].X;
-            }
-            ASSERT_EQ(Marks.size(), WantMarks.size());
-            for (std::size_t I = 0; I < Marks.size(); ++I) {
-                EXPECT_EQ(Marks[I].X, WantMarks[I].X);
-                EXPECT_EQ(Marks[I].Kind, WantMarks[I].Kind);
-            }
+            ExpectSameSelection(Line, WantLine, Marks, WantMarks);
             if (testing::Test::HasFailure()) return;
         }
     }
