@@ -48,7 +48,7 @@ TLiveChart::TLiveChart(QWidget* Parent)
     }
     for (QValueAxis* Axis : {FBottomAxis, FLeftAxis}) Axis->setLabelFormat("%g");
     FLine = new TBrokenLine(*Chart, *FSeries);
-    // The budget follows the plot's width.
+    // The slices follow the plot's width.
     connect(Chart, &QChart::plotAreaChanged, this, [this] { ScheduleRefill(); });
     setChart(Chart);
     setBackgroundBrush(Qt::white);

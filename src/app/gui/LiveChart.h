@@ -5,9 +5,9 @@
 //
 // The points are kept in bounded memory (TGraphStore: the recent ones
 // exactly, older ones as the extremes of ever larger buckets), and the line
-// draws only what the bottom axis shows, reduced to a fixed budget when the
-// range is wider than that, so a week of points costs no more to append or
-// repaint than a window.
+// draws only what the bottom axis shows, reduced to the lowest and highest
+// point of each pixel column when there are more, so a week of points costs
+// no more to append or repaint than a window.
 //
 // Outcomes without a reply are not line points: the line breaks at each, and
 // each shows as a blue mark on the top edge of the visible range
