@@ -40,16 +40,19 @@ TEST(GraphStore, WhatIsHeldExactlyIsSelectedAsFromEveryPoint)
 {
     struct TCase {
         std::size_t Count;
-        std::size_t SpanFrom;  // spans start at or after this index
+        std::size_t SpanFrom;  // spans lie in [SpanFrom, SpanTo)
+        std::size_t SpanTo;
     };
-    // All held exactly; past the exact level, spans over its points only
-    // (less the neighbour a span reaches back to).
-    const TCase Cases[] = {{1, 0}, {TGraphStore::LevelCapacity, 0}, {50'000, 50'000 - TGraphStore::LevelCapacity + 2}};
+    // All held exactly; past that, spans over the first points or over the
+    // last ones only (less the neighbour a span reaches to).
+    constexpr std::size_t Capacity = TGraphStore::LevelCapacity;
+    const TCase Cases[] = {{1, 0, 101}, {Capacity, 0, Capacity + 100}, {50'000, 0, Capacity - 1},
+                           {50'000, 50'000 - Capacity + 2, 50'100}};
     for (const TCase& Case : Cases) {
         TBoth Both;
         FillRandomly(Both, Case.Count, 32);
         std::mt19937 Random(7);
-        std::uniform_int_distribution<std::size_t> Edge(Case.SpanFrom, Case.Count + 100);
+        std::uniform_int_distribution<std::size_t> Edge(Case.SpanFrom, Case.SpanTo);
         for (int Trial = 0; Trial < 40; ++Trial) {
             std::size_t A = Edge(Random), B = Edge(Random);
             if (A > B) std::swap(A, B);
@@ -194,7 +197,7 @@ TEST(GraphStore, AWeekDrawnWholeReadsAsEveryPointWould)
 TEST(GraphStore, AWeekAtOnePointASecondStaysWithinItsMemoryBound)
 {
     // Every point kept took about 9.4 bytes each: 5.7 MB for a week.
-    constexpr std::size_t Bound = 1'100'000;
+    constexpr std::size_t Bound = 1'200'000;
     TGraphStore Store;
     for (std::size_t I = 0; I < Week; ++I) Store.Append(RoundTrip(I), I % 997 == 0);
     EXPECT_LE(Store.MemoryBytes(), Bound);

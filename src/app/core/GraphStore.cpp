@@ -19,7 +19,12 @@ void TGraphStore::Append(double Y, bool Lost)
         Point.LowY = Point.HighY = Y;
         Point.Low = Point.High = 0;
     }
-    Push(0, Point, FCount);
+    if (FCount < LevelCapacity) {
+        if (FHead.empty()) FHead.reserve(LevelCapacity);
+        FHead.push_back(Point);
+    } else {
+        Push(0, Point, FCount);
+    }
     ++FCount;
 }
 
@@ -82,14 +87,10 @@ void TGraphStore::Push(std::size_t K, const TBucket& Bucket, std::size_t Start)
     ++Level.Size;
 }
 
-std::size_t TGraphStore::Oldest() const
-{
-    return FLevels.empty() ? 0 : FLevels.back().First;
-}
-
 template <typename TVisit>
 void TGraphStore::ForEachRun(std::size_t First, std::size_t Last, TVisit Visit) const
 {
+    for (std::size_t I = First; I < std::min(Last, FHead.size()); ++I) Visit(RunOf(FHead[I], I, 1));
     for (std::size_t K = FLevels.size(); K-- > 0;) {
         const TLevel& Level = FLevels[K];
         const std::size_t Width = std::size_t{1} << K;
@@ -107,7 +108,7 @@ void TGraphStore::ForEachRun(std::size_t First, std::size_t Last, TVisit Visit) 
 template <typename TSlice>
 void TGraphStore::ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice) const
 {
-    const std::size_t First = std::max(Span.First, Oldest());
+    const std::size_t First = Span.First;
     const std::size_t Last = std::min(Span.Last, FCount);
     if (First >= Last) return;
     const std::size_t Count = Last - First;
@@ -123,7 +124,7 @@ void TGraphStore::ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice
 template <typename TSlice>
 void TGraphStore::ForEachSlice(TIndexSpan Span, std::size_t Width, TAligned, TSlice Slice) const
 {
-    const std::size_t First = std::max(Span.First, Oldest());
+    const std::size_t First = Span.First;
     const std::size_t Last = std::min(Span.Last, FCount);
     if (First >= Last) return;
     Width = std::max<std::size_t>(Width, 1);
@@ -223,6 +224,7 @@ void TGraphStore::SelectInSlices(TIndexSpan Span, std::size_t Width, double Top,
 
 bool TGraphStore::LostAt(std::size_t Index) const
 {
+    if (Index < FHead.size()) return FHead[Index].FirstLost != TBucket::None;
     for (std::size_t K = 0; K < FLevels.size(); ++K) {
         const TLevel& Level = FLevels[K];
         if (Index < Level.First) continue;
@@ -236,6 +238,7 @@ bool TGraphStore::LostAt(std::size_t Index) const
 std::size_t TGraphStore::MemoryBytes() const
 {
     std::size_t Bytes = sizeof *this + FLevels.capacity() * sizeof(TLevel);
+    Bytes += FHead.capacity() * sizeof(TBucket);
     for (const TLevel& Level : FLevels) Bytes += Level.Ring.capacity() * sizeof(TBucket);
     return Bytes;
 }

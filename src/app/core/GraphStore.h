@@ -3,17 +3,19 @@
 // recent points exactly, older ones as buckets that each keep the lowest and
 // highest reply they cover (with its X) and where their lost outcomes lie.
 //
-// Level 0 holds the last LevelCapacity points one by one; level K holds
-// LevelCapacity buckets of 2^K points, older than those of level K - 1. When
-// a level is full, its two oldest buckets merge into one of the next level.
+// The first LevelCapacity points stay as they are (the bottom axis starts
+// out over the start of the run). After them, level 0 holds the last
+// LevelCapacity points one by one; level K holds LevelCapacity buckets of
+// 2^K points, older than those of level K - 1. When a level is full, its two
+// oldest buckets merge into one of the next level.
 // A bucket at age A thus covers at most about A / LevelCapacity points, so a
 // range reaching back to age A, drawn at up to 2048 points, gets several
 // buckets per slice: the reduction draws the same real points (the slices'
 // lowest and highest) as a reading of every point would, give or take the
-// bucket a slice border cuts. Memory: 128 KiB per level, 8 levels (1 MiB)
-// for a week at one point a second, 13 for a year, never more than MaxLevels
-// (the oldest bucket of the last level is dropped once it is full, after
-// 2^31 * LevelCapacity points).
+// bucket a slice border cuts. Memory: 128 KiB for the first points and per
+// level, 8 levels (1.1 MiB in all) for a week at one point a second, 13 for
+// a year, never more than MaxLevels (the oldest bucket of the last level is
+// dropped once it is full, after 2^31 * LevelCapacity points).
 //
 // Selection speaks in the indices and types of TGraphPoints (X = index), so
 // a chart can draw from either. Not thread-safe.
@@ -80,7 +82,8 @@ private:
     };
     // Invariant: Ring[(Head + I) % LevelCapacity], I < Size, is the bucket of
     // points [First + I * 2^K, First + (I + 1) * 2^K) of level K; level K's
-    // points end where level K - 1's begin, level 0's at Count().
+    // points end where level K - 1's begin, level 0's at Count(); the
+    // highest level's begin at LevelCapacity until it drops its oldest.
     struct TLevel {
         std::vector<TBucket> Ring;
         std::size_t Head = 0;
@@ -94,7 +97,6 @@ private:
     static void Merge(TExtremes<TAt>& Into, const TExtremes<TAt>& Later);
     static TRun RunOf(const TBucket& Bucket, std::size_t Start, std::size_t Width);
     void Push(std::size_t K, const TBucket& Bucket, std::size_t Start);
-    std::size_t Oldest() const;
     // Calls Visit(TRun) for each bucket holding points of [First, Last), in X order.
     template <typename TVisit>
     void ForEachRun(std::size_t First, std::size_t Last, TVisit Visit) const;
@@ -119,6 +121,7 @@ private:
     // start before and end after the interval is taken to have one there.
     static bool AnyLost(const std::vector<TRun>& Losses, std::size_t From, std::size_t To);
 
+    std::vector<TBucket> FHead;   // points [0, LevelCapacity), one by one
     std::vector<TLevel> FLevels;  // reserved to MaxLevels: a level never moves
     std::size_t FCount = 0;
 };
