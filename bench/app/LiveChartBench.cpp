@@ -2,8 +2,8 @@
 // what one more point costs, and what a repaint costs, for the default
 // bottom axis (0 to 600) and for an axis showing the whole day and the next
 // (0 to 172,800, so the appended points stay in view). The "AllInSeries"
-// cases hand every point to the line series, the way a chart without our
-// point selection would, as the yardstick. "AWeek" is the same with a week
+// cases hand every point to the line series, shown, the way a chart without
+// our point selection would draw them, as the yardstick. "AWeek" is the same with a week
 // of points (604,800) and the axis over two weeks: one more point appended and
 // the chart repainted on screen.
 
@@ -107,6 +107,7 @@ void RepaintAllInSeries(benchmark::State& State)
     auto Chart = DayChart(600);
     QList<QPointF> Points;
     for (int I = 0; I < DayOfPoints; ++I) Points.append({double(I), RoundTrip(I)});
+    Chart->Series1()->setVisible(true);
     Chart->Series1()->replace(Points);
     QImage Image(Chart->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : State) {
@@ -121,6 +122,7 @@ void AppendOneMoreAllInSeries(benchmark::State& State)
     auto Chart = DayChart(600);
     QList<QPointF> Points;
     for (int I = 0; I < DayOfPoints; ++I) Points.append({double(I), RoundTrip(I)});
+    Chart->Series1()->setVisible(true);
     Chart->Series1()->replace(Points);
     int I = DayOfPoints;
     for (auto _ : State) {

@@ -3,6 +3,7 @@
 // spans that start and end anywhere in a run.
 
 #include "app/core/GraphPoints.h"
+#include "app/SameGraphSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -91,17 +92,7 @@ TEST(GraphPoints, AReductionFromSummariesReadsAsEveryPointWould)
         const auto Line = Points.Select(Span, Budget);
         const auto Marks = Points.SelectMarks(Span, Budget, 30);
         SCOPED_TRACE(testing::Message() << A << ".." << B << " budget " << Budget);
-        ASSERT_EQ(Line.size(), WantLine.size());
-        for (std::size_t I = 0; I < Line.size(); ++I) {
-            EXPECT_EQ(Line[I].X, WantLine[I].X);
-            EXPECT_EQ(Line[I].Y, WantLine[I].Y);
-            EXPECT_EQ(Line[I].BreakBefore, WantLine[I].BreakBefore) << Line[I].X;
-        }
-        ASSERT_EQ(Marks.size(), WantMarks.size());
-        for (std::size_t I = 0; I < Marks.size(); ++I) {
-            EXPECT_EQ(Marks[I].X, WantMarks[I].X);
-            EXPECT_EQ(Marks[I].Kind, WantMarks[I].Kind);
-        }
+        ExpectSameSelection(Line, WantLine, Marks, WantMarks);
         if (HasFailure()) return;
     }
 }

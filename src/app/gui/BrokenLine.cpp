@@ -21,16 +21,34 @@ TBrokenLine::TBrokenLine(QChart& Chart, QLineSeries& Series) : QGraphicsItem(&Ch
 
 void TBrokenLine::Replace(const QList<QPointF>& Points, std::vector<bool> Breaks)
 {
+    // A refill after a point appended mostly changes the line's last points:
+    // only the plot right of the last point that stays is drawn again.
+    qsizetype Same = 0;
+    const qsizetype Common = std::min(Points.size(), FPoints.size());
+    while (Same < Common && Points[Same] == FPoints[Same] && Breaks[Same] == FBreaks[Same]) ++Same;
+    const bool Unchanged = Same == Points.size() && Same == FPoints.size();
+    const QRectF Plot = FChart.plotArea();
+    QRectF Dirty = Plot;
+    if (Same > 0) Dirty.setLeft(FChart.mapToPosition(FPoints[Same - 1], &FSeries).x() - Margin());
     FBreaks = std::move(Breaks);
-    FSeries.replace(Points);
-    update();
+    FPoints = Points;
+    if (!Unchanged) update(Dirty.intersected(Plot));
 }
 
 void TBrokenLine::Append(const QPointF& Point, bool BreakBefore)
 {
+    const QPointF At = FChart.mapToPosition(Point, &FSeries);
+    const QPointF From = FPoints.isEmpty() ? At : FChart.mapToPosition(FPoints.back(), &FSeries);
     FBreaks.push_back(BreakBefore);
-    FSeries.append(Point);
-    update();
+    FPoints.append(Point);
+    const qreal M = Margin();
+    update(QRectF(From, At).normalized().adjusted(-M, -M, M, M));
+}
+
+qreal TBrokenLine::Margin() const
+{
+    // Room for the pen and for a dot of a run of one point.
+    return std::max<qreal>(3, FSeries.pen().widthF() + 2) + 1;
 }
 
 std::size_t TBrokenLine::Runs() const
@@ -46,8 +64,8 @@ QRectF TBrokenLine::boundingRect() const
 
 void TBrokenLine::paint(QPainter* Painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    const QList<QPointF> Points = FSeries.points();
-    const auto Count = std::min<qsizetype>(Points.size(), static_cast<qsizetype>(FBreaks.size()));
+    const QList<QPointF>& Points = FPoints;
+    const auto Count = Points.size();
     QPainterPath Path;
     QList<QPointF> Dots;  // runs of one point
     qsizetype RunStart = 0;

@@ -16,6 +16,9 @@ TElidedLabel::TElidedLabel(int ReservedWidth, QWidget* Parent) : QLabel(Parent)
 
 void TElidedLabel::SetFullText(const QString& Text)
 {
+    // Most labels keep their text from one outcome to the next: measuring
+    // and cutting it again is most of what showing an outcome costs.
+    if (Text == FFullText) return;
     FFullText = Text;
     Elide();
 }

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace harrowmark::app {
 
@@ -48,6 +49,8 @@ TLiveChart::TLiveChart(QWidget* Parent)
     for (QValueAxis* Axis : {FBottomAxis, FLeftAxis}) Axis->setLabelFormat("%g");
     FLine = new TBrokenLine(*Chart, *FSeries);
     FRouteMarks = new TRouteMarks(*Chart, *FSeries);
+    // The slices follow the plot's width.
+    connect(Chart, &QChart::plotAreaChanged, this, [this] { ScheduleRefill(); });
     setChart(Chart);
     setBackgroundBrush(Qt::white);
     setRenderHint(QPainter::Antialiasing, false);
@@ -61,10 +64,10 @@ void TLiveChart::AddPoint(double Y, bool Lost)
     if (!FSpan.Contains(Index)) return;  // beyond the axis: kept, not drawn
     if (Lost || Y > FLeftRange.Maximum()) RefillMarks();
     if (Lost) return;
-    if (!FReduced && static_cast<std::size_t>(FSeries->count()) < SeriesBudget) {
+    if (!FReduced && SliceWidth() == 1) {
         // Points of the span arrive one after the other: a lost outcome just
         // before this one lies between it and the line's last point.
-        FLine->Append({static_cast<double>(Index), Y}, FSeries->count() > 0 && FPoints.LostAt(Index - 1));
+        FLine->Append({static_cast<double>(Index), Y}, DrawnCount() > 0 && FPoints.LostAt(Index - 1));
     } else {
         ScheduleRefill();
     }
@@ -83,6 +86,24 @@ void TLiveChart::AxesChanged()
     RefillSeries();
 }
 
+std::size_t TLiveChart::PointsInSpan() const
+{
+    const std::size_t Count = FPoints.Count();
+    return std::min(FSpan.Last, Count) - std::min(FSpan.First, Count);
+}
+
+std::size_t TLiveChart::SliceWidth() const
+{
+    if (PointsInSpan() <= MinimumBudget) return 1;
+    // More than a lowest and a highest point per pixel column would draw the
+    // same pixels again, at a cost per point; the slices depend on the axis
+    // and the plot alone, so a new point changes only the last one.
+    const double Width = chart()->plotArea().width();
+    const double Columns = std::clamp(Width >= 1 ? Width : double(SeriesBudget / 2), double(MinimumBudget / 2),
+                                      double(SeriesBudget / 2));
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(static_cast<double>(FSpan.Size()) / Columns)));
+}
+
 void TLiveChart::ScheduleRefill()
 {
     // Points arriving faster than the screen repaints are reduced once, at
@@ -95,7 +116,10 @@ void TLiveChart::ScheduleRefill()
 void TLiveChart::RefillSeries()
 {
     FRefillPending = false;
-    const std::vector<TGraphPoint> Shown = FPoints.Select(FSpan, SeriesBudget);
+    const std::size_t Width = SliceWidth();
+    std::vector<TGraphPoint> Shown;
+    std::vector<TGraphMark> Marks;
+    FPoints.SelectInSlices(FSpan, Width, FLeftRange.Maximum(), Shown, Marks);
     QList<QPointF> Points;
     std::vector<bool> Breaks;
     Points.reserve(static_cast<qsizetype>(Shown.size()));
@@ -103,22 +127,30 @@ void TLiveChart::RefillSeries()
         Points.append({Point.X, Point.Y});
         Breaks.push_back(Point.BreakBefore);
     }
-    const std::size_t Count = FPoints.Count();
-    FReduced = std::min(FSpan.Last, Count) - std::min(FSpan.First, Count) > SeriesBudget;
+    FReduced = Width > 1;
     FLine->Replace(Points, std::move(Breaks));
-    RefillMarks();
+    ShowMarks(Marks);
 }
 
 void TLiveChart::RefillMarks()
 {
+    std::vector<TGraphPoint> Line;
+    std::vector<TGraphMark> Marks;
+    FPoints.SelectInSlices(FSpan, SliceWidth(), FLeftRange.Maximum(), Line, Marks);
+    ShowMarks(Marks);
+}
+
+void TLiveChart::ShowMarks(const std::vector<TGraphMark>& Marks)
+{
     // On the top edge, so a timeout reads as "off the scale", not as a time.
     const double Top = FLeftRange.Maximum();
     QList<QPointF> Lost, Clipped;
-    for (const TGraphMark& Mark : FPoints.SelectMarks(FSpan, SeriesBudget, Top)) {
+    for (const TGraphMark& Mark : Marks) {
         (Mark.Kind == TGraphMarkKind::Lost ? Lost : Clipped).append({Mark.X, Top});
     }
-    FLossMarks->replace(Lost);
-    FClippedMarks->replace(Clipped);
+    // Replacing a series redraws it and all the chart: only when it changed.
+    if (Lost != FLossMarks->points()) FLossMarks->replace(Lost);
+    if (Clipped != FClippedMarks->points()) FClippedMarks->replace(Clipped);
 }
 
 }  // namespace harrowmark::app

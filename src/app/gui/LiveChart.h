@@ -3,19 +3,21 @@
 // manual axes (bottom 0 to 600 points, left 0 to 200 ms) that refuse an
 // inconsistent range and never scroll by themselves.
 //
-// Every point is kept (TGraphPoints), but the line series holds only what the
-// bottom axis shows, reduced to a fixed budget when the range is wider than
-// that, so a day of points costs no more to append or repaint than a window.
+// The points are kept in bounded memory (TGraphStore: the recent ones
+// exactly, older ones as the extremes of ever larger buckets), and the line
+// draws only what the bottom axis shows, reduced to the lowest and highest
+// point of each pixel column when there are more, so a week of points costs
+// no more to append or repaint than a window.
 //
 // Outcomes without a reply are not line points: the line breaks at each, and
 // each shows as a blue mark on the top edge of the visible range
 // ("LossMarks"); a reply slower than that range shows as an orange mark there
-// ("ClippedMarks"), reduced by the same slices as the line. The series holds
-// the line's points; TBrokenLine draws them. Route changes are dashed
-// vertical marks between two points (TRouteMarks).
+// ("ClippedMarks"), reduced by the same slices as the line. TBrokenLine holds
+// and draws the line's points; the line series only lends it its pen and axes.
+// Route changes are dashed vertical marks between two points (TRouteMarks).
 
 #include "app/core/AxisRange.h"
-#include "app/core/GraphPoints.h"
+#include "app/core/GraphStore.h"
 #include "app/gui/BrokenLine.h"
 #include "app/gui/RouteMarks.h"
 
@@ -29,11 +31,14 @@ namespace harrowmark::app {
 class TLiveChart final : public QChartView, public TGraphAxes {
     Q_OBJECT
 public:
-    // At most this many points go to the series; above it, each slice of the
-    // range contributes its lowest and highest point. Two points per pixel
-    // column of a full-screen plot; redrawing the line costs time in
-    // proportion to this number.
+    // At most this many points go to the line; when more are in view, each
+    // slice of the axis contributes its lowest and highest point, a slice a
+    // pixel column of the plot (two points per column of a full-screen
+    // plot). Redrawing the line costs time in proportion to its points.
     static constexpr std::size_t SeriesBudget = 2048;
+    // Up to this many points in view are drawn one by one, whatever the
+    // plot's width.
+    static constexpr std::size_t MinimumBudget = 1024;
 
     explicit TLiveChart(QWidget* Parent = nullptr);
 
@@ -44,7 +49,7 @@ public:
     void AddRouteMark();
     const TRouteMarks& RouteMarks() const { return *FRouteMarks; }
     // How many points the series currently hands to the chart to draw.
-    qsizetype DrawnCount() const { return FSeries->count(); }
+    qsizetype DrawnCount() const { return FLine->Points().size(); }
     QLineSeries* Series1() const { return FSeries; }
     const TBrokenLine& Line() const { return *FLine; }
     QScatterSeries* LossMarks() const { return FLossMarks; }
@@ -58,10 +63,17 @@ public:
 
 private:
     void RefillSeries();
+    std::size_t PointsInSpan() const;
+    // How many points each slice of the line covers: 1 (every point) up to
+    // MinimumBudget points in view, else what makes a slice a pixel column,
+    // the line then taking from MinimumBudget to SeriesBudget points over
+    // the whole axis.
+    std::size_t SliceWidth() const;
     void ScheduleRefill();
     void RefillMarks();
+    void ShowMarks(const std::vector<TGraphMark>& Marks);
 
-    TGraphPoints FPoints;
+    TGraphStore FPoints;
     TAxisRange FBottomRange{0, 600};
     TAxisRange FLeftRange{0, 200};
     TIndexSpan FSpan;

@@ -298,6 +298,8 @@ QWidget* T_Main::BuildLowerArea()
     FMemo2 = Named<QPlainTextEdit>("Memo2");
     for (QPlainTextEdit* Memo : {FMemo1, FMemo2}) {
         Memo->setReadOnly(true);
+        // A line a ping would otherwise keep an undo step each, for ever.
+        Memo->setUndoRedoEnabled(false);
         Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         FSplitter1->addWidget(Memo);
     }

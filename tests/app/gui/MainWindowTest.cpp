@@ -199,7 +199,7 @@ TEST_F(MainWindow, OutcomesReachCaptionsMemosGraphAndLabels)
     EXPECT_EQ(Control<QPlainTextEdit>("Memo2")->toPlainText(), "Socket Error # 11001  Host not found.");
     EXPECT_EQ(Chart()->PointCount(), 2u);
     // The timeout is a mark on the top edge, not a line point at 4000 ms.
-    EXPECT_EQ(Chart()->Series1()->points(), QList<QPointF>{QPointF(0, 23)});
+    EXPECT_EQ(Chart()->Line().Points(), QList<QPointF>{QPointF(0, 23)});
     EXPECT_EQ(Chart()->LossMarks()->points(), QList<QPointF>{QPointF(1, 200)});
     EXPECT_EQ(Chart()->ClippedMarks()->count(), 0);
     EXPECT_EQ(Control<TElidedLabel>("Label_Window")->FullText(),
@@ -242,7 +242,7 @@ TEST_F(MainWindow, PointsBeyondTheBottomAxisStayInvisibleUntilTheRangeMoves)
     SetBox("SpinEdit_Xmax", "1300");
     Click("Button4");
     EXPECT_EQ(Chart()->DrawnCount(), 700);
-    EXPECT_EQ(Chart()->Series1()->at(699), QPointF(699, 699 % 50));
+    EXPECT_EQ(Chart()->Line().Points().at(699), QPointF(699, 699 % 50));
 }
 
 TEST_F(MainWindow, CtrlClickOnTheRunningRingRaisesTheTestError)

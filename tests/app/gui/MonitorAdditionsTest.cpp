@@ -127,7 +127,7 @@ TEST_F(WindowAdditions, LossesAndSlowRepliesAreMarksOnTheTopEdge)
         EXPECT_EQ(P.y(), 200) << "on the top edge";
     }
     EXPECT_EQ(Chart->ClippedMarks()->count(), 4) << "450 ms is above the 200 ms axis";
-    for (const QPointF& P : Chart->Series1()->points()) EXPECT_LT(P.y(), 4000) << "no timeout on the line";
+    for (const QPointF& P : Chart->Line().Points()) EXPECT_LT(P.y(), 4000) << "no timeout on the line";
     EXPECT_TRUE(Control<TElidedLabel>("Label_Window")->FullText().startsWith("last 100: avg "));
     EXPECT_TRUE(Control<TElidedLabel>("Label_Window")->FullText().endsWith("loss 6.00%"));
     Save(*Window, "live-graph-losses.png");
