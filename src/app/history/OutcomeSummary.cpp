@@ -1,0 +1,159 @@
+#include "app/history/OutcomeSummary.h"
+
+#include "app/history/NearestRank.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace harrowmark::app {
+
+namespace {
+
+constexpr std::size_t ExactBins = 16;
+
+}  // namespace
+
+std::size_t TOutcomeSummary::BinOf(double Ms)
+{
+    if (Ms < ExactBins) return static_cast<std::size_t>(std::max(Ms, 0.0));
+    const auto Bin = ExactBins + static_cast<std::size_t>(4 * std::log2(Ms / ExactBins));
+    return std::min(Bin, Bins - 1);
+}
+
+double TOutcomeSummary::BinLow(std::size_t Bin)
+{
+    if (Bin < ExactBins) return static_cast<double>(Bin);
+    return ExactBins * std::exp2(static_cast<double>(Bin - ExactBins) / 4);
+}
+
+std::size_t TOutcomeSummary::Span(std::size_t Level)
+{
+    std::size_t Span = LeafOutcomes;
+    for (std::size_t L = 0; L < Level; ++L) Span *= Fan;
+    return Span;
+}
+
+void TOutcomeSummary::TBucket::Add(const TOutcomeSample& Outcome)
+{
+    ++Outcomes;
+    if (!Outcome.Received) {
+        ++Lost;
+        return;
+    }
+    const auto Ms = static_cast<float>(Outcome.RoundTripMs);
+    const bool First = Outcomes - Lost == 1;
+    Minimum = First ? Ms : std::min(Minimum, Ms);
+    Maximum = First ? Ms : std::max(Maximum, Ms);
+    ++Histogram[BinOf(Outcome.RoundTripMs)];
+}
+
+void TOutcomeSummary::TBucket::Add(const TBucket& Other)
+{
+    if (Other.Outcomes == Other.Lost) {
+        Outcomes += Other.Outcomes;
+        Lost += Other.Lost;
+        return;
+    }
+    const bool First = Outcomes == Lost;
+    Minimum = First ? Other.Minimum : std::min(Minimum, Other.Minimum);
+    Maximum = First ? Other.Maximum : std::max(Maximum, Other.Maximum);
+    Outcomes += Other.Outcomes;
+    Lost += Other.Lost;
+    for (std::size_t B = 0; B < Bins; ++B) Histogram[B] += Other.Histogram[B];
+}
+
+void TOutcomeSummary::Append(const TOutcomeSample& Outcome)
+{
+    FOpen.Add(Outcome);
+    ++FCount;
+    if (FOpen.Outcomes < LeafOutcomes) return;
+    if (FLevels.empty()) FLevels.emplace_back();
+    FLevels[0].push_back(FOpen);
+    FOpen = TBucket();
+    // A level's Fan-th bucket completes one of the level above.
+    for (std::size_t L = 0; FLevels[L].size() % Fan == 0; ++L) {
+        TBucket Whole;
+        for (auto It = FLevels[L].end() - Fan; It != FLevels[L].end(); ++It) Whole.Add(*It);
+        if (FLevels.size() == L + 1) FLevels.emplace_back();
+        FLevels[L + 1].push_back(Whole);
+    }
+}
+
+TColumnSummary TOutcomeSummary::Exact(const TOutcomeStore& Store, std::size_t First, std::size_t Last)
+{
+    TColumnSummary Column;
+    std::vector<double> Times;
+    Times.reserve(Last - First);
+    Store.ForEach(First, Last, [&](const TStoredOutcome& O) {
+        ++Column.Outcomes;
+        if (O.Outcome.Received) Times.push_back(O.Outcome.RoundTripMs);
+    });
+    Column.Lost = Column.Outcomes - Times.size();
+    if (Times.empty()) return Column;
+    std::sort(Times.begin(), Times.end());
+    const std::size_t N = Times.size();
+    Column.Minimum = Times.front();
+    Column.Maximum = Times.back();
+    Column.Low = Times[NearestRank(N, 5)];
+    Column.High = Times[NearestRank(N, 95)];
+    Column.Median = N % 2 ? Times[N / 2] : (Times[N / 2] + Times[N / 2 - 1]) / 2;
+    return Column;
+}
+
+TColumnSummary TOutcomeSummary::FromBucket(const TBucket& Bucket)
+{
+    TColumnSummary Column{Bucket.Outcomes, Bucket.Lost};
+    const std::size_t N = Column.Replies();
+    if (N == 0) return Column;
+    Column.Minimum = Bucket.Minimum;
+    Column.Maximum = Bucket.Maximum;
+    const auto At = [&](std::size_t Rank) {
+        std::size_t Below = 0, Bin = 0;
+        while (Below + Bucket.Histogram[Bin] <= Rank) Below += Bucket.Histogram[Bin++];
+        double Ms = BinLow(Bin);
+        if (Bin >= ExactBins) {
+            // Spread the bin's replies evenly across it, by rank.
+            const double Share = (static_cast<double>(Rank - Below) + 0.5) / Bucket.Histogram[Bin];
+            Ms += (BinLow(Bin + 1) - Ms) * Share;
+        }
+        return std::clamp(Ms, Column.Minimum, Column.Maximum);
+    };
+    Column.Low = At(NearestRank(N, 5));
+    Column.High = At(NearestRank(N, 95));
+    Column.Median = N % 2 ? At(N / 2) : (At(N / 2) + At(N / 2 - 1)) / 2;
+    return Column;
+}
+
+TColumnSummary TOutcomeSummary::Summarize(const TOutcomeStore& Store, std::size_t First, std::size_t Last) const
+{
+    Last = std::min(Last, FCount);
+    if (First >= Last) return {};
+    if (Last - First <= ExactOutcomes) return Exact(Store, First, Last);
+    TBucket Sum;
+    const auto Raw = [&](std::size_t From, std::size_t To) {
+        Store.ForEach(From, To, [&](const TStoredOutcome& O) { Sum.Add(O.Outcome); });
+    };
+    std::size_t At = std::min(Last, (First + LeafOutcomes - 1) / LeafOutcomes * LeafOutcomes);
+    Raw(First, At);
+    const std::size_t Leaves = FLevels.empty() ? 0 : FLevels[0].size();
+    while (At + LeafOutcomes <= Last && At / LeafOutcomes < Leaves) {
+        std::size_t Level = 0;
+        while (Level + 1 < FLevels.size() && At % Span(Level + 1) == 0 && At + Span(Level + 1) <= Last &&
+               At / Span(Level + 1) < FLevels[Level + 1].size()) {
+            ++Level;
+        }
+        Sum.Add(FLevels[Level][At / Span(Level)]);
+        At += Span(Level);
+    }
+    Raw(At, Last);
+    return FromBucket(Sum);
+}
+
+std::size_t TOutcomeSummary::MemoryBytes() const
+{
+    std::size_t Bytes = FLevels.capacity() * sizeof(FLevels[0]);
+    for (const auto& Level : FLevels) Bytes += Level.capacity() * sizeof(TBucket);
+    return Bytes;
+}
+
+}  // namespace harrowmark::app
