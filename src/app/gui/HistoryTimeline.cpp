@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGestureEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -56,6 +57,7 @@ THistoryTimeline::THistoryTimeline(QWidget* Parent) : QWidget(Parent)
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
+    grabGesture(Qt::PinchGesture);
     setToolTip("Drag: pan   Wheel: zoom   Shift+drag: select a range   Double click: everything");
 }
 
@@ -306,7 +308,7 @@ void THistoryTimeline::PaintAxes(QPainter& Painter) const
         Painter.drawLine(Plot.left() + 1, YOf(Ms), Plot.right() - 1, YOf(Ms));
         Painter.setPen(Qt::black);
         Painter.drawText(QRect(0, YOf(Ms) - 8, LeftMargin - 4, 16), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(Ms, 'g', 3));
+                         QString::number(Ms, 'g', 4));
     }
     Painter.drawText(QRect(0, Plot.bottom() - 8, LeftMargin - 4, 16), Qt::AlignRight | Qt::AlignVCenter, "0 ms");
     // The time axis: the smallest step that leaves room for each label.
@@ -328,9 +330,11 @@ void THistoryTimeline::PaintAxes(QPainter& Painter) const
                                                    : Text.substr(11, 5);
         Painter.setPen(QColor(225, 225, 225));
         Painter.drawLine(X, Plot.top() + 1, X, Plot.bottom() - 1);
+        // A label cut by the edge would read as another time.
+        const QString Shown = QString::fromStdString(Label);
+        if (X + Painter.fontMetrics().horizontalAdvance(Shown) / 2 >= width()) continue;
         Painter.setPen(Qt::black);
-        Painter.drawText(QRect(X - 60, Plot.bottom() + 2, 120, 16), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::fromStdString(Label));
+        Painter.drawText(QRect(X - 60, Plot.bottom() + 2, 120, 16), Qt::AlignHCenter | Qt::AlignTop, Shown);
     }
     const QString From = OffsetText(FViewFrom), To = OffsetText(FViewTo);
     Painter.drawText(QRect(Plot.left(), Plot.bottom() + 18, Plot.width(), 16), Qt::AlignLeft | Qt::AlignTop,
@@ -398,6 +402,14 @@ bool THistoryTimeline::event(QEvent* Event)
         auto* Gesture = static_cast<QNativeGestureEvent*>(Event);
         if (Gesture->gestureType() == Qt::ZoomNativeGesture) {
             Zoom(1 / (1 + Gesture->value()), Gesture->position().x());
+            return true;
+        }
+    }
+    if (Event->type() == QEvent::Gesture) {
+        auto* Gestures = static_cast<QGestureEvent*>(Event);
+        if (auto* Pinch = static_cast<QPinchGesture*>(Gestures->gesture(Qt::PinchGesture))) {
+            if (Pinch->scaleFactor() > 0) Zoom(1 / Pinch->scaleFactor(), mapFromGlobal(Pinch->centerPoint()).x());
+            Gestures->accept(Pinch);
             return true;
         }
     }

@@ -11,9 +11,9 @@
 // breaks the line; loss never hatches. Outages are shaded, route changes are
 // violet lines, the alert levels dashed orange lines.
 //
-// Drag pans; the wheel or a pinch zooms about the pointer; Shift+drag selects
-// a range (a click without a drag clears it); a double click shows
-// everything. The view stays inside the bounds and spans at least MinSpanMs.
+// Drag pans; the wheel or a pinch (of a touchpad or a touch screen) zooms
+// about the pointer; Shift+drag selects a range (a Shift+click clears it); a
+// double click shows everything. The view stays inside the bounds and spans at least MinSpanMs.
 // Times on the axis are the log's local time, the zone's offset from UTC
 // written beside them. The Y axis is automatic (the tallest 95th percentile
 // in view) or fixed, linear or logarithmic.

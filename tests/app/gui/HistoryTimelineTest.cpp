@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QProcess>
 #include <QSpinBox>
 #include <QWheelEvent>
@@ -122,7 +124,6 @@ TEST_F(HistoryTimelinePage, AYearPansZoomsAndSelectsWithFiguresOfTheSelection)
     const QRect SlowBand(X(152), T.YOf(100), X(178) - X(152), T.YOf(75) - T.YOf(100));
     EXPECT_GT(PixelsIn(Shot, SlowBand, IsMedian), 20) << "the slow month's median near 90 ms";
     EXPECT_EQ(PixelsIn(Shot, QRect(X(20), T.YOf(100), X(90) - X(20), T.YOf(75) - T.YOf(100)), IsMedian), 0);
-    EXPECT_GT(PixelsIn(Shot, Columns(T, X(207) - 1, X(207) + 1, true), IsLoss), 0) << "the outage, 7 days on";
     Save(Page, "history-year.png");
 
     // Five notches in about the pointer keep the time under it where it was.
@@ -131,6 +132,13 @@ TEST_F(HistoryTimelinePage, AYearPansZoomsAndSelectsWithFiguresOfTheSelection)
     Wheel(Pointer, 5);
     EXPECT_NEAR(T.ViewTo() - T.ViewFrom(), Span * std::pow(1.25, -5), 1);
     EXPECT_NEAR(T.StampAt(Pointer), Under, 2 * (T.ViewTo() - T.ViewFrom()) / T.PlotArea().width());
+    // A pinch of a touchpad opening by half zooms in as much.
+    const double Pinched = T.ViewTo() - T.ViewFrom();
+    const QPointF At(Pointer, T.PlotArea().center().y());
+    QNativeGestureEvent Pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, At, At,
+                              T.mapToGlobal(At), 0.5, {});
+    QCoreApplication::sendEvent(&T, &Pinch);
+    EXPECT_NEAR(T.ViewTo() - T.ViewFrom(), Pinched / 1.5, 1);
     // A drag of 200 pixels to the left moves the view 200 pixels' worth later.
     const double Before = T.ViewFrom(), PerPixel = (T.ViewTo() - T.ViewFrom()) / T.PlotArea().width();
     Drag(700, 500, Qt::NoModifier);
@@ -169,10 +177,26 @@ TEST_F(HistoryTimelinePage, AYearPansZoomsAndSelectsWithFiguresOfTheSelection)
     const QString Selected = Text("Label_HistorySelectionStatistics");
     EXPECT_TRUE(Selected.endsWith(QString::fromStdString(": " + RangeSummaryText(Expected)))) << Selected.toStdString();
     Save(Page, "history-year-selection.png");
+    // The evidence pack holds the selection's rows.
+    Page.WriteEvidence(Folder.Path() + "pack");
+    QFile Csv(QString::fromStdString(Folder.Path() + "pack/rows.csv"));
+    ASSERT_TRUE(Csv.open(QIODevice::ReadOnly)) << Text("Label_HistoryStatus").toStdString();
+    EXPECT_EQ(Csv.readAll().count("\r\n"), static_cast<qsizetype>(Expected.Sent) + 1) << "a header and a line per outcome";
 
-    // A day around the outage, then the band on a log scale and a fixed top.
-    T.SetView(YearStart() + 206.5 * Day, YearStart() + 207.5 * Day);
+    // The day of the outage (10:00 to 12:00): lost probes marked, the line broken there; the view's figures follow.
+    T.SetSelection(std::nullopt);
+    T.SetView(YearStart() + 200 * Day, YearStart() + 201 * Day);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Text("Label_HistorySpanStatistics").startsWith("view 2026-07-20 00:00:00 to "); },
+                                PatienceMs));
+    EXPECT_TRUE(Text("Label_HistorySpanStatistics").contains(": sent 145, lost 14 (9.66%)"))
+        << Text("Label_HistorySpanStatistics").toStdString();
+    Shot = T.grab().toImage();
+    const auto Hour = [&](double H) { return T.XOf(YearStart() + 200 * Day + H * 3600e3); };
+    EXPECT_GT(PixelsIn(Shot, Columns(T, Hour(10), Hour(11.9), true), IsLoss), 12 * 3 * 3);
+    EXPECT_EQ(PixelsIn(Shot, Columns(T, Hour(10.1), Hour(11.8)), IsMedian), 0) << "no line through the outage";
+    EXPECT_EQ(PixelsIn(Shot, Columns(T, Hour(10), Hour(12)), IsGap), 0) << "and no hatching";
     Save(Page, "history-day-outage.png");
+    // The band on a log scale with a fixed top.
     Page.findChild<QCheckBox*>("CheckBox_HistoryLogScale")->setChecked(true);
     Page.findChild<QCheckBox*>("CheckBox_HistoryFixedTop")->setChecked(true);
     Page.findChild<QSpinBox*>("Edit_HistoryTopMs")->setValue(1000);
