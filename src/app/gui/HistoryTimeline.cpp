@@ -250,7 +250,9 @@ void THistoryTimeline::PaintColumns(QPainter& Painter, const std::vector<TColumn
     Painter.save();
     Painter.setClipRect(Plot);
     Painter.setRenderHint(QPainter::Antialiasing, Sparse);
-    Painter.setPen(QPen(MedianColor, 1.5));
+    // A thin line is drawn pixel by pixel; a wider one is stroked, which a
+    // line that changes every column makes many times slower.
+    Painter.setPen(QPen(MedianColor, Sparse ? 1.5 : 1));
     Painter.drawPath(Median);
     Painter.setBrush(MedianColor);
     for (const QPointF& Dot : Dots) Painter.drawEllipse(Dot, 2.5, 2.5);

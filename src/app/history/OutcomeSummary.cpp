@@ -82,21 +82,34 @@ void TOutcomeSummary::Append(const TOutcomeSample& Outcome)
 TColumnSummary TOutcomeSummary::Exact(const TOutcomeStore& Store, std::size_t First, std::size_t Last)
 {
     TColumnSummary Column;
-    std::vector<double> Times;
-    Times.reserve(Last - First);
+    // One buffer for every column a paint asks for.
+    thread_local std::vector<double> Times;
+    Times.clear();
     Store.ForEach(First, Last, [&](const TStoredOutcome& O) {
         ++Column.Outcomes;
         if (O.Outcome.Received) Times.push_back(O.Outcome.RoundTripMs);
     });
     Column.Lost = Column.Outcomes - Times.size();
     if (Times.empty()) return Column;
-    std::sort(Times.begin(), Times.end());
     const std::size_t N = Times.size();
-    Column.Minimum = Times.front();
-    Column.Maximum = Times.back();
-    Column.Low = Times[NearestRank(N, 5)];
-    Column.High = Times[NearestRank(N, 95)];
-    Column.Median = N % 2 ? Times[N / 2] : (Times[N / 2] + Times[N / 2 - 1]) / 2;
+    // Each selection leaves the times above its rank above it, so the next
+    // (higher) rank is selected among those alone.
+    const auto At = [&](std::size_t From, std::size_t Rank) {
+        std::nth_element(Times.begin() + static_cast<std::ptrdiff_t>(From), Times.begin() + static_cast<std::ptrdiff_t>(Rank),
+                         Times.end());
+        return Times[Rank];
+    };
+    Column.Minimum = *std::min_element(Times.begin(), Times.end());
+    Column.Maximum = *std::max_element(Times.begin(), Times.end());
+    const std::size_t Low = NearestRank(N, 5), High = NearestRank(N, 95);
+    Column.Low = At(0, Low);
+    if (N % 2) {
+        Column.Median = At(Low, N / 2);
+    } else {
+        const double Lower = At(Low, N / 2 - 1);
+        Column.Median = (Lower + At(N / 2, N / 2)) / 2;
+    }
+    Column.High = At(N / 2, High);
     return Column;
 }
 
