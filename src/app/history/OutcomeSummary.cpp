@@ -33,7 +33,8 @@ std::size_t TOutcomeSummary::Span(std::size_t Level)
     return Span;
 }
 
-void TOutcomeSummary::TBucket::Add(const TOutcomeSample& Outcome)
+template <typename TCount>
+void TOutcomeSummary::TBucket<TCount>::Add(const TOutcomeSample& Outcome)
 {
     ++Outcomes;
     if (!Outcome.Received) {
@@ -47,7 +48,9 @@ void TOutcomeSummary::TBucket::Add(const TOutcomeSample& Outcome)
     ++Histogram[BinOf(Outcome.RoundTripMs)];
 }
 
-void TOutcomeSummary::TBucket::Add(const TBucket& Other)
+template <typename TCount>
+template <typename TOther>
+void TOutcomeSummary::TBucket<TCount>::Add(const TBucket<TOther>& Other)
 {
     if (Other.Outcomes == Other.Lost) {
         Outcomes += Other.Outcomes;
@@ -62,20 +65,28 @@ void TOutcomeSummary::TBucket::Add(const TBucket& Other)
     for (std::size_t B = 0; B < Bins; ++B) Histogram[B] += Other.Histogram[B];
 }
 
+template <typename TLevel>
+TOutcomeSummary::TWide TOutcomeSummary::Merged(const TLevel& Level)
+{
+    TWide Whole;
+    for (auto It = Level.end() - static_cast<std::ptrdiff_t>(Fan); It != Level.end(); ++It) Whole.Add(*It);
+    return Whole;
+}
+
 void TOutcomeSummary::Append(const TOutcomeSample& Outcome)
 {
     FOpen.Add(Outcome);
     ++FCount;
     if (FOpen.Outcomes < LeafOutcomes) return;
-    if (FLevels.empty()) FLevels.emplace_back();
-    FLevels[0].push_back(FOpen);
-    FOpen = TBucket();
+    FLeaves.push_back(FOpen);
+    FOpen = TLeaf();
     // A level's Fan-th bucket completes one of the level above.
-    for (std::size_t L = 0; FLevels[L].size() % Fan == 0; ++L) {
-        TBucket Whole;
-        for (auto It = FLevels[L].end() - Fan; It != FLevels[L].end(); ++It) Whole.Add(*It);
-        if (FLevels.size() == L + 1) FLevels.emplace_back();
-        FLevels[L + 1].push_back(Whole);
+    if (FLeaves.size() % Fan) return;
+    if (FUpper.empty()) FUpper.emplace_back();
+    FUpper[0].push_back(Merged(FLeaves));
+    for (std::size_t L = 0; FUpper[L].size() % Fan == 0; ++L) {
+        if (FUpper.size() == L + 1) FUpper.emplace_back();
+        FUpper[L + 1].push_back(Merged(FUpper[L]));
     }
 }
 
@@ -113,7 +124,7 @@ TColumnSummary TOutcomeSummary::Exact(const TOutcomeStore& Store, std::size_t Fi
     return Column;
 }
 
-TColumnSummary TOutcomeSummary::FromBucket(const TBucket& Bucket)
+TColumnSummary TOutcomeSummary::FromBucket(const TWide& Bucket)
 {
     TColumnSummary Column{Bucket.Outcomes, Bucket.Lost};
     const std::size_t N = Column.Replies();
@@ -142,20 +153,23 @@ TColumnSummary TOutcomeSummary::Summarize(const TOutcomeStore& Store, std::size_
     Last = std::min(Last, FCount);
     if (First >= Last) return {};
     if (Last - First <= ExactOutcomes) return Exact(Store, First, Last);
-    TBucket Sum;
+    TWide Sum;
     const auto Raw = [&](std::size_t From, std::size_t To) {
         Store.ForEach(From, To, [&](const TStoredOutcome& O) { Sum.Add(O.Outcome); });
     };
     std::size_t At = std::min(Last, (First + LeafOutcomes - 1) / LeafOutcomes * LeafOutcomes);
     Raw(First, At);
-    const std::size_t Leaves = FLevels.empty() ? 0 : FLevels[0].size();
-    while (At + LeafOutcomes <= Last && At / LeafOutcomes < Leaves) {
+    while (At + LeafOutcomes <= Last && At / LeafOutcomes < FLeaves.size()) {
         std::size_t Level = 0;
-        while (Level + 1 < FLevels.size() && At % Span(Level + 1) == 0 && At + Span(Level + 1) <= Last &&
-               At / Span(Level + 1) < FLevels[Level + 1].size()) {
+        while (Level + 1 < Levels() && At % Span(Level + 1) == 0 && At + Span(Level + 1) <= Last &&
+               At / Span(Level + 1) < LevelSize(Level + 1)) {
             ++Level;
         }
-        Sum.Add(FLevels[Level][At / Span(Level)]);
+        if (Level == 0) {
+            Sum.Add(FLeaves[At / LeafOutcomes]);
+        } else {
+            Sum.Add(FUpper[Level - 1][At / Span(Level)]);
+        }
         At += Span(Level);
     }
     Raw(At, Last);
@@ -164,8 +178,8 @@ TColumnSummary TOutcomeSummary::Summarize(const TOutcomeStore& Store, std::size_
 
 std::size_t TOutcomeSummary::MemoryBytes() const
 {
-    std::size_t Bytes = FLevels.capacity() * sizeof(FLevels[0]);
-    for (const auto& Level : FLevels) Bytes += Level.capacity() * sizeof(TBucket);
+    std::size_t Bytes = FLeaves.capacity() * sizeof(TLeaf) + FUpper.capacity() * sizeof(FUpper[0]);
+    for (const auto& Level : FUpper) Bytes += Level.capacity() * sizeof(TWide);
     return Bytes;
 }
 

@@ -16,10 +16,10 @@
 // read from the histogram (within a bin, placed by rank: a few percent off
 // at most) and clamped to the exact minimum and maximum.
 //
-// Memory: 272 bytes per 512 outcomes (0.53 bytes an outcome) plus 1/16 of
+// Memory: 144 bytes per 1024 outcomes (0.14 bytes an outcome) plus 1/8 of
 // that for the levels above.
 //
-// Invariants: Levels()[0] has Count() / LeafOutcomes complete buckets; a
+// Invariants: FLeaves has Count() / LeafOutcomes complete buckets; a
 // bucket of level L covers outcomes [i * Span(L), (i + 1) * Span(L)); the
 // outcomes after the last complete leaf are in FOpen.
 // Not thread-safe.
@@ -44,7 +44,7 @@ struct TColumnSummary {
 
 class TOutcomeSummary {
 public:
-    static constexpr std::size_t LeafOutcomes = 512;
+    static constexpr std::size_t LeafOutcomes = 1024;  // a leaf's counts fit 16 bits
     static constexpr std::size_t Fan = 16;
     static constexpr std::size_t ExactOutcomes = 1024;
     static constexpr std::size_t Bins = 64;
@@ -61,20 +61,30 @@ public:
     static double BinLow(std::size_t Bin);
 
 private:
+    // Counts of TCount: 16 bits hold a leaf's, the levels above need 32.
+    template <typename TCount>
     struct TBucket {
         std::uint32_t Outcomes = 0;
         std::uint32_t Lost = 0;
         float Minimum = 0, Maximum = 0;  // of the replies, when any
-        std::array<std::uint32_t, Bins> Histogram{};
+        std::array<TCount, Bins> Histogram{};
         void Add(const TOutcomeSample& Outcome);
-        void Add(const TBucket& Other);
+        template <typename TOther>
+        void Add(const TBucket<TOther>& Other);
     };
+    using TLeaf = TBucket<std::uint16_t>;
+    using TWide = TBucket<std::uint32_t>;
     static std::size_t Span(std::size_t Level);
     static TColumnSummary Exact(const TOutcomeStore& Store, std::size_t First, std::size_t Last);
-    static TColumnSummary FromBucket(const TBucket& Bucket);
+    static TColumnSummary FromBucket(const TWide& Bucket);
+    template <typename TLevel>
+    static TWide Merged(const TLevel& Level);
+    std::size_t Levels() const { return FLeaves.empty() ? 0 : 1 + FUpper.size(); }
+    std::size_t LevelSize(std::size_t Level) const { return Level ? FUpper[Level - 1].size() : FLeaves.size(); }
 
-    std::vector<std::vector<TBucket>> FLevels;
-    TBucket FOpen;
+    std::vector<TLeaf> FLeaves;               // level 0
+    std::vector<std::vector<TWide>> FUpper;  // levels 1, 2, ...
+    TLeaf FOpen;
     std::size_t FCount = 0;
 };
 

@@ -82,18 +82,20 @@ TEST(OutcomeStore, KeepsAProbeASecondInAboutTwoBytes)
         Summary.Append(Outcome);
     }
     const double PerOutcome = static_cast<double>(Store.MemoryBytes() + Summary.MemoryBytes()) / Count;
-    EXPECT_LT(PerOutcome, 3.2) << "bytes an outcome, the summary included";
+    EXPECT_LT(PerOutcome, 2.6) << "bytes an outcome, the summary included";
 }
 
 TEST(OutcomeSummary, ColumnsMatchAComputationOverTheirOutcomes)
 {
-    const auto All = Generated(150'000, 2);
+    // Past 16 * 16 leaves, so every level of the summary is used.
+    const auto All = Generated(300'000, 2);
     const TOutcomeStore Store = StoreOf(All);
     TOutcomeSummary Summary;
     for (const TStoredOutcome& O : All) Summary.Append(O.Outcome);
     std::mt19937 Random(3);
     std::vector<std::pair<std::size_t, std::size_t>> Ranges = {{0, 0}, {0, 1}, {0, All.size()}, {511, 100'513},
-                                                              {8192, 8192 + 512 * 16 * 3}, {All.size() - 3000, All.size()}};
+                                                              {8192, 8192 + 512 * 16 * 3}, {All.size() - 3000, All.size()},
+                                                              {0, 16 * 16 * 1024 + 1}, {1024 * 16, 1024 * 16 * 17 - 1}};
     for (int K = 0; K < 40; ++K) {
         const std::size_t First = Random() % All.size();
         const std::size_t Length = K % 2 ? Random() % 3000 : Random() % 60'000;
