@@ -35,8 +35,9 @@ QColor BandColor(double Share)
                             static_cast<float>(Calm.blueF() + (Lossy.blueF() - Calm.blueF()) * T));
 }
 
-// The local zone's offset at a table stamp, as "UTC+01:00".
-QString OffsetText(double Stamp)
+}  // namespace
+
+QString THistoryTimeline::OffsetText(double Stamp)
 {
     constexpr qint64 JulianDayOfDayOne = 1721426;
     const auto Day = static_cast<qint64>(Stamp / MsPerDay);
@@ -48,8 +49,6 @@ QString OffsetText(double Stamp)
         .arg(std::abs(Minutes) / 60, 2, 10, QChar('0'))
         .arg(std::abs(Minutes) % 60, 2, 10, QChar('0'));
 }
-
-}  // namespace
 
 THistoryTimeline::THistoryTimeline(QWidget* Parent) : QWidget(Parent)
 {

@@ -74,6 +74,8 @@ public:
     int YOf(double Ms) const;
     double Top() const { return FTop; }
     double LastPaintMs() const { return FLastPaintMs; }
+    // The local zone's offset from UTC at a table stamp, as "UTC+01:00".
+    static QString OffsetText(double Stamp);
 
 signals:
     void ViewChanged();

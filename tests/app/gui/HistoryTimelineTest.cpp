@@ -256,6 +256,30 @@ TEST_F(HistoryTimelinePage, AMinuteShowsEachProbeAndTheRouteChange)
     Save(Page, "history-minute.png");
 }
 
+// The axis names the zone's offset at each end of the view, summer time included.
+TEST(HistoryTimelineZone, TheOffsetIsTheLocalZonesAtThatTime)
+{
+    const QByteArray Before = qgetenv("TZ");
+    const struct {
+        const char* Zone;
+        int Month;
+        const char* Offset;
+    } Cases[] = {{"Europe/Berlin", 1, "UTC+01:00"}, {"Europe/Berlin", 7, "UTC+02:00"},
+                 {"America/New_York", 1, "UTC-05:00"}, {"Asia/Kolkata", 7, "UTC+05:30"}, {"UTC", 7, "UTC+00:00"}};
+    for (const auto& Case : Cases) {
+        qputenv("TZ", Case.Zone);
+        tzset();
+        const double Stamp = YearStart() + (Case.Month == 7 ? 190 : 10) * Day;
+        EXPECT_EQ(THistoryTimeline::OffsetText(Stamp).toStdString(), Case.Offset) << Case.Zone << " month " << Case.Month;
+    }
+    if (Before.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", Before);
+    }
+    tzset();
+}
+
 // The writer of the next test, run as a process of its own: appends rows
 // k, k+1, ... (HistoryRowOf) to the table in HARROWMARK_WRITER_FOLDER until
 // the file "stop" appears there, printing after each "rows slowest-ms".
