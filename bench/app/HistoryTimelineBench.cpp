@@ -9,7 +9,9 @@
 //
 // HistoryYearTable (only when HARROWMARK_BENCH_YEAR_DIR names a folder: the
 // table is about 3 GB and takes minutes to make, once; it is kept there):
-// the History page over a log table of a year at one probe a second, from
+// the History page over a log table of a year at one probe a second (the
+// eight-column row takes 127 bytes, so the data file's 4,000,000,000-byte
+// limit ends the filling at 31.25 million rows, 361 days), from
 // Show to the first picture, to the whole year read, the page's bytes and
 // the process's peak resident memory, a paint of the year and a pan step.
 
@@ -30,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sys/resource.h>
@@ -143,11 +146,15 @@ void HistoryYearTable(benchmark::State& State)
     const std::string Folder = std::string(Dir) + "/";
     const double Start = HistoryStamp(739617, 0);  // 2026-01-01
     if (!QFile::exists(QString::fromStdString(Folder + "made"))) {
-        testing::THistoryTable(Folder).Create(YearOutcomes, [Start](std::size_t I) {
-            const bool Lost = I % 100 == 99 || (I / 3600) % 1000 == 500;
-            return testing::THistoryRow{Start + static_cast<double>(I) * 1000, "a.example", Lost ? "TimeOut" : "Echo",
-                                        Lost ? 4000 : 15 + static_cast<std::int32_t>(I * 7 % 31)};
-        });
+        try {
+            testing::THistoryTable(Folder).Create(YearOutcomes, [Start](std::size_t I) {
+                const bool Lost = I % 100 == 99 || (I / 3600) % 1000 == 500;
+                return testing::THistoryRow{Start + static_cast<double>(I) * 1000, "a.example",
+                                            Lost ? "TimeOut" : "Echo", Lost ? 4000 : 15 + static_cast<std::int32_t>(I * 7 % 31)};
+            });
+        } catch (const std::exception& Full) {
+            std::fprintf(stderr, "the table took what it could: %s\n", Full.what());
+        }
         QFile(QString::fromStdString(Folder + "made")).open(QIODevice::WriteOnly);
     }
     for (auto _ : State) {
