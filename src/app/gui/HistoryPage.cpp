@@ -175,7 +175,7 @@ void THistoryPage::Show()
     FSummary.Clear();
     FFinder = TOutageFinder();
     FGaps.clear();
-    FPace = 0;
+    FPace = TLogPace(TOutageRules{}.GapMs);
     FAddress.clear();
     FOutages.clear();
     FOutageList->clear();
@@ -258,15 +258,7 @@ void THistoryPage::ReadSlice()
 void THistoryPage::Take(const std::vector<THistoryPoint>& Points)
 {
     for (const THistoryPoint& Point : Points) {
-        // A log kept at a slow pace has steps over GapMs that are no gap.
-        const double Step = FStore.Empty() ? 0 : Point.Stamp - FLastStamp;
-        // The first step sets the pace.
-        if (FPace > 0 && Step > std::max(TOutageRules{}.GapMs, 3 * FPace)) {
-            FGaps.push_back(FStore.Count());
-        } else if (Step > 0) {
-            FPace = Step;
-        }
-        FLastStamp = Point.Stamp;
+        if (FPace.Next(Point.Stamp)) FGaps.push_back(FStore.Count());
         FStore.Append(Point.Stamp, Point.Outcome);
         FSummary.Append(Point.Outcome);
         FFinder.Add(Point);

@@ -15,9 +15,8 @@
 // first slice at once, then is redrawn at most every RedrawMs and after the
 // last. A new Show abandons a reading still under way.
 //
-// A gap in the log (the monitor was not running: a step over TOutageRules'
-// GapMs and over three times the log's pace before it) is hatched and breaks
-// the line, without a loss mark.
+// A gap in the log (TLogPace with TOutageRules' GapMs: the monitor was not
+// running) is hatched and breaks the line, without a loss mark.
 //
 // Below, the outages found in what was read (TOutageFinder's rules), kept up
 // to date while reading; clicking one moves the timeline there, with as much
@@ -31,6 +30,7 @@
 
 #include "app/gui/HistoryTimeline.h"
 #include "app/history/HistoryReader.h"
+#include "app/history/LogPace.h"
 #include "app/history/OutageFinder.h"
 #include "app/history/OutcomeStore.h"
 #include "app/history/OutcomeSummary.h"
@@ -119,8 +119,7 @@ private:
     TOutcomeStore FStore;
     TOutcomeSummary FSummary;
     std::vector<std::size_t> FGaps;  // outcomes after a gap in the log, ascending
-    double FPace = 0;                // the last step between outcomes that was no gap
-    double FLastStamp = 0;
+    TLogPace FPace{TOutageRules{}.GapMs};  // finds FGaps
     std::string FShownHost;  // what the last Show asked for
     double FShownFrom = 0, FShownTo = 0;
     std::string FAddress;  // the target's address as logged

@@ -114,6 +114,12 @@ TEST_F(HistoryTimelinePage, AYearPansZoomsAndSelectsWithFiguresOfTheSelection)
     ASSERT_EQ(Page.PointCount(), YearSteps);
     THistoryTimeline& T = Page.Timeline();
     EXPECT_LT(Page.MemoryBytes(), 4 * YearSteps + 200'000) << "a few bytes an outcome";
+    // At this pace the steps of ten minutes are no gaps: the two hours lost are an outage.
+    const auto Outage = std::find_if(Page.Outages().begin(), Page.Outages().end(),
+                                     [](const TOutage& O) { return O.Start == YearStart() + 200 * Day + 10 * 3600e3; });
+    ASSERT_NE(Outage, Page.Outages().end());
+    EXPECT_EQ(Outage->End, YearStart() + 200 * Day + 12 * 3600e3);
+    EXPECT_EQ(Outage->Lost, 12u);
 
     // The whole year: the unlogged week hatched, the slow month higher, the alert line, the route change.
     QImage Shot = T.grab().toImage();
