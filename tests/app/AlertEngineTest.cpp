@@ -234,5 +234,15 @@ TEST(AlertRule, TextReadsBackAsTheSameRuleAndBadRulesAreRefusedWithTheirReason)
     }
 }
 
+TEST(AlertRule, TheLatencyLevelIsTheRoundTripRulesLowestThresholdElseThePercentiles)
+{
+    const auto Level = [](const char* Text) { return LatencyAlertLevel(ParseAlertRules(Text)); };
+    EXPECT_EQ(Level("loss:10 warn=5\nrun crit=3\n"), std::nullopt);
+    EXPECT_EQ(Level("p95:50 crit=150\n"), 150);
+    EXPECT_EQ(Level("p95:50 warn=80 crit=150\nrtt crit=400\n"), 400) << "each probe's own threshold first";
+    EXPECT_EQ(Level("rtt warn=200 crit=400\n"), 200);
+}
+
 }  // namespace
 }  // namespace harrowmark::app
+

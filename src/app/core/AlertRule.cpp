@@ -161,4 +161,12 @@ void SetAlertRule(std::vector<TAlertRule>& Rules, const TAlertRule& Rule)
     Rules.push_back(Rule);
 }
 
+std::optional<double> LatencyAlertLevel(const std::vector<TAlertRule>& Rules)
+{
+    for (const TAlertRuleKind Kind : {TAlertRuleKind::RoundTrip, TAlertRuleKind::P95})
+        for (const TAlertRule& Rule : Rules)
+            if (Rule.Kind == Kind && Rule.On()) return Rule.Threshold(TAlertLevel::Ok);
+    return std::nullopt;
+}
+
 }  // namespace harrowmark::app

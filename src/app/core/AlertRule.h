@@ -72,4 +72,9 @@ std::vector<TAlertRule> ParseAlertRules(const std::string& Text);
 // Puts Rule in Rules in place of the rule of its kind (one rule per kind).
 void SetAlertRule(std::vector<TAlertRule>& Rules, const TAlertRule& Rule);
 
+// The round-trip time at which the rules first see trouble, for a line on a
+// graph of round trips: the lowest threshold of the round-trip rule, else of
+// the p95 rule; none when neither is on.
+std::optional<double> LatencyAlertLevel(const std::vector<TAlertRule>& Rules);
+
 }  // namespace harrowmark::app

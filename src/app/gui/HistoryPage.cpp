@@ -2,17 +2,21 @@
 
 #include "app/evidence/EvidencePack.h"
 #include "app/history/HistoryTime.h"
+#include "app/history/RangeStatistics.h"
+#include "app/history/RouteMarks.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QFileDialog>
-#include <QSysInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,15 +35,6 @@ double StampOf(const QDateTime& When)
     return HistoryStamp(Day, When.time().msecsSinceStartOfDay());
 }
 
-// Where a table stamp lies on the time axis, read as a local date and time.
-qint64 AxisTimeOf(double Stamp)
-{
-    const auto Day = static_cast<qint64>(Stamp / MsPerDay);
-    const auto Ms = static_cast<int>(Stamp - static_cast<double>(Day) * MsPerDay);
-    return QDateTime(QDate::fromJulianDay(Day - 1 + JulianDayOfDayOne), QTime::fromMSecsSinceStartOfDay(Ms))
-        .toMSecsSinceEpoch();
-}
-
 template <typename TWidget>
 TWidget* Named(const char* Name, TWidget* Widget)
 {
@@ -51,14 +46,17 @@ TWidget* Named(const char* Name, TWidget* Widget)
 
 THistoryPage::THistoryPage(QWidget* Parent)
     : QWidget(Parent), FFolder(QCoreApplication::applicationDirPath().toStdString() + "/"),
-      FSliceTimer(new QTimer(this)), FHost(Named("Edit_HistoryHost", new QLineEdit)),
+      FSliceTimer(new QTimer(this)), FViewFigures(new QTimer(this)), FHost(Named("Edit_HistoryHost", new QLineEdit)),
       FFrom(Named("Edit_HistoryFrom", new QDateTimeEdit(QDateTime::currentDateTime().addDays(-1)))),
       FTo(Named("Edit_HistoryTo", new QDateTimeEdit(QDateTime::currentDateTime()))),
       FStatus(Named("Label_HistoryStatus", new QLabel)), FStatistics(Named("Label_HistoryStatistics", new QLabel)),
       FSpanStatistics(Named("Label_HistorySpanStatistics", new QLabel)),
+      FSelectionStatistics(Named("Label_HistorySelectionStatistics", new QLabel)),
       FOutageList(Named("List_HistoryOutages", new QListWidget)),
-      FChart(Named("Chart_History", new QChartView)), FLine(new QLineSeries), FLossMarks(new QScatterSeries),
-      FTimeAxis(new QDateTimeAxis), FRoundTripAxis(new QValueAxis)
+      FTimeline(Named("Timeline_History", new THistoryTimeline)),
+      FLogScale(Named("CheckBox_HistoryLogScale", new QCheckBox("Log scale"))),
+      FFixedTop(Named("CheckBox_HistoryFixedTop", new QCheckBox("Fixed top"))),
+      FTopMs(Named("Edit_HistoryTopMs", new QSpinBox))
 {
     auto* Bar = new QHBoxLayout;
     Bar->addWidget(new QLabel("Host : "));
@@ -81,32 +79,23 @@ THistoryPage::THistoryPage(QWidget* Parent)
     connect(FTo, &QDateTimeEdit::dateTimeChanged, this, [this] { FToSet = true; });
     connect(FHost, &QLineEdit::textEdited, this, [this] { FHostSet = true; });
 
-    FLine->setPen(QPen(Qt::red, 1));
-    FLossMarks->setObjectName("HistoryLossMarks");
-    FLossMarks->setColor(QColor(0, 70, 200));
-    FLossMarks->setBorderColor(QColor(0, 70, 200));
-    FLossMarks->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-    FLossMarks->setMarkerSize(6);
-    auto* Chart = new QChart;
-    Chart->legend()->hide();
-    Chart->setAnimationOptions(QChart::NoAnimation);
-    FTimeAxis->setFormat("HH:mm:ss");
-    FRoundTripAxis->setLabelFormat("%g");
-    Chart->addAxis(FTimeAxis, Qt::AlignBottom);
-    Chart->addAxis(FRoundTripAxis, Qt::AlignLeft);
-    for (QXYSeries* Series : std::initializer_list<QXYSeries*>{FLine, FLossMarks}) {
-        Chart->addSeries(Series);
-        Series->attachAxis(FTimeAxis);
-        Series->attachAxis(FRoundTripAxis);
-    }
-    FBrokenLine = new TBrokenLine(*Chart, *FLine);
-    FChart->setChart(Chart);
+    FTimeline->SetLog(FStore, FSummary, FGaps, TOutageRules{}.GapMs);
+    connect(FTimeline, &THistoryTimeline::ViewChanged, this, [this] {
+        FViewMoved = true;
+        FViewFigures->start(ViewFiguresMs);
+    });
+    connect(FTimeline, &THistoryTimeline::SelectionChanged, this, [this] { ShowSelectionFigures(); });
+    FViewFigures->setSingleShot(true);
+    connect(FViewFigures, &QTimer::timeout, this, [this] { ShowViewFigures(); });
 
     auto* Layout = new QVBoxLayout(this);
     Layout->addLayout(Bar);
-    Layout->addWidget(FChart, 1);
-    Layout->addWidget(FStatistics);
-    Layout->addWidget(FSpanStatistics);
+    Layout->addWidget(BuildOptions());
+    Layout->addWidget(FTimeline, 1);
+    for (QLabel* Label : {FStatistics, FSpanStatistics, FSelectionStatistics}) {
+        Label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        Layout->addWidget(Label);
+    }
     FOutageList->setMaximumHeight(6 * FOutageList->fontMetrics().height() + 8);
     Layout->addWidget(FOutageList);
     connect(FOutageList, &QListWidget::itemActivated, this,
@@ -117,6 +106,29 @@ THistoryPage::THistoryPage(QWidget* Parent)
 }
 
 THistoryPage::~THistoryPage() = default;
+
+QWidget* THistoryPage::BuildOptions()
+{
+    auto* Options = new QWidget;
+    auto* Row = new QHBoxLayout(Options);
+    Row->setContentsMargins(0, 0, 0, 0);
+    FTopMs->setRange(1, 60000);
+    FTopMs->setValue(200);
+    FTopMs->setSuffix(" ms");
+    FTopMs->setEnabled(false);
+    const auto ApplyTop = [this] {
+        FTopMs->setEnabled(FFixedTop->isChecked());
+        FTimeline->SetFixedTop(FFixedTop->isChecked() ? std::optional<double>(FTopMs->value()) : std::nullopt);
+    };
+    connect(FFixedTop, &QCheckBox::toggled, this, ApplyTop);
+    connect(FTopMs, &QSpinBox::valueChanged, this, ApplyTop);
+    connect(FLogScale, &QCheckBox::toggled, this, [this](bool On) { FTimeline->SetLogScale(On); });
+    Row->addWidget(FLogScale);
+    Row->addWidget(FFixedTop);
+    Row->addWidget(FTopMs);
+    Row->addWidget(new QLabel("   Drag to pan, wheel to zoom, Shift+drag to select, double click for everything"), 1);
+    return Options;
+}
 
 void THistoryPage::SetFolder(const std::string& Folder)
 {
@@ -129,6 +141,12 @@ void THistoryPage::SetFolder(const std::string& Folder)
 void THistoryPage::SetMonitoredHost(const std::string& Host)
 {
     if (!FHostSet) FHost->setText(QString::fromStdString(Host));
+}
+
+void THistoryPage::SetAlertLevel(std::optional<double> LatencyMs)
+{
+    FAlertLevel = LatencyMs;
+    FTimeline->SetThresholds(LatencyMs ? std::vector<double>{*LatencyMs} : std::vector<double>{});
 }
 
 void THistoryPage::showEvent(QShowEvent* Event)
@@ -151,27 +169,42 @@ void THistoryPage::Show()
     if (!FToSet) SetTo(Now);
     const QDateTime To = FToSet ? FTo->dateTime() : Now;
     FSliceTimer->stop();
+    FViewFigures->stop();
     FReader.reset();
-    FStamps.clear();
-    FOutcomes.clear();
-    FPoints = TGraphPoints();
-    FSlowest = 0;
+    FStore.Clear();
+    FSummary.Clear();
     FFinder = TOutageFinder();
     FGaps.clear();
+    FPace = TLogPace(TOutageRules{}.GapMs);
     FAddress.clear();
     FOutages.clear();
     FOutageList->clear();
     FFirstDrawn = false;
-    FStatistics->clear();
-    FSpanStatistics->clear();
+    FViewMoved = false;
+    for (QLabel* Label : {FStatistics, FSpanStatistics, FSelectionStatistics}) Label->clear();
     FShownHost = FHost->text().trimmed().toStdString();
     FShownFrom = StampOf(FFrom->dateTime());
     FShownTo = StampOf(To);
+    {
+        const QSignalBlocker Quiet(FTimeline);
+        FTimeline->SetSelection(std::nullopt);
+        FTimeline->SetOutages({});
+        FTimeline->SetRouteMarks({});
+        FTimeline->SetBounds(FShownFrom, FShownTo);
+        FTimeline->SetView(FShownFrom, FShownTo);
+    }
+    const THistoryQuery Query{FShownHost, FShownFrom, FShownTo};
     try {
-        FReader = std::make_unique<THistoryReader>(FFolder, "harrowmark", THistoryQuery{FShownHost, FShownFrom, FShownTo});
+        FReader = std::make_unique<THistoryReader>(FFolder, "harrowmark", Query);
     } catch (const std::exception& Error) {
         ShowError(Error.what());
         return;
+    }
+    try {
+        FTimeline->SetRouteMarks(ReadRouteMarks(FFolder, Query));
+    } catch (const std::exception& Error) {
+        // The outcomes are the evidence; route changes only explain them.
+        FSelectionStatistics->setText(QString("Route changes not shown: ") + Error.what());
     }
     FStatus->setText("Reading ...");
     FSliceTimer->start(0);
@@ -203,7 +236,7 @@ void THistoryPage::ReadSlice()
     }
     FStatus->setText(QString("%1 rows read, %2 outcomes%3")
                          .arg(FReader->RowsRead())
-                         .arg(FOutcomes.size())
+                         .arg(FStore.Count())
                          .arg(More ? " ..." : ""));
     if (!FFirstDrawn || !More || FSinceRedraw.hasExpired(RedrawMs)) {
         Redraw();
@@ -217,59 +250,31 @@ void THistoryPage::ReadSlice()
     FSliceTimer->stop();
     FAddress = FReader->Address();
     FReader.reset();
-    FStatistics->setText(QString::fromStdString(WindowSummaryText(TWindowStatistics::Summarize(FOutcomes))));
+    FStatistics->setText(FiguresText("all", FShownFrom, FShownTo));
+    ShowViewFigures();
     emit Finished();
 }
 
 void THistoryPage::Take(const std::vector<THistoryPoint>& Points)
 {
     for (const THistoryPoint& Point : Points) {
-        FStamps.push_back(Point.Stamp);
-        FOutcomes.push_back(Point.Outcome);
-        FPoints.Append(Point.Outcome.RoundTripMs, !Point.Outcome.Received);
+        if (FPace.Next(Point.Stamp)) FGaps.push_back(FStore.Count());
+        FStore.Append(Point.Stamp, Point.Outcome);
+        FSummary.Append(Point.Outcome);
         FFinder.Add(Point);
-        if (FStamps.size() > 1 && Point.Stamp - FStamps[FStamps.size() - 2] > TOutageRules{}.GapMs) {
-            FGaps.push_back(FStamps.size() - 1);
-        }
-        if (Point.Outcome.Received) FSlowest = std::max(FSlowest, Point.Outcome.RoundTripMs);
     }
 }
 
 void THistoryPage::Redraw()
 {
     ListOutages();
-    DrawSpan({0, FPoints.Count()});
-    if (!FStamps.empty()) {
-        // Over more than a day the time of day alone would name several days.
-        FTimeAxis->setFormat(FStamps.back() - FStamps.front() > MsPerDay ? "MM-dd HH:mm" : "HH:mm:ss");
-        FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(AxisTimeOf(FStamps.front())),
-                            QDateTime::fromMSecsSinceEpoch(AxisTimeOf(FStamps.back()) + 1000));
+    FTimeline->SetOutages(FOutages);
+    // Until the operator moves it, the view spans what was read.
+    if (!FViewMoved && !FStore.Empty()) {
+        const QSignalBlocker Quiet(FTimeline);
+        FTimeline->SetView(FStore.Outcome(0).Stamp, FStore.Outcome(FStore.Count() - 1).Stamp + 1000);
     }
-}
-
-void THistoryPage::DrawSpan(const TIndexSpan& Span)
-{
-    const double Top = std::max(1.0, FSlowest * 1.1);
-    QList<QPointF> Line, Marks;
-    std::vector<bool> Breaks;
-    std::size_t Previous = 0;
-    for (const TGraphPoint& P : FPoints.Select(Span, DrawBudget)) {
-        const auto X = static_cast<std::size_t>(P.X);
-        Line.append({static_cast<double>(AxisTimeOf(FStamps[X])), P.Y});
-        // A gap in the log breaks the line as a loss does, but without a mark.
-        const auto Gap = std::upper_bound(FGaps.begin(), FGaps.end(), Previous);
-        const bool Gapped = Line.size() > 1 && Gap != FGaps.end() && *Gap <= X;
-        Breaks.push_back(P.BreakBefore || Gapped);
-        Previous = X;
-    }
-    for (const TGraphMark& M : FPoints.SelectMarks(Span, DrawBudget, Top)) {
-        if (M.Kind == TGraphMarkKind::Lost) {
-            Marks.append({static_cast<double>(AxisTimeOf(FStamps[static_cast<std::size_t>(M.X)])), Top});
-        }
-    }
-    FBrokenLine->Replace(Line, std::move(Breaks));
-    FLossMarks->replace(Marks);
-    FRoundTripAxis->setRange(0, Top);
+    FTimeline->DataChanged();
 }
 
 void THistoryPage::ListOutages()
@@ -296,20 +301,28 @@ void THistoryPage::ShowOutage(std::size_t Index)
     if (Index >= FOutages.size()) return;
     const TOutage& O = FOutages[Index];
     const double Margin = std::max(O.DurationMs(), 60000.0);
-    // The points of that stretch alone, so it is drawn probe by probe.
-    const auto At = [this](double Stamp) {
-        return static_cast<std::size_t>(std::lower_bound(FStamps.begin(), FStamps.end(), Stamp) - FStamps.begin());
-    };
-    const TIndexSpan Span{At(O.Start - Margin), At(O.End + Margin + 1)};
-    DrawSpan(Span);
-    const std::vector<TOutcomeSample> Shown(FOutcomes.begin() + static_cast<std::ptrdiff_t>(Span.First),
-                                            FOutcomes.begin() + static_cast<std::ptrdiff_t>(Span.Last));
-    FSpanStatistics->setText(QString::fromStdString("shown " + HistoryTimeText(O.Start - Margin) + " to " +
-                                                    HistoryTimeText(O.End + Margin) + ": " +
-                                                    WindowSummaryText(TWindowStatistics::Summarize(Shown))));
-    FTimeAxis->setFormat("HH:mm:ss");
-    FTimeAxis->setRange(QDateTime::fromMSecsSinceEpoch(AxisTimeOf(O.Start - Margin)),
-                        QDateTime::fromMSecsSinceEpoch(AxisTimeOf(O.End + Margin)));
+    FTimeline->SetView(O.Start - Margin, O.End + Margin);
+    FViewFigures->stop();
+    ShowViewFigures();
+}
+
+QString THistoryPage::FiguresText(const char* Label, double From, double To) const
+{
+    const std::size_t First = FStore.LowerBound(From), Last = FStore.LowerBound(To + 1);
+    return QString("%1 %2 to %3: %4")
+        .arg(Label, QString::fromStdString(HistoryTimeText(From)), QString::fromStdString(HistoryTimeText(To)),
+             QString::fromStdString(RangeSummaryText(SummarizeRange(FStore, First, Last))));
+}
+
+void THistoryPage::ShowViewFigures()
+{
+    FSpanStatistics->setText(FiguresText("view", FTimeline->ViewFrom(), FTimeline->ViewTo()));
+}
+
+void THistoryPage::ShowSelectionFigures()
+{
+    const auto Range = FTimeline->Selection();
+    FSelectionStatistics->setText(Range ? FiguresText("selected", Range->first, Range->second) : QString());
 }
 
 void THistoryPage::WriteEvidence(const std::string& Folder)
@@ -318,20 +331,26 @@ void THistoryPage::WriteEvidence(const std::string& Folder)
         FStatus->setText("Wait until the reading ends, then write the evidence");
         return;
     }
-    if (FStamps.empty()) {
-        FStatus->setText("No rows to write: Show a range with some first");
+    const auto Range = FTimeline->Selection();
+    const double From = Range ? Range->first : FShownFrom, To = Range ? Range->second : FShownTo;
+    const std::size_t First = FStore.LowerBound(From), Last = FStore.LowerBound(To + 1);
+    if (First >= Last) {
+        FStatus->setText(Range ? "No rows in the selected range to write" : "No rows to write: Show a range with some first");
         return;
     }
-    TEvidence Evidence{FShownHost, FAddress, QSysInfo::machineHostName().toStdString(), FShownFrom, FShownTo, {}, FOutages};
-    Evidence.Points.reserve(FStamps.size());
-    for (std::size_t I = 0; I < FStamps.size(); ++I) Evidence.Points.push_back({FStamps[I], FOutcomes[I]});
+    std::vector<TOutage> Outages;
+    std::copy_if(FOutages.begin(), FOutages.end(), std::back_inserter(Outages),
+                 [&](const TOutage& O) { return O.End >= From && O.Start <= To; });
+    TEvidence Evidence{FShownHost, FAddress, QSysInfo::machineHostName().toStdString(), From, To, {}, std::move(Outages)};
+    Evidence.Points.reserve(Last - First);
+    FStore.ForEach(First, Last, [&](const TStoredOutcome& O) { Evidence.Points.push_back({O.Stamp, O.Outcome}); });
     try {
         WriteEvidencePack(Folder, Evidence);
     } catch (const std::exception& Error) {
         FStatus->setText(QString::fromStdString(Error.what()));
         return;
     }
-    FStatus->setText(QString("Evidence of %1 outcomes written to %2").arg(FStamps.size()).arg(QString::fromStdString(Folder)));
+    FStatus->setText(QString("Evidence of %1 outcomes written to %2").arg(Last - First).arg(QString::fromStdString(Folder)));
 }
 
 }  // namespace harrowmark::app

@@ -66,7 +66,9 @@ T_Main::T_Main(std::unique_ptr<TEchoClient> Client, const std::string& LogFolder
     ShowAlertState();
     // The history of what is being monitored, unless the operator asks for another host.
     connect(FOfficePager1, &QTabWidget::currentChanged, this, [this] {
-        if (FOfficePager1->currentWidget() == FHistory) FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
+        if (FOfficePager1->currentWidget() != FHistory) return;
+        FHistory->SetMonitoredHost(FNetIcmpClient1->Host());
+        FHistory->SetAlertLevel(LatencyAlertLevel(AlertRules()));
     });
     // The path page probes the host in the host field (a probe target's
     // host); its route changes join the log memo, the live graph as a mark

@@ -20,9 +20,7 @@ void TOutageFinder::Close()
 
 void TOutageFinder::Add(const THistoryPoint& Point)
 {
-    const bool Gap = FAny && Point.Stamp - FLastStamp > FRules.GapMs;
-    FAny = true;
-    FLastStamp = Point.Stamp;
+    const bool Gap = FPace.Next(Point.Stamp);
     if (FOpen && Gap) Close();
     const double Ms = Point.Outcome.RoundTripMs;
     if (!Point.Outcome.Received) {

@@ -6,7 +6,7 @@
 // An outage is a stretch where loss held: it starts at a probe without a
 // reply and lasts while no more than Recovery - 1 replies in a row come
 // between its losses; Recovery replies in a row end it, and so does a gap in
-// the log longer than GapMs (the monitor was not running: what happened
+// the log (TLogPace with GapMs: the monitor was not running; what happened
 // then is unknown, so the outage ends at the last probe before the gap). A
 // stretch of fewer than MinLost losses is a dropped probe, no outage.
 //
@@ -18,6 +18,7 @@
 // least MinLost losses; FOpen is the stretch still open.
 
 #include "app/history/HistoryReader.h"
+#include "app/history/LogPace.h"
 
 #include <cstddef>
 #include <optional>
@@ -59,8 +60,7 @@ private:
     std::vector<TOutage> FOutages;
     std::optional<TOutage> FOpen;  // the stretch since its first loss
     double FLastLoss = 0;          // its last lost probe
-    double FLastStamp = 0;
-    bool FAny = false;
+    TLogPace FPace{FRules.GapMs};
     std::size_t FRepliesInARow = 0;  // since FLastLoss
     double FFirstReply = 0;          // the first of them
     double FFirstReplyMs = 0;

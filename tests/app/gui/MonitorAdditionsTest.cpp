@@ -14,6 +14,7 @@
 #include "app/gui/PathPage.h"
 #include "app/gui/RouteMarks.h"
 #include "app/gui/NumberBox.h"
+#include "app/gui/TimelinePixels.h"
 #include "app/history/HistoryTable.h"
 #include "db/engine/file/FileTestSupport.h"
 
@@ -94,13 +95,6 @@ protected:
         Control<QDateTimeEdit>("Edit_HistoryTo")->setDateTime(Day.addSecs(Seconds));
         Click("Button_HistoryShow");
         return Page;
-    }
-
-    static std::string TimeAxisFormat(THistoryPage& Page)
-    {
-        const auto Axes = Page.Chart()->chart()->axes(Qt::Horizontal);
-        auto* Axis = Axes.empty() ? nullptr : qobject_cast<QDateTimeAxis*>(Axes.front());
-        return Axis ? Axis->format().toStdString() : "no time axis";
     }
 
     TFakeEchoClient* Client = nullptr;
@@ -231,21 +225,17 @@ TEST_F(WindowAdditions, TheHistoryLineBreaksAtEveryLoss)
     THistoryPage* Page = ShowHistory(Folder.Path(), 60);
     ASSERT_NE(Page, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->Reading(); }, 60000));
-    QTest::qWait(50);
     EXPECT_EQ(Page->PointCount(), 21u);
-    EXPECT_EQ(Page->Line().Runs(), 2u);
-    EXPECT_EQ(Page->LossMarks()->count(), 1);
 
-    const QImage Shot = Page->Chart()->grab().toImage();
-    const auto Column = [&](int Second, double Ms) {
-        const QDateTime When(QDate(2026, 12, 14), QTime(0, 0).addSecs(Second));
-        return ColumnOf(*Page->Chart(), {static_cast<double>(When.toMSecsSinceEpoch()), Ms}, Page->LossMarks());
-    };
-    const int Before = Column(9, 100), After = Column(11, 10);
-    ASSERT_GT(After - Before, 6);
-    EXPECT_EQ(RedPixelsBetween(Shot, Before + 2, After - 2), 0) << "no ramp through the timeout";
-    EXPECT_GT(RedPixelsBetween(Shot, 0, Before), 10);
-    EXPECT_GT(RedPixelsBetween(Shot, After, Shot.width()), 10);
+    THistoryTimeline& Timeline = Page->Timeline();
+    const QImage Shot = Timeline.grab().toImage();
+    const auto X = [&](int Second) { return Timeline.XOf(testing::DayStart() + Second * 1000.0); };
+    ASSERT_GT(X(11) - X(9), 12);
+    EXPECT_EQ(PixelsIn(Shot, Columns(Timeline, X(9) + 4, X(11) - 4), IsMedian), 0) << "no ramp through the timeout";
+    EXPECT_GT(PixelsIn(Shot, Columns(Timeline, 0, X(9) + 1), IsMedian), 10);
+    EXPECT_GT(PixelsIn(Shot, Columns(Timeline, X(11) - 1, Shot.width()), IsMedian), 10);
+    EXPECT_GT(PixelsIn(Shot, Columns(Timeline, X(10) - 1, X(10) + 1, true), IsLoss), 0) << "the loss is marked";
+    EXPECT_EQ(PixelsIn(Shot, Columns(Timeline, X(11), Shot.width(), true), IsLoss), 0);
     Save(*Window, "history-broken-at-a-loss.png");
 }
 
@@ -254,18 +244,26 @@ TEST_F(WindowAdditions, TheHistoryLineBreaksAtAGapInTheLogWithoutALossMark)
     cairn::testing::TTempFolder Folder;
     {
         testing::THistoryTable Table(Folder.Path());
-        Table.Create(40, [](std::size_t I) {
-            // Not running from 00:00:20 to 00:10:00.
-            const double Second = I < 20 ? static_cast<double>(I) : 600.0 + static_cast<double>(I);
-            return testing::THistoryRow{testing::DayStart() + Second * 1000, "a.example", "Echo", 20};
+        Table.Create(60, [](std::size_t I) {
+            // Not running from 00:00:20 to 00:10:00; 00:10:10 to 00:10:15 lost.
+            const double Second = I < 20 ? static_cast<double>(I) : 580.0 + static_cast<double>(I);
+            const bool Lost = Second >= 610 && Second < 616;
+            return testing::THistoryRow{testing::DayStart() + Second * 1000, "a.example", Lost ? "TimeOut" : "Echo",
+                                        Lost ? 4000 : 20 + static_cast<std::int32_t>(I % 5)};
         });
     }
     THistoryPage* Page = ShowHistory(Folder.Path(), 900);
     ASSERT_NE(Page, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Page->Reading(); }, 60000));
-    EXPECT_EQ(Page->Line().Runs(), 2u);
-    EXPECT_EQ(Page->LossMarks()->count(), 0);
-    EXPECT_TRUE(Page->Outages().empty());
+    ASSERT_EQ(Page->Outages().size(), 1u) << "the losses are one, the gap none";
+    THistoryTimeline& Timeline = Page->Timeline();
+    const QImage Shot = Timeline.grab().toImage();
+    const auto X = [&](int Second) { return Timeline.XOf(testing::DayStart() + Second * 1000.0); };
+    EXPECT_GT(PixelsIn(Shot, Columns(Timeline, X(19) + 3, X(600) - 3), IsGap), 500) << "the gap is hatched";
+    EXPECT_EQ(PixelsIn(Shot, Columns(Timeline, X(19) + 3, X(600) - 3), IsMedian), 0) << "no line across it";
+    EXPECT_EQ(PixelsIn(Shot, Columns(Timeline, X(19) + 3, X(600) - 3, true), IsLoss), 0) << "and no loss mark";
+    EXPECT_GT(PixelsIn(Shot, Columns(Timeline, X(610), X(615), true), IsLoss), 0) << "where the losses are";
+    EXPECT_EQ(PixelsIn(Shot, Columns(Timeline, X(609) - 1, X(616) + 1), IsGap), 0) << "loss never hatches";
     Save(*Window, "history-gap.png");
 }
 
@@ -309,7 +307,8 @@ TEST(HistoryDefaults, TheCurrentSessionOfTheMonitoredHostUpToNow)
     EXPECT_EQ(Host->text(), "192.0.2.7") << "the host being monitored";
     ASSERT_TRUE(ShowHistory());
     EXPECT_EQ(Status->text(), "5 rows read, 3 outcomes");
-    EXPECT_TRUE(Statistics->text().startsWith("last 3: avg 13.000 ")) << Statistics->text().toStdString();
+    EXPECT_TRUE(Statistics->text().contains(": sent 3, lost 1 (33.33%), min/avg/median/p95/p99 ")) << Statistics->text().toStdString();
+    EXPECT_TRUE(Statistics->text().contains("/13.00/")) << Statistics->text().toStdString();
     EXPECT_GE(To->dateTime(), BeforeShow) << "To shows the moment read up to";
     ASSERT_TRUE(QDir().mkpath(HARROWMARK_ARTIFACTS));
     EXPECT_TRUE(Window.grab().save(QString(HARROWMARK_ARTIFACTS) + "/history-current-session.png"));
@@ -321,14 +320,15 @@ TEST(HistoryDefaults, TheCurrentSessionOfTheMonitoredHostUpToNow)
     static_cast<QTabWidget*>(Control("OfficePager1"))->setCurrentWidget(Page);
     EXPECT_EQ(Host->text(), "198.51.100.9");
     ASSERT_TRUE(ShowHistory());
-    EXPECT_EQ(Statistics->text(), "last 2: no reply, nothing measured, loss 100.00%");
+    EXPECT_TRUE(Statistics->text().endsWith(": sent 2, lost 2 (100.00%), no reply, nothing measured"))
+        << Statistics->text().toStdString();
 
     // The operator's own "To" is kept and read.
     const QDateTime HourAgo = QDateTime::currentDateTime().addSecs(-3600);
     To->setDateTime(HourAgo);
     ASSERT_TRUE(ShowHistory());
     EXPECT_EQ(Status->text(), "5 rows read, 0 outcomes");
-    EXPECT_EQ(Statistics->text(), "no outcomes");
+    EXPECT_TRUE(Statistics->text().endsWith(": no outcomes")) << Statistics->text().toStdString();
     EXPECT_EQ(To->dateTime().toSecsSinceEpoch(), HourAgo.toSecsSinceEpoch());
 }
 
@@ -374,11 +374,15 @@ TEST_F(WindowAdditions, TheHistoryPageDrawsTheHostsTimesWithLossesAndStatistics)
 
     EXPECT_EQ(Page->PointCount(), 2572u) << "rows 0 to 3000 of a.example";
     EXPECT_EQ(Control<QLabel>("Label_HistoryStatus")->text(), "4000 rows read, 2572 outcomes");
+    int Lost = 0;
+    for (int I = 0; I <= 3000; ++I) Lost += I % 7 != 3 && I % 50 == 49;
     const QString Statistics = Control<QLabel>("Label_HistoryStatistics")->text();
-    EXPECT_TRUE(Statistics.startsWith("last 2572: avg ")) << Statistics.toStdString();
-    EXPECT_TRUE(Statistics.contains("max 29.000")) << Statistics.toStdString();
-    EXPECT_GT(Page->LossMarks()->count(), 0);
-    EXPECT_EQ(TimeAxisFormat(*Page), "HH:mm:ss");
+    EXPECT_TRUE(Statistics.startsWith(QString("all 2026-12-14 00:00:00 to 2026-12-14 00:50:00: sent 2572, lost %1 (%2%)")
+                                          .arg(Lost)
+                                          .arg(100.0 * Lost / 2572, 0, 'f', 2)))
+        << Statistics.toStdString();
+    const QImage Shot = Page->Timeline().grab().toImage();
+    EXPECT_GT(PixelsIn(Shot, Columns(Page->Timeline(), 0, Shot.width(), true), IsLoss), 0);
     Save(*Window, "history-view.png");
 
     Page->SetFolder(Folder.Path() + "missing/");
@@ -422,11 +426,8 @@ TEST_F(WindowAdditions, TheHistoryPageListsTheOutagesAndShowsOneClickedOn)
 
     const QRect Second = List->visualItemRect(List->item(1));
     QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, Second.center());
-    auto* Axis = qobject_cast<QDateTimeAxis*>(Page->Chart()->chart()->axes(Qt::Horizontal).front());
-    ASSERT_NE(Axis, nullptr);
-    const QDateTime Midnight(QDate(2026, 12, 14), QTime(0, 0));
-    EXPECT_EQ(Axis->min(), Midnight.addSecs(2510 - 60));
-    EXPECT_EQ(Axis->max(), Midnight.addSecs(2517 + 60));
+    EXPECT_EQ(Page->Timeline().ViewFrom(), Day + (2510 - 60) * 1000.0);
+    EXPECT_EQ(Page->Timeline().ViewTo(), Day + (2517 + 60) * 1000.0);
     // The figures of the stretch shown, counted here from the rows made.
     int InSpan = 0, ShownLost = 0;
     for (std::size_t I = 2510 - 60; I <= 2517 + 60; ++I) {
@@ -435,9 +436,11 @@ TEST_F(WindowAdditions, TheHistoryPageListsTheOutagesAndShowsOneClickedOn)
         ShownLost += I % 50 == 49 || (I >= 2510 && I < 2516);
     }
     const QString SpanText = Control<QLabel>("Label_HistorySpanStatistics")->text();
-    EXPECT_TRUE(SpanText.startsWith(QString("shown 2026-12-14 00:40:50 to 2026-12-14 00:42:57: last %1: ").arg(InSpan)))
+    EXPECT_TRUE(SpanText.startsWith(QString("view 2026-12-14 00:40:50 to 2026-12-14 00:42:57: sent %1, lost %2 (%3%)")
+                                        .arg(InSpan)
+                                        .arg(ShownLost)
+                                        .arg(100.0 * ShownLost / InSpan, 0, 'f', 2)))
         << SpanText.toStdString();
-    EXPECT_TRUE(SpanText.endsWith(QString("loss %1%").arg(100.0 * ShownLost / InSpan, 0, 'f', 2))) << SpanText.toStdString();
     Save(*Window, "history-outage.png");
 
     // The evidence of that range, and its report's page to look at.
@@ -494,12 +497,8 @@ TEST_F(WindowAdditions, DISABLED_TheHistoryPageOverAMillionRows)
     EXPECT_GT(TimerTicks, 10) << "the event loop ran between slices";
     EXPECT_EQ(Control<QLabel>("Label_HistoryStatus")->text(), "1000000 rows read, 857143 outcomes")
         << "all but every 7th row are a.example's";
-    EXPECT_TRUE(Control<QLabel>("Label_HistoryStatistics")->text().startsWith("last 857143: avg "));
-    auto* Line = qobject_cast<QLineSeries*>(Page->Chart()->chart()->series().front());
-    ASSERT_NE(Line, nullptr);
-    EXPECT_LE(static_cast<std::size_t>(Line->count()), THistoryPage::DrawBudget) << "decimated, not a million points";
-    EXPECT_GT(Page->LossMarks()->count(), 0);
-    EXPECT_EQ(TimeAxisFormat(*Page), "MM-dd HH:mm") << "twelve days are told apart";
+    EXPECT_TRUE(Control<QLabel>("Label_HistoryStatistics")->text().contains(": sent 857143, lost "));
+    EXPECT_LT(Page->MemoryBytes(), 3 * Page->PointCount()) << "bytes for all outcomes";
     Save(*Window, "history-view-1000000-rows.png");
 }
 

@@ -30,6 +30,18 @@ std::vector<THistoryPoint> Generate(const TPlanted& Plan, int Seconds)
     return Points;
 }
 
+void ExpectOutages(const std::vector<TOutage>& Found, const std::vector<TOutage>& Expected)
+{
+    ASSERT_EQ(Found.size(), Expected.size());
+    for (std::size_t I = 0; I < Expected.size(); ++I) {
+        SCOPED_TRACE(I);
+        EXPECT_EQ(Found[I].Start, Expected[I].Start);
+        EXPECT_EQ(Found[I].End, Expected[I].End);
+        EXPECT_EQ(Found[I].Lost, Expected[I].Lost);
+        EXPECT_EQ(Found[I].WorstRoundTripMs, Expected[I].WorstRoundTripMs);
+    }
+}
+
 TEST(OutageFinder, FindsThePlantedOutages)
 {
     TPlanted Plan;
@@ -53,14 +65,7 @@ TEST(OutageFinder, FindsThePlantedOutages)
         {3000e3, 3007e3, 4, 150},
         {5000e3, 5002e3, 3, 0},
     };
-    ASSERT_EQ(Finder.Outages().size(), Expected.size());
-    for (std::size_t I = 0; I < Expected.size(); ++I) {
-        SCOPED_TRACE(I);
-        EXPECT_EQ(Finder.Outages()[I].Start, Expected[I].Start);
-        EXPECT_EQ(Finder.Outages()[I].End, Expected[I].End);
-        EXPECT_EQ(Finder.Outages()[I].Lost, Expected[I].Lost);
-        EXPECT_EQ(Finder.Outages()[I].WorstRoundTripMs, Expected[I].WorstRoundTripMs);
-    }
+    ExpectOutages(Finder.Outages(), Expected);
     const auto All = Finder.Finished();
     ASSERT_EQ(All.size(), 4u) << "the open one closed at the end of the log";
     EXPECT_EQ(All.back().Start, 86390e3);
@@ -83,7 +88,7 @@ TEST(OutageFinder, TheRulesSetWhatCountsAsAnOutage)
         {"single replies do not end it", {3, 2, 60000}, 1},
         {"one reply ends it", {1, 2, 60000}, 0},
         {"a dropped probe counts", {1, 1, 60000}, 4},
-        {"every second is a gap", {3, 1, 500}, 4},
+        {"a step at the log's own pace is no gap, however long", {3, 1, 500}, 2},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -91,6 +96,29 @@ TEST(OutageFinder, TheRulesSetWhatCountsAsAnOutage)
         for (const THistoryPoint& P : Points) Finder.Add(P);
         EXPECT_EQ(Finder.Finished().size(), C.Outages);
     }
+}
+
+// A log kept at a probe every ten minutes: two hours lost are one outage;
+// a week not logged, and a change of pace to a probe a second, are told
+// apart from it.
+TEST(OutageFinder, ALogAtASlowPaceHasOutagesAndGapsOfItsOwn)
+{
+    std::vector<THistoryPoint> Points;
+    double Stamp = 0;
+    const auto Add = [&](double Step, bool Lost) {
+        Stamp += Step;
+        Points.push_back({Stamp, {!Lost, Lost ? 0.0 : 30.0}});
+    };
+    for (int I = 0; I < 100; ++I) Add(600e3, (I >= 40 && I < 52) || I >= 98);  // the outage, and losses before the week
+    for (int I = 0; I < 3; ++I) Add(I ? 600e3 : 7 * 86400e3, true);  // and after it
+    for (int I = 0; I < 20; ++I) Add(600e3, false);
+    for (int I = 0; I < 100; ++I) Add(1e3, I < 5);  // the monitor at a probe a second from here
+    TOutageFinder Finder;
+    for (const THistoryPoint& P : Points) Finder.Add(P);
+    const std::vector<TOutage> Expected = {{41 * 600e3, 53 * 600e3, 12, 30}, {Points[98].Stamp, Points[99].Stamp, 2, 0},
+                                           {Points[100].Stamp, Points[103].Stamp, 3, 30},
+                                           {Points[123].Stamp, Points[128].Stamp, 5, 30}};
+    ExpectOutages(Finder.Outages(), Expected);
 }
 
 }  // namespace
