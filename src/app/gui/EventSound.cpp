@@ -11,16 +11,26 @@ const char* AlertSoundId(const TAlertEvent& Event)
     return Event.Level == TAlertLevel::Critical ? "dialog-error" : "dialog-warning";
 }
 
-TEventSound::TEventSound()
+namespace {
+
+// The library's sound backends play each sound on a thread of their own and
+// unload their code when a context is destroyed, also while such a thread
+// still runs: destroying a context right after a play crashed now and then.
+// One context for the process, never destroyed, leaves the threads their code.
+ca_context* ProcessContext()
 {
-    if (ca_context_create(&FContext) != CA_SUCCESS) FContext = nullptr;
-    if (FContext) ca_context_change_props(FContext, CA_PROP_APPLICATION_NAME, "Harrowmark", nullptr);
+    static ca_context* const Context = [] {
+        ca_context* Made = nullptr;
+        if (ca_context_create(&Made) != CA_SUCCESS) return static_cast<ca_context*>(nullptr);
+        ca_context_change_props(Made, CA_PROP_APPLICATION_NAME, "Harrowmark", nullptr);
+        return Made;
+    }();
+    return Context;
 }
 
-TEventSound::~TEventSound()
-{
-    if (FContext) ca_context_destroy(FContext);
-}
+}  // namespace
+
+TEventSound::TEventSound() : FContext(ProcessContext()) {}
 
 int TEventSound::Play(const std::string& EventId, const std::string& Description)
 {

@@ -21,7 +21,6 @@ const char* AlertSoundId(const TAlertEvent& Event);
 class TEventSound {
 public:
     TEventSound();
-    ~TEventSound();
     TEventSound(const TEventSound&) = delete;
     TEventSound& operator=(const TEventSound&) = delete;
 
@@ -29,7 +28,9 @@ public:
     int Play(const std::string& EventId, const std::string& Description);
 
 private:
-    ca_context* FContext = nullptr;  // none when the library could not start
+    // The process's one context (never destroyed); none when the library
+    // could not start.
+    ca_context* FContext = nullptr;
 };
 
 }  // namespace harrowmark::app
