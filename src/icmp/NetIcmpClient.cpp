@@ -161,8 +161,10 @@ bool TNetCustomIcmpClient::ClassifyDatagram(std::size_t BytesRead)
     if (finer.FromStamps) {
         if (finer.Us / 1000 > FTimeOut) {
             // It arrived after the wait should have ended; that it was read
-            // at all is the reader's delay.
-            PrepareTimeout(platform::ElapsedTicks(FStartTime, FClock.TickCount()));
+            // at all is the reader's delay. The time waited runs from the
+            // request's stamp: the reader may have been held up before its
+            // wait began, and the wait then looks as short as reading it.
+            PrepareTimeout(platform::ElapsedTicks(FSendStamp, FClock.TickCount()));
             return true;
         }
         FReplyStatus.MsRoundTripTime = static_cast<std::uint32_t>(finer.Us / 1000);

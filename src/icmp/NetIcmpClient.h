@@ -9,7 +9,8 @@
 // request leaves to the kernel's receive stamp of the answer, in
 // microseconds and in whole milliseconds, so a process held up before it
 // reads the answer still measures when the answer arrived; an answer
-// stamped later than the timeout after sending is a timeout. The wall clock
+// stamped later than the timeout after sending is a timeout, and its time
+// waited runs from the request's own stamp to the reading. The wall clock
 // can be stepped while a request is out, so a figure below zero or beyond
 // the monotonic time of the whole wait is not believed; then, and wherever
 // the socket gives no stamp, the times run to the reading of the answer

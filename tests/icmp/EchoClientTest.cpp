@@ -152,6 +152,40 @@ TEST_F(EchoClient, NothingWithinTheTimeoutIsATimeout)
     EXPECT_EQ(s.Msg, "Echo");  // a plain timeout keeps the earlier text
 }
 
+// The answer arrives 5 s after the request, past the 4 s timeout, and is
+// read at 6 s because the process was held up: before its wait began (just
+// after the send) or in the middle of it.
+TEST_F(EchoClient, AnAnswerStampedAfterTheTimeoutIsATimeoutOfTheWholeTimeWaited)
+{
+    struct TCase {
+        const char* Name;
+        bool BeforeTheWait;
+    };
+    for (const TCase c : {TCase{"held up before the wait", true}, TCase{"held up during the wait", false}}) {
+        SCOPED_TRACE(c.Name);
+        Clock.Now = 1000;  // far from the wrap: the stamps below are plain sums
+        Sockets.OnWait = nullptr;
+        const std::size_t before = Replies.size();
+        Sockets.Responder = [&](const TNetBytes& Request) {
+            platform::PacketInfo late;
+            late.ReceiveStampNs = TFakeClock::RealTimeAt(Clock.Now + 5000);
+            if (c.BeforeTheWait) {
+                Clock.Now += 6000;
+            } else {
+                Sockets.OnWait = [&] { Clock.Now += 6000; };
+            }
+            return std::vector<TArrival>{{0, ReplyFromTarget(Request), late}};
+        };
+        Client.Ping();
+        ASSERT_EQ(Replies.size(), before + 1);
+        const TReplyStatus& s = Replies.back();
+        EXPECT_EQ(s.ReplyStatusType, rsTimeOut);
+        EXPECT_EQ(s.FromIpAddress, "0.0.0.0");
+        EXPECT_EQ(s.MsRoundTripTime, 6000u) << "the time the request was out, not the part after the hold-up";
+        EXPECT_EQ(s.UsRoundTripTime, 6'000'000);
+    }
+}
+
 struct TErrorCase {
     const char* Name;
     std::uint8_t Type;

@@ -176,8 +176,9 @@ TReplyStatus PingHeldUp(const TNetNamespace& Net, const TIcmpPeer& Peer, std::in
         ::_exit(Written ? 0 : 1);
     }
     ::close(Pipe[1]);
-    const auto Deadline = steady_clock::now() + std::chrono::seconds(20);
-    while (Peer.Sequences().empty() && steady_clock::now() < Deadline) std::this_thread::sleep_for(milliseconds(1));
+    // Where the stop lands (before the child's wait began, or in it) is the
+    // scheduler's choice; either is a hold-up the exchange must measure.
+    EXPECT_TRUE(Peer.WaitForRequests(1)) << "the request reached the peer";
     ::kill(Child, SIGSTOP);
     std::this_thread::sleep_for(Stopped);
     ::kill(Child, SIGCONT);
