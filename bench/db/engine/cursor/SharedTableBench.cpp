@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -170,9 +171,20 @@ private:
 };
 
 // Runs Cairn's and the other's work of one round in turns (who goes first
-// alternates) and adds the ratio of the rates, Cairn / the other.
+// alternates) and adds the ratio of the rates, Cairn / the other. The
+// fastest round of each side is kept, to tell which side moved.
+struct TFastest {
+    double Cairn = 1e300;
+    double Other = 1e300;
+    void Report(benchmark::State& State) const
+    {
+        State.counters["CairnBestMs"] = Cairn * 1e3;
+        State.counters["OtherBestMs"] = Other * 1e3;
+    }
+};
+
 template <typename TCairnWork, typename TOtherWork>
-void Round(int Number, TRoundRatios& Ratios, TCairnWork Cairn, TOtherWork Other)
+void Round(int Number, TRoundRatios& Ratios, TFastest& Fastest, TCairnWork Cairn, TOtherWork Other)
 {
     double cairnSeconds = 0;
     double otherSeconds = 0;
@@ -194,6 +206,8 @@ void Round(int Number, TRoundRatios& Ratios, TCairnWork Cairn, TOtherWork Other)
         timeCairn();
     }
     Ratios.Add(otherSeconds / cairnSeconds);
+    Fastest.Cairn = std::min(Fastest.Cairn, cairnSeconds);
+    Fastest.Other = std::min(Fastest.Other, otherSeconds);
 }
 
 void BM_SharedTableAppends(benchmark::State& State)
@@ -205,10 +219,11 @@ void BM_SharedTableAppends(benchmark::State& State)
         std::vector<std::uint8_t> row(cursor->RecordSize());
         TSqliteLog other(folder.Path());
         TRoundRatios ratios;
+        TFastest fastest;
         int next = 0;
         for (int round = 0; round < Rounds; ++round) {
             const int first = next;
-            Round(round, ratios,
+            Round(round, ratios, fastest,
                   [&] {
                       for (int i = first; i < first + AppendRows; ++i)
                           TCairnLog::Append(*cursor, row, i);
@@ -219,6 +234,7 @@ void BM_SharedTableAppends(benchmark::State& State)
                   });
             next += AppendRows;
         }
+        fastest.Report(State);
         ratios.Report(State, "single-row appends, rows/s cairn / sqlite");
     }
 }
@@ -244,10 +260,11 @@ void BM_ForwardScan(benchmark::State& State)
         auto reader = cairn.Open(false);
         std::vector<std::uint8_t> row(reader->RecordSize());
         TRoundRatios ratios;
+        TFastest fastest;
         for (int round = 0; round < Rounds; ++round) {
             int rows = 0;
             int otherRows = 0;
-            Round(round, ratios,
+            Round(round, ratios, fastest,
                   [&] {
                       reader->SetToBegin();
                       while (reader->GetNextRecord(row) == ReadOK)
@@ -257,6 +274,7 @@ void BM_ForwardScan(benchmark::State& State)
             if (rows != ScanRows || otherRows != ScanRows)
                 State.SkipWithError("a scan missed rows");
         }
+        fastest.Report(State);
         ratios.Report(State, "forward scan of 1,000,000 rows, rows/s cairn / sqlite");
     }
 }

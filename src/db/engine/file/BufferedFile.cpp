@@ -124,9 +124,19 @@ TBuffer* TBufferedFile::FindBuffer(std::int32_t Number) const
 {
     if (FBuffers.empty() || FBuffers.back()->FNumber < Number || FBuffers.front()->FNumber > Number)
         return nullptr;
+    // A scan asks for the block after (or before) the one it asked for last.
+    for (const std::size_t at : {FFoundAt + 1, FFoundAt, FFoundAt - 1}) {
+        if (at < FBuffers.size() && FBuffers[at]->FNumber == Number) {
+            FFoundAt = at;
+            return FBuffers[at].get();
+        }
+    }
     const auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), Number,
         [](const std::unique_ptr<TBuffer>& b, std::int32_t n) { return b->FNumber < n; });
-    return it != FBuffers.end() && (*it)->FNumber == Number ? it->get() : nullptr;
+    if (it == FBuffers.end() || (*it)->FNumber != Number)
+        return nullptr;
+    FFoundAt = static_cast<std::size_t>(it - FBuffers.begin());
+    return it->get();
 }
 
 bool TBufferedFile::HoldsDirtyBuffers() const

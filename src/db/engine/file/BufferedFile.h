@@ -213,6 +213,9 @@ private:
     TBuffer* FFirstBuffer = nullptr;
     TBuffer* FLastBuffer = nullptr;
     TBufferList FBuffers;
+    // Where in FBuffers the last lookup ended: only a guess, checked before
+    // use, so no change of FBuffers has to keep it right.
+    mutable std::size_t FFoundAt = 0;
     std::vector<TBuffer*> FWriteBuffers;
     TBufferList FOrphans;
     std::int32_t FMaxBuffers = 1;

@@ -70,8 +70,6 @@ bool TPage::PageDataOverflowed() const
     return NumberOfKeys() > MaximumKeys();
 }
 
-std::uint32_t TPage::GetRecordNumber(int Entry) const { return GetU32(EntryAt(Entry) + FKeySize); }
-
 void TPage::SetRecordNumber(int Entry, std::uint32_t Number)
 {
     PutU32(EntryAt(Entry) + FKeySize, Number);

@@ -25,6 +25,7 @@
 #include <span>
 #include <vector>
 
+#include "db/engine/data/ByteCoding.h"
 #include "db/engine/index/KeyFormat.h"
 #include "db/engine/index/PageHeader.h"
 
@@ -64,7 +65,8 @@ public:
     void ClearDirty() { FIsDirty = false; }
 
     const std::uint8_t* GetKey(int Entry) const { return EntryAt(Entry); }
-    std::uint32_t GetRecordNumber(int Entry) const;
+    // Inline: a leaf is read out entry by entry each time a cursor moves onto it.
+    std::uint32_t GetRecordNumber(int Entry) const { return GetU32(EntryAt(Entry) + FKeySize); }
     void SetRecordNumber(int Entry, std::uint32_t Number);
     std::uint8_t LeadingBytes(int Entry) const { return EntryAt(Entry)[FKeySize + 8]; }
     std::uint8_t TrailingBytes(int Entry) const { return EntryAt(Entry)[FKeySize + 9]; }
