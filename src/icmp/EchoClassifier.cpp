@@ -173,7 +173,7 @@ bool ClassifyIPv4Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const 
     return true;
 }
 
-bool ClassifyIPv6Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const platform::PacketInfo& Info,
+bool ClassifyIPv6Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const platform::TPacketInfo& Info,
                           const TEchoExchange& Exchange, TReplyStatus& Status, std::string& ReplyData)
 {
     BytesRead = std::min(BytesRead, Buffer.size());

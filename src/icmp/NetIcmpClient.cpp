@@ -21,7 +21,7 @@ constexpr std::size_t ReceiveRoomIPv6 = 80;
 
 }  // namespace
 
-TNetCustomIcmpClient::TNetCustomIcmpClient(platform::SocketLayer& Sockets, platform::Clock& Clock)
+TNetCustomIcmpClient::TNetCustomIcmpClient(platform::TSocketLayer& Sockets, platform::TClock& Clock)
     : TNetRawClient(Sockets), FClock(Clock), FIdentifier(static_cast<std::uint16_t>(Sockets.ProcessId()))
 {
     SetReceiveTimeout(5000);

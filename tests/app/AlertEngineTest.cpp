@@ -11,7 +11,7 @@
 namespace harrowmark::app {
 namespace {
 
-class TManualClock final : public platform::Clock {
+class TManualClock final : public platform::TClock {
 public:
     std::int64_t Ms = 1000000;
     std::uint32_t TickCount() override { return static_cast<std::uint32_t>(Ms); }
@@ -37,12 +37,12 @@ std::string Code(const TAlertEvent& E, std::size_t Index)
 }
 
 // Feeds outcomes (round trips in ms, or Lost), StepMs apart; returns the codes.
-std::vector<std::string> Feed(TAlertEngine& Engine, TManualClock& Clock, const std::vector<double>& Times,
+std::vector<std::string> Feed(TAlertEngine& Engine, TManualClock& TClock, const std::vector<double>& Times,
                               std::int64_t StepMs = 1000)
 {
     std::vector<std::string> Codes;
     for (std::size_t I = 0; I < Times.size(); ++I) {
-        Clock.Ms += StepMs;
+        TClock.Ms += StepMs;
         for (const TAlertEvent& E : Engine.Outcome({Times[I] != Lost, Times[I] == Lost ? 0 : Times[I]}))
             Codes.push_back(Code(E, I));
     }
@@ -66,9 +66,9 @@ void ExpectEvents(const std::vector<TSequenceCase>& Cases)
 {
     for (const TSequenceCase& C : Cases) {
         SCOPED_TRACE(std::string(C.Name) + ": " + C.Rule);
-        TManualClock Clock;
-        TAlertEngine Engine(Clock, {Rule(C.Rule)});
-        EXPECT_EQ(Feed(Engine, Clock, C.Times), C.Events);
+        TManualClock TClock;
+        TAlertEngine Engine(TClock, {Rule(C.Rule)});
+        EXPECT_EQ(Feed(Engine, TClock, C.Times), C.Events);
     }
 }
 
@@ -120,8 +120,8 @@ TEST(AlertEngine, EachKindMeasuresItsOwnLastOutcomes)
 
 TEST(AlertEngine, TheRouteRuleCountsChangesAmongTheLastRoundsAndIgnoresOutcomes)
 {
-    TManualClock Clock;
-    TAlertEngine Engine(Clock, {Rule("route:3 warn=1 crit=2"), Rule("run warn=1")});
+    TManualClock TClock;
+    TAlertEngine Engine(TClock, {Rule("route:3 warn=1 crit=2"), Rule("run warn=1")});
     std::vector<std::string> Codes;
     const bool Rounds[] = {false, true, false, true, false, false, false};
     for (std::size_t I = 0; I < std::size(Rounds); ++I) {
@@ -129,17 +129,17 @@ TEST(AlertEngine, TheRouteRuleCountsChangesAmongTheLastRoundsAndIgnoresOutcomes)
         EXPECT_TRUE(Engine.Outcome({true, 5}).empty()) << "an outcome steps no route rule";
     }
     EXPECT_EQ(Codes, (std::vector<std::string>{"1+W", "3+C", "4-W", "6ok"}));
-    const std::vector<std::string> Loss = Feed(Engine, Clock, {Lost});
+    const std::vector<std::string> Loss = Feed(Engine, TClock, {Lost});
     EXPECT_EQ(Loss, std::vector<std::string>{"0+W"}) << "a round steps no outcome rule, an outcome does";
 }
 
 TEST(AlertEngine, ALevelHeldIsToldAgainOnItsIntervalAndTheClearSaysHowLongItHeld)
 {
-    TManualClock Clock;
-    TAlertEngine Engine(Clock, {Rule("run warn=1 crit=3 raise=1 clear=1 renotify=10")});
+    TManualClock TClock;
+    TAlertEngine Engine(TClock, {Rule("run warn=1 crit=3 raise=1 clear=1 renotify=10")});
     // Outcomes 4 s apart: raised at 0, critical at 2 (8 s later), told again
     // 10 s after each event while it holds, cleared at 9.
-    EXPECT_EQ(Feed(Engine, Clock, {Lost, Lost, Lost, Lost, Lost, Lost, Lost, Lost, Lost, 10, 10}, 4000),
+    EXPECT_EQ(Feed(Engine, TClock, {Lost, Lost, Lost, Lost, Lost, Lost, Lost, Lost, Lost, 10, 10}, 4000),
               (std::vector<std::string>{"0+W", "2+C", "5=C", "8=C", "9ok"}));
 
     // The texts people read.
@@ -165,24 +165,24 @@ TEST(AlertEngine, ALevelHeldIsToldAgainOnItsIntervalAndTheClearSaysHowLongItHeld
 
 TEST(AlertEngine, RulesSetAgainKeepTheirLevelAndARuleDroppedStartsQuiet)
 {
-    TManualClock Clock;
-    TAlertEngine Engine(Clock, {Rule("run warn=2"), Rule("rtt warn=100")});
-    EXPECT_EQ(Feed(Engine, Clock, {Lost, Lost, 150}), (std::vector<std::string>{"1+W", "2ok", "2+W"}));
+    TManualClock TClock;
+    TAlertEngine Engine(TClock, {Rule("run warn=2"), Rule("rtt warn=100")});
+    EXPECT_EQ(Feed(Engine, TClock, {Lost, Lost, 150}), (std::vector<std::string>{"1+W", "2ok", "2+W"}));
     Engine.SetRules({Rule("run warn=5"), Rule("rtt warn=120")});  // Start applies the rules again
     EXPECT_EQ(Engine.Level(TAlertRuleKind::RoundTrip), TAlertLevel::Warning);
-    EXPECT_TRUE(Feed(Engine, Clock, {150}).empty()) << "still raised, under the new threshold too";
-    EXPECT_EQ(Feed(Engine, Clock, {10}), std::vector<std::string>{"0ok"});
+    EXPECT_TRUE(Feed(Engine, TClock, {150}).empty()) << "still raised, under the new threshold too";
+    EXPECT_EQ(Feed(Engine, TClock, {10}), std::vector<std::string>{"0ok"});
 
     Engine.SetRules({Rule("run warn=5")});
     Engine.SetRules({Rule("run warn=5"), Rule("rtt warn=100")});
-    EXPECT_EQ(Feed(Engine, Clock, {150}), std::vector<std::string>{"0+W"}) << "dropped and set again: quiet";
+    EXPECT_EQ(Feed(Engine, TClock, {150}), std::vector<std::string>{"0+W"}) << "dropped and set again: quiet";
     Engine.SetRules({Rule("run warn=5"), Rule("rtt warn=200")});
     EXPECT_EQ(Engine.Level(), TAlertLevel::Warning);
 
-    EXPECT_TRUE(Feed(Engine, Clock, {Lost, Lost, Lost, Lost}).empty());
+    EXPECT_TRUE(Feed(Engine, TClock, {Lost, Lost, Lost, Lost}).empty());
     Engine.Reset();
     EXPECT_EQ(Engine.Level(), TAlertLevel::Ok);
-    EXPECT_TRUE(Feed(Engine, Clock, {Lost}).empty()) << "the run starts over after a reset: 1, not 5";
+    EXPECT_TRUE(Feed(Engine, TClock, {Lost}).empty()) << "the run starts over after a reset: 1, not 5";
 }
 
 TEST(AlertRule, TextReadsBackAsTheSameRuleAndBadRulesAreRefusedWithTheirReason)

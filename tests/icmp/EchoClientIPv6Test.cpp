@@ -12,8 +12,8 @@ namespace {
 using namespace testing;
 using enum TReplyStatusTypes;
 
-const platform::PacketInfo FromTarget{"2001:db8::7", 0, "2001:db8::4", 2, 61};
-const platform::PacketInfo FromRouter{"2001:db8::1", 0, "2001:db8::4", 2, 255};
+const platform::TPacketInfo FromTarget{"2001:db8::7", 0, "2001:db8::4", 2, 61};
+const platform::TPacketInfo FromRouter{"2001:db8::1", 0, "2001:db8::4", 2, 255};
 
 class EchoClientIPv6 : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
         Client.SetReceiveTimeout(1000);
     }
 
-    void Answer(std::function<TNetBytes(const TNetBytes&)> Make, const platform::PacketInfo& Info)
+    void Answer(std::function<TNetBytes(const TNetBytes&)> Make, const platform::TPacketInfo& Info)
     {
         Sockets.Responder = [Make, Info](const TNetBytes& Request) {
             return std::vector<TArrival>{{0, Request, FromTarget}, {17, Make(Request), Info}};

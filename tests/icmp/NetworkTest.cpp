@@ -110,7 +110,7 @@ TEST_F(RoutedNetwork, AHostThatDoesNotAnswerTimesOut)
 
 TEST(SocketLayer, ResolvesLocalhostAndAddressesWithoutALookup)
 {
-    platform::SocketLayer& sockets = platform::SystemSocketLayer();
+    platform::TSocketLayer& sockets = platform::SystemSocketLayer();
     for (const char* name : {"localhost", "LOCALHOST", "LocalHost"}) {
         EXPECT_EQ(sockets.ResolveHost(name, Net_IPv4), "127.0.0.1") << name;
     }

@@ -106,7 +106,7 @@ void TPathPage::Stop()
 
 void TPathPage::Run(std::stop_token Stop, std::string Host)
 {
-    platform::SocketLayer& sockets = platform::SystemSocketLayer();
+    platform::TSocketLayer& sockets = platform::SystemSocketLayer();
     icmp::TPathProber prober(sockets);
     try {
         const TPingTarget target = ResolvePingTarget(sockets, Host, TAddressFamily::Any);

@@ -167,10 +167,10 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     // The listener serves from a thread of its own, so a scrape never delays
     // a request; it reads the snapshot published after each change.
     TMetricsBoard Board;
-    std::unique_ptr<platform::HttpListener> Metrics;
+    std::unique_ptr<platform::THttpListener> Metrics;
     if (Options.MetricsListen) {
         try {
-            Metrics = std::make_unique<platform::HttpListener>(
+            Metrics = std::make_unique<platform::THttpListener>(
                 Options.MetricsListen->Address, Options.MetricsListen->Port,
                 [&Board](const std::string& Head) { return Board.Respond(Head); });
         } catch (const std::exception& Error) {

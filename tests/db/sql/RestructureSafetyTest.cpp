@@ -17,7 +17,7 @@ namespace cairn::test {
 namespace {
 
 using Strings = std::vector<std::string>;
-using harrowmark::platform::FaultInjectingFileSystem;
+using harrowmark::platform::TFaultInjectingFileSystem;
 
 class RestructureSafetyTest : public TableStatementTest {
 protected:
@@ -38,7 +38,7 @@ protected:
         EXPECT_EQ(Rows("Host", "t"), (Strings{"a#1", "bb#2", "12#3"}));
     }
 
-    FaultInjectingFileSystem FFaults{harrowmark::platform::SystemFileSystem()};
+    TFaultInjectingFileSystem FFaults{harrowmark::platform::SystemFileSystem()};
 };
 
 // Every write of the rebuild in turn fails as a full disk would, then every

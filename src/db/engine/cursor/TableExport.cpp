@@ -97,7 +97,7 @@ void TTableExport::CheckTarget(const std::string& FileName) const
     if (FCursor.FDataDirectory.InMemory())
         return;
     const TDataEngine& engine = FCursor.FDataDirectory.DataEngine();
-    platform::FileSystem& files = FCursor.FDataDirectory.DataEngine().Service<TFileRegistry>().FileSystem();
+    platform::TFileSystem& files = FCursor.FDataDirectory.DataEngine().Service<TFileRegistry>().FileSystem();
     const std::vector<const std::string*> extensions = {
         &engine.FDataExtension,       &engine.FIndexExtension,       &engine.FBlobExtension,
         &engine.FDataBackupExtension, &engine.FIndexBackupExtension, &engine.FBlobBackupExtension,
@@ -108,7 +108,7 @@ void TTableExport::CheckTarget(const std::string& FileName) const
                            [&](const std::string* Extension) { return EndsWithIgnoringCase(Name, *Extension); });
     };
     const auto stat = [&](const std::string& Path) {
-        platform::FileInfo info;
+        platform::TFileInfo info;
         files.Stat(Path, info);
         return info;
     };
@@ -119,7 +119,7 @@ void TTableExport::CheckTarget(const std::string& FileName) const
     bool refused = tableFile(name) && platform::SameFile(stat(parent), stat(folder));
     // Any other name of a table's file or of the lock file: a hard or a
     // symbolic link, in the folder or elsewhere.
-    const platform::FileInfo target = stat(FileName);
+    const platform::TFileInfo target = stat(FileName);
     std::vector<std::string> entries;
     if (!refused && target.Exists && files.ListFolder(folder, entries) == 0) {
         const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";

@@ -27,7 +27,7 @@
 
 namespace cairn {
 
-using TTimeTexts = harrowmark::platform::LocaleTimeTexts;
+using TTimeTexts = harrowmark::platform::TLocaleTimeTexts;
 
 class TDateTimePattern {
 public:

@@ -53,7 +53,7 @@ void TFileRegistry::SetEnvironment(const TEngineEnvironment& Environment)
         FEnvironment = Environment;
 }
 
-void TFileRegistry::SetFileSystem(harrowmark::platform::FileSystem& FileSystem)
+void TFileRegistry::SetFileSystem(harrowmark::platform::TFileSystem& FileSystem)
 {
     SetEnvironment({FileSystem, FEnvironment.Clock()});
 }
@@ -215,7 +215,7 @@ bool TFileRegistry::FileExists(const std::string& FileName, bool InMemory, bool)
         return true;
     if (InMemory)
         return false;
-    harrowmark::platform::FileInfo info;
+    harrowmark::platform::TFileInfo info;
     return FileSystem().Stat(Trimmed(FileName), info) == 0 && info.Exists && info.IsRegular;
 }
 

@@ -13,7 +13,7 @@
 #include <functional>
 
 namespace harrowmark::platform {
-class Clock;
+class TClock;
 }
 
 namespace cairn {
@@ -34,7 +34,7 @@ struct TLockResult {
 
 // Calls Attempt (0, EAGAIN when busy, or another errno) until it succeeds,
 // fails for a reason other than busy, or the retries are used up.
-TLockResult RetryLock(const TLockAttempts& Attempts, harrowmark::platform::Clock& Clock,
+TLockResult RetryLock(const TLockAttempts& Attempts, harrowmark::platform::TClock& Clock,
                       const std::function<int()>& Attempt);
 
 }  // namespace cairn

@@ -228,7 +228,7 @@ TEST_F(CursorExportTest, LargeExportEqualsTheTextWrittenAtOnceInPiecesBelow64KiB
 
     std::size_t writes = 0, written = 0;
     for (const auto& transfer : FFaults.Transfers()) {
-        if (transfer.Kind != harrowmark::platform::FaultInjectingFileSystem::TransferKind::Write)
+        if (transfer.Kind != harrowmark::platform::TFaultInjectingFileSystem::TTransferKind::Write)
             continue;
         ++writes;
         written += transfer.Count;

@@ -12,7 +12,7 @@
 namespace cairn::testing {
 namespace {
 
-using harrowmark::platform::FaultInjectingFileSystem;
+using harrowmark::platform::TFaultInjectingFileSystem;
 
 enum class TFaultKind { Read, Write, Flush };
 

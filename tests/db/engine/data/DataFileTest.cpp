@@ -58,7 +58,7 @@ protected:
 
     testing::TTempFolder Folder;
     std::string Path = Folder.File("harrowmark.dat");
-    harrowmark::platform::FaultInjectingFileSystem Faults{harrowmark::platform::SystemFileSystem()};
+    harrowmark::platform::TFaultInjectingFileSystem Faults{harrowmark::platform::SystemFileSystem()};
     TDataEngine Engine;
     testing::TTestTable Table;
 };

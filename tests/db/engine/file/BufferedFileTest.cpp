@@ -10,8 +10,8 @@
 namespace cairn::testing {
 namespace {
 
-using Kind = harrowmark::platform::FaultInjectingFileSystem::TransferKind;
-using Transfer = harrowmark::platform::FaultInjectingFileSystem::Transfer;
+using Kind = harrowmark::platform::TFaultInjectingFileSystem::TTransferKind;
+using Transfer = harrowmark::platform::TFaultInjectingFileSystem::TTransfer;
 constexpr std::uint8_t kForward = TBufferedFile::DirectionForward;
 constexpr std::uint8_t kBackward = TBufferedFile::DirectionBackward;
 constexpr std::uint8_t kNone = TBufferedFile::DirectionNone;

@@ -124,13 +124,13 @@ TEST_F(FileRegistryTest, FilesInUseCannotBeCreatedDeletedOrRenamed)
 
 TEST_F(FileRegistryTest, AFileAnotherProcessHoldsCannotBeDeletedOrRenamed)
 {
-    for (const auto share : {harrowmark::platform::FileShare::ReadWrite, harrowmark::platform::FileShare::None}) {
+    for (const auto share : {harrowmark::platform::TFileShare::ReadWrite, harrowmark::platform::TFileShare::None}) {
         int ready[2], release[2];
         ASSERT_EQ(::pipe(ready), 0);
         ASSERT_EQ(::pipe(release), 0);
         const pid_t child = ::fork();
         if (child == 0) {
-            harrowmark::platform::FileOpenOptions options;
+            harrowmark::platform::TFileOpenOptions options;
             options.Share = share;
             int error = 0;
             auto held = harrowmark::platform::SystemFileSystem().Open(FPath, options, error);
