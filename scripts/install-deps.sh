@@ -27,6 +27,7 @@ test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev      # the engine's benchmarks run the same work through it, for comparison
   clang libclang-rt-14-dev  # clang++ and its libFuzzer and sanitizer runtimes build the fuzz targets
+  clang-format-14     # the layout check of every source (scripts/check-format.sh)
   iproute2            # `ip netns`: the echo tests ping hosts in namespaces they build
   nftables            # `nft`: path tests make routers drop a share of probes or answers
   iputils-ping        # the system's ping, which the finer round-trip times are checked against

@@ -9,8 +9,10 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-# The layers of src/ include one another only through their chief headers.
+# The layers of src/ include one another only through their chief headers,
+# and every source is laid out the one way .clang-format describes.
 scripts/check-includes.sh
+scripts/check-format.sh
 
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHARROWMARK_SANITIZE=ON

@@ -23,8 +23,8 @@ namespace harrowmark::icmp {
 struct TEchoExchange {
     std::uint16_t Identifier = 0;
     std::uint16_t Sequence = 0;
-    std::uint32_t SendStamp = 0;   // tick value written into the request
-    std::uint32_t Now = 0;         // tick value when the datagram is classified
+    std::uint32_t SendStamp = 0;  // tick value written into the request
+    std::uint32_t Now = 0;        // tick value when the datagram is classified
 };
 
 // IPv4: Buffer holds the datagram with its IPv4 header, BytesRead > 0 of it

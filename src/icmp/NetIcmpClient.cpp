@@ -152,8 +152,8 @@ bool TNetCustomIcmpClient::ClassifyDatagram(std::size_t BytesRead)
     FReplyStatus.ReplyStatusType = rsError;
     const TEchoExchange exchange{FIdentifier, wSeqNo, FSendStamp, FClock.TickCount()};
     const bool answers = IPVersion() == Net_IPv4
-        ? ClassifyIPv4Datagram(FBufReceive, BytesRead, exchange, FReplyStatus, FReplyData)
-        : ClassifyIPv6Datagram(FBufReceive, BytesRead, PacketInfo(), exchange, FReplyStatus, FReplyData);
+                             ? ClassifyIPv4Datagram(FBufReceive, BytesRead, exchange, FReplyStatus, FReplyData)
+                             : ClassifyIPv6Datagram(FBufReceive, BytesRead, PacketInfo(), exchange, FReplyStatus, FReplyData);
     if (!answers) {
         return false;
     }

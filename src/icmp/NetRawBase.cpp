@@ -52,8 +52,8 @@ std::size_t TNetRawBase::ReceiveBuffer(TNetBytes& VBuffer, std::int32_t ATimeOut
     }
     TNetPacketInfo info;
     const std::size_t got = binding.IPVersion() == Net_IPv4
-        ? Sockets().ReceiveFrom(binding.Handle(), VBuffer, info)
-        : Sockets().ReceiveMessage(binding.Handle(), VBuffer, Net_IPv6, info);
+                                ? Sockets().ReceiveFrom(binding.Handle(), VBuffer, info)
+                                : Sockets().ReceiveMessage(binding.Handle(), VBuffer, Net_IPv6, info);
     FPacketInfo = std::move(info);
     return got;
 }

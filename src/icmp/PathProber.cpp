@@ -63,8 +63,7 @@ std::optional<TRouteChange> TPathProber::Round()
         // The figures of the hops from the first one that differs were
         // another route's.
         std::size_t same = 0;
-        while (same < change->Before.size() && same < change->After.size()
-               && change->Before[same] == change->After[same]) {
+        while (same < change->Before.size() && same < change->After.size() && change->Before[same] == change->After[same]) {
             ++same;
         }
         if (same < FHops.size()) FHops.resize(same);
@@ -80,8 +79,7 @@ void TPathProber::SendProbes(std::vector<TProbe>& Probes, std::uint16_t FirstSeq
     for (std::size_t i = 0; i < Probes.size(); ++i) {
         FSocket.SetSockOpt(v4 ? platform::TSocketOption::IpTimeToLive : platform::TSocketOption::Ipv6UnicastHops,
                            static_cast<std::int32_t>(i + 1));
-        ComposeEchoRequest({FSocket.IPVersion(), FIdentifier, static_cast<std::uint16_t>(FirstSequence + i),
-                            FClock.TickCount(), ProbePayload, {}},
+        ComposeEchoRequest({FSocket.IPVersion(), FIdentifier, static_cast<std::uint16_t>(FirstSequence + i), FClock.TickCount(), ProbePayload, {}},
                            request);
         WriteChecksum(request, FSocket.IPVersion());
         Probes[i].SentNs = FClock.MonotonicNs();

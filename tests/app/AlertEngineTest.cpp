@@ -76,27 +76,17 @@ TEST(AlertEngine, HoldsKeepAValueThatWandersAcrossAThresholdFromMovingTheLevel)
 {
     ExpectEvents({
         {"below every threshold", "rtt warn=100 crit=200 raise=2 clear=2", {10, 99, 50, 99.999}, {}},
-        {"flapping across warning never raises", "rtt warn=100 crit=200 raise=2 clear=2",
-         {150, 10, 150, 10, 150, 10, 150}, {}},
+        {"flapping across warning never raises", "rtt warn=100 crit=200 raise=2 clear=2", {150, 10, 150, 10, 150, 10, 150}, {}},
         {"the threshold itself is at the level", "rtt warn=100 raise=2", {100, 100}, {"1+W"}},
-        {"raised once, flapping after it keeps it", "rtt warn=100 crit=200 raise=2 clear=3",
-         {150, 150, 10, 150, 10, 10, 150, 10}, {"1+W"}},
-        {"cleared once after the clear hold", "rtt warn=100 crit=200 raise=2 clear=3",
-         {150, 150, 10, 10, 10, 10}, {"1+W", "4ok"}},
-        {"raise and clear holds are separate", "rtt warn=100 raise=1 clear=4",
-         {150, 10, 10, 10, 150, 10, 10, 10, 10}, {"0+W", "8ok"}},
-        {"warning, critical, warning, clear", "rtt warn=100 crit=200 raise=2 clear=2",
-         {150, 150, 250, 250, 250, 150, 150, 10, 10}, {"1+W", "3+C", "6-W", "8ok"}},
-        {"a sudden outage goes straight to critical", "rtt warn=100 crit=200 raise=3 clear=1",
-         {300, 300, 300, 10}, {"2+C", "3ok"}},
-        {"critical needs its own hold above warning", "rtt warn=100 crit=200 raise=3 clear=1",
-         {150, 150, 300, 300, 300}, {"2+W", "4+C"}},
-        {"critical to below warning clears in one step", "rtt warn=100 crit=200 raise=1 clear=2",
-         {250, 10, 10}, {"0+C", "2ok"}},
-        {"critical easing through warning", "rtt warn=100 crit=200 raise=1 clear=3",
-         {250, 150, 10, 10, 10}, {"0+C", "3-W", "4ok"}},  // below warning from the 3rd on
-        {"a loss measures no round trip and breaks no run", "rtt warn=100 raise=3 clear=2",
-         {150, Lost, 150, Lost, 150, 10, Lost, 10}, {"4+W", "7ok"}},
+        {"raised once, flapping after it keeps it", "rtt warn=100 crit=200 raise=2 clear=3", {150, 150, 10, 150, 10, 10, 150, 10}, {"1+W"}},
+        {"cleared once after the clear hold", "rtt warn=100 crit=200 raise=2 clear=3", {150, 150, 10, 10, 10, 10}, {"1+W", "4ok"}},
+        {"raise and clear holds are separate", "rtt warn=100 raise=1 clear=4", {150, 10, 10, 10, 150, 10, 10, 10, 10}, {"0+W", "8ok"}},
+        {"warning, critical, warning, clear", "rtt warn=100 crit=200 raise=2 clear=2", {150, 150, 250, 250, 250, 150, 150, 10, 10}, {"1+W", "3+C", "6-W", "8ok"}},
+        {"a sudden outage goes straight to critical", "rtt warn=100 crit=200 raise=3 clear=1", {300, 300, 300, 10}, {"2+C", "3ok"}},
+        {"critical needs its own hold above warning", "rtt warn=100 crit=200 raise=3 clear=1", {150, 150, 300, 300, 300}, {"2+W", "4+C"}},
+        {"critical to below warning clears in one step", "rtt warn=100 crit=200 raise=1 clear=2", {250, 10, 10}, {"0+C", "2ok"}},
+        {"critical easing through warning", "rtt warn=100 crit=200 raise=1 clear=3", {250, 150, 10, 10, 10}, {"0+C", "3-W", "4ok"}},  // below warning from the 3rd on
+        {"a loss measures no round trip and breaks no run", "rtt warn=100 raise=3 clear=2", {150, Lost, 150, Lost, 150, 10, Lost, 10}, {"4+W", "7ok"}},
         {"critical only", "rtt crit=200 raise=1 clear=1", {150, 250, 150}, {"1+C", "2ok"}},
     });
 }
@@ -105,15 +95,11 @@ TEST(AlertEngine, EachKindMeasuresItsOwnLastOutcomes)
 {
     constexpr double R = 20;  // a reply
     ExpectEvents({
-        {"1 of 4 is 25 %, 2 of 4 50 %, until the losses leave the window", "loss:4 warn=25 crit=50",
-         {R, R, R, Lost, Lost, R, R, R, R}, {"3+W", "4+C", "7-W", "8ok"}},
+        {"1 of 4 is 25 %, 2 of 4 50 %, until the losses leave the window", "loss:4 warn=25 crit=50", {R, R, R, Lost, Lost, R, R, R, R}, {"3+W", "4+C", "7-W", "8ok"}},
         {"a window not yet full counts what it has", "loss:4 warn=100", {Lost}, {"0+W"}},
-        {"2 or 3 of the last 5 lost, in any order", "lost:5 warn=2 crit=3", {Lost, R, Lost, R, Lost, R, R, R, R},
-         {"2+W", "4+C", "5-W", "7ok"}},
-        {"losses in a row, up to the latest", "run warn=2 crit=3", {Lost, R, Lost, Lost, Lost, R},
-         {"3+W", "4+C", "5ok"}},
-        {"p95 by nearest rank over the last 4; losses take no place in it", "p95:4 warn=100",
-         {10, 10, 10, 150, Lost, 10, 10, 10, 10}, {"3+W", "7ok"}},
+        {"2 or 3 of the last 5 lost, in any order", "lost:5 warn=2 crit=3", {Lost, R, Lost, R, Lost, R, R, R, R}, {"2+W", "4+C", "5-W", "7ok"}},
+        {"losses in a row, up to the latest", "run warn=2 crit=3", {Lost, R, Lost, Lost, Lost, R}, {"3+W", "4+C", "5ok"}},
+        {"p95 by nearest rank over the last 4; losses take no place in it", "p95:4 warn=100", {10, 10, 10, 150, Lost, 10, 10, 10, 10}, {"3+W", "7ok"}},
         {"no reply: nothing measured", "p95:4 warn=100", {Lost, Lost, Lost, Lost, Lost}, {}},
     });
 }
@@ -150,11 +136,11 @@ TEST(AlertEngine, ALevelHeldIsToldAgainOnItsIntervalAndTheClearSaysHowLongItHeld
         Clock2.Ms += AfterMs;
         for (const TAlertEvent& E : Texts.Outcome({Received, 1})) Lines.push_back(AlertText(E, "192.0.2.7"));
     };
-    Step(false, 0);       // 100 % of 1
-    Step(true, 1000);     // 50 % of 2: still critical
-    Step(true, 60000);    // 33 % of 3, a minute on: lowered
-    Step(true, 1000);     // 25 % of 4
-    Step(true, 61000);    // 0 %: cleared 123 s after the raise
+    Step(false, 0);     // 100 % of 1
+    Step(true, 1000);   // 50 % of 2: still critical
+    Step(true, 60000);  // 33 % of 3, a minute on: lowered
+    Step(true, 1000);   // 25 % of 4
+    Step(true, 61000);  // 0 %: cleared 123 s after the raise
     EXPECT_EQ(Lines, (std::vector<std::string>{
                          "ALERT critical loss 100.00% >= 50.00% of the last 4 on 192.0.2.7",
                          "ALERT warning loss 33.33% >= 25.00% of the last 4 on 192.0.2.7",
@@ -245,4 +231,3 @@ TEST(AlertRule, TheLatencyLevelIsTheRoundTripRulesLowestThresholdElseThePercenti
 
 }  // namespace
 }  // namespace harrowmark::app
-

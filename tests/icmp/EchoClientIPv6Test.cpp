@@ -54,7 +54,8 @@ TEST_F(EchoClientIPv6, EchoReplyTakesAddressesAndHopLimitFromTheReceive)
         TNetBytes reply = Request;
         reply[0] = 129;
         return reply;
-    }, FromTarget);
+    },
+           FromTarget);
     Client.Ping();
 
     const TNetBytes& request = Sockets.Sent.at(0);
@@ -83,8 +84,7 @@ TEST_F(EchoClientIPv6, ErrorsQuotingOurRequestAreClassifiedWithTheirTexts)
     for (const TCase& c : {TCase{1, 3, {}, rsErrorUnreachable, "host unreachable;"},
                            TCase{2, 0, {0, 0, 5, 0}, rsErrorPacketTooBig, "Packet Too Big (MTU = 1280)"},
                            TCase{3, 0, {}, rsErrorTTLExceeded, "hop limit exceeded in transit"},
-                           TCase{4, 1, {0, 0, 0, 40}, rsErrorParameter,
-                                 "unrecognized Next Header type encountered (offset 40)"}}) {
+                           TCase{4, 1, {0, 0, 0, 40}, rsErrorParameter, "unrecognized Next Header type encountered (offset 40)"}}) {
         SCOPED_TRACE(c.Msg);
         Answer([&c](const TNetBytes& Request) { return Error(c.Type, c.Code, c.Word, Request); }, FromRouter);
         Client.Ping();

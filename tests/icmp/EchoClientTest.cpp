@@ -123,7 +123,8 @@ TEST_F(EchoClient, AStrayReplyIsIgnoredAndTheWaitGoesOnForTheRestOfTheTime)
         TNetBytes stray = craft::EchoReply(Request);
         stray[6] ^= 0x01;
         return craft::Ipv4(Target, Us, 57, stray);
-    }, 300);
+    },
+           300);
     Client.Ping();
 
     EXPECT_EQ(Sockets.Waits, (std::vector<std::int32_t>{4000, 3700}));
@@ -216,14 +217,8 @@ TEST_P(EchoClientErrors, AnErrorQuotingOurRequestEndsTheExchange)
     EXPECT_EQ(s.BytesReceived, 92 - 28);  // the whole request quoted: 20 + 8 + 20 + 44 bytes
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, EchoClientErrors, ::testing::Values(
-    TErrorCase{"HostUnreachable", 3, 1, {}, rsErrorUnreachable, "host unreachable;"},
-    TErrorCase{"PortUnreachable", 3, 3, {}, rsErrorUnreachable, "port unreachable;"},
-    TErrorCase{"TtlExceeded", 11, 0, {}, rsErrorTTLExceeded, "time to live exceeded in transit"},
-    TErrorCase{"ParameterProblem", 12, 0, {12, 0, 0, 0}, rsErrorParameter, "Parameter Problem (offset 12)"},
-    TErrorCase{"SourceQuench", 4, 0, {}, rsSourceQuench, "Source Quench Message"},
-    TErrorCase{"SecurityFailure", 40, 1, {}, rsErrorSecurityFailure, "Authentication Failed"}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Types, EchoClientErrors, ::testing::Values(TErrorCase{"HostUnreachable", 3, 1, {}, rsErrorUnreachable, "host unreachable;"}, TErrorCase{"PortUnreachable", 3, 3, {}, rsErrorUnreachable, "port unreachable;"}, TErrorCase{"TtlExceeded", 11, 0, {}, rsErrorTTLExceeded, "time to live exceeded in transit"}, TErrorCase{"ParameterProblem", 12, 0, {12, 0, 0, 0}, rsErrorParameter, "Parameter Problem (offset 12)"}, TErrorCase{"SourceQuench", 4, 0, {}, rsSourceQuench, "Source Quench Message"}, TErrorCase{"SecurityFailure", 40, 1, {}, rsErrorSecurityFailure, "Authentication Failed"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(EchoClient, ARedirectNamesItsGatewayAndOuterOptionsAreSkipped)
 {

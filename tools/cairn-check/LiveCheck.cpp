@@ -123,7 +123,7 @@ public:
     {
     }
     std::unique_ptr<platform::TFile> Open(const std::string& Path, const platform::TFileOpenOptions& Options,
-                                         int& Error) override
+                                          int& Error) override
     {
         std::unique_ptr<platform::TFile> File = FTarget.Open(Path, Options, Error);
         for (const std::string& Extension : FExtensions) {

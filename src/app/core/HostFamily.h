@@ -11,7 +11,9 @@
 
 namespace harrowmark::app {
 
-enum class TAddressFamily { Any, IPv4, IPv6 };
+enum class TAddressFamily { Any,
+                            IPv4,
+                            IPv6 };
 
 struct TPingTarget {
     std::string Address;

@@ -97,7 +97,8 @@ bool CheckSockets(TReport& Report, TIpVersion Version)
                     "): groups " + GroupsText(platform::ProcessGroups()) +
                     " outside net.ipv4.ping_group_range " + RangeText,
                 "run 'sysctl net.ipv4.ping_group_range=\"0 2147483647\"' as root, or give the program "
-                "the capability: 'setcap cap_net_raw+ep " + platform::RunningProgramPath() + "'");
+                "the capability: 'setcap cap_net_raw+ep " +
+                    platform::RunningProgramPath() + "'");
     return false;
 }
 

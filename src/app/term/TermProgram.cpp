@@ -156,7 +156,8 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
             Database = std::make_unique<TLogDatabase>(Dialogs, LogTableFolder(Options.Dir));
             Database->OpenAtStart(false);
         } catch (const ETableDamaged& Damage) {
-            std::cerr << "harrowmark-term: " << Damage.what() << '\n' << Damage.Hint() << '\n';
+            std::cerr << "harrowmark-term: " << Damage.what() << '\n'
+                      << Damage.Hint() << '\n';
             return 2;
         } catch (const std::exception& Error) {
             std::cerr << "harrowmark-term: " << Error.what() << '\n';
@@ -219,7 +220,8 @@ int RunTerminal(int argc, char** argv)
     try {
         Options = ParseTermOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     } catch (const EUsageError& Error) {
-        std::cerr << "harrowmark-term: " << Error.what() << '\n' << TermUsage;
+        std::cerr << "harrowmark-term: " << Error.what() << '\n'
+                  << TermUsage;
         return 2;
     }
     if (Options.Help) {

@@ -132,14 +132,14 @@ std::size_t TFaultInjectingFileSystem::Reads() const
 {
     std::lock_guard lock(FMutex);
     return static_cast<std::size_t>(std::count_if(FTransfers.begin(), FTransfers.end(),
-        [](const TTransfer& t) { return t.Kind == TTransferKind::Read; }));
+                                                  [](const TTransfer& t) { return t.Kind == TTransferKind::Read; }));
 }
 
 std::size_t TFaultInjectingFileSystem::Writes() const
 {
     std::lock_guard lock(FMutex);
     return static_cast<std::size_t>(std::count_if(FTransfers.begin(), FTransfers.end(),
-        [](const TTransfer& t) { return t.Kind == TTransferKind::Write; }));
+                                                  [](const TTransfer& t) { return t.Kind == TTransferKind::Write; }));
 }
 
 std::size_t TFaultInjectingFileSystem::Flushes() const
@@ -156,8 +156,8 @@ void TFaultInjectingFileSystem::ClearTransfers()
 }
 
 TFaultInjectingFileSystem::TVerdict TFaultInjectingFileSystem::Judge(TTransferKind kind,
-                                                                  std::uint64_t offset,
-                                                                  std::size_t count)
+                                                                     std::uint64_t offset,
+                                                                     std::size_t count)
 {
     std::lock_guard lock(FMutex);
     FTransfers.push_back({kind, offset, count});
@@ -184,7 +184,7 @@ int TFaultInjectingFileSystem::FlushError()
 }
 
 std::unique_ptr<TFile> TFaultInjectingFileSystem::Open(const std::string& path,
-                                                     const TFileOpenOptions& options, int& error)
+                                                       const TFileOpenOptions& options, int& error)
 {
     {
         std::lock_guard lock(FMutex);

@@ -18,7 +18,8 @@ namespace harrowmark::platform {
 
 class TFaultInjectingFileSystem final : public TForwardingFileSystem {
 public:
-    enum class TTransferKind { Read, Write };
+    enum class TTransferKind { Read,
+                               Write };
 
     struct TTransfer {
         TTransferKind Kind;
@@ -55,7 +56,7 @@ public:
     void ClearTransfers();
 
     std::unique_ptr<TFile> Open(const std::string& path, const TFileOpenOptions& options,
-                               int& error) override;
+                                int& error) override;
 
 private:
     class TFaultyFile;

@@ -27,17 +27,19 @@ struct TFileResult {
     bool Ok() const { return Error == 0; }
 };
 
-enum class TFileAccess { Read, ReadWrite };
+enum class TFileAccess { Read,
+                         ReadWrite };
 
 // How other opens of the same file are treated while this one is open:
 // `None` refuses every other open (in this process too) and is refused while
 // any other open exists; `ReadWrite` coexists with other `ReadWrite` opens.
-enum class TFileShare { None, ReadWrite };
+enum class TFileShare { None,
+                        ReadWrite };
 
 enum class TFileDisposition {
-    OpenExisting,   // fail with ENOENT when missing
-    CreateAlways,   // create, or empty an existing file
-    CreateNew,      // create; fail with EEXIST when the name exists (also as a link)
+    OpenExisting,  // fail with ENOENT when missing
+    CreateAlways,  // create, or empty an existing file
+    CreateNew,     // create; fail with EEXIST when the name exists (also as a link)
 };
 
 struct TFileOpenOptions {
@@ -125,7 +127,7 @@ public:
 
     // Opens or creates `path`. On failure returns null and sets `error`.
     virtual std::unique_ptr<TFile> Open(const std::string& path, const TFileOpenOptions& options,
-                                       int& error) = 0;
+                                        int& error) = 0;
 
     // Fills `info` (Exists false when the path is missing). Returns 0 or errno
     // for failures other than a missing path.

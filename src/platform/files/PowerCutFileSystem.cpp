@@ -215,7 +215,7 @@ std::vector<std::uint8_t> TPowerCutFileSystem::Survivor(const TFileState& state)
 }
 
 std::unique_ptr<TFile> TPowerCutFileSystem::Open(const std::string& path, const TFileOpenOptions& options,
-                                               int& error)
+                                                 int& error)
 {
     bool known = false;
     {

@@ -43,7 +43,7 @@ public:
     int WriteCrashImages();
 
     std::unique_ptr<TFile> Open(const std::string& path, const TFileOpenOptions& options,
-                               int& error) override;
+                                int& error) override;
 
 private:
     class TCutFile;

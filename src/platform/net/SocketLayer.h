@@ -17,14 +17,15 @@
 
 namespace harrowmark::platform {
 
-enum class TIpVersion : std::uint8_t { IPv4, IPv6 };
+enum class TIpVersion : std::uint8_t { IPv4,
+                                       IPv6 };
 
 // Named socket options; the implementation maps them to the platform's numbers.
 enum class TSocketOption : std::uint8_t {
-    IpTimeToLive,        // IPv4: time to live of sent datagrams
-    Ipv6UnicastHops,     // IPv6: hop limit of sent datagrams
-    Ipv6PacketInfo,      // IPv6: report destination address and interface
-    Ipv6HopLimit,        // IPv6: report the hop limit of received datagrams
+    IpTimeToLive,     // IPv4: time to live of sent datagrams
+    Ipv6UnicastHops,  // IPv6: hop limit of sent datagrams
+    Ipv6PacketInfo,   // IPv6: report destination address and interface
+    Ipv6HopLimit,     // IPv6: report the hop limit of received datagrams
 };
 
 // What a receive reports about the datagram besides its bytes. DestIP, DestIF

@@ -28,7 +28,7 @@ struct TTcpConnectOutcome {
 // into slices of SliceMs, AfterSlice running after each one that ended
 // without an outcome (a window keeps answering so).
 TTcpConnectOutcome TcpConnect(const std::string& Address, std::uint16_t Port, TIpVersion Version,
-                             std::int32_t TimeoutMs, const std::function<void()>& AfterSlice = {},
-                             std::int32_t SliceMs = 250);
+                              std::int32_t TimeoutMs, const std::function<void()>& AfterSlice = {},
+                              std::int32_t SliceMs = 250);
 
 }  // namespace harrowmark::platform

@@ -24,7 +24,9 @@ enum class TUdpExchangeResult : std::uint8_t {
 
 // How the caller judges a datagram: the answer, one to pass over silently
 // (a late answer to an earlier request), or one that is no answer at all.
-enum class TUdpDatagram : std::uint8_t { Answer, Stale, Garbage };
+enum class TUdpDatagram : std::uint8_t { Answer,
+                                         Stale,
+                                         Garbage };
 
 struct TUdpExchangeOutcome {
     TUdpExchangeResult Result = TUdpExchangeResult::TimedOut;
@@ -36,9 +38,9 @@ struct TUdpExchangeOutcome {
 // raises the socket error of NetExceptions.h. AfterSlice and SliceMs as for
 // TcpConnect.
 TUdpExchangeOutcome UdpExchange(const std::string& Address, std::uint16_t Port, TIpVersion Version,
-                               const std::string& Request,
-                               const std::function<TUdpDatagram(const std::string&)>& Judge,
-                               std::int32_t TimeoutMs, const std::function<void()>& AfterSlice = {},
-                               std::int32_t SliceMs = 250);
+                                const std::string& Request,
+                                const std::function<TUdpDatagram(const std::string&)>& Judge,
+                                std::int32_t TimeoutMs, const std::function<void()>& AfterSlice = {},
+                                std::int32_t SliceMs = 250);
 
 }  // namespace harrowmark::platform

@@ -20,8 +20,8 @@ public:
     }
 
     std::unique_ptr<harrowmark::platform::TFile> Open(const std::string& Path,
-                                                     const harrowmark::platform::TFileOpenOptions& Options,
-                                                     int& Error) override
+                                                      const harrowmark::platform::TFileOpenOptions& Options,
+                                                      int& Error) override
     {
         std::unique_ptr<harrowmark::platform::TFile> File = FTarget.Open(Path, Options, Error);
         if (!File)
@@ -48,7 +48,7 @@ private:
         {
         }
         harrowmark::platform::TFileResult WriteAt(std::uint64_t Offset, const void* Buffer,
-                                                 std::size_t Count) override
+                                                  std::size_t Count) override
         {
             FOwner.Count();
             return TForwardingFile::WriteAt(Offset, Buffer, Count);

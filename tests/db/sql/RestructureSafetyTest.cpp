@@ -79,7 +79,9 @@ TEST_F(RestructureSafetyTest, LinksAtTheTemporaryNamesAreNotFollowed)
 {
     TTempFolder outside;
     const std::string victim = outside.File("victim");
-    { std::ofstream(victim) << "keep"; }
+    {
+        std::ofstream(victim) << "keep";
+    }
     const std::string prefix = std::to_string(harrowmark::platform::CurrentThreadNumber()).substr(0, 5);
     Strings planted;
     for (int counter = 0; counter < 3; ++counter)

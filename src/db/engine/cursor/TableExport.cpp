@@ -33,8 +33,7 @@ bool EndsWithIgnoringCase(const std::string& Name, const std::string& Ending)
     if (Ending.empty() || Name.size() < Ending.size())
         return false;
     return std::equal(Ending.begin(), Ending.end(), Name.end() - static_cast<std::ptrdiff_t>(Ending.size()),
-                      [](char A, char B) { return std::tolower(static_cast<unsigned char>(A))
-                                                  == std::tolower(static_cast<unsigned char>(B)); });
+                      [](char A, char B) { return std::tolower(static_cast<unsigned char>(A)) == std::tolower(static_cast<unsigned char>(B)); });
 }
 
 // Reports percentages in the session's steps, and 100 at the end.
@@ -99,13 +98,12 @@ void TTableExport::CheckTarget(const std::string& FileName) const
     const TDataEngine& engine = FCursor.FDataDirectory.DataEngine();
     platform::TFileSystem& files = FCursor.FDataDirectory.DataEngine().Service<TFileRegistry>().FileSystem();
     const std::vector<const std::string*> extensions = {
-        &engine.FDataExtension,       &engine.FIndexExtension,       &engine.FBlobExtension,
+        &engine.FDataExtension, &engine.FIndexExtension, &engine.FBlobExtension,
         &engine.FDataBackupExtension, &engine.FIndexBackupExtension, &engine.FBlobBackupExtension,
-        &engine.FJournalExtension,    &engine.FRestructureExtension};
+        &engine.FJournalExtension, &engine.FRestructureExtension};
     const auto tableFile = [&](const std::string& Name) {
-        return Name == engine.FLockFileName
-            || std::any_of(extensions.begin(), extensions.end(),
-                           [&](const std::string* Extension) { return EndsWithIgnoringCase(Name, *Extension); });
+        return Name == engine.FLockFileName || std::any_of(extensions.begin(), extensions.end(),
+                                                           [&](const std::string* Extension) { return EndsWithIgnoringCase(Name, *Extension); });
     };
     const auto stat = [&](const std::string& Path) {
         platform::TFileInfo info;

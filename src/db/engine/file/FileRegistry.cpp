@@ -156,8 +156,7 @@ std::int32_t TFileRegistry::CloseFile(TBaseFile& BaseFile, bool InMemory, std::i
     const auto it = list.Files.find(KeyOf(BaseFile.FileName(), InMemory));
     if (BaseFile.Temporary())
         BaseFile.Delete();
-    if (it != list.Files.end() && it->second.get() == &BaseFile
-        && (!InMemory || BaseFile.Temporary()))
+    if (it != list.Files.end() && it->second.get() == &BaseFile && (!InMemory || BaseFile.Temporary()))
         list.Files.erase(it);
     return 0;
 }

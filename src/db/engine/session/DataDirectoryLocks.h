@@ -148,7 +148,9 @@ public:
 private:
     class TListLock;
 
-    enum class TOpenResult { Opened, Missing, Busy };
+    enum class TOpenResult { Opened,
+                             Missing,
+                             Busy };
 
     void LockEveryTable(bool TableRegions);
     void UnlockEveryTable(bool TableRegions);

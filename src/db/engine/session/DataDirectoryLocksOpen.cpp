@@ -143,8 +143,7 @@ void TDataDirectoryLocks::UnlockFolder()
 bool TDataDirectoryLocks::SameLockFile()
 {
     platform::TFileInfo named;
-    return FileSystem().Stat(LockFileName(), named) == 0 && named.Exists && named.Device == FLockFileInfo.Device
-        && named.Inode == FLockFileInfo.Inode;
+    return FileSystem().Stat(LockFileName(), named) == 0 && named.Exists && named.Device == FLockFileInfo.Device && named.Inode == FLockFileInfo.Inode;
 }
 
 bool TDataDirectoryLocks::HoldsLocks() const

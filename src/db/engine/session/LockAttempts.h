@@ -23,7 +23,9 @@ struct TLockAttempts {
     std::uint32_t WaitTime = 0;  // milliseconds slept before each retry
 };
 
-enum class TLockOutcome { Locked, Busy, Failed };
+enum class TLockOutcome { Locked,
+                          Busy,
+                          Failed };
 
 struct TLockResult {
     TLockOutcome Outcome = TLockOutcome::Locked;

@@ -30,7 +30,8 @@ int PublishLockFile(TDataEngine& Engine, const std::string& Folder, const std::v
     if (!file)
         return error;
     const platform::TFileResult written = file->WriteAt(0, bytes.data(), bytes.size());
-    error = !written.Ok() ? written.Error : written.Value != static_cast<std::int64_t>(bytes.size()) ? ENOSPC : 0;
+    error = !written.Ok() ? written.Error : written.Value != static_cast<std::int64_t>(bytes.size()) ? ENOSPC
+                                                                                                     : 0;
     if (error == 0)
         error = file->Flush();
     file.reset();

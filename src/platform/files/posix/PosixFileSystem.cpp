@@ -50,9 +50,9 @@ int TakeShareLock(int fd, TFileShare share)
 // nobody else can find.
 bool StillNamed(int fd, const std::string& path)
 {
-    struct stat opened {}, named {};
-    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
-        && opened.st_ino == named.st_ino;
+    struct stat opened {
+    }, named{};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // Runs `change` (a delete or rename of `path`) while holding the file's
@@ -99,7 +99,7 @@ private:
 class TPosixFileSystem final : public TFileSystem {
 public:
     std::unique_ptr<TFile> Open(const std::string& path, const TFileOpenOptions& options,
-                               int& error) override
+                                int& error) override
     {
         // A few rounds: each lost race means the path changed under us.
         for (int attempt = 0; attempt < 8; ++attempt) {

@@ -27,13 +27,13 @@ constexpr std::uint8_t ProtocolIcmp6 = 58;
 // an error, with what the kernel reported beside it.
 struct TIcmpMessage {
     TBytes Bytes;
-    sockaddr_storage Peer{};        // reply: its sender; error: the request's destination
+    sockaddr_storage Peer{};  // reply: its sender; error: the request's destination
     bool IsError = false;
     sock_extended_err Error{};
-    sockaddr_storage Offender{};    // error: the router or host that sent it
-    in_addr Local4{};               // IPv4: the address the message came to
-    std::uint8_t Ttl = 0;           // IPv4: its time to live
-    TPacketInfo Info;                // IPv6: destination, interface and hop limit
+    sockaddr_storage Offender{};  // error: the router or host that sent it
+    in_addr Local4{};             // IPv4: the address the message came to
+    std::uint8_t Ttl = 0;         // IPv4: its time to live
+    TPacketInfo Info;             // IPv6: destination, interface and hop limit
 };
 
 void AppendWord16(TBytes& Out, std::uint32_t Value)
@@ -199,8 +199,7 @@ int OpenIcmpDatagramSocket(TIpVersion Version)
     const int on = 1;
     const auto set = [fd, &on](int Level, int Name) { return setsockopt(fd, Level, Name, &on, sizeof on) == 0; };
     const bool ready = v4 ? set(SOL_IP, IP_RECVERR) && set(SOL_IP, IP_RECVTTL) && set(SOL_IP, IP_PKTINFO)
-                          : set(SOL_IPV6, IPV6_RECVERR) && set(SOL_IPV6, IPV6_RECVPKTINFO)
-                                && set(SOL_IPV6, IPV6_RECVHOPLIMIT);
+                          : set(SOL_IPV6, IPV6_RECVERR) && set(SOL_IPV6, IPV6_RECVPKTINFO) && set(SOL_IPV6, IPV6_RECVHOPLIMIT);
     if (!ready) {
         const int error = errno;
         close(fd);

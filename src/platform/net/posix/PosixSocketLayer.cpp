@@ -165,7 +165,8 @@ public:
             if (Milliseconds >= 0) {
                 const std::uint32_t spent = ElapsedTicks(start, clock.TickCount());
                 timeout = spent >= static_cast<std::uint32_t>(Milliseconds)
-                              ? 0 : Milliseconds - static_cast<int>(spent);
+                              ? 0
+                              : Milliseconds - static_cast<int>(spent);
             }
             pollfd entry{Socket, POLLIN, 0};
             const int ready = poll(&entry, 1, timeout);

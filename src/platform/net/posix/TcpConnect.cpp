@@ -22,7 +22,7 @@ TTcpConnectResult FromErrno(int Error)
 }  // namespace
 
 TTcpConnectOutcome TcpConnect(const std::string& Address, std::uint16_t Port, TIpVersion Version,
-                             std::int32_t TimeoutMs, const std::function<void()>& AfterSlice, std::int32_t SliceMs)
+                              std::int32_t TimeoutMs, const std::function<void()>& AfterSlice, std::int32_t SliceMs)
 {
     const TPeerAddress Peer = PeerAddress(Address, Port, Version);
     const TProbeSocket Socket(Peer.Storage.ss_family, SOCK_STREAM);

@@ -30,10 +30,10 @@ std::int64_t WallClockNs()
 }  // namespace
 
 TUdpExchangeOutcome UdpExchange(const std::string& Address, std::uint16_t Port, TIpVersion Version,
-                               const std::string& Request,
-                               const std::function<TUdpDatagram(const std::string&)>& Judge,
-                               std::int32_t TimeoutMs, const std::function<void()>& AfterSlice,
-                               std::int32_t SliceMs)
+                                const std::string& Request,
+                                const std::function<TUdpDatagram(const std::string&)>& Judge,
+                                std::int32_t TimeoutMs, const std::function<void()>& AfterSlice,
+                                std::int32_t SliceMs)
 {
     const TPeerAddress Peer = PeerAddress(Address, Port, Version);
     const TProbeSocket Socket(Peer.Storage.ss_family, SOCK_DGRAM);

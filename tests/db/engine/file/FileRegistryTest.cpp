@@ -203,10 +203,20 @@ TEST_F(FileRegistryTest, TemporaryFilesGoWithTheirLastClose)
 TEST(OSErrorMapTest, ErrnoValuesMapToTheEngineCodes)
 {
     const std::pair<int, std::uint16_t> cases[] = {
-        {ENOENT, 11010}, {ENOTDIR, 11010}, {EMFILE, 11012}, {ENFILE, 11012},
-        {EACCES, 11013}, {EPERM, 11013},   {EEXIST, 11013}, {EWOULDBLOCK, 11013},
-        {EBADF, 11014},  {ENOMEM, 11016},  {ENODEV, 11023}, {EXDEV, 11025},
-        {EIO, 11047},    {ENOSPC, 11047},
+        {ENOENT, 11010},
+        {ENOTDIR, 11010},
+        {EMFILE, 11012},
+        {ENFILE, 11012},
+        {EACCES, 11013},
+        {EPERM, 11013},
+        {EEXIST, 11013},
+        {EWOULDBLOCK, 11013},
+        {EBADF, 11014},
+        {ENOMEM, 11016},
+        {ENODEV, 11023},
+        {EXDEV, 11025},
+        {EIO, 11047},
+        {ENOSPC, 11047},
     };
     for (const auto& [error, code] : cases)
         EXPECT_EQ(MapOSError(error), code) << error;

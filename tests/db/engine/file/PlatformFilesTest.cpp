@@ -66,7 +66,7 @@ TEST_F(PlatformFilesTest, LocksRefuseOverlapsThroughASecondOpenOfThisProcess)
         int Expected;
     };
     const Case cases[] = {
-        {100, 10, 105, 10, EAGAIN},                 // overlap at the end
+        {100, 10, 105, 10, EAGAIN},  // overlap at the end
         {kBeyond4GiB, 10, kBeyond4GiB + 9, 1, EAGAIN},
         {kBeyond4GiB, 10, kBeyond4GiB + 10, 1, 0},  // the next byte is free
         {kLastOffset - 65534, 65535, kLastOffset, 1, EAGAIN},
