@@ -156,20 +156,35 @@ bool TSelectRun::IndexGivesOrder()
 {
     TDataTable* table = FTable.DataTable();
     if (table == nullptr) return false;
-    const TIndexDefinition& index = table->IndexFile().GetIndexDefinition(0);
-    if (FSelect.OrderBy.size() > index.KeyFieldCount) return false;
+    const TIndexFile& indexes = table->IndexFile();
+    for (std::size_t slot = 0; slot <= indexes.IndexCount(); ++slot) {
+        if (const std::optional<bool> backward = IndexOrder(indexes.GetIndexDefinition(slot))) {
+            FOrderIndex = static_cast<std::uint8_t>(slot);
+            FBackward = *backward;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<bool> TSelectRun::IndexOrder(const TIndexDefinition& Index)
+{
+    if (FSelect.OrderBy.size() > Index.KeyFieldCount) return std::nullopt;
     std::optional<bool> backward;
     for (std::size_t i = 0; i < FSelect.OrderBy.size(); ++i) {
         const TExpToken& token = *FSelect.OrderBy[i].Expression;
-        if (token.FTokenType != TExpTokenType::etFIELD || FOrder[i].Output) return false;
+        if (token.FTokenType != TExpTokenType::etFIELD || FOrder[i].Output) return std::nullopt;
+        // Text keys follow the locale's collation and, in a case-insensitive
+        // index, the upper case: neither is the sort's byte order.
         const TFieldDefinition& field = FCompiler.Field(token);
-        if (field.FieldNum != index.KeyFields[i] || field.DataType == TypeChar) return false;
-        const bool flipped = FSelect.OrderBy[i].Descending != (index.KeyDescending || index.KeyDescendingFields[i]);
-        if (backward && *backward != flipped) return false;
+        if (field.FieldNum != Index.KeyFields[i] || field.DataType == TypeChar) return std::nullopt;
+        // The per-column flags order the keys; the index's own flag only
+        // says that one of them is set.
+        const bool flipped = FSelect.OrderBy[i].Descending != Index.KeyDescendingFields[i];
+        if (backward && *backward != flipped) return std::nullopt;
         backward = flipped;
     }
-    FBackward = backward.value_or(false);
-    return true;
+    return backward.value_or(false);
 }
 
 std::uint32_t TSelectRun::Run(TResultSink& Sink)
@@ -201,6 +216,7 @@ void TSelectRun::Scan(TDelivery& Delivery)
     std::unique_ptr<TGroupTable> groups;
     if (FGrouped) groups = std::make_unique<TGroupTable>(FCompiler.Aggregates());
     std::vector<TSqlValue> keys(FGroupKeys.size());
+    if (FOrderIndex != FTable.IndexPos()) FTable.SetIndexPos(FOrderIndex);
     if (FBackward) FTable.SetToEnd();
     else FTable.SetToBegin();
     while (!Delivery.FStopped) {

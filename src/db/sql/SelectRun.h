@@ -1,16 +1,17 @@
 #pragma once
 // Carrying out one SELECT over one open table: its expressions compiled
 // against the table's columns (errors 11949 at the token), then the rows
-// read in the order of the table's primary index, forward or backward, one
+// read in the order of one of the table's indexes, forward or backward, one
 // at a time through the cursor (which takes the table's read lock only
 // while it walks the tree and reads records it has not cached, so writers
 // of other processes are never held up for the whole query), filtered,
 // grouped, sorted and delivered.
 //
 // Rows go to the sink as they are found, unless an ORDER BY needs a sort:
-// an ORDER BY whose keys are the leading columns of the primary index (not
-// text columns, whose index order follows the locale) reads in index order
-// instead. Grouping holds one entry per group; DISTINCT a bounded number of
+// an ORDER BY whose keys are the leading columns of an index, the primary
+// or a secondary one (not text columns, whose index order follows the
+// locale and the index's case), reads in that index's order instead, and a
+// limit then ends the scan early. Grouping holds one entry per group; DISTINCT a bounded number of
 // keys and the rest in a sort (DistinctRows.h), and under an ORDER BY only
 // the run of equal rows, so its ORDER BY names output columns; a sort a
 // bounded part of the rows it sorts and the rest in temporary files
@@ -28,6 +29,7 @@
 namespace cairn {
 
 class TDataCursor;
+struct TIndexDefinition;
 
 class TSelectRun {
 public:
@@ -48,8 +50,11 @@ private:
     void CompileItems();
     std::string OutputIdentity(const TExpToken& Token) const;
     void CompileOrder();
-    // Whether the primary index gives the ORDER BY; sets FBackward.
+    // Whether an index gives the ORDER BY, the primary tried first; sets
+    // FOrderIndex and FBackward.
     bool IndexGivesOrder();
+    // Whether Index gives the ORDER BY, and then whether read backward.
+    std::optional<bool> IndexOrder(const TIndexDefinition& Index);
     void Scan(TDelivery& Delivery);
     void Produce(const TRowContext& Row, TDelivery& Delivery);
 
@@ -66,6 +71,7 @@ private:
     std::vector<TRowExpressionPtr> FGroupKeys;
     std::vector<TOrderKey> FOrder;
     bool FSort = false;
+    std::uint8_t FOrderIndex = 0;  // the index slot read
     bool FBackward = false;
 };
 

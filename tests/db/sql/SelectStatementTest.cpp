@@ -2,6 +2,8 @@
 // rows as they were written.
 #include "QuerySupport.h"
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -204,6 +206,152 @@ TEST_F(QueryTest, OrderByWithLimitAndOffsetKeepsTheRightRows)
     const TTextRows all = Query("SELECT RecordID FROM harrowmark WHERE MsRoundTripTime IS NOT NULL ORDER BY MsRoundTripTime DESC, 1");
     ASSERT_EQ(all.size(), sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(all[i][0], std::to_string(sorted[i].RecordID));
+}
+
+// The log table with secondary indexes: round trips (ties and nulls), hosts
+// with round trips without regard to case, descending timestamps, and
+// descending round trips with rising timestamps.
+class OrderByIndexTest : public QueryTest {
+protected:
+    void SetUp() override
+    {
+        QueryTest::SetUp();
+        TTableStructure structure;
+        {
+            auto cursor = Open();
+            for (const TFieldDefinition& field : cursor->DataTable()->DataFile().FieldDefinitions())
+                if (!field.Hidden) structure.Fields.push_back(field);
+            structure.Indexes[0] = cursor->DataTable()->IndexFile().GetIndexDefinition(0);
+            const auto index = [&](const char* Name, std::vector<const char*> Fields) {
+                TIndexDefinition& definition = structure.Indexes[++structure.IndexCount];
+                definition.IndexName = Name;
+                definition.KeyFieldCount = static_cast<std::uint8_t>(Fields.size());
+                for (std::size_t i = 0; i < Fields.size(); ++i) definition.KeyFields[i] = FieldNumber(*cursor, Fields[i]);
+                return &definition;
+            };
+            index("ByRoundTrip", {"MsRoundTripTime"});
+            index("ByHost", {"Host", "MsRoundTripTime"})->KeyCaseInsensitive = true;
+            // As CREATE TABLE declares them: the index flagged descending as
+            // soon as one column is; the columns' own flags give the order.
+            for (TIndexDefinition* descending : {index("NewestFirst", {"Timestamp"}),
+                                                 index("SlowestFirst", {"MsRoundTripTime", "Timestamp"})}) {
+                descending->KeyDescending = true;
+                descending->KeyDescendingFields[0] = true;
+            }
+        }
+        TDataCursor cursor(*FDirectory);
+        cursor.SetTableName("harrowmark");
+        cursor.SetExclusive(true);
+        cursor.AlterTable(structure, true);
+        Fill();
+    }
+
+    // Rows of equal leading values in their own order: an index and the
+    // sort may give ties in different orders.
+    static TTextRows TiesSorted(TTextRows Rows, std::size_t KeyCount)
+    {
+        const auto key = [&](const std::vector<std::string>& Row) {
+            return std::vector<std::string>(Row.begin(), Row.begin() + static_cast<std::ptrdiff_t>(KeyCount));
+        };
+        for (auto run = Rows.begin(); run != Rows.end();) {
+            const auto end = std::find_if(run, Rows.end(), [&](const auto& Row) { return key(Row) != key(*run); });
+            std::sort(run, end);
+            run = end;
+        }
+        return Rows;
+    }
+
+    // Garbage over the status of the record with the highest round trip.
+    void DamageHighestRoundTrip()
+    {
+        const auto highest = std::max_element(FRows.begin(), FRows.end(), [](const TLogRow& A, const TLogRow& B) {
+            return A.RoundTrip.value_or(-1) < B.RoundTrip.value_or(-1);
+        });
+        std::vector<std::uint8_t> hash;
+        {
+            auto cursor = Open();
+            std::vector<std::uint8_t> record(cursor->RecordSize());
+            while (cursor->GetNextRecord(record) == ReadOK)
+                if (GetRecordID(record) == highest->RecordID)
+                    hash.assign(record.begin() + RecordHashOffset, record.begin() + RecordHashOffset + 16);
+        }
+        ASSERT_EQ(hash.size(), 16u);
+        FSession->CloseDataDirectory(*FDirectory);
+        const std::string file = FFolder.File("harrowmark.dat");
+        std::vector<char> bytes(std::filesystem::file_size(file));
+        std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const auto at = std::search(bytes.begin(), bytes.end(), hash.begin(), hash.end(),
+                                    [](char A, std::uint8_t B) { return static_cast<std::uint8_t>(A) == B; });
+        ASSERT_NE(at, bytes.end());
+        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(at - bytes.begin() - static_cast<std::ptrdiff_t>(RecordHashOffset - RecordStatusOffset));
+        out.put(static_cast<char>(0xA5));
+        out.close();
+        FDirectory = &FSession->OpenDataDirectory("db", FFolder.Path(), false);
+    }
+};
+
+TEST_F(OrderByIndexTest, AnIndexOrderGivesTheSortsAnswer)
+{
+    // Each query beside the same one ordered by column number, which always sorts.
+    struct TCase {
+        std::string Indexed, Sorted;
+        std::size_t KeyCount = 1;
+    };
+    const std::vector<TCase> cases = {
+        {"SELECT MsRoundTripTime, RecordID, Host FROM harrowmark ORDER BY MsRoundTripTime",
+         "SELECT MsRoundTripTime, RecordID, Host FROM harrowmark ORDER BY 1"},
+        {"SELECT MsRoundTripTime, RecordID FROM harrowmark ORDER BY MsRoundTripTime DESC LIMIT 150",
+         "SELECT MsRoundTripTime, RecordID FROM harrowmark ORDER BY 1 DESC LIMIT 150"},
+        {"SELECT TOP 4 MsRoundTripTime, RecordID FROM harrowmark WHERE Status = 'Timeout' ORDER BY MsRoundTripTime ASC",
+         "SELECT TOP 4 MsRoundTripTime, RecordID FROM harrowmark WHERE Status = 'Timeout' ORDER BY 1 ASC"},
+        {"SELECT MsRoundTripTime, RecordID FROM harrowmark ORDER BY MsRoundTripTime LIMIT 20 OFFSET 40",
+         "SELECT MsRoundTripTime, RecordID FROM harrowmark ORDER BY 1 LIMIT 20 OFFSET 40"},
+        {"SELECT \"Timestamp\", Host FROM harrowmark ORDER BY \"Timestamp\" DESC LIMIT 30",
+         "SELECT \"Timestamp\", Host FROM harrowmark ORDER BY 1 DESC LIMIT 30"},
+        {"SELECT \"Timestamp\", Host FROM harrowmark ORDER BY \"Timestamp\"",
+         "SELECT \"Timestamp\", Host FROM harrowmark ORDER BY 1"},
+        // Both directions of an index whose columns go opposite ways; both
+        // columns descending fit no index.
+        {"SELECT MsRoundTripTime, \"Timestamp\" FROM harrowmark ORDER BY MsRoundTripTime DESC, \"Timestamp\" LIMIT 200",
+         "SELECT MsRoundTripTime, \"Timestamp\" FROM harrowmark ORDER BY 1 DESC, 2 LIMIT 200", 2},
+        {"SELECT MsRoundTripTime, \"Timestamp\" FROM harrowmark ORDER BY MsRoundTripTime, \"Timestamp\" DESC",
+         "SELECT MsRoundTripTime, \"Timestamp\" FROM harrowmark ORDER BY 1, 2 DESC", 2},
+        {"SELECT MsRoundTripTime, \"Timestamp\" FROM harrowmark ORDER BY MsRoundTripTime DESC, \"Timestamp\" DESC",
+         "SELECT MsRoundTripTime, \"Timestamp\" FROM harrowmark ORDER BY 1 DESC, 2 DESC", 2},
+        // Text keys of a case-insensitive index: the sort's byte order, not the index's.
+        {"SELECT Host, MsRoundTripTime, RecordID FROM harrowmark ORDER BY Host DESC, MsRoundTripTime",
+         "SELECT Host, MsRoundTripTime, RecordID FROM harrowmark ORDER BY 1 DESC, 2", 2},
+    };
+    for (const TCase& test : cases) {
+        const TTextRows expected = Query(test.Sorted);
+        ASSERT_FALSE(expected.empty()) << test.Sorted;
+        EXPECT_EQ(TiesSorted(Query(test.Indexed), test.KeyCount), TiesSorted(expected, test.KeyCount)) << test.Indexed;
+    }
+    // The table has what the cases are for: nulls (first) and ties.
+    const TTextRows rising = Query("SELECT MsRoundTripTime FROM harrowmark ORDER BY MsRoundTripTime");
+    const std::size_t nulls = static_cast<std::size_t>(
+        std::count_if(FRows.begin(), FRows.end(), [](const TLogRow& Row) { return !Row.RoundTrip; }));
+    ASSERT_GT(nulls, 1u);
+    EXPECT_EQ(rising[nulls - 1][0], "<null>");
+    EXPECT_NE(rising[nulls][0], "<null>");
+    EXPECT_NE(std::adjacent_find(rising.begin() + static_cast<std::ptrdiff_t>(nulls), rising.end()), rising.end());
+}
+
+TEST_F(OrderByIndexTest, AnOrderFromAnIndexReadsOnlyTheRowsTheLimitTakes)
+{
+    // A sort reads every row and meets the damaged one; an index scan under
+    // a limit stops long before it, and reading towards it meets it first.
+    DamageHighestRoundTrip();
+    EXPECT_EQ(Query("SELECT RecordID FROM harrowmark ORDER BY MsRoundTripTime LIMIT 5").size(), 5u);
+    EXPECT_EQ(Query("SELECT TOP 3 RecordID FROM harrowmark ORDER BY \"Timestamp\" DESC").size(), 3u);
+    for (const char* sql : {"SELECT MsRoundTripTime FROM harrowmark ORDER BY 1 LIMIT 5",
+                            "SELECT RecordID FROM harrowmark ORDER BY MsRoundTripTime DESC LIMIT 5",
+                            "SELECT RecordID FROM harrowmark ORDER BY MsRoundTripTime"}) {
+        std::uint16_t code = 0;
+        QueryError(sql, &code);
+        EXPECT_EQ(code, CAIRN_FILECORRUPT) << sql;
+    }
 }
 
 TEST_F(QueryTest, RowsAreStreamedAndTheSinkCanStopTheQuery)

@@ -54,6 +54,14 @@ void TDataCursor::SetActiveIndex(std::uint8_t Pos)
     FIndexName = Pos == 0 ? std::string() : FDataTable->IndexFile().GetIndexDefinition(Pos).IndexName;
 }
 
+void TDataCursor::SetIndexPos(std::uint8_t Slot)
+{
+    if (FDataTable == nullptr || Slot > FDataTable->IndexFile().IndexCount())
+        CheckError(CAIRN_OUTOFRANGE);
+    SetActiveIndex(Slot);
+    SetToBegin();
+}
+
 TIndexTree TDataCursor::ActiveTree()
 {
     return FDataTable->IndexFile().Tree(FIndexPos);

@@ -95,6 +95,10 @@ public:
     std::uint16_t RecordSize() const { return FRecordSize; }
     std::uint8_t IndexPos() const { return FIndexPos; }
     const std::string& IndexName() const { return FIndexName; }
+    // Reads in the order of the index of Slot (0 the primary, 1..IndexCount
+    // the secondary ones) from here on, standing before the first record;
+    // 9985 for a slot the table lacks.
+    void SetIndexPos(std::uint8_t Slot);
 
     // --- record buffers of FRecordSize bytes ------------------------------------
     void InitRecord(std::span<std::uint8_t> Record) const { FRecordFormat->InitRecord(Record); }
