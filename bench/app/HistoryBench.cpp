@@ -35,7 +35,8 @@ const std::string& TableFolder()
         std::string Path;
         TFolder()
             : Path((std::filesystem::temp_directory_path() / ("harrowmark-history-bench-" + std::to_string(::getpid())))
-                       .string() + "/")
+                       .string() +
+                   "/")
         {
             std::filesystem::create_directories(Path);
             testing::THistoryTable(Path).Create(TableRows, testing::GeneratedRow);

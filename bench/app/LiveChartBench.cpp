@@ -59,10 +59,7 @@ void AppendAndRepaintAWeek(benchmark::State& State)
     }
     State.counters["drawn"] = static_cast<double>(Chart->DrawnCount());
 }
-BENCHMARK(AppendAndRepaintAWeek)->Unit(benchmark::kMicrosecond)->Repetitions(5)
-    ->ComputeStatistics("min", [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); })
-    ->ComputeStatistics("max", [](const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); })
-    ->ReportAggregatesOnly(true);
+BENCHMARK(AppendAndRepaintAWeek)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); })->ComputeStatistics("max", [](const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); })->ReportAggregatesOnly(true);
 
 void AppendOneMore(benchmark::State& State)
 {

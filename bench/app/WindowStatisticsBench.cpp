@@ -42,8 +42,7 @@ void PerOutcome(benchmark::State& State)
     TWindowStatistics Statistics(static_cast<std::size_t>(State.range(0)));
     AddAndSummarize(State, Statistics);
 }
-BENCHMARK(PerOutcome)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
-    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
+BENCHMARK(PerOutcome)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
 
 // The whole run's work per outcome after 10,000 and 1,000,000 outcomes:
 // fixed memory, so the length of the run should not show.
@@ -52,8 +51,7 @@ void RunPerOutcome(benchmark::State& State)
     TRunStatistics Statistics;
     AddAndSummarize(State, Statistics);
 }
-BENCHMARK(RunPerOutcome)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
-    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
+BENCHMARK(RunPerOutcome)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
 
 // What each outcome cost before: the window copied, then minimum, maximum,
 // the percentile and the median selected from the copy.
@@ -68,7 +66,8 @@ void CopyAndSelect(benchmark::State& State)
         Samples.pop_front();
         Samples.push_back(Outcome(I++));
         Times.clear();
-        for (const TOutcomeSample& S : Samples) if (S.Received) Times.push_back(S.RoundTripMs);
+        for (const TOutcomeSample& S : Samples)
+            if (S.Received) Times.push_back(S.RoundTripMs);
         const auto [Low, High] = std::minmax_element(Times.begin(), Times.end());
         benchmark::DoNotOptimize(*Low + *High);
         const auto P95 = Times.begin() + static_cast<std::ptrdiff_t>(std::ceil(0.95 * Times.size()) - 1);
@@ -78,8 +77,7 @@ void CopyAndSelect(benchmark::State& State)
         benchmark::DoNotOptimize(*P95 + *Middle + *std::max_element(Times.begin(), Middle));
     }
 }
-BENCHMARK(CopyAndSelect)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
-    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
+BENCHMARK(CopyAndSelect)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace harrowmark::app

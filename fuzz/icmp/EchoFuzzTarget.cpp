@@ -39,7 +39,7 @@ auto Outcome(bool Matched, const TReplyStatus& Status, const std::string& ReplyD
                            Status.ReplyStatusType, Status.Msg, Status.RedirectTo, ReplyData, Error);
 }
 
-auto Classify(bool IPv6, const TNetBytes& Buffer, std::size_t BytesRead, const harrowmark::platform::PacketInfo& Info,
+auto Classify(bool IPv6, const TNetBytes& Buffer, std::size_t BytesRead, const harrowmark::platform::TPacketInfo& Info,
               const TEchoExchange& Exchange)
 {
     TReplyStatus status;
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     exchange.Sequence = static_cast<std::uint16_t>(BigEndian(input.subspan(3, 2)));
     exchange.SendStamp = BigEndian(input.subspan(5, 4));
     exchange.Now = BigEndian(input.subspan(9, 4));
-    harrowmark::platform::PacketInfo info;
+    harrowmark::platform::TPacketInfo info;
     info.SourceIP = "fe80::1";
     info.DestIP = "fe80::2";
     info.TTL = input[13];

@@ -20,8 +20,9 @@ std::string MakeScratch()
     // file is flushed to the disk when made: memory spares the disk that.
     const char* tmp = std::getenv("TMPDIR");
     std::error_code ignored;
-    const std::string base = tmp != nullptr && *tmp != '\0' ? tmp
-                             : fs::is_directory("/dev/shm", ignored) ? "/dev/shm" : "/tmp";
+    const std::string base = tmp != nullptr && *tmp != '\0'          ? tmp
+                             : fs::is_directory("/dev/shm", ignored) ? "/dev/shm"
+                                                                     : "/tmp";
     std::string pattern = base + "/harrowmark-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a scratch folder in " + pattern);

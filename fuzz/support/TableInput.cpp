@@ -28,8 +28,7 @@ std::uint32_t TakeLength(std::span<const std::uint8_t>& Input)
 
 void WriteFile(const std::string& Path, std::span<const std::uint8_t> Bytes)
 {
-    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
-                                                static_cast<std::streamsize>(Bytes.size()));
+    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ namespace {
 
 int Refused(const harrowmark::app::EWindowUsage& Error)
 {
-    std::cerr << "harrowmark: " << Error.what() << '\n' << harrowmark::app::WindowUsage;
+    std::cerr << "harrowmark: " << Error.what() << '\n'
+              << harrowmark::app::WindowUsage;
     return 2;
 }
 

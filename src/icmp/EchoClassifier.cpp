@@ -45,9 +45,7 @@ std::optional<std::uint16_t> QuotedIPv4Sequence(const TNetBytes& Buffer, std::si
     }
     const std::size_t quotedHeader = static_cast<std::size_t>(Buffer[Quote] & 0x0F) * 4;
     const std::size_t icmp = Quote + quotedHeader;
-    if (quotedHeader < 20 || Buffer[Quote + 9] != ProtocolIcmp || BytesRead < icmp + IcmpHeaderLength
-        || Buffer[icmp] != Icmp_EchoRequest || PeekUInt16(Buffer, icmp + 4) != Identifier
-        || !QuotedStampIsOurs(Buffer, BytesRead, icmp + StampOffset, Exchange.SendStamp)) {
+    if (quotedHeader < 20 || Buffer[Quote + 9] != ProtocolIcmp || BytesRead < icmp + IcmpHeaderLength || Buffer[icmp] != Icmp_EchoRequest || PeekUInt16(Buffer, icmp + 4) != Identifier || !QuotedStampIsOurs(Buffer, BytesRead, icmp + StampOffset, Exchange.SendStamp)) {
         return std::nullopt;
     }
     return PeekUInt16(Buffer, icmp + 6);
@@ -58,9 +56,7 @@ std::optional<std::uint16_t> QuotedIPv6Sequence(const TNetBytes& Buffer, std::si
                                                 const TEchoExchange& Exchange)
 {
     const std::size_t icmp = IcmpHeaderLength + Ipv6HeaderLength;
-    if (BytesRead < icmp + IcmpHeaderLength || Buffer[IcmpHeaderLength + 6] != ProtocolIcmp6
-        || Buffer[icmp] != Icmp6_EchoRequest || PeekUInt16(Buffer, icmp + 4) != Exchange.Identifier
-        || !QuotedStampIsOurs(Buffer, BytesRead, icmp + Icmp6StampOffset, Exchange.SendStamp)) {
+    if (BytesRead < icmp + IcmpHeaderLength || Buffer[IcmpHeaderLength + 6] != ProtocolIcmp6 || Buffer[icmp] != Icmp6_EchoRequest || PeekUInt16(Buffer, icmp + 4) != Exchange.Identifier || !QuotedStampIsOurs(Buffer, BytesRead, icmp + Icmp6StampOffset, Exchange.SendStamp)) {
         return std::nullopt;
     }
     return PeekUInt16(Buffer, icmp + 6);
@@ -81,8 +77,7 @@ std::optional<TMatch> MatchIPv4(const TNetBytes& Buffer, std::size_t BytesRead, 
         const std::size_t stamp = HeaderLength + StampOffset;
         // The echoed stamp must be the one this request carried: a late
         // answer to an earlier request with the same number is no answer.
-        if (Icmp.icmp_hun.echo_id() != Exchange.Identifier || BytesRead < stamp + 4
-            || PeekUInt32(Buffer, stamp) != Exchange.SendStamp) {
+        if (Icmp.icmp_hun.echo_id() != Exchange.Identifier || BytesRead < stamp + 4 || PeekUInt32(Buffer, stamp) != Exchange.SendStamp) {
             return std::nullopt;
         }
         return TMatch{Icmp.icmp_hun.echo_seq(), sinceSend};
@@ -127,8 +122,7 @@ std::string DottedAddress(std::uint32_t NetworkOrder)
 {
     // NetworkOrder was read least significant byte first, so the first byte
     // on the wire, the most significant part of the address, is the lowest.
-    return std::to_string(NetworkOrder & 0xFF) + "." + std::to_string((NetworkOrder >> 8) & 0xFF) + "."
-         + std::to_string((NetworkOrder >> 16) & 0xFF) + "." + std::to_string(NetworkOrder >> 24);
+    return std::to_string(NetworkOrder & 0xFF) + "." + std::to_string((NetworkOrder >> 8) & 0xFF) + "." + std::to_string((NetworkOrder >> 16) & 0xFF) + "." + std::to_string(NetworkOrder >> 24);
 }
 
 bool ClassifyIPv4Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const TEchoExchange& Exchange,
@@ -149,7 +143,7 @@ bool ClassifyIPv4Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const 
     if (icmp.icmp_type == Icmp_EchoReply) {
         const std::size_t data = headerLength + StampOffset;
         ReplyData = platform::Latin1ToUtf8(std::string(Buffer.begin() + static_cast<std::ptrdiff_t>(std::min(data, BytesRead)),
-                                               Buffer.begin() + static_cast<std::ptrdiff_t>(BytesRead)));
+                                                       Buffer.begin() + static_cast<std::ptrdiff_t>(BytesRead)));
     }
     const auto match = MatchIPv4(Buffer, BytesRead, headerLength, icmp, Exchange);
     if (!match || match->Sequence != Exchange.Sequence) {
@@ -173,7 +167,7 @@ bool ClassifyIPv4Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const 
     return true;
 }
 
-bool ClassifyIPv6Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const platform::PacketInfo& Info,
+bool ClassifyIPv6Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const platform::TPacketInfo& Info,
                           const TEchoExchange& Exchange, TReplyStatus& Status, std::string& ReplyData)
 {
     BytesRead = std::min(BytesRead, Buffer.size());
@@ -192,7 +186,7 @@ bool ClassifyIPv6Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const 
     if (icmp.icmp6_type == Icmp6_EchoReply) {
         if (icmp.data.icmp6_id() == Exchange.Identifier && BytesRead >= Icmp6StampOffset + 4) {
             ReplyData = platform::Latin1ToUtf8(std::string(Buffer.begin() + Icmp6StampOffset,
-                                                   Buffer.begin() + static_cast<std::ptrdiff_t>(BytesRead)));
+                                                           Buffer.begin() + static_cast<std::ptrdiff_t>(BytesRead)));
             if (PeekUInt32(Buffer, Icmp6StampOffset) == Exchange.SendStamp) {
                 match = TMatch{icmp.data.icmp6_seq(), platform::ElapsedTicks(Exchange.SendStamp, Exchange.Now)};
             }

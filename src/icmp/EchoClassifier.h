@@ -23,8 +23,8 @@ namespace harrowmark::icmp {
 struct TEchoExchange {
     std::uint16_t Identifier = 0;
     std::uint16_t Sequence = 0;
-    std::uint32_t SendStamp = 0;   // tick value written into the request
-    std::uint32_t Now = 0;         // tick value when the datagram is classified
+    std::uint32_t SendStamp = 0;  // tick value written into the request
+    std::uint32_t Now = 0;        // tick value when the datagram is classified
 };
 
 // IPv4: Buffer holds the datagram with its IPv4 header, BytesRead > 0 of it
@@ -38,7 +38,7 @@ bool ClassifyIPv4Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const 
 // IPv6: Buffer starts with the ICMPv6 header; Info is what the receive
 // reported (addresses, hop limit). Sets ReplyStatusType, MsgType and MsgCode
 // before matching. Raises "Not enough bytes received" below 8 bytes.
-bool ClassifyIPv6Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const platform::PacketInfo& Info,
+bool ClassifyIPv6Datagram(const TNetBytes& Buffer, std::size_t BytesRead, const platform::TPacketInfo& Info,
                           const TEchoExchange& Exchange, TReplyStatus& Status, std::string& ReplyData);
 
 // A 32-bit address in network order (as read from the header records) as

@@ -27,9 +27,9 @@ public:
     TNetAntiFreeze& operator=(const TNetAntiFreeze&) = delete;
 
     bool Active = true;
-    bool ApplicationHasPriority = true;   // process all pending messages, not one
-    std::int32_t IdleTimeOut = 250;       // ms per wait slice
-    bool OnlyWhenIdle = true;             // process only after slices that found nothing
+    bool ApplicationHasPriority = true;  // process all pending messages, not one
+    std::int32_t IdleTimeOut = 250;      // ms per wait slice
+    bool OnlyWhenIdle = true;            // process only after slices that found nothing
     TProcessMessages ProcessMessages;
 
     // The instance that waits on the calling thread consult, or nullptr when

@@ -21,7 +21,7 @@ constexpr std::size_t ReceiveRoomIPv6 = 80;
 
 }  // namespace
 
-TNetCustomIcmpClient::TNetCustomIcmpClient(platform::SocketLayer& Sockets, platform::Clock& Clock)
+TNetCustomIcmpClient::TNetCustomIcmpClient(platform::TSocketLayer& Sockets, platform::TClock& Clock)
     : TNetRawClient(Sockets), FClock(Clock), FIdentifier(static_cast<std::uint16_t>(Sockets.ProcessId()))
 {
     SetReceiveTimeout(5000);
@@ -152,8 +152,8 @@ bool TNetCustomIcmpClient::ClassifyDatagram(std::size_t BytesRead)
     FReplyStatus.ReplyStatusType = rsError;
     const TEchoExchange exchange{FIdentifier, wSeqNo, FSendStamp, FClock.TickCount()};
     const bool answers = IPVersion() == Net_IPv4
-        ? ClassifyIPv4Datagram(FBufReceive, BytesRead, exchange, FReplyStatus, FReplyData)
-        : ClassifyIPv6Datagram(FBufReceive, BytesRead, PacketInfo(), exchange, FReplyStatus, FReplyData);
+                             ? ClassifyIPv4Datagram(FBufReceive, BytesRead, exchange, FReplyStatus, FReplyData)
+                             : ClassifyIPv6Datagram(FBufReceive, BytesRead, PacketInfo(), exchange, FReplyStatus, FReplyData);
     if (!answers) {
         return false;
     }

@@ -53,8 +53,8 @@ using TOnStatusEvent =
 
 class TNetCustomIcmpClient : public TNetRawClient {
 public:
-    explicit TNetCustomIcmpClient(platform::SocketLayer& Sockets = platform::SystemSocketLayer(),
-                                  platform::Clock& Clock = platform::SystemClock());
+    explicit TNetCustomIcmpClient(platform::TSocketLayer& Sockets = platform::SystemSocketLayer(),
+                                  platform::TClock& Clock = platform::SystemClock());
 
     std::int32_t PacketSize() const noexcept { return FPacketSize; }
     void SetPacketSize(std::int32_t Value) noexcept { FPacketSize = Value; }
@@ -86,7 +86,7 @@ protected:
     void InternalPing(const std::string& ABuffer, std::uint16_t SequenceID, const std::string& Address = {});
 
 private:
-    platform::Clock& FClock;
+    platform::TClock& FClock;
     std::uint16_t FIdentifier;
     std::uint16_t wSeqNo = 3489;
     std::int32_t FPacketSize = 1024;

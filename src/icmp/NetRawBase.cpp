@@ -19,7 +19,7 @@ TNetBytes AsciiBytes(const std::string& AData)
 
 }  // namespace
 
-TNetRawBase::TNetRawBase(platform::SocketLayer& Sockets) : FBinding(Sockets) {}
+TNetRawBase::TNetRawBase(platform::TSocketLayer& Sockets) : FBinding(Sockets) {}
 
 TNetSocketHandle& TNetRawBase::Binding()
 {
@@ -28,12 +28,12 @@ TNetSocketHandle& TNetRawBase::Binding()
     }
     if (FBinding.IPVersion() == Net_IPv4) {
         FBinding.AllocateSocket(FProtocol);
-        FBinding.SetSockOpt(platform::SocketOption::IpTimeToLive, FTTL);
+        FBinding.SetSockOpt(platform::TSocketOption::IpTimeToLive, FTTL);
     } else {
         FBinding.AllocateSocket(FProtocolIPv6);
-        FBinding.SetSockOpt(platform::SocketOption::Ipv6PacketInfo, 1);
-        FBinding.SetSockOpt(platform::SocketOption::Ipv6UnicastHops, FTTL);
-        FBinding.SetSockOpt(platform::SocketOption::Ipv6HopLimit, 1);
+        FBinding.SetSockOpt(platform::TSocketOption::Ipv6PacketInfo, 1);
+        FBinding.SetSockOpt(platform::TSocketOption::Ipv6UnicastHops, FTTL);
+        FBinding.SetSockOpt(platform::TSocketOption::Ipv6HopLimit, 1);
     }
     return FBinding;
 }
@@ -52,8 +52,8 @@ std::size_t TNetRawBase::ReceiveBuffer(TNetBytes& VBuffer, std::int32_t ATimeOut
     }
     TNetPacketInfo info;
     const std::size_t got = binding.IPVersion() == Net_IPv4
-        ? Sockets().ReceiveFrom(binding.Handle(), VBuffer, info)
-        : Sockets().ReceiveMessage(binding.Handle(), VBuffer, Net_IPv6, info);
+                                ? Sockets().ReceiveFrom(binding.Handle(), VBuffer, info)
+                                : Sockets().ReceiveMessage(binding.Handle(), VBuffer, Net_IPv6, info);
     FPacketInfo = std::move(info);
     return got;
 }

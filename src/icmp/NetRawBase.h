@@ -12,11 +12,11 @@
 
 namespace harrowmark::icmp {
 
-using TNetPacketInfo = platform::PacketInfo;
+using TNetPacketInfo = platform::TPacketInfo;
 
 class TNetRawBase {
 public:
-    explicit TNetRawBase(platform::SocketLayer& Sockets = platform::SystemSocketLayer());
+    explicit TNetRawBase(platform::TSocketLayer& Sockets = platform::SystemSocketLayer());
     virtual ~TNetRawBase() = default;
     TNetRawBase(const TNetRawBase&) = delete;
     TNetRawBase& operator=(const TNetRawBase&) = delete;
@@ -58,7 +58,7 @@ public:
     const TNetSocketHandle& SocketHandle() const noexcept { return FBinding; }
 
 protected:
-    platform::SocketLayer& Sockets() const noexcept { return FBinding.Sockets(); }
+    platform::TSocketLayer& Sockets() const noexcept { return FBinding.Sockets(); }
 
 private:
     TNetSocketHandle FBinding;

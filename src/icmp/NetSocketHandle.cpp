@@ -7,7 +7,7 @@
 
 namespace harrowmark::icmp {
 
-TNetSocketHandle::TNetSocketHandle(platform::SocketLayer& Sockets) : FSockets(Sockets) {}
+TNetSocketHandle::TNetSocketHandle(platform::TSocketLayer& Sockets) : FSockets(Sockets) {}
 
 TNetSocketHandle::~TNetSocketHandle()
 {
@@ -20,7 +20,7 @@ void TNetSocketHandle::AllocateSocket(int Protocol)
     FHandle = FSockets.AllocateRawSocket(FIPVersion, Protocol);
 }
 
-void TNetSocketHandle::SetSockOpt(platform::SocketOption Option, std::int32_t Value)
+void TNetSocketHandle::SetSockOpt(platform::TSocketOption Option, std::int32_t Value)
 {
     FSockets.SetSocketOption(FHandle, Option, Value);
 }
@@ -29,7 +29,7 @@ void TNetSocketHandle::CloseSocket()
 {
     if (HandleAllocated()) {
         const auto handle = FHandle;
-        FHandle = platform::SocketLayer::InvalidHandle;
+        FHandle = platform::TSocketLayer::InvalidHandle;
         FSockets.CloseSocket(handle);
     }
 }

@@ -9,34 +9,34 @@
 
 namespace harrowmark::icmp {
 
-using TNetIPVersion = platform::IpVersion;
-inline constexpr TNetIPVersion Net_IPv4 = platform::IpVersion::IPv4;
-inline constexpr TNetIPVersion Net_IPv6 = platform::IpVersion::IPv6;
+using TNetIPVersion = platform::TIpVersion;
+inline constexpr TNetIPVersion Net_IPv4 = platform::TIpVersion::IPv4;
+inline constexpr TNetIPVersion Net_IPv6 = platform::TIpVersion::IPv6;
 
 class TNetSocketHandle {
 public:
-    explicit TNetSocketHandle(platform::SocketLayer& Sockets);
+    explicit TNetSocketHandle(platform::TSocketLayer& Sockets);
     ~TNetSocketHandle();
     TNetSocketHandle(const TNetSocketHandle&) = delete;
     TNetSocketHandle& operator=(const TNetSocketHandle&) = delete;
 
     // Closes a socket already held, then opens a raw one of IPVersion().
     void AllocateSocket(int Protocol);
-    void SetSockOpt(platform::SocketOption Option, std::int32_t Value);
+    void SetSockOpt(platform::TSocketOption Option, std::int32_t Value);
     // If allocated: shuts the socket down for sending, closes it.
     void CloseSocket();
 
-    bool HandleAllocated() const noexcept { return FHandle != platform::SocketLayer::InvalidHandle; }
-    platform::SocketLayer::Handle Handle() const noexcept { return FHandle; }
-    platform::SocketLayer& Sockets() const noexcept { return FSockets; }
+    bool HandleAllocated() const noexcept { return FHandle != platform::TSocketLayer::InvalidHandle; }
+    platform::TSocketLayer::THandle Handle() const noexcept { return FHandle; }
+    platform::TSocketLayer& Sockets() const noexcept { return FSockets; }
 
     TNetIPVersion IPVersion() const noexcept { return FIPVersion; }
     // Raises ENetException "Cannot change IPVersion when connected" while allocated.
     void SetIPVersion(TNetIPVersion Value);
 
 private:
-    platform::SocketLayer& FSockets;
-    platform::SocketLayer::Handle FHandle = platform::SocketLayer::InvalidHandle;
+    platform::TSocketLayer& FSockets;
+    platform::TSocketLayer::THandle FHandle = platform::TSocketLayer::InvalidHandle;
     TNetIPVersion FIPVersion = Net_IPv4;
 };
 

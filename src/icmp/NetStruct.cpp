@@ -43,9 +43,7 @@ std::uint16_t PeekUInt16(const TNetBytes& ABytes, std::size_t Index)
 std::uint32_t PeekUInt32(const TNetBytes& ABytes, std::size_t Index)
 {
     CheckRange(ABytes, Index, 4);
-    return static_cast<std::uint32_t>(ABytes[Index]) | (static_cast<std::uint32_t>(ABytes[Index + 1]) << 8)
-         | (static_cast<std::uint32_t>(ABytes[Index + 2]) << 16)
-         | (static_cast<std::uint32_t>(ABytes[Index + 3]) << 24);
+    return static_cast<std::uint32_t>(ABytes[Index]) | (static_cast<std::uint32_t>(ABytes[Index + 1]) << 8) | (static_cast<std::uint32_t>(ABytes[Index + 2]) << 16) | (static_cast<std::uint32_t>(ABytes[Index + 3]) << 24);
 }
 
 void WriteUInt8(TNetBytes& VBytes, std::size_t& VIndex, std::uint8_t Value)

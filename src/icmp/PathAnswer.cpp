@@ -48,8 +48,7 @@ std::optional<TPathAnswer> MatchPathAnswerIPv4(const TNetBytes& Buffer, std::siz
     if (length < 20 || (Buffer[0] >> 4) != 4) return std::nullopt;
     const std::size_t ihl = static_cast<std::size_t>(Buffer[0] & 0x0F) * 4;
     if (ihl < 20 || ihl + 8 > length || Buffer[9] != ProtocolIcmp) return std::nullopt;
-    const std::uint32_t source = Buffer[12] | (Buffer[13] << 8) | (Buffer[14] << 16)
-                               | (static_cast<std::uint32_t>(Buffer[15]) << 24);
+    const std::uint32_t source = Buffer[12] | (Buffer[13] << 8) | (Buffer[14] << 16) | (static_cast<std::uint32_t>(Buffer[15]) << 24);
     std::string from = DottedAddress(source);
     const std::uint8_t type = Buffer[ihl];
     if (type == Icmp_EchoReply) {

@@ -15,7 +15,9 @@
 
 namespace harrowmark::icmp {
 
-enum class TPathAnswerKind : std::uint8_t { TimeExceeded, EchoReply, Unreachable };
+enum class TPathAnswerKind : std::uint8_t { TimeExceeded,
+                                            EchoReply,
+                                            Unreachable };
 
 struct TPathAnswer {
     TPathAnswerKind Kind = TPathAnswerKind::TimeExceeded;

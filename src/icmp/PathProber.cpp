@@ -24,7 +24,7 @@ bool AllAnswered(const auto& Probes, std::optional<std::size_t> HostAt)
 
 }  // namespace
 
-TPathProber::TPathProber(platform::SocketLayer& Sockets, platform::Clock& Clock)
+TPathProber::TPathProber(platform::TSocketLayer& Sockets, platform::TClock& Clock)
     : FClock(Clock),
       FSocket(Sockets),
       // Not the echo client's identifier (the low 16 bits of the process id),
@@ -63,8 +63,7 @@ std::optional<TRouteChange> TPathProber::Round()
         // The figures of the hops from the first one that differs were
         // another route's.
         std::size_t same = 0;
-        while (same < change->Before.size() && same < change->After.size()
-               && change->Before[same] == change->After[same]) {
+        while (same < change->Before.size() && same < change->After.size() && change->Before[same] == change->After[same]) {
             ++same;
         }
         if (same < FHops.size()) FHops.resize(same);
@@ -78,10 +77,9 @@ void TPathProber::SendProbes(std::vector<TProbe>& Probes, std::uint16_t FirstSeq
     const bool v4 = FSocket.IPVersion() == Net_IPv4;
     TNetBytes request;
     for (std::size_t i = 0; i < Probes.size(); ++i) {
-        FSocket.SetSockOpt(v4 ? platform::SocketOption::IpTimeToLive : platform::SocketOption::Ipv6UnicastHops,
+        FSocket.SetSockOpt(v4 ? platform::TSocketOption::IpTimeToLive : platform::TSocketOption::Ipv6UnicastHops,
                            static_cast<std::int32_t>(i + 1));
-        ComposeEchoRequest({FSocket.IPVersion(), FIdentifier, static_cast<std::uint16_t>(FirstSequence + i),
-                            FClock.TickCount(), ProbePayload, {}},
+        ComposeEchoRequest({FSocket.IPVersion(), FIdentifier, static_cast<std::uint16_t>(FirstSequence + i), FClock.TickCount(), ProbePayload, {}},
                            request);
         WriteChecksum(request, FSocket.IPVersion());
         Probes[i].SentNs = FClock.MonotonicNs();
@@ -116,7 +114,7 @@ void TPathProber::CollectAnswers(std::vector<TProbe>& Probes, std::uint16_t Firs
 bool TPathProber::ReceiveOne(std::vector<TProbe>& Probes, std::uint16_t FirstSequence,
                              std::optional<std::size_t>& HostAt)
 {
-    platform::PacketInfo info;
+    platform::TPacketInfo info;
     std::size_t got = 0;
     try {
         got = FSocket.Sockets().ReceiveFrom(FSocket.Handle(), FReceive, info);

@@ -42,8 +42,8 @@ struct TPathHop {
 
 class TPathProber {
 public:
-    explicit TPathProber(platform::SocketLayer& Sockets = platform::SystemSocketLayer(),
-                         platform::Clock& Clock = platform::SystemClock());
+    explicit TPathProber(platform::TSocketLayer& Sockets = platform::SystemSocketLayer(),
+                         platform::TClock& Clock = platform::SystemClock());
 
     // Address is an address text of Version (resolved by the caller).
     void SetHost(const std::string& Address, TNetIPVersion Version);
@@ -65,7 +65,7 @@ private:
         std::optional<std::string> From;
     };
 
-    platform::Clock& FClock;
+    platform::TClock& FClock;
     TNetSocketHandle FSocket;
     std::string FHost;
     std::uint16_t FIdentifier;

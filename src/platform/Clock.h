@@ -7,9 +7,9 @@
 
 namespace harrowmark::platform {
 
-class Clock {
+class TClock {
 public:
-    virtual ~Clock() = default;
+    virtual ~TClock() = default;
 
     // Milliseconds from an arbitrary origin; wraps after 2^32 ms (49.7 days).
     virtual std::uint32_t TickCount() = 0;
@@ -25,7 +25,7 @@ public:
 };
 
 // The process-wide monotonic clock (CLOCK_MONOTONIC on POSIX).
-Clock& SystemClock();
+TClock& SystemClock();
 
 // Milliseconds from `older` to `newer`, allowing for one wrap of the counter.
 constexpr std::uint32_t ElapsedTicks(std::uint32_t older, std::uint32_t newer)

@@ -28,9 +28,9 @@ char SeparatorOf(std::string_view format)
 
 }  // namespace
 
-LocaleTimeTexts TimeTextsFrom(std::string_view TimeFormat, std::string_view Am, std::string_view Pm)
+TLocaleTimeTexts TimeTextsFrom(std::string_view TimeFormat, std::string_view Am, std::string_view Pm)
 {
-    LocaleTimeTexts texts;
+    TLocaleTimeTexts texts;
     texts.TimeSeparator = SeparatorOf(TimeFormat);
     if (!Am.empty() && !Pm.empty()) {
         texts.AmDesignator = Am;

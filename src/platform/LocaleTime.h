@@ -8,7 +8,7 @@
 
 namespace harrowmark::platform {
 
-struct LocaleTimeTexts {
+struct TLocaleTimeTexts {
     char TimeSeparator = ':';
     std::string AmDesignator = "AM";
     std::string PmDesignator = "PM";
@@ -18,10 +18,10 @@ struct LocaleTimeTexts {
 // written after a conversion, ':' when none) and its designators. A locale
 // without designators gets "AM" and "PM", or 02:05 and 14:05 would be written
 // alike on the 12-hour clock.
-LocaleTimeTexts TimeTextsFrom(std::string_view TimeFormat, std::string_view Am, std::string_view Pm);
+TLocaleTimeTexts TimeTextsFrom(std::string_view TimeFormat, std::string_view Am, std::string_view Pm);
 
 // The texts of the locale the environment names for times (LC_TIME, LC_ALL,
 // LANG), converted from the locale's character set.
-LocaleTimeTexts UserLocaleTimeTexts();
+TLocaleTimeTexts UserLocaleTimeTexts();
 
 }  // namespace harrowmark::platform

@@ -46,8 +46,7 @@ TEST(GraphStore, WhatIsHeldExactlyIsSelectedAsFromEveryPoint)
     // All held exactly; past that, spans over the first points or over the
     // last ones only (less the neighbour a span reaches to).
     constexpr std::size_t Capacity = TGraphStore::LevelCapacity;
-    const TCase Cases[] = {{1, 0, 101}, {Capacity, 0, Capacity + 100}, {50'000, 0, Capacity - 1},
-                           {50'000, 50'000 - Capacity + 2, 50'100}};
+    const TCase Cases[] = {{1, 0, 101}, {Capacity, 0, Capacity + 100}, {50'000, 0, Capacity - 1}, {50'000, 50'000 - Capacity + 2, 50'100}};
     for (const TCase& Case : Cases) {
         TBoth Both;
         FillRandomly(Both, Case.Count, 32);
@@ -111,9 +110,7 @@ TEST(GraphStore, SlicesAtMultiplesOfTheirWidthReadAsFromEveryPoint)
         std::size_t SpanFrom;
         std::size_t Width;
     };
-    const TCase Cases[] = {{3000, 0, 1}, {3000, 0, 7}, {3000, 0, 64}, {3000, 0, 5000},
-                           {50'000, 50'000 - TGraphStore::LevelCapacity + 2, 3},
-                           {50'000, 50'000 - TGraphStore::LevelCapacity + 2, 1000}};
+    const TCase Cases[] = {{3000, 0, 1}, {3000, 0, 7}, {3000, 0, 64}, {3000, 0, 5000}, {50'000, 50'000 - TGraphStore::LevelCapacity + 2, 3}, {50'000, 50'000 - TGraphStore::LevelCapacity + 2, 1000}};
     for (const TCase& Case : Cases) {
         TBoth Both;
         FillRandomly(Both, Case.Count, 35);
@@ -180,8 +177,10 @@ TEST(GraphStore, AWeekDrawnWholeReadsAsEveryPointWould)
         EXPECT_GE(Near.second, Want.second) << From;
     }
     std::vector<double> Breaks, WantBreaks;
-    for (const TGraphPoint& P : Line) if (P.BreakBefore) Breaks.push_back(P.X);
-    for (const TGraphPoint& P : WantLine) if (P.BreakBefore) WantBreaks.push_back(P.X);
+    for (const TGraphPoint& P : Line)
+        if (P.BreakBefore) Breaks.push_back(P.X);
+    for (const TGraphPoint& P : WantLine)
+        if (P.BreakBefore) WantBreaks.push_back(P.X);
     ASSERT_EQ(Breaks.size(), 3u);
     ASSERT_EQ(Breaks.size(), WantBreaks.size());
     for (std::size_t I = 0; I < Breaks.size(); ++I) EXPECT_NEAR(Breaks[I], WantBreaks[I], 2 * Slice);

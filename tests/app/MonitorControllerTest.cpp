@@ -177,9 +177,7 @@ TEST_F(MonitorController, AFailingRowWriteIsReportedAndTheOutcomeStillCounts)
     EXPECT_EQ(Window.ErrorMemo, (std::vector<std::string>{cairn::SDataSetClosed, cairn::SDataSetClosed}));
     EXPECT_EQ(Window.RibbonCaption, std::string("Harrowmark : 192.0.2.7 ") + cairn::SDataSetClosed);
     EXPECT_EQ(Window.Graph, (std::vector<double>{23, 4000}));
-    const std::pair<TLabel, const char*> Labels[] = {{TLabel::Sent, "2"},         {TLabel::Received, "1"},
-                                                     {TLabel::Lost, "1"},         {TLabel::LostPercent, "50.00%"},
-                                                     {TLabel::Min, "23"},         {TLabel::Max, "23"}};
+    const std::pair<TLabel, const char*> Labels[] = {{TLabel::Sent, "2"}, {TLabel::Received, "1"}, {TLabel::Lost, "1"}, {TLabel::LostPercent, "50.00%"}, {TLabel::Min, "23"}, {TLabel::Max, "23"}};
     for (const auto& [Label, Text] : Labels) EXPECT_EQ(Window.Label(Label), Text);
 }
 

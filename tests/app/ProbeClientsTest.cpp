@@ -67,13 +67,13 @@ TEST(DnsQuery, TheQuestionIsWellFormedAndOnlyItsOwnAnswerCounts)
     std::string Answer = Query;
     Answer[2] = '\x84';  // a response, authoritative
     Answer[3] = '\x05';  // refused: still the server's answer
-    using platform::UdpDatagram;
-    EXPECT_EQ(JudgeDnsAnswer(Answer, 0xBEEF), UdpDatagram::Answer);
-    EXPECT_EQ(JudgeDnsAnswer(Answer, 0xBEEE), UdpDatagram::Stale);
-    EXPECT_EQ(JudgeDnsAnswer(Query, 0xBEEF), UdpDatagram::Garbage) << "a query is no answer";
-    EXPECT_EQ(JudgeDnsAnswer(Answer.substr(0, 11), 0xBEEF), UdpDatagram::Garbage);
+    using platform::TUdpDatagram;
+    EXPECT_EQ(JudgeDnsAnswer(Answer, 0xBEEF), TUdpDatagram::Answer);
+    EXPECT_EQ(JudgeDnsAnswer(Answer, 0xBEEE), TUdpDatagram::Stale);
+    EXPECT_EQ(JudgeDnsAnswer(Query, 0xBEEF), TUdpDatagram::Garbage) << "a query is no answer";
+    EXPECT_EQ(JudgeDnsAnswer(Answer.substr(0, 11), 0xBEEF), TUdpDatagram::Garbage);
     Answer[2] = static_cast<char>(0x80 | (5 << 3));  // another opcode
-    EXPECT_EQ(JudgeDnsAnswer(Answer, 0xBEEF), UdpDatagram::Garbage);
+    EXPECT_EQ(JudgeDnsAnswer(Answer, 0xBEEF), TUdpDatagram::Garbage);
 }
 
 TEST(UdpProbe, EachOutcomeClassFromARealResponder)

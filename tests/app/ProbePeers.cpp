@@ -170,7 +170,8 @@ TTestCertificates MakeTestCertificates(const std::string& Folder)
         const std::string N = Name;
         Script += " && openssl req" + Key + " -keyout " + N + ".key -out " + N + ".csr -subj /CN=" + N +
                   " && openssl x509 -req -in " + N + ".csr -CA authority.pem -CAkey authority.key -CAcreateserial"
-                  " -days 2 -extfile " + N + ".ext -out " + N + ".pem";
+                                                     " -days 2 -extfile " +
+                  N + ".ext -out " + N + ".pem";
     }
     if (std::system(("(" + Script + ") >/dev/null 2>&1").c_str()) != 0) Made.Folder.clear();
     return Made;

@@ -165,12 +165,12 @@ TEST(VoiceQuality, MosOfConditionsWorkedOutByHand)
     const struct {
         double RoundTrip, Jitter, Loss, R, Mos;
     } Cases[] = {
-        {0, 0, 0, 93.2, 4.409285824},                              // the best G.711 gets
-        {40, 2, 0, 92.62400000000001, 4.397859789893633},          // d = 24: delay alone
-        {300, 20, 1, 83.60315325670499, 4.152601422662062},        // d = 190: past the knee at 177.3
-        {400, 10, 5, 67.44226910299002, 3.4748698538627596},       // delay and loss
-        {0, 0, 100, 17.2607513988809, 1.1768624064914488},         // every packet lost
-        {2000, 0, 0, -21.296999999999997, 1},                      // R below 0
+        {0, 0, 0, 93.2, 4.409285824},                         // the best G.711 gets
+        {40, 2, 0, 92.62400000000001, 4.397859789893633},     // d = 24: delay alone
+        {300, 20, 1, 83.60315325670499, 4.152601422662062},   // d = 190: past the knee at 177.3
+        {400, 10, 5, 67.44226910299002, 3.4748698538627596},  // delay and loss
+        {0, 0, 100, 17.2607513988809, 1.1768624064914488},    // every packet lost
+        {2000, 0, 0, -21.296999999999997, 1},                 // R below 0
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.RoundTrip);

@@ -67,7 +67,7 @@ private:
     {
         std::string Text;
         const std::unique_ptr<FILE, int (*)(FILE*)> Pipe(::popen(("tmux -L " + FSocket + " " + Arguments).c_str(), "r"),
-                                                          ::pclose);
+                                                         ::pclose);
         if (!Pipe) return Text;
         char Buffer[4096];
         for (std::size_t Got; (Got = std::fread(Buffer, 1, sizeof Buffer, Pipe.get())) > 0;) Text.append(Buffer, Got);

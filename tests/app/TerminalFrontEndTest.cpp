@@ -316,13 +316,16 @@ TEST(TerminalWindow, RunningStatisticsFollowTheCaptionAndAlertsGoToStandardError
 
     const std::string Line = "last 1: avg 0.750 min 0.750 max 0.750 med 0.750 p95 0.750 jitter 0.000 ms, loss 0.00%";
     EXPECT_EQ(Out.str(), "\r\x1b[KHarrowmark : h (Echo 1ms)"
-                         "\r\x1b[KHarrowmark : h (Echo 1ms)  " + Line +
-                         "\r\x1b[K"                                         // cleared for the alert
-                         "\r\x1b[KHarrowmark : h (Echo 1ms)  " + Line +
-                         "\r\x1b[K"
-                         "Start Time : \nSent : \nReceived : \nLost : \nLost  % : \nMin : \nMax : \n"
-                         "Window : " + Line + "\n"
-                         "         p99 0.000 sd - mdiff - ms, slow 0.00% (> 0 ms), MOS -\n");
+                         "\r\x1b[KHarrowmark : h (Echo 1ms)  " +
+                             Line +
+                             "\r\x1b[K"  // cleared for the alert
+                             "\r\x1b[KHarrowmark : h (Echo 1ms)  " +
+                             Line +
+                             "\r\x1b[K"
+                             "Start Time : \nSent : \nReceived : \nLost : \nLost  % : \nMin : \nMax : \n"
+                             "Window : " +
+                             Line + "\n"
+                                    "         p99 0.000 sd - mdiff - ms, slow 0.00% (> 0 ms), MOS -\n");
     EXPECT_EQ(Err.str(), "ALERT critical p95 0.750 ms >= 0.500 ms of the last 1 on h\n");
     EXPECT_EQ(Commands, std::vector<std::string>{"ALERT critical p95 0.750 ms >= 0.500 ms of the last 1 on h"});
 }
@@ -703,7 +706,8 @@ TEST_F(TermInNamespace, LossRaisesOneAlertAndRunsTheAlertCommand)
 
     Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
     const TRun Silent = Run("--interval 1000 --timeout 200 --count 4 --no-db --alert-loss 50 --alert-hold 2 "
-                            "--alert-command '" + Script.string() + "' 127.0.0.1");
+                            "--alert-command '" +
+                            Script.string() + "' 127.0.0.1");
     EXPECT_EQ(Silent.Status, 1) << Silent.Err;
     const std::string Alert = "ALERT critical loss 100.00% >= 50.00% of the last 100 on 127.0.0.1\n";
     ASSERT_NE(Silent.Err.find(Alert), std::string::npos) << Silent.Err;
@@ -719,9 +723,10 @@ TEST_F(TermInNamespace, LossRaisesOneAlertAndRunsTheAlertCommand)
                            "HARROWMARK_ALERT_KIND=loss\n"
                            "HARROWMARK_ALERT_LEVEL=critical\n"
                            "HARROWMARK_ALERT_STATE=raised\n"
-                           "HARROWMARK_ALERT_TEXT=" + Alert +
-                           "HARROWMARK_ALERT_THRESHOLD=50.00\n"
-                           "HARROWMARK_ALERT_VALUE=100.00\n");
+                           "HARROWMARK_ALERT_TEXT=" +
+                               Alert +
+                               "HARROWMARK_ALERT_THRESHOLD=50.00\n"
+                               "HARROWMARK_ALERT_VALUE=100.00\n");
     std::filesystem::remove_all(Dir);
 }
 
@@ -827,7 +832,8 @@ TEST_F(TermInNamespace, IPv6HostsArePingedOverIPv6)
         EXPECT_EQ(Result.Out.rfind(Case.MemoStart, 0), 0u) << Result.Out;
     }
     const TRun Refused = Run("--interval 1000 --count 1 --no-db -4 ::1");
-    EXPECT_EQ(Refused.Status, 2) << "an IPv6 address has no IPv4 address\n" << Refused.Err;
+    EXPECT_EQ(Refused.Status, 2) << "an IPv6 address has no IPv4 address\n"
+                                 << Refused.Err;
     EXPECT_NE(Refused.Err.find("Socket Error # 11001  Host not found."), std::string::npos) << Refused.Err;
     EXPECT_EQ(RunTerm("-4 -6 ::1").Status, 2);
 }
@@ -1242,14 +1248,16 @@ TEST(PathTable, SilentAndRateLimitedHopsAreShownAsSuch)
     const std::string Blank(8, ' ');  // the rounds before the first
     EXPECT_NE(Lines[1].find("    4   75.0     1.50     1.50     1.50     1.50     0.00  " + Blank +
                             "\u00d7\u2588\u00d7\u00d7  rate-limited"),
-              std::string::npos) << Lines[1];
+              std::string::npos)
+        << Lines[1];
     EXPECT_NE(Lines[2].find("(no answer)"), std::string::npos) << Lines[2];
     EXPECT_EQ(Lines[2].find("rate-limited"), std::string::npos) << Lines[2];
     EXPECT_EQ(Lines[2].substr(Lines[0].find("Graph")), Blank + "\u00d7\u00d7\u00d7\u00d7")
         << "the graph in its column without figures: " << Lines[2];
     EXPECT_NE(Lines[3].find("host.test (10.0.0.3)"), std::string::npos) << Lines[3];
     EXPECT_NE(Lines[3].find("    2.75     2.00     2.38     2.75     0.25  " + Blank + "\u2586\u2586\u2587\u2588"),
-              std::string::npos) << Lines[3];
+              std::string::npos)
+        << Lines[3];
 }
 
 // Each round one column, scaled to the highest shown, the latest on the
@@ -1391,69 +1399,52 @@ TEST_F(TermInNamespace, DiagnoseNamesEachCauseThatKeepsAPingFromGoingOut)
 {
     if (!HasNames) GTEST_SKIP() << "this system has no /etc/hosts for the namespace's to cover";
     std::ofstream(Etc / "hosts", std::ios::app) << "127.0.0.9 fouronly.test\n10.203.9.9 noroute.test\n"
-                                                    "fd03::9 noroute6.test\n";
+                                                   "fd03::9 noroute6.test\n";
     const std::string Program = HARROWMARK_TERM_PROGRAM;
     const std::string User = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     const auto RunAs = [this](const std::string& Prefix, const std::string& Arguments) {
         return RunTerm(Arguments, "ip netns exec " + Net->Name() + " " + Prefix);
     };
     const std::string Remedy = "  -> run 'sysctl net.ipv4.ping_group_range=\"0 2147483647\"' as root, or give the "
-                               "program the capability: 'setcap cap_net_raw+ep " + Program + "'";
+                               "program the capability: 'setcap cap_net_raw+ep " +
+                               Program + "'";
 
     ExpectDiagnosis(RunAs("", "--diagnose 127.0.0.1"),
-                    {"root", 0,
-                     {"ok    name IPv4: 127.0.0.1 is 127.0.0.1", "ok    route IPv4 to 127.0.0.1",
-                      "ok    raw ICMP socket IPv4", "ok    echo: reply from 127.0.0.1 in ", "a ping works"}});
+                    {"root", 0, {"ok    name IPv4: 127.0.0.1 is 127.0.0.1", "ok    route IPv4 to 127.0.0.1", "ok    raw ICMP socket IPv4", "ok    echo: reply from 127.0.0.1 in ", "a ping works"}});
 
     Net->Exec("sh -c 'echo 1 0 > /proc/sys/net/ipv4/ping_group_range'");
     ExpectDiagnosis(
         RunAs(User, "--diagnose 127.0.0.1"),
-        {"no capability, closed group range", 2,
-         {"note  raw ICMP socket IPv4 refused (Operation not permitted): not root and no cap_net_raw; trying an "
-          "ICMP datagram socket",
-          "FAIL  ICMP datagram socket IPv4 refused (Permission denied): groups 65534 outside "
-          "net.ipv4.ping_group_range 1 0",
-          Remedy, "FAIL  capability cap_net_raw not held; the program file has no capability attribute",
-          "FAIL  echo: not sent: Socket Error # 10013  Access denied."}});
+        {"no capability, closed group range", 2, {"note  raw ICMP socket IPv4 refused (Operation not permitted): not root and no cap_net_raw; trying an "
+                                                  "ICMP datagram socket",
+                                                  "FAIL  ICMP datagram socket IPv4 refused (Permission denied): groups 65534 outside "
+                                                  "net.ipv4.ping_group_range 1 0",
+                                                  Remedy, "FAIL  capability cap_net_raw not held; the program file has no capability attribute", "FAIL  echo: not sent: Socket Error # 10013  Access denied."}});
 
     Net->Exec("sh -c 'echo 0 2147483647 > /proc/sys/net/ipv4/ping_group_range'");
     ExpectDiagnosis(RunAs(User, "--diagnose 127.0.0.1"),
-                    {"no capability, open group range", 0,
-                     {"ok    ICMP datagram socket IPv4",
-                      "note  capability cap_net_raw not held; the program file has no capability attribute; ICMP "
-                      "datagram sockets serve instead",
-                      "ok    echo: reply from 127.0.0.1 in "}});
+                    {"no capability, open group range", 0, {"ok    ICMP datagram socket IPv4", "note  capability cap_net_raw not held; the program file has no capability attribute; ICMP "
+                                                                                               "datagram sockets serve instead",
+                                                            "ok    echo: reply from 127.0.0.1 in "}});
 
     ExpectDiagnosis(RunAs("", "--diagnose -W 1 missing.test"),
-                    {"name found for neither version", 2,
-                     {"FAIL  name IPv4: missing.test has no IPv4 address (name not found)",
-                      "FAIL  name IPv6: missing.test has no IPv6 address (name not found)",
-                      "FAIL  echo: not sent: Socket Error # 11001  Host not found."}});
+                    {"name found for neither version", 2, {"FAIL  name IPv4: missing.test has no IPv4 address (name not found)", "FAIL  name IPv6: missing.test has no IPv6 address (name not found)", "FAIL  echo: not sent: Socket Error # 11001  Host not found."}});
     ExpectDiagnosis(RunAs("", "--diagnose fouronly.test"),
-                    {"IPv4 only", 0,
-                     {"ok    name IPv4: fouronly.test is 127.0.0.9",
-                      "note  name IPv6: fouronly.test has no IPv6 address"}});
+                    {"IPv4 only", 0, {"ok    name IPv4: fouronly.test is 127.0.0.9", "note  name IPv6: fouronly.test has no IPv6 address"}});
     ExpectDiagnosis(RunAs("", "--diagnose -4 sixonly.test"),
-                    {"IPv4 asked for, IPv6 only", 2,
-                     {"FAIL  name IPv4: sixonly.test has no IPv4 address (name not found)"}});
+                    {"IPv4 asked for, IPv6 only", 2, {"FAIL  name IPv4: sixonly.test has no IPv4 address (name not found)"}});
 
     // The namespace has nothing but its loopback.
     ExpectDiagnosis(RunAs("", "--diagnose -W 1 noroute.test"),
-                    {"no route", 2,
-                     {"FAIL  route IPv4 to 10.203.9.9: none (Network is unreachable)",
-                      "  -> check the network connection and 'ip route'"}});
+                    {"no route", 2, {"FAIL  route IPv4 to 10.203.9.9: none (Network is unreachable)", "  -> check the network connection and 'ip route'"}});
     const bool HaveIPv6 = std::system(("ip -n " + Net->Name() + " -6 addr show dev lo | grep -q '::1'").c_str()) == 0;
     if (HaveIPv6) {
         ExpectDiagnosis(RunAs("", "--diagnose -W 1 noroute6.test"),
-                        {"no IPv6 route", 2,
-                         {"note  name IPv4: noroute6.test has no IPv4 address",
-                          "FAIL  route IPv6 to fd03::9: none (Network is unreachable)",
-                          "  -> check the network connection and 'ip -6 route'"}});
+                        {"no IPv6 route", 2, {"note  name IPv4: noroute6.test has no IPv4 address", "FAIL  route IPv6 to fd03::9: none (Network is unreachable)", "  -> check the network connection and 'ip -6 route'"}});
     }
     Net->Ip("route add prohibit 10.203.8.8");
     ExpectDiagnosis(RunAs("", "--diagnose -W 1 10.203.8.8"),
-                    {"prohibit route here", 2,
-                     {"FAIL  route IPv4 to 10.203.8.8: forbidden by a routing rule (Permission denied)"}});
+                    {"prohibit route here", 2, {"FAIL  route IPv4 to 10.203.8.8: forbidden by a routing rule (Permission denied)"}});
 }
 
 // A router one hop away answers "administratively prohibited" for a network
@@ -1470,10 +1461,7 @@ TEST_F(TermInNamespace, DiagnoseNamesTheRouterThatProhibitsTheEcho)
     Router.Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/ip_forward'");
     Router.Ip("route add prohibit 10.204.4.0/24");
     const TRun Result = Run("--diagnose -W 5 10.204.4.4");
-    ExpectDiagnosis(Result, {"router prohibits", 2,
-                             {"ok    route IPv4 to 10.204.4.4",
-                              "FAIL  echo: administratively prohibited by 10.204.1.1 (a firewall)",
-                              "  -> ask whoever runs 10.204.1.1 to let ICMP echo through"}});
+    ExpectDiagnosis(Result, {"router prohibits", 2, {"ok    route IPv4 to 10.204.4.4", "FAIL  echo: administratively prohibited by 10.204.1.1 (a firewall)", "  -> ask whoever runs 10.204.1.1 to let ICMP echo through"}});
 }
 
 }  // namespace
@@ -1506,10 +1494,14 @@ TEST(TermOptions, MetricsListenTakesLoopbackUnlessRemoteIsAllowed)
     }
     EXPECT_FALSE(ParseTermOptions({"h"}).MetricsListen.has_value());
     const std::vector<std::vector<std::string>> Refused = {
-        {"--metrics-listen", "0.0.0.0:9400", "h"}, {"--metrics-listen", "[::]:9400", "h"},
-        {"--metrics-listen", "192.0.2.1:9400", "h"}, {"--metrics-listen", "::1:9400", "h"},
-        {"--metrics-listen", "host.example:9400", "h"}, {"--metrics-listen", "65536", "h"},
-        {"--metrics-listen", "127.0.0.1:", "h"}, {"--metrics-allow-remote=1", "h"},
+        {"--metrics-listen", "0.0.0.0:9400", "h"},
+        {"--metrics-listen", "[::]:9400", "h"},
+        {"--metrics-listen", "192.0.2.1:9400", "h"},
+        {"--metrics-listen", "::1:9400", "h"},
+        {"--metrics-listen", "host.example:9400", "h"},
+        {"--metrics-listen", "65536", "h"},
+        {"--metrics-listen", "127.0.0.1:", "h"},
+        {"--metrics-allow-remote=1", "h"},
     };
     for (const auto& Args : Refused) EXPECT_THROW(ParseTermOptions(Args), EUsageError) << Args[1];
     try {

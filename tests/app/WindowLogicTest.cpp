@@ -20,11 +20,23 @@ TEST(NumberBoxText, ReadsTrimmedWholeNumbersEmptyAsZeroAndJunkAsTheMinimum)
         std::int32_t Expected;
     };
     const TCase Cases[] = {
-        {"5000", 5000},      {"  250 ", 250},  {"", 0},          {"   ", 0},
-        {"-40", -40},        {"+7", 7},        {"150000", 150000},  // no clamping to the offered range
-        {"12ab", 1000},      {"1.5", 1000},    {"abc", 1000},     {"--3", 1000},
-        {"+-3", 1000},       {"+", 1000},      {"2147483647", 2147483647},
-        {"2147483648", 1000}, {"-2147483648", -2147483647 - 1}, {"1 2", 1000},
+        {"5000", 5000},
+        {"  250 ", 250},
+        {"", 0},
+        {"   ", 0},
+        {"-40", -40},
+        {"+7", 7},
+        {"150000", 150000},  // no clamping to the offered range
+        {"12ab", 1000},
+        {"1.5", 1000},
+        {"abc", 1000},
+        {"--3", 1000},
+        {"+-3", 1000},
+        {"+", 1000},
+        {"2147483647", 2147483647},
+        {"2147483648", 1000},
+        {"-2147483648", -2147483647 - 1},
+        {"1 2", 1000},
     };
     for (const TCase& Case : Cases) {
         EXPECT_EQ(ReadNumberBoxText(Case.Text, 1000), Case.Expected) << '"' << Case.Text << '"';
@@ -88,7 +100,12 @@ TEST(GraphPoints, SpanCoversTheRangeAndOneNeighbourEachSide)
         std::size_t First, Last;
     };
     const TCase Cases[] = {
-        {0, 600, 0, 602}, {700, 1300, 699, 1302}, {0.5, 9.5, 0, 12}, {-50, -10, 0, 0}, {-5, 3, 0, 5}, {5, 4, 0, 0},
+        {0, 600, 0, 602},
+        {700, 1300, 699, 1302},
+        {0.5, 9.5, 0, 12},
+        {-50, -10, 0, 0},
+        {-5, 3, 0, 5},
+        {5, 4, 0, 0},
     };
     for (const TCase& Case : Cases) {
         const TIndexSpan Span = TGraphPoints::SpanFor(Case.XMin, Case.XMax);
@@ -192,8 +209,13 @@ TEST(LostPercentText, RoundsHalvesAwayFromZeroWithTheUsersSeparator)
         const char* Expected;
     };
     const TCase Cases[] = {
-        {1, 3, ".", "33.33%"}, {2, 3, ".", "66.67%"}, {0, 1, ".", "0.00%"},   {1, 1, ",", "100,00%"},
-        {1, 32, ".", "3.13%"}, {1, 8, ".", "12.50%"}, {0, 0, ".", "0.00%"},
+        {1, 3, ".", "33.33%"},
+        {2, 3, ".", "66.67%"},
+        {0, 1, ".", "0.00%"},
+        {1, 1, ",", "100,00%"},
+        {1, 32, ".", "3.13%"},
+        {1, 8, ".", "12.50%"},
+        {0, 0, ".", "0.00%"},
         {2147483647, 2147483647, ".", "100.00%"},
     };
     for (const TCase& Case : Cases) {

@@ -34,8 +34,7 @@ TEST(WindowStatistics, FiguresOverAWholeSeries)
         {"odd count", {3, 1, 2}, 2, 1, 3, 2, 3, 0},
         {"even count: mean of the middle two", {4, 1, 3, 2}, 2.5, 1, 4, 2.5, 4, 0},
         // Nearest rank: p95 of 1..20 is the 19th value, of 1..100 the 95th.
-        {"1 to 20", {20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 10.5, 1, 20, 10.5, 19,
-         0},
+        {"1 to 20", {20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 10.5, 1, 20, 10.5, 19, 0},
         {"losses leave the times alone", {10, Lost, 30, Lost}, 20, 10, 30, 20, 30, 50},
         {"all lost: no times", {Lost, Lost}, 0, 0, 0, 0, 0, 100},
         {"nothing yet", {}, 0, 0, 0, 0, 0, 0},
@@ -67,10 +66,8 @@ TEST(WindowStatistics, SpreadSlowShareAndMosOverTablesOfSequences)
         {"one reply: no spread yet", {7.5}, {}, {}, 7.5, 0, 4.4075369213830005},
         {"two replies", {10, 14}, 2.8284271247461903, 4, 14, 0, 4.406245790715713},
         {"all equal", {0.1, 0.1, 0.1, 0.1}, 0, 0, 0.1, 0, 4.409262594442444},
-        {"losses are passed over", {10, Lost, 30, Lost, 20, 25}, 8.539125638299666, 11.666666666666666, 30, 0,
-         1.9986825954346186},
-        {"slow replies, the threshold itself not slow", {120, 80, Lost, 95, 130, 101, Lost, 99.5, 100, 100},
-         {}, {}, 130, 37.5, {}},
+        {"losses are passed over", {10, Lost, 30, Lost, 20, 25}, 8.539125638299666, 11.666666666666666, 30, 0, 1.9986825954346186},
+        {"slow replies, the threshold itself not slow", {120, 80, Lost, 95, 130, 101, Lost, 99.5, 100, 100}, {}, {}, 130, 37.5, {}},
         {"all lost: nothing measured", {Lost, Lost, Lost}, {}, {}, 0, 0, {}},
     };
     for (const auto& C : Cases) {
@@ -130,10 +127,9 @@ TEST(WindowStatistics, TheWindowSlidesOverTheLatestOutcomes)
         double Loss, Minimum, Maximum;
         std::size_t Outcomes;
     } Steps[] = {
-        {Lost, 100, 0, 0, 1},  {10, 50, 10, 10, 2}, {Lost, 200.0 / 3, 10, 10, 3}, {20, 50, 10, 20, 4},
-        {30, 25, 10, 30, 4},   // the first loss left
-        {40, 25, 20, 40, 4},   // the 10 left
-        {50, 0, 20, 50, 4},    // the second loss left
+        {Lost, 100, 0, 0, 1}, {10, 50, 10, 10, 2}, {Lost, 200.0 / 3, 10, 10, 3}, {20, 50, 10, 20, 4}, {30, 25, 10, 30, 4},  // the first loss left
+        {40, 25, 20, 40, 4},                                                                                                // the 10 left
+        {50, 0, 20, 50, 4},                                                                                                 // the second loss left
     };
     for (const auto& Step : Steps) {
         Window.Add(Samples({Step.Time}).front());

@@ -12,8 +12,8 @@ namespace {
 using namespace testing;
 using enum TReplyStatusTypes;
 
-const platform::PacketInfo FromTarget{"2001:db8::7", 0, "2001:db8::4", 2, 61};
-const platform::PacketInfo FromRouter{"2001:db8::1", 0, "2001:db8::4", 2, 255};
+const platform::TPacketInfo FromTarget{"2001:db8::7", 0, "2001:db8::4", 2, 61};
+const platform::TPacketInfo FromRouter{"2001:db8::1", 0, "2001:db8::4", 2, 255};
 
 class EchoClientIPv6 : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
         Client.SetReceiveTimeout(1000);
     }
 
-    void Answer(std::function<TNetBytes(const TNetBytes&)> Make, const platform::PacketInfo& Info)
+    void Answer(std::function<TNetBytes(const TNetBytes&)> Make, const platform::TPacketInfo& Info)
     {
         Sockets.Responder = [Make, Info](const TNetBytes& Request) {
             return std::vector<TArrival>{{0, Request, FromTarget}, {17, Make(Request), Info}};
@@ -54,7 +54,8 @@ TEST_F(EchoClientIPv6, EchoReplyTakesAddressesAndHopLimitFromTheReceive)
         TNetBytes reply = Request;
         reply[0] = 129;
         return reply;
-    }, FromTarget);
+    },
+           FromTarget);
     Client.Ping();
 
     const TNetBytes& request = Sockets.Sent.at(0);
@@ -83,8 +84,7 @@ TEST_F(EchoClientIPv6, ErrorsQuotingOurRequestAreClassifiedWithTheirTexts)
     for (const TCase& c : {TCase{1, 3, {}, rsErrorUnreachable, "host unreachable;"},
                            TCase{2, 0, {0, 0, 5, 0}, rsErrorPacketTooBig, "Packet Too Big (MTU = 1280)"},
                            TCase{3, 0, {}, rsErrorTTLExceeded, "hop limit exceeded in transit"},
-                           TCase{4, 1, {0, 0, 0, 40}, rsErrorParameter,
-                                 "unrecognized Next Header type encountered (offset 40)"}}) {
+                           TCase{4, 1, {0, 0, 0, 40}, rsErrorParameter, "unrecognized Next Header type encountered (offset 40)"}}) {
         SCOPED_TRACE(c.Msg);
         Answer([&c](const TNetBytes& Request) { return Error(c.Type, c.Code, c.Word, Request); }, FromRouter);
         Client.Ping();

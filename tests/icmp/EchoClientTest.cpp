@@ -17,9 +17,9 @@ constexpr const char* Router = "203.0.113.1";
 
 class EchoClient : public ::testing::Test {
 protected:
-    TFakeClock Clock;
-    TFakeSocketLayer Sockets{Clock};
-    TNetIcmpClient Client{Sockets, Clock};
+    TFakeClock TClock;
+    TFakeSocketLayer Sockets{TClock};
+    TNetIcmpClient Client{Sockets, TClock};
     std::vector<TReplyStatus> Replies;
 
     void SetUp() override
@@ -88,9 +88,9 @@ TEST_F(EchoClient, EchoReplyFillsTheRecordAndTheCounterMovesOn)
     // for its answer (its number and stamp) were it believed.
     TNetBytes early = Sockets.Sent[0];
     early[6] = 0xA2;
-    for (int i = 0; i < 4; ++i) early[20 + i] = static_cast<std::uint8_t>(Clock.Now >> (8 * i));
-    platform::PacketInfo stamped;
-    stamped.ReceiveStampNs = TFakeClock::RealTimeAt(Clock.Now) - 1000;
+    for (int i = 0; i < 4; ++i) early[20 + i] = static_cast<std::uint8_t>(TClock.Now >> (8 * i));
+    platform::TPacketInfo stamped;
+    stamped.ReceiveStampNs = TFakeClock::RealTimeAt(TClock.Now) - 1000;
     Sockets.Deliver(0, craft::Ipv4(Target, Us, 57, craft::EchoReply(early)), stamped);
     Sockets.Deliver(0, craft::Ipv4(Router, Us, 254, TNetBytes{9, 0, 0, 0, 0, 0, 0, 0}), stamped);  // would fail it
     Client.Ping();
@@ -123,7 +123,8 @@ TEST_F(EchoClient, AStrayReplyIsIgnoredAndTheWaitGoesOnForTheRestOfTheTime)
         TNetBytes stray = craft::EchoReply(Request);
         stray[6] ^= 0x01;
         return craft::Ipv4(Target, Us, 57, stray);
-    }, 300);
+    },
+           300);
     Client.Ping();
 
     EXPECT_EQ(Sockets.Waits, (std::vector<std::int32_t>{4000, 3700}));
@@ -163,16 +164,16 @@ TEST_F(EchoClient, AnAnswerStampedAfterTheTimeoutIsATimeoutOfTheWholeTimeWaited)
     };
     for (const TCase c : {TCase{"held up before the wait", true}, TCase{"held up during the wait", false}}) {
         SCOPED_TRACE(c.Name);
-        Clock.Now = 1000;  // far from the wrap: the stamps below are plain sums
+        TClock.Now = 1000;  // far from the wrap: the stamps below are plain sums
         Sockets.OnWait = nullptr;
         const std::size_t before = Replies.size();
         Sockets.Responder = [&](const TNetBytes& Request) {
-            platform::PacketInfo late;
-            late.ReceiveStampNs = TFakeClock::RealTimeAt(Clock.Now + 5000);
+            platform::TPacketInfo late;
+            late.ReceiveStampNs = TFakeClock::RealTimeAt(TClock.Now + 5000);
             if (c.BeforeTheWait) {
-                Clock.Now += 6000;
+                TClock.Now += 6000;
             } else {
-                Sockets.OnWait = [&] { Clock.Now += 6000; };
+                Sockets.OnWait = [&] { TClock.Now += 6000; };
             }
             return std::vector<TArrival>{{0, ReplyFromTarget(Request), late}};
         };
@@ -216,14 +217,8 @@ TEST_P(EchoClientErrors, AnErrorQuotingOurRequestEndsTheExchange)
     EXPECT_EQ(s.BytesReceived, 92 - 28);  // the whole request quoted: 20 + 8 + 20 + 44 bytes
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, EchoClientErrors, ::testing::Values(
-    TErrorCase{"HostUnreachable", 3, 1, {}, rsErrorUnreachable, "host unreachable;"},
-    TErrorCase{"PortUnreachable", 3, 3, {}, rsErrorUnreachable, "port unreachable;"},
-    TErrorCase{"TtlExceeded", 11, 0, {}, rsErrorTTLExceeded, "time to live exceeded in transit"},
-    TErrorCase{"ParameterProblem", 12, 0, {12, 0, 0, 0}, rsErrorParameter, "Parameter Problem (offset 12)"},
-    TErrorCase{"SourceQuench", 4, 0, {}, rsSourceQuench, "Source Quench Message"},
-    TErrorCase{"SecurityFailure", 40, 1, {}, rsErrorSecurityFailure, "Authentication Failed"}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Types, EchoClientErrors, ::testing::Values(TErrorCase{"HostUnreachable", 3, 1, {}, rsErrorUnreachable, "host unreachable;"}, TErrorCase{"PortUnreachable", 3, 3, {}, rsErrorUnreachable, "port unreachable;"}, TErrorCase{"TtlExceeded", 11, 0, {}, rsErrorTTLExceeded, "time to live exceeded in transit"}, TErrorCase{"ParameterProblem", 12, 0, {12, 0, 0, 0}, rsErrorParameter, "Parameter Problem (offset 12)"}, TErrorCase{"SourceQuench", 4, 0, {}, rsSourceQuench, "Source Quench Message"}, TErrorCase{"SecurityFailure", 40, 1, {}, rsErrorSecurityFailure, "Authentication Failed"}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(EchoClient, ARedirectNamesItsGatewayAndOuterOptionsAreSkipped)
 {

@@ -7,12 +7,12 @@
 
 namespace harrowmark::icmp::testing {
 
-void TFakeSocketLayer::Deliver(std::uint32_t After, TNetBytes Bytes, platform::PacketInfo Info)
+void TFakeSocketLayer::Deliver(std::uint32_t After, TNetBytes Bytes, platform::TPacketInfo Info)
 {
     FQueue.push_back({FClock.Now + After, std::move(Bytes), std::move(Info)});
 }
 
-std::string TFakeSocketLayer::ResolveHost(const std::string& Host, platform::IpVersion)
+std::string TFakeSocketLayer::ResolveHost(const std::string& Host, platform::TIpVersion)
 {
     if (Host.ends_with(".invalid")) {
         platform::RaiseSocketError(platform::NetErrorHostNotFound);
@@ -20,21 +20,21 @@ std::string TFakeSocketLayer::ResolveHost(const std::string& Host, platform::IpV
     return Host;
 }
 
-platform::ResolvedHost TFakeSocketLayer::ResolveHostAnyVersion(const std::string& Host)
+platform::TResolvedHost TFakeSocketLayer::ResolveHostAnyVersion(const std::string& Host)
 {
-    const platform::IpVersion Version =
-        Host.find(':') != std::string::npos ? platform::IpVersion::IPv6 : platform::IpVersion::IPv4;
+    const platform::TIpVersion Version =
+        Host.find(':') != std::string::npos ? platform::TIpVersion::IPv6 : platform::TIpVersion::IPv4;
     return {ResolveHost(Host, Version), Version};
 }
 
-platform::SocketLayer::Handle TFakeSocketLayer::AllocateRawSocket(platform::IpVersion, int)
+platform::TSocketLayer::THandle TFakeSocketLayer::AllocateRawSocket(platform::TIpVersion, int)
 {
     return 100 + Opened++;
 }
 
-void TFakeSocketLayer::SetSocketOption(Handle, platform::SocketOption, std::int32_t) {}
+void TFakeSocketLayer::SetSocketOption(THandle, platform::TSocketOption, std::int32_t) {}
 
-bool TFakeSocketLayer::WaitReadable(Handle, std::int32_t Milliseconds)
+bool TFakeSocketLayer::WaitReadable(THandle, std::int32_t Milliseconds)
 {
     Waits.push_back(Milliseconds);
     if (OnWait) {
@@ -51,7 +51,7 @@ bool TFakeSocketLayer::WaitReadable(Handle, std::int32_t Milliseconds)
     return false;
 }
 
-std::size_t TFakeSocketLayer::ReceiveFrom(Handle, std::span<std::uint8_t> Buffer, platform::PacketInfo& Info)
+std::size_t TFakeSocketLayer::ReceiveFrom(THandle, std::span<std::uint8_t> Buffer, platform::TPacketInfo& Info)
 {
     TQueued next = std::move(FQueue.front());
     FQueue.pop_front();
@@ -64,13 +64,13 @@ std::size_t TFakeSocketLayer::ReceiveFrom(Handle, std::span<std::uint8_t> Buffer
     return next.Bytes.size();
 }
 
-std::size_t TFakeSocketLayer::ReceiveMessage(Handle Socket, std::span<std::uint8_t> Buffer,
-                                             platform::IpVersion, platform::PacketInfo& Info)
+std::size_t TFakeSocketLayer::ReceiveMessage(THandle Socket, std::span<std::uint8_t> Buffer,
+                                             platform::TIpVersion, platform::TPacketInfo& Info)
 {
     return ReceiveFrom(Socket, Buffer, Info);
 }
 
-std::size_t TFakeSocketLayer::SendTo(Handle, const std::string& Address, std::uint16_t, platform::IpVersion,
+std::size_t TFakeSocketLayer::SendTo(THandle, const std::string& Address, std::uint16_t, platform::TIpVersion,
                                      std::span<const std::uint8_t> Data)
 {
     Sent.emplace_back(Data.begin(), Data.end());
@@ -83,7 +83,7 @@ std::size_t TFakeSocketLayer::SendTo(Handle, const std::string& Address, std::ui
     return Data.size();
 }
 
-void TFakeSocketLayer::CloseSocket(Handle)
+void TFakeSocketLayer::CloseSocket(THandle)
 {
     ++Closed;
 }

@@ -16,7 +16,7 @@
 
 namespace harrowmark::icmp::testing {
 
-class TFakeClock : public platform::Clock {
+class TFakeClock : public platform::TClock {
 public:
     std::uint32_t Now = 0xFFFFF000u;  // close to the wrap, so elapsed times must allow for it
 
@@ -30,12 +30,12 @@ public:
 struct TArrival {
     std::uint32_t After = 0;  // ms after the send (or after the previous arrival's time base)
     TNetBytes Bytes;
-    platform::PacketInfo Info;
+    platform::TPacketInfo Info;
 };
 
-class TFakeSocketLayer : public platform::SocketLayer {
+class TFakeSocketLayer : public platform::TSocketLayer {
 public:
-    explicit TFakeSocketLayer(TFakeClock& Clock) : FClock(Clock) {}
+    explicit TFakeSocketLayer(TFakeClock& TClock) : FClock(TClock) {}
 
     // What arrives after a datagram is sent; by default nothing.
     std::function<std::vector<TArrival>(const TNetBytes& Sent)> Responder;
@@ -49,27 +49,27 @@ public:
     int Closed = 0;
     std::uint32_t Pid = 0x51234;  // low 16 bits 0x1234
 
-    void Deliver(std::uint32_t After, TNetBytes Bytes, platform::PacketInfo Info = {});
+    void Deliver(std::uint32_t After, TNetBytes Bytes, platform::TPacketInfo Info = {});
 
-    std::string ResolveHost(const std::string& Host, platform::IpVersion Version) override;
+    std::string ResolveHost(const std::string& Host, platform::TIpVersion Version) override;
     // A host with a ':' is IPv6, any other IPv4; ".invalid" names are unknown.
-    platform::ResolvedHost ResolveHostAnyVersion(const std::string& Host) override;
-    Handle AllocateRawSocket(platform::IpVersion Version, int Protocol) override;
-    void SetSocketOption(Handle Socket, platform::SocketOption Option, std::int32_t Value) override;
-    bool WaitReadable(Handle Socket, std::int32_t Milliseconds) override;
-    std::size_t ReceiveFrom(Handle Socket, std::span<std::uint8_t> Buffer, platform::PacketInfo& Info) override;
-    std::size_t ReceiveMessage(Handle Socket, std::span<std::uint8_t> Buffer, platform::IpVersion Version,
-                               platform::PacketInfo& Info) override;
-    std::size_t SendTo(Handle Socket, const std::string& Address, std::uint16_t Port,
-                       platform::IpVersion Version, std::span<const std::uint8_t> Data) override;
-    void CloseSocket(Handle Socket) override;
+    platform::TResolvedHost ResolveHostAnyVersion(const std::string& Host) override;
+    THandle AllocateRawSocket(platform::TIpVersion Version, int Protocol) override;
+    void SetSocketOption(THandle Socket, platform::TSocketOption Option, std::int32_t Value) override;
+    bool WaitReadable(THandle Socket, std::int32_t Milliseconds) override;
+    std::size_t ReceiveFrom(THandle Socket, std::span<std::uint8_t> Buffer, platform::TPacketInfo& Info) override;
+    std::size_t ReceiveMessage(THandle Socket, std::span<std::uint8_t> Buffer, platform::TIpVersion Version,
+                               platform::TPacketInfo& Info) override;
+    std::size_t SendTo(THandle Socket, const std::string& Address, std::uint16_t Port,
+                       platform::TIpVersion Version, std::span<const std::uint8_t> Data) override;
+    void CloseSocket(THandle Socket) override;
     std::uint32_t ProcessId() override { return Pid; }
 
 private:
     struct TQueued {
         std::uint32_t At;
         TNetBytes Bytes;
-        platform::PacketInfo Info;
+        platform::TPacketInfo Info;
     };
 
     TFakeClock& FClock;

@@ -19,10 +19,10 @@
 namespace harrowmark::icmp::testing {
 
 struct TPeerScript {
-    std::uint32_t ReplyDelay = 0;        // ms between a request and its echo reply
+    std::uint32_t ReplyDelay = 0;           // ms between a request and its echo reply
     bool RouterAdvertisementFirst = false;  // a type 9 message at once after the first request
-    std::size_t ForeignOversize = 0;     // bytes of a foreign echo reply sent at once after each request
-    std::size_t ReplySize = 0;           // the echo reply's ICMP length; 0: as long as the request
+    std::size_t ForeignOversize = 0;        // bytes of a foreign echo reply sent at once after each request
+    std::size_t ReplySize = 0;              // the echo reply's ICMP length; 0: as long as the request
 };
 
 class TIcmpPeer {

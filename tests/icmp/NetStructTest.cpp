@@ -42,8 +42,11 @@ TEST(NetIPHdr, ReadSkipsOptionsByTheHeaderLength)
     TNetBytes bytes(44, 0);
     bytes[0] = 0x46;  // IHL 6: one options word
     bytes[8] = 57;
-    bytes[12] = 0xC0; bytes[13] = 0x00; bytes[14] = 0x02; bytes[15] = 0x07;
-    bytes[24] = 11;   // first byte after the options: the ICMP type
+    bytes[12] = 0xC0;
+    bytes[13] = 0x00;
+    bytes[14] = 0x02;
+    bytes[15] = 0x07;
+    bytes[24] = 11;  // first byte after the options: the ICMP type
     TNetIPv4_ICMP datagram;
     std::size_t index = 0;
     datagram.ReadStruct(bytes, index);

@@ -18,7 +18,7 @@ namespace {
 using namespace testing;
 using enum TReplyStatusTypes;
 
-#define SKIP_WITHOUT_NAMESPACES()                                   \
+#define SKIP_WITHOUT_NAMESPACES()                                      \
     if (const std::string why = NamespacesUnavailable(); !why.empty()) \
     GTEST_SKIP() << why
 
@@ -110,7 +110,7 @@ TEST_F(RoutedNetwork, AHostThatDoesNotAnswerTimesOut)
 
 TEST(SocketLayer, ResolvesLocalhostAndAddressesWithoutALookup)
 {
-    platform::SocketLayer& sockets = platform::SystemSocketLayer();
+    platform::TSocketLayer& sockets = platform::SystemSocketLayer();
     for (const char* name : {"localhost", "LOCALHOST", "LocalHost"}) {
         EXPECT_EQ(sockets.ResolveHost(name, Net_IPv4), "127.0.0.1") << name;
     }
@@ -146,7 +146,7 @@ TEST(SocketLayer, ADatagramLargerThanTheBufferIsMessageTooLong)
     TNetBytes empty;
     EXPECT_EQ(raw.ReceiveBuffer(empty, 5000), 0u);  // at once, without waiting
     TNetBytes buffer(64);
-    EXPECT_EQ(raw.ReceiveBuffer(buffer, 0), 0u);    // polls once
+    EXPECT_EQ(raw.ReceiveBuffer(buffer, 0), 0u);  // polls once
 
     TNetICMPHdr header;
     header.icmp_type = Icmp_EchoRequest;

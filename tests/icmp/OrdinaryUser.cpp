@@ -25,8 +25,7 @@ std::string RunChild(const TNetNamespace& Namespace, const std::function<std::st
 
 void AllowDatagramPings(const TNetNamespace& Namespace, bool Allowed)
 {
-    Namespace.Exec(std::string("sh -c 'echo ") + (Allowed ? "0 2147483647" : "1 0")
-                   + " > /proc/sys/net/ipv4/ping_group_range'");
+    Namespace.Exec(std::string("sh -c 'echo ") + (Allowed ? "0 2147483647" : "1 0") + " > /proc/sys/net/ipv4/ping_group_range'");
 }
 
 std::string AsOrdinaryUser(const TNetNamespace& Namespace, const std::function<std::string()>& Work)

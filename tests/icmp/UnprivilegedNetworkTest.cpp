@@ -28,8 +28,8 @@ std::string Described(const TReplyStatus& S)
     return out.str();
 }
 
-#define SKIP_UNLESS_ROOT()                                                                 \
-    if (geteuid() != 0)                                                                    \
+#define SKIP_UNLESS_ROOT() \
+    if (geteuid() != 0)    \
     GTEST_SKIP() << "needs root to build namespaces and to run a child as an ordinary user"
 
 TEST_F(RoutedNetwork, AnOrdinaryUserSeesEveryOutcomeAsOverARawSocket)

@@ -13,7 +13,7 @@ TEST(ElapsedTicks, CountsAcrossOneWrapOfTheCounter)
 
 TEST(SystemClock, SleepAdvancesTheTickCounter)
 {
-    Clock& clock = SystemClock();
+    TClock& clock = SystemClock();
     const std::uint32_t before = clock.TickCount();
     clock.Sleep(20);
     EXPECT_GE(ElapsedTicks(before, clock.TickCount()), 20u);

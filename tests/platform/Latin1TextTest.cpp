@@ -18,12 +18,16 @@ TEST(Latin1Text, ConvertsToAndFromUtf8)
     const struct {
         std::string Utf8, Latin1;
     } cases[] = {
-        {"\xE2\x82\xAC", "?"},          // euro sign: not in the set
-        {"\xF0\x9F\x98\x80" "a", "?a"}, // four-byte sequence
-        {"\xC3", "?"},                  // truncated
-        {"\xC3" "A", "?A"},             // missing continuation
-        {"\xC0\x80", "??"},             // overlong lead bytes are never valid
-        {"\x80", "?"},                  // stray continuation
+        {"\xE2\x82\xAC", "?"},  // euro sign: not in the set
+        {"\xF0\x9F\x98\x80"
+         "a",
+         "?a"},         // four-byte sequence
+        {"\xC3", "?"},  // truncated
+        {"\xC3"
+         "A",
+         "?A"},              // missing continuation
+        {"\xC0\x80", "??"},  // overlong lead bytes are never valid
+        {"\x80", "?"},       // stray continuation
     };
     for (const auto& c : cases)
         EXPECT_EQ(Utf8ToLatin1(c.Utf8), c.Latin1);

@@ -11,7 +11,7 @@ TEST(LocaleTime, SeparatorFromTheTimeFormatAndDesignatorsWithFallback)
         const char* Format;
         const char* Am;
         const char* Pm;
-        LocaleTimeTexts Expected;
+        TLocaleTimeTexts Expected;
     } cases[] = {
         {"%H:%M:%S", "AM", "PM", {':', "AM", "PM"}},
         {"%H.%M.%S", "", "", {'.', "AM", "PM"}},  // no designators: 02:05 and 14:05 must differ
@@ -21,7 +21,7 @@ TEST(LocaleTime, SeparatorFromTheTimeFormatAndDesignatorsWithFallback)
         {"", "", "", {':', "AM", "PM"}},
     };
     for (const Case& c : cases) {
-        const LocaleTimeTexts texts = TimeTextsFrom(c.Format, c.Am, c.Pm);
+        const TLocaleTimeTexts texts = TimeTextsFrom(c.Format, c.Am, c.Pm);
         EXPECT_EQ(texts.TimeSeparator, c.Expected.TimeSeparator) << c.Format;
         EXPECT_EQ(texts.AmDesignator, c.Expected.AmDesignator) << c.Format;
         EXPECT_EQ(texts.PmDesignator, c.Expected.PmDesignator) << c.Format;
@@ -30,7 +30,7 @@ TEST(LocaleTime, SeparatorFromTheTimeFormatAndDesignatorsWithFallback)
 
 TEST(LocaleTime, TheUserLocaleAlwaysHasDesignators)
 {
-    const LocaleTimeTexts texts = UserLocaleTimeTexts();
+    const TLocaleTimeTexts texts = UserLocaleTimeTexts();
     EXPECT_FALSE(texts.AmDesignator.empty());
     EXPECT_NE(texts.AmDesignator, texts.PmDesignator);
 }

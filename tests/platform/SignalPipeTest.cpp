@@ -21,7 +21,7 @@ bool Readable(int Descriptor)
 
 bool DefaultAction(int Signal)
 {
-    struct sigaction Current{};
+    struct sigaction Current {};
     ::sigaction(Signal, nullptr, &Current);
     return Current.sa_handler == SIG_DFL;
 }

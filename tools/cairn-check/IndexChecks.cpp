@@ -88,9 +88,7 @@ void TIndexCheck::CheckStructure()
         if (Slot == FullTextSlot || !DefinitionsSound || FRecordsUnreadable || !Report.Findings.empty()) continue;
         TKeyBuilder Builder = File.KeyBuilder(Slot);
         if (Builder.Format().KeySize != Format.KeySize) continue;
-        FKeyChecks.push_back(TKeyCheck{Slot, File.IndexDisplayName(Slot), File.Tree(Slot), std::move(Builder),
-                                       Report.KeyCount, Report.Entries, std::vector<std::uint8_t>(Format.KeySize), {},
-                                       false, true, {}});
+        FKeyChecks.push_back(TKeyCheck{Slot, File.IndexDisplayName(Slot), File.Tree(Slot), std::move(Builder), Report.KeyCount, Report.Entries, std::vector<std::uint8_t>(Format.KeySize), {}, false, true, {}});
     }
     FFreeFindings = VerifyFreeChain(File, Used);
 }

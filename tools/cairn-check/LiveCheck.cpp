@@ -38,7 +38,7 @@ bool EndsWith(const std::string& Text, const std::string& End)
 // The read lock taken in steps, and what the data header was when it began.
 class TStepLock {
 public:
-    TStepLock(platform::FileSystem& System, std::string DataPath) : FSystem(System), FDataPath(std::move(DataPath)) {}
+    TStepLock(platform::TFileSystem& System, std::string DataPath) : FSystem(System), FDataPath(std::move(DataPath)) {}
 
     void Begin(TDataTableLocks* Table, bool Stepped)
     {
@@ -80,15 +80,15 @@ private:
     {
         std::vector<std::uint8_t> Bytes(HeaderBytes);
         int Error = 0;
-        platform::FileOpenOptions Options;
-        Options.Access = platform::FileAccess::Read;
-        const std::unique_ptr<platform::File> File = FSystem.Open(FDataPath, Options, Error);
-        const platform::FileResult Read = File ? File->ReadAt(0, Bytes.data(), Bytes.size()) : platform::FileResult{};
+        platform::TFileOpenOptions Options;
+        Options.Access = platform::TFileAccess::Read;
+        const std::unique_ptr<platform::TFile> File = FSystem.Open(FDataPath, Options, Error);
+        const platform::TFileResult Read = File ? File->ReadAt(0, Bytes.data(), Bytes.size()) : platform::TFileResult{};
         Bytes.resize(static_cast<std::size_t>(Read.Value));
         return Bytes;
     }
 
-    platform::FileSystem& FSystem;
+    platform::TFileSystem& FSystem;
     std::string FDataPath;
     TDataTableLocks* FTable = nullptr;
     bool FStepped = true;
@@ -99,16 +99,16 @@ private:
 
 namespace {
 
-class TSteppedFile final : public platform::ForwardingFile {
+class TSteppedFile final : public platform::TForwardingFile {
 public:
-    TSteppedFile(std::unique_ptr<platform::File> Target, TStepLock& Steps)
-        : ForwardingFile(std::move(Target)), FSteps(Steps)
+    TSteppedFile(std::unique_ptr<platform::TFile> Target, TStepLock& Steps)
+        : TForwardingFile(std::move(Target)), FSteps(Steps)
     {
     }
-    platform::FileResult ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Count) override
+    platform::TFileResult ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Count) override
     {
         if (!FSteps.BeforeRead()) return {0, EIO};
-        return target_->ReadAt(Offset, Buffer, Count);
+        return FTarget->ReadAt(Offset, Buffer, Count);
     }
 
 private:
@@ -116,16 +116,16 @@ private:
 };
 
 // The table's files read in steps; the lock file and everything else as it is.
-class TSteppedFileSystem final : public platform::ForwardingFileSystem {
+class TSteppedFileSystem final : public platform::TForwardingFileSystem {
 public:
-    TSteppedFileSystem(platform::FileSystem& Target, TStepLock& Steps, std::vector<std::string> Extensions)
-        : ForwardingFileSystem(Target), FSteps(Steps), FExtensions(std::move(Extensions))
+    TSteppedFileSystem(platform::TFileSystem& Target, TStepLock& Steps, std::vector<std::string> Extensions)
+        : TForwardingFileSystem(Target), FSteps(Steps), FExtensions(std::move(Extensions))
     {
     }
-    std::unique_ptr<platform::File> Open(const std::string& Path, const platform::FileOpenOptions& Options,
-                                         int& Error) override
+    std::unique_ptr<platform::TFile> Open(const std::string& Path, const platform::TFileOpenOptions& Options,
+                                          int& Error) override
     {
-        std::unique_ptr<platform::File> File = target_.Open(Path, Options, Error);
+        std::unique_ptr<platform::TFile> File = FTarget.Open(Path, Options, Error);
         for (const std::string& Extension : FExtensions) {
             if (File && EndsWith(Path, Extension)) return std::make_unique<TSteppedFile>(std::move(File), FSteps);
         }

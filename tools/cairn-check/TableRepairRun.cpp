@@ -42,7 +42,8 @@ void PlayBackJournal(const std::string& TablePath, const std::string* Password)
     if (!std::filesystem::exists(TablePath + TEngineSettings{}.FJournalExtension, Error))
         return;
     try {
-        WithTable(TablePath, Password, [](TDataCursor&) {}, [](TDataCursor&) {});
+        WithTable(
+            TablePath, Password, [](TDataCursor&) {}, [](TDataCursor&) {});
     } catch (const std::exception&) {
         // A table that cannot be opened so is checked as it lies.
     }

@@ -13,7 +13,8 @@ using harrowmark::platform::Latin1ToUtf8;
 
 void TJsonWriter::NewLine()
 {
-    FOut << '\n' << std::string(2 * FFirst.size(), ' ');
+    FOut << '\n'
+         << std::string(2 * FFirst.size(), ' ');
 }
 
 void TJsonWriter::BeforeValue()

@@ -284,11 +284,13 @@ int Main(int argc, char** argv)
     TOptions options;
     std::string error;
     if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::cerr << "cairn-sql: " << error << '\n' << Usage;
+        std::cerr << "cairn-sql: " << error << '\n'
+                  << Usage;
         return 2;
     }
     if (options.Help) {
-        std::cout << Usage << '\n' << HelpText;
+        std::cout << Usage << '\n'
+                  << HelpText;
         return 0;
     }
     if (options.Version) {

@@ -9,10 +9,15 @@
 
 namespace cairnsql {
 
-enum class TFormat { Table, Csv, Json, Tsv };
+enum class TFormat { Table,
+                     Csv,
+                     Json,
+                     Tsv };
 
 struct TSource {
-    enum class TKind { Command, File, StandardInput };
+    enum class TKind { Command,
+                       File,
+                       StandardInput };
     TKind Kind = TKind::StandardInput;
     std::string Text;  // the -c statements, or the file's name
 };

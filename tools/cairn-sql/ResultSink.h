@@ -17,7 +17,10 @@
 
 namespace cairnsql {
 
-enum class TColumnKind { Text, Number, Boolean, Temporal };
+enum class TColumnKind { Text,
+                         Number,
+                         Boolean,
+                         Temporal };
 
 struct TResultColumn {
     std::string Name;

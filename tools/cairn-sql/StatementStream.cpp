@@ -158,7 +158,9 @@ std::size_t CompleteUtf8Length(std::string_view Utf8)
     for (std::size_t back = 0; back < 4 && at > 0; ++back) {
         const auto c = static_cast<unsigned char>(Utf8[--at]);
         if ((c & 0xC0) == 0x80) continue;
-        const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3
+                                             : c >= 0xC0   ? 2
+                                                           : 1;
         return at + need > Utf8.size() ? at : Utf8.size();
     }
     return Utf8.size();

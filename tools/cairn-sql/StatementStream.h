@@ -51,7 +51,7 @@ public:
 
 private:
     std::string FPending;
-    std::size_t FUsed = 0;  // bytes of FPending handed out
+    std::size_t FUsed = 0;               // bytes of FPending handed out
     std::optional<std::string> FLatin1;  // FPending from FUsed as it was at the last conversion
     std::size_t FLatin1Used = 0;
     bool FStarted = false;

@@ -131,7 +131,6 @@ void MonitorLoad(benchmark::State& State)
     std::filesystem::remove_all(Folder + "-stopped");
     for (int I = 0; I < 4; ++I) std::filesystem::remove(Folder + "-counts-" + std::to_string(I));
 }
-BENCHMARK(MonitorLoad)->Iterations(1)->Repetitions(3)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)
-    ->Unit(benchmark::kSecond);
+BENCHMARK(MonitorLoad)->Iterations(1)->Repetitions(3)->ComputeStatistics("min", Min)->ComputeStatistics("max", Max)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -78,7 +78,8 @@ void FillSqlite(sqlite3* Db, long Count)
     Exec(Db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(Db, "INSERT INTO harrowmark (Host, FromIpAddress, MsRoundTripTime, BytesReceived) "
-                           "VALUES ('host.example.org', '192.0.2.17', ?, 32)", -1, &insert, nullptr);
+                           "VALUES ('host.example.org', '192.0.2.17', ?, 32)",
+                       -1, &insert, nullptr);
     for (long i = 0; i < Count; ++i) {
         sqlite3_bind_int(insert, 1, static_cast<int>(i % 500));
         sqlite3_step(insert);

@@ -2,7 +2,7 @@
 
 namespace harrowmark::app {
 
-TAlertEngine::TAlertEngine(platform::Clock& Clock, const std::vector<TAlertRule>& Rules) : FClock(Clock)
+TAlertEngine::TAlertEngine(platform::TClock& Clock, const std::vector<TAlertRule>& Rules) : FClock(Clock)
 {
     SetRules(Rules);
 }

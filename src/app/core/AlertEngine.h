@@ -26,7 +26,7 @@ namespace harrowmark::app {
 
 class TAlertEngine {
 public:
-    explicit TAlertEngine(platform::Clock& Clock = platform::SystemClock(), const std::vector<TAlertRule>& Rules = {});
+    explicit TAlertEngine(platform::TClock& Clock = platform::SystemClock(), const std::vector<TAlertRule>& Rules = {});
 
     void SetRules(const std::vector<TAlertRule>& Rules);
     std::vector<TAlertRule> Rules() const;
@@ -58,7 +58,7 @@ private:
     std::int64_t NowMs() const;
     void Step(TRuleState& State, std::optional<double> Value, std::vector<TAlertEvent>& Events) const;
 
-    platform::Clock& FClock;
+    platform::TClock& FClock;
     std::vector<TRuleState> FStates;  // one per kind, in the order set
 };
 

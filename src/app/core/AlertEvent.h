@@ -12,15 +12,19 @@
 
 namespace harrowmark::app {
 
-enum class TAlertChange { Raised, Lowered, Renotified, Cleared, Test };
+enum class TAlertChange { Raised,
+                          Lowered,
+                          Renotified,
+                          Cleared,
+                          Test };
 
 struct TAlertEvent {
     TAlertRule Rule;
     TAlertChange Change = TAlertChange::Raised;
     TAlertLevel Level = TAlertLevel::Ok;  // after the change
     TAlertLevel Previous = TAlertLevel::Ok;
-    double Value = 0;           // the latest value the rule measured
-    std::int64_t HeldMs = 0;    // Renotified, Cleared: since the rule left Ok
+    double Value = 0;         // the latest value the rule measured
+    std::int64_t HeldMs = 0;  // Renotified, Cleared: since the rule left Ok
 };
 
 // "ok", "warning", "critical".

@@ -27,20 +27,27 @@
 
 namespace harrowmark::app {
 
-enum class TAlertRuleKind { Loss, P95, LostOfLast, Consecutive, RoundTrip, RouteChange };
-inline constexpr TAlertRuleKind AlertRuleKinds[] = {TAlertRuleKind::Loss,        TAlertRuleKind::P95,
-                                                    TAlertRuleKind::LostOfLast,  TAlertRuleKind::Consecutive,
-                                                    TAlertRuleKind::RoundTrip,   TAlertRuleKind::RouteChange};
+enum class TAlertRuleKind { Loss,
+                            P95,
+                            LostOfLast,
+                            Consecutive,
+                            RoundTrip,
+                            RouteChange };
+inline constexpr TAlertRuleKind AlertRuleKinds[] = {TAlertRuleKind::Loss, TAlertRuleKind::P95,
+                                                    TAlertRuleKind::LostOfLast, TAlertRuleKind::Consecutive,
+                                                    TAlertRuleKind::RoundTrip, TAlertRuleKind::RouteChange};
 
-enum class TAlertLevel { Ok = 0, Warning = 1, Critical = 2 };
+enum class TAlertLevel { Ok = 0,
+                         Warning = 1,
+                         Critical = 2 };
 
 struct TAlertRule {
     TAlertRuleKind Kind = TAlertRuleKind::Loss;
     std::size_t Window = 100;  // N or M; unused by run and rtt
     std::optional<double> Warning;
     std::optional<double> Critical;
-    std::int32_t RaiseHold = 1;       // steps at a level or above before it is raised
-    std::int32_t ClearHold = 1;       // steps below a level before it is lowered
+    std::int32_t RaiseHold = 1;        // steps at a level or above before it is raised
+    std::int32_t ClearHold = 1;        // steps below a level before it is lowered
     std::int32_t RenotifySeconds = 0;  // 0: told once per level
 
     bool On() const { return Warning || Critical; }

@@ -36,12 +36,12 @@ std::string DnsQuery(std::uint16_t Id)
     return Bytes;
 }
 
-platform::UdpDatagram JudgeDnsAnswer(const std::string& Datagram, std::uint16_t Id)
+platform::TUdpDatagram JudgeDnsAnswer(const std::string& Datagram, std::uint16_t Id)
 {
-    if (Datagram.size() < HeaderSize) return platform::UdpDatagram::Garbage;
+    if (Datagram.size() < HeaderSize) return platform::TUdpDatagram::Garbage;
     const auto Flags = static_cast<unsigned char>(Datagram[2]);
-    if (!(Flags & ResponseBit) || (Flags & OpcodeMask) != 0) return platform::UdpDatagram::Garbage;
-    return Word(Datagram, 0) == Id ? platform::UdpDatagram::Answer : platform::UdpDatagram::Stale;
+    if (!(Flags & ResponseBit) || (Flags & OpcodeMask) != 0) return platform::TUdpDatagram::Garbage;
+    return Word(Datagram, 0) == Id ? platform::TUdpDatagram::Answer : platform::TUdpDatagram::Stale;
 }
 
 }  // namespace harrowmark::app

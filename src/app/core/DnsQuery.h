@@ -18,6 +18,6 @@ std::string DnsQuery(std::uint16_t Id);
 // Answer: a DNS response (at least a header, the response bit set, a
 // standard query's opcode) with identifier Id; Stale: such a response to
 // another identifier (a late answer); Garbage: anything else.
-platform::UdpDatagram JudgeDnsAnswer(const std::string& Datagram, std::uint16_t Id);
+platform::TUdpDatagram JudgeDnsAnswer(const std::string& Datagram, std::uint16_t Id);
 
 }  // namespace harrowmark::app

@@ -26,7 +26,8 @@ struct TGraphPoint {
 // What the graph draws at the top edge of its visible range instead of a
 // line point: an outcome without a reply (timeout, error), or a reply slower
 // than the range shows.
-enum class TGraphMarkKind { Lost, Clipped };
+enum class TGraphMarkKind { Lost,
+                            Clipped };
 
 struct TGraphMark {
     double X;

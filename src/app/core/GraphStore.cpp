@@ -115,10 +115,12 @@ void TGraphStore::ForEachSlice(TIndexSpan Span, std::size_t Budget, TSlice Slice
     Budget = std::max<std::size_t>(Budget, 4);
     const std::size_t Slices = Count <= Budget ? Count : Budget / 2;
     std::size_t S = 0;
-    ForEachSliceEnding(First, Last, [&](std::size_t At) {
-        while (First + Count * (S + 1) / Slices <= At) ++S;
-        return First + Count * (S + 1) / Slices;
-    }, Slice);
+    ForEachSliceEnding(
+        First, Last, [&](std::size_t At) {
+            while (First + Count * (S + 1) / Slices <= At) ++S;
+            return First + Count * (S + 1) / Slices;
+        },
+        Slice);
 }
 
 template <typename TSlice>
@@ -128,7 +130,8 @@ void TGraphStore::ForEachSlice(TIndexSpan Span, std::size_t Width, TAligned, TSl
     const std::size_t Last = std::min(Span.Last, FCount);
     if (First >= Last) return;
     Width = std::max<std::size_t>(Width, 1);
-    ForEachSliceEnding(First, Last, [Width](std::size_t At) { return (At / Width + 1) * Width; }, Slice);
+    ForEachSliceEnding(
+        First, Last, [Width](std::size_t At) { return (At / Width + 1) * Width; }, Slice);
 }
 
 template <typename TEndOf, typename TSlice>

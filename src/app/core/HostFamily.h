@@ -11,7 +11,9 @@
 
 namespace harrowmark::app {
 
-enum class TAddressFamily { Any, IPv4, IPv6 };
+enum class TAddressFamily { Any,
+                            IPv4,
+                            IPv6 };
 
 struct TPingTarget {
     std::string Address;
@@ -21,6 +23,6 @@ struct TPingTarget {
 // Resolves Host (through Sockets) with one lookup, so the version and the
 // address come from the same answer. Raises the lookup's error (socket error
 // 11001 for an unknown name) when Host has no address of a version allowed.
-TPingTarget ResolvePingTarget(platform::SocketLayer& Sockets, const std::string& Host, TAddressFamily Family);
+TPingTarget ResolvePingTarget(platform::TSocketLayer& Sockets, const std::string& Host, TAddressFamily Family);
 
 }  // namespace harrowmark::app

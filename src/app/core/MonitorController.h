@@ -133,7 +133,7 @@ private:
     TAlertEngine FAlerts;
     bool FExchangeRunning = false;
     bool FDiagnosisOffered = false;  // since the last Start
-    std::string FExchangeHost;  // the host of the exchange under way
+    std::string FExchangeHost;       // the host of the exchange under way
 };
 
 }  // namespace harrowmark::app

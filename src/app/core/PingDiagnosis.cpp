@@ -9,13 +9,13 @@
 
 namespace harrowmark::app {
 
-using platform::IpVersion;
+using platform::TIpVersion;
 
 namespace {
 
-const char* VersionName(IpVersion Version)
+const char* VersionName(TIpVersion Version)
 {
-    return Version == IpVersion::IPv4 ? "IPv4" : "IPv6";
+    return Version == TIpVersion::IPv4 ? "IPv4" : "IPv6";
 }
 
 class TReport {
@@ -34,7 +34,7 @@ private:
 
 // Both versions are looked up; a version without an address is a fault only
 // when the other has none either (or was the one asked for).
-std::optional<std::string> LookUp(const std::string& Host, IpVersion Version)
+std::optional<std::string> LookUp(const std::string& Host, TIpVersion Version)
 {
     try {
         return platform::SystemSocketLayer().ResolveHost(Host, Version);
@@ -43,7 +43,7 @@ std::optional<std::string> LookUp(const std::string& Host, IpVersion Version)
     }
 }
 
-void ReportName(TReport& Report, const std::string& Host, IpVersion Version, const std::optional<std::string>& Address,
+void ReportName(TReport& Report, const std::string& Host, TIpVersion Version, const std::optional<std::string>& Address,
                 bool OtherFound)
 {
     const std::string What = std::string("name ") + VersionName(Version) + ": " + Host;
@@ -53,7 +53,7 @@ void ReportName(TReport& Report, const std::string& Host, IpVersion Version, con
     Report.Fail(Missing + " (name not found)", "check the spelling, /etc/hosts and the name server");
 }
 
-void CheckRoute(TReport& Report, const std::string& Address, IpVersion Version)
+void CheckRoute(TReport& Report, const std::string& Address, TIpVersion Version)
 {
     const std::string What = std::string("route ") + VersionName(Version) + " to " + Address;
     const int Error = platform::ProbeRoute(Address, Version);
@@ -64,7 +64,7 @@ void CheckRoute(TReport& Report, const std::string& Address, IpVersion Version)
                            "see 'ip route get " + Address + "' for the prohibit route or rule");
     }
     Report.Fail(What + ": none" + Why, std::string("check the network connection and 'ip ") +
-                                           (Version == IpVersion::IPv4 ? "" : "-6 ") + "route'");
+                                           (Version == TIpVersion::IPv4 ? "" : "-6 ") + "route'");
 }
 
 std::string GroupsText(const std::vector<std::int64_t>& Groups)
@@ -75,7 +75,7 @@ std::string GroupsText(const std::vector<std::int64_t>& Groups)
 }
 
 // Whether either kind of socket opens for Version.
-bool CheckSockets(TReport& Report, IpVersion Version)
+bool CheckSockets(TReport& Report, TIpVersion Version)
 {
     const std::string Name = VersionName(Version);
     const int Raw = platform::ProbeRawIcmpSocket(Version);
@@ -97,7 +97,8 @@ bool CheckSockets(TReport& Report, IpVersion Version)
                     "): groups " + GroupsText(platform::ProcessGroups()) +
                     " outside net.ipv4.ping_group_range " + RangeText,
                 "run 'sysctl net.ipv4.ping_group_range=\"0 2147483647\"' as root, or give the program "
-                "the capability: 'setcap cap_net_raw+ep " + platform::RunningProgramPath() + "'");
+                "the capability: 'setcap cap_net_raw+ep " +
+                    platform::RunningProgramPath() + "'");
     return false;
 }
 
@@ -171,14 +172,14 @@ TDiagnosis DiagnosePing(const TDiagnosisRequest& Options)
     TDiagnosis Diagnosis;
     TReport Report(Diagnosis.Findings);
     const bool Only4 = Options.Family == TAddressFamily::IPv4, Only6 = Options.Family == TAddressFamily::IPv6;
-    const auto Address4 = Only6 ? std::nullopt : LookUp(Options.Host, IpVersion::IPv4);
-    const auto Address6 = Only4 ? std::nullopt : LookUp(Options.Host, IpVersion::IPv6);
-    if (!Only6) ReportName(Report, Options.Host, IpVersion::IPv4, Address4, Address6.has_value());
-    if (!Only4) ReportName(Report, Options.Host, IpVersion::IPv6, Address6, Address4.has_value());
-    if (Address4) CheckRoute(Report, *Address4, IpVersion::IPv4);
-    if (Address6) CheckRoute(Report, *Address6, IpVersion::IPv6);
+    const auto Address4 = Only6 ? std::nullopt : LookUp(Options.Host, TIpVersion::IPv4);
+    const auto Address6 = Only4 ? std::nullopt : LookUp(Options.Host, TIpVersion::IPv6);
+    if (!Only6) ReportName(Report, Options.Host, TIpVersion::IPv4, Address4, Address6.has_value());
+    if (!Only4) ReportName(Report, Options.Host, TIpVersion::IPv6, Address6, Address4.has_value());
+    if (Address4) CheckRoute(Report, *Address4, TIpVersion::IPv4);
+    if (Address6) CheckRoute(Report, *Address6, TIpVersion::IPv6);
     bool AnySocket = false;
-    for (const IpVersion Version : {IpVersion::IPv4, IpVersion::IPv6}) AnySocket |= CheckSockets(Report, Version);
+    for (const TIpVersion Version : {TIpVersion::IPv4, TIpVersion::IPv6}) AnySocket |= CheckSockets(Report, Version);
     if (!platform::ProcessHasNetRaw()) CheckCapability(Report, AnySocket);
     Diagnosis.Works = CheckEcho(Report, Options);
     return Diagnosis;

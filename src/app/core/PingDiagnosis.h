@@ -20,7 +20,9 @@
 
 namespace harrowmark::app {
 
-enum class TFindingLevel { Ok, Note, Fail };
+enum class TFindingLevel { Ok,
+                           Note,
+                           Fail };
 
 struct TFinding {
     TFindingLevel Level = TFindingLevel::Ok;

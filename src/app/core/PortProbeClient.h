@@ -16,9 +16,9 @@ namespace harrowmark::app {
 
 // What an exchange came to, in the record's terms.
 struct TProbeResult {
-    std::string Word;                 // the status word, naming the kind ("UdpReply", ...)
+    std::string Word;  // the status word, naming the kind ("UdpReply", ...)
     icmp::TReplyStatusTypes Type = icmp::TReplyStatusTypes::rsTimeOut;
-    bool Answered = false;            // the peer answered: its address is the sender's
+    bool Answered = false;  // the peer answered: its address is the sender's
     bool Refused = false;
     std::int64_t ElapsedNs = 0;
     std::int32_t Bytes = 0;

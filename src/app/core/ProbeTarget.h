@@ -17,7 +17,10 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-enum class TProbeKind : std::uint8_t { Echo, Tcp, Udp, Http };
+enum class TProbeKind : std::uint8_t { Echo,
+                                       Tcp,
+                                       Udp,
+                                       Http };
 
 struct TProbeTarget {
     TProbeKind Kind = TProbeKind::Echo;

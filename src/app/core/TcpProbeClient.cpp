@@ -7,7 +7,7 @@ namespace {
 
 using icmp::TReplyStatusTypes;
 
-// By the ordinal of platform::TcpConnectResult.
+// By the ordinal of platform::TTcpConnectResult.
 constexpr TProbeOutcomeClass Classes[] = {
     {"TcpOpen", TReplyStatusTypes::rsEcho, true, false},
     {"TcpRefused", TReplyStatusTypes::rsErrorUnreachable, true, true},
@@ -20,7 +20,7 @@ constexpr TProbeOutcomeClass Classes[] = {
 TProbeResult TTcpProbeClient::Exchange(const TProbeTarget& Target, const TPingTarget& Peer, std::uint16_t,
                                        const TSliceWait& Wait)
 {
-    const platform::TcpConnectOutcome Outcome =
+    const platform::TTcpConnectOutcome Outcome =
         platform::TcpConnect(Peer.Address, Target.Port, Peer.Version, Timeout(), Wait.AfterSlice, Wait.SliceMs);
     return ProbeResultOf(Classes[static_cast<std::size_t>(Outcome.Result)], Outcome.ElapsedNs);
 }

@@ -7,7 +7,7 @@ namespace {
 
 using icmp::TReplyStatusTypes;
 
-// By the ordinal of platform::UdpExchangeResult.
+// By the ordinal of platform::TUdpExchangeResult.
 constexpr TProbeOutcomeClass Classes[] = {
     {"UdpReply", TReplyStatusTypes::rsEcho, true, false},
     {"UdpRefused", TReplyStatusTypes::rsErrorUnreachable, true, true},
@@ -21,7 +21,7 @@ constexpr TProbeOutcomeClass Classes[] = {
 TProbeResult TUdpProbeClient::Exchange(const TProbeTarget& Target, const TPingTarget& Peer, std::uint16_t Sequence,
                                        const TSliceWait& Wait)
 {
-    const platform::UdpExchangeOutcome Outcome = platform::UdpExchange(
+    const platform::TUdpExchangeOutcome Outcome = platform::UdpExchange(
         Peer.Address, Target.Port, Peer.Version, DnsQuery(Sequence),
         [Sequence](const std::string& Datagram) { return JudgeDnsAnswer(Datagram, Sequence); }, Timeout(),
         Wait.AfterSlice, Wait.SliceMs);

@@ -98,8 +98,9 @@ void TDiagnosisDialog::Check(const TDiagnosisRequest& Request, const QString& Re
         const TDiagnosis Diagnosis = DiagnoseSafely(Request);
         // Back on the dialog's thread; a dialog gone by then waited for
         // this thread in its destructor, so Self is only read there.
-        QMetaObject::invokeMethod(Self.data(), [Self, Diagnosis] { if (Self) Self->Show(Diagnosis); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            Self.data(), [Self, Diagnosis] { if (Self) Self->Show(Diagnosis); },
+            Qt::QueuedConnection);
     });
     FWorker->start();
 }

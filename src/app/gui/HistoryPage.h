@@ -118,9 +118,9 @@ private:
     std::vector<THistoryPoint> FSlice;
     TOutcomeStore FStore;
     TOutcomeSummary FSummary;
-    std::vector<std::size_t> FGaps;  // outcomes after a gap in the log, ascending
+    std::vector<std::size_t> FGaps;        // outcomes after a gap in the log, ascending
     TLogPace FPace{TOutageRules{}.GapMs};  // finds FGaps
-    std::string FShownHost;  // what the last Show asked for
+    std::string FShownHost;                // what the last Show asked for
     double FShownFrom = 0, FShownTo = 0;
     std::string FAddress;  // the target's address as logged
     TOutageFinder FFinder;

@@ -21,8 +21,8 @@ namespace {
 
 constexpr int LeftMargin = 56, RightMargin = 12, TopMargin = 16, BottomMargin = 38;
 constexpr int LossStrip = 10;  // above the plot
-constexpr double TickSteps[] = {1e3,    2e3,    5e3,     10e3,    15e3,    30e3,    60e3,     120e3,    300e3,
-                                600e3,  900e3,  1800e3,  3600e3,  7200e3,  10800e3, 21600e3,  43200e3,  86400e3,
+constexpr double TickSteps[] = {1e3, 2e3, 5e3, 10e3, 15e3, 30e3, 60e3, 120e3, 300e3,
+                                600e3, 900e3, 1800e3, 3600e3, 7200e3, 10800e3, 21600e3, 43200e3, 86400e3,
                                 172800e3, 604800e3, 1209600e3, 2592000e3, 7776000e3};
 
 // The band's colour for a column that lost Share of its outcomes.
@@ -71,11 +71,31 @@ void THistoryTimeline::SetLog(const TOutcomeStore& Store, const TOutcomeSummary&
 }
 
 void THistoryTimeline::DataChanged() { update(); }
-void THistoryTimeline::SetOutages(std::vector<TOutage> Outages) { FOutages = std::move(Outages); update(); }
-void THistoryTimeline::SetRouteMarks(std::vector<TRouteMark> Marks) { FRoutes = std::move(Marks); update(); }
-void THistoryTimeline::SetThresholds(std::vector<double> Ms) { FThresholds = std::move(Ms); update(); }
-void THistoryTimeline::SetLogScale(bool On) { FLogScale = On; update(); }
-void THistoryTimeline::SetFixedTop(std::optional<double> Ms) { FFixedTop = Ms; update(); }
+void THistoryTimeline::SetOutages(std::vector<TOutage> Outages)
+{
+    FOutages = std::move(Outages);
+    update();
+}
+void THistoryTimeline::SetRouteMarks(std::vector<TRouteMark> Marks)
+{
+    FRoutes = std::move(Marks);
+    update();
+}
+void THistoryTimeline::SetThresholds(std::vector<double> Ms)
+{
+    FThresholds = std::move(Ms);
+    update();
+}
+void THistoryTimeline::SetLogScale(bool On)
+{
+    FLogScale = On;
+    update();
+}
+void THistoryTimeline::SetFixedTop(std::optional<double> Ms)
+{
+    FFixedTop = Ms;
+    update();
+}
 
 void THistoryTimeline::SetBounds(double From, double To)
 {

@@ -118,7 +118,9 @@ private:
     double FTop = 1;  // of the last paint
     std::optional<std::pair<double, double>> FSelection;
     // A drag under way: panning from FDragView, or selecting from FDragStamp.
-    enum class TDrag { None, Pan, Select } FDrag = TDrag::None;
+    enum class TDrag { None,
+                       Pan,
+                       Select } FDrag = TDrag::None;
     double FDragX = 0, FDragStamp = 0;
     std::pair<double, double> FDragView;
     double FLastPaintMs = 0;

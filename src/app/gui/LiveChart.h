@@ -82,7 +82,7 @@ private:
     QLineSeries* FSeries;
     QScatterSeries* FLossMarks;
     QScatterSeries* FClippedMarks;
-    TBrokenLine* FLine = nullptr;  // owned by the chart
+    TBrokenLine* FLine = nullptr;        // owned by the chart
     TRouteMarks* FRouteMarks = nullptr;  // owned by the chart
     QValueAxis* FBottomAxis;
     QValueAxis* FLeftAxis;

@@ -189,7 +189,7 @@ private:
     QCheckBox* FCheckBox_AlertSound = nullptr;
     QCheckBox* FCheckBox_HideToTray = nullptr;
     QToolButton* FButton_AlertRules = nullptr;
-    bool FQuitting = false;               // closing for good, not to the tray
+    bool FQuitting = false;  // closing for good, not to the tray
     THistoryPage* FHistory = nullptr;
     TPathPage* FPath = nullptr;
     std::unique_ptr<TRouteLog> FRouteLog;  // opened with the first route change to log

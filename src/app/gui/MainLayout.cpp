@@ -153,9 +153,12 @@ void T_Main::BuildBasicSettings(QWidget* Page)
         TLabel Label;
     };
     const TStatistic Statistic[] = {
-        {"Sent : ", "Label_Sent", TLabel::Sent},         {"Received : ", "Label_Received", TLabel::Received},
-        {"Lost : ", "Label_Lost", TLabel::Lost},         {"Lost  % : ", "Label_LostPercent", TLabel::LostPercent},
-        {"Min : ", "Label_Min", TLabel::Min},            {"Max : ", "Label_Max", TLabel::Max},
+        {"Sent : ", "Label_Sent", TLabel::Sent},
+        {"Received : ", "Label_Received", TLabel::Received},
+        {"Lost : ", "Label_Lost", TLabel::Lost},
+        {"Lost  % : ", "Label_LostPercent", TLabel::LostPercent},
+        {"Min : ", "Label_Min", TLabel::Min},
+        {"Max : ", "Label_Max", TLabel::Max},
     };
     for (int I = 0; I < 6; ++I) {
         const int Row = I % 3, Column = I / 3 * 2;

@@ -106,7 +106,7 @@ void TPathPage::Stop()
 
 void TPathPage::Run(std::stop_token Stop, std::string Host)
 {
-    platform::SocketLayer& sockets = platform::SystemSocketLayer();
+    platform::TSocketLayer& sockets = platform::SystemSocketLayer();
     icmp::TPathProber prober(sockets);
     try {
         const TPingTarget target = ResolvePingTarget(sockets, Host, TAddressFamily::Any);
@@ -117,18 +117,21 @@ void TPathPage::Run(std::stop_token Stop, std::string Host)
             for (const icmp::TPathHop& hop : prober.Hops()) {
                 if (!hop.Address.empty()) FNames.Request(hop.Address);
             }
-            QMetaObject::invokeMethod(this, [this, hops = prober.Hops(), round, change, Host] {
-                Show(hops, round);
-                if (change && OnRouteChange) OnRouteChange(Host, *change);
-                if (OnRound) OnRound(Host, change.has_value());
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, hops = prober.Hops(), round, change, Host] {
+                    Show(hops, round);
+                    if (change && OnRouteChange) OnRouteChange(Host, *change);
+                    if (OnRound) OnRound(Host, change.has_value());
+                },
+                Qt::QueuedConnection);
             for (std::int32_t waited = 0; waited < RoundIntervalMs && !Stop.stop_requested(); waited += 50) {
                 platform::SystemClock().Sleep(50);
             }
         }
     } catch (const std::exception& Error) {
-        QMetaObject::invokeMethod(this, [this, text = std::string(Error.what())] { ShowError(text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text = std::string(Error.what())] { ShowError(text); },
+            Qt::QueuedConnection);
     }
 }
 

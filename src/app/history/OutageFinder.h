@@ -64,8 +64,8 @@ private:
     std::size_t FRepliesInARow = 0;  // since FLastLoss
     double FFirstReply = 0;          // the first of them
     double FFirstReplyMs = 0;
-    double FWorst = 0;         // slowest reply between the stretch's losses
-    double FSinceLossMs = 0;   // slowest reply since FLastLoss
+    double FWorst = 0;        // slowest reply between the stretch's losses
+    double FSinceLossMs = 0;  // slowest reply since FLastLoss
 };
 
 }  // namespace harrowmark::app

@@ -82,7 +82,7 @@ private:
     std::size_t Levels() const { return FLeaves.empty() ? 0 : 1 + FUpper.size(); }
     std::size_t LevelSize(std::size_t Level) const { return Level ? FUpper[Level - 1].size() : FLeaves.size(); }
 
-    std::vector<TLeaf> FLeaves;               // level 0
+    std::vector<TLeaf> FLeaves;              // level 0
     std::vector<std::vector<TWide>> FUpper;  // levels 1, 2, ...
     TLeaf FOpen;
     std::size_t FCount = 0;

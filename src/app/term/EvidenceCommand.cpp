@@ -16,8 +16,7 @@ int WriteEvidence(int argc, char** argv, const TTermOptions& Options, std::ostre
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication Application(argc, argv);
-    TEvidence Evidence{Options.Host, {}, QSysInfo::machineHostName().toStdString(), Options.From.value_or(0),
-                       Options.To.value_or(HistoryNow()), {}, {}};
+    TEvidence Evidence{Options.Host, {}, QSysInfo::machineHostName().toStdString(), Options.From.value_or(0), Options.To.value_or(HistoryNow()), {}, {}};
     const std::string Range = HistoryTimeText(Evidence.From) + " to " + HistoryTimeText(Evidence.To);
     try {
         THostLog Log = ReadHostLog(LogTableFolder(Options.Dir), {Options.Host, Evidence.From, Evidence.To});

@@ -40,7 +40,8 @@ public:
 
     void Family(const char* Name, const char* Type, const char* Help)
     {
-        FOut << "# HELP " << Name << ' ' << Help << '\n' << "# TYPE " << Name << ' ' << Type << '\n';
+        FOut << "# HELP " << Name << ' ' << Help << '\n'
+             << "# TYPE " << Name << ' ' << Type << '\n';
     }
     void Sample(const char* Name, double Value, const std::string& Labels = {})
     {
@@ -80,10 +81,14 @@ std::string MetricsText(const TMetricsSnapshot& S)
             Out.Family("harrowmark_window_round_trip_seconds", "gauge",
                        "Round-trip figures of the window's echo replies.");
             const std::pair<const char*, std::optional<double>> Figures[] = {
-                {"mean", W.Average},     {"min", W.Minimum},
-                {"max", W.Maximum},      {"median", W.Median},
-                {"p95", W.Percentile95}, {"p99", W.Percentile99},
-                {"stddev", W.StandardDeviation}, {"jitter", W.Jitter},
+                {"mean", W.Average},
+                {"min", W.Minimum},
+                {"max", W.Maximum},
+                {"median", W.Median},
+                {"p95", W.Percentile95},
+                {"p99", W.Percentile99},
+                {"stddev", W.StandardDeviation},
+                {"jitter", W.Jitter},
                 {"mean_difference", W.MeanDifference},
             };
             for (const auto& [Name, Ms] : Figures) {

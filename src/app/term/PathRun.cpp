@@ -81,7 +81,7 @@ int RunPath(const TTermOptions& Options)
 {
     // The path of a probe target is the path to its host.
     const std::string host = ProbedHost(Options.Host);
-    platform::SocketLayer& sockets = platform::SystemSocketLayer();
+    platform::TSocketLayer& sockets = platform::SystemSocketLayer();
     icmp::TPathProber prober(sockets);
     std::string address;
     try {

@@ -260,8 +260,7 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
         if (Name == "--interval" || Name == "-i") {
             Options.Interval = Name == "-i" ? ParseSeconds(IntervalSeconds, Value()) : ParseNumber(Interval, Value());
             IntervalGiven = true;
-        }
-        else if (Name == "--timeout") Options.TimeOut = ParseNumber(TimeOut, Value());
+        } else if (Name == "--timeout") Options.TimeOut = ParseNumber(TimeOut, Value());
         else if (Name == "-W") Options.TimeOut = ParseSeconds(TimeOutSeconds, Value());
         else if (Name == "--size") Options.PacketSize = ParseNumber(Size, Value());
         else if (Name == "-s") Options.PacketSize = ParseNumber(ShortSize, Value());
@@ -292,8 +291,7 @@ TTermOptions ParseTermOptions(const std::vector<std::string>& Args)
             if (Options.Family != TAddressFamily::Any && Options.Family != Family)
                 throw EUsageError("-4 and -6 exclude each other");
             Options.Family = Family;
-        }
-        else if (Name == "--help" || Name == "-h") Options.Help = !Flag();
+        } else if (Name == "--help" || Name == "-h") Options.Help = !Flag();
         else if (Name.size() > 1 && Name[0] == '-') throw EUsageError("unknown option " + Name);
         else Hosts.push_back(Name);
     }

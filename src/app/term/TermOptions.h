@@ -65,8 +65,8 @@ struct TTermOptions {
     std::int32_t SlowThresholdMs = 100;  // replies slower count as slow
     std::vector<TAlertRule> AlertRules;  // none unless given
     std::string AlertCommand;            // run on each alert; empty: none
-    bool Path = false;  // --path: the path view in place of the monitor
-    bool Json = false;  // one JSON object per outcome on standard output instead of the memo
+    bool Path = false;                   // --path: the path view in place of the monitor
+    bool Json = false;                   // one JSON object per outcome on standard output instead of the memo
     // --metrics-listen: where the Prometheus metrics are served (port 0: any
     // free one); a loopback address unless --metrics-allow-remote was given.
     struct TListen {
@@ -74,8 +74,8 @@ struct TTermOptions {
         std::uint16_t Port = 0;
     };
     std::optional<TListen> MetricsListen;
-    bool Diagnose = false;  // --diagnose: say why a ping to HOST cannot be sent, and stop
-    bool Help = false;  // --help: print the usage and run nothing
+    bool Diagnose = false;       // --diagnose: say why a ping to HOST cannot be sent, and stop
+    bool Help = false;           // --help: print the usage and run nothing
     bool Outages = false;        // --outages: list the logged outages instead
     std::string Evidence;        // --evidence DIR: write the pack there instead
     std::optional<double> From;  // table stamps (HistoryStamp)

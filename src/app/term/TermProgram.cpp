@@ -156,7 +156,8 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
             Database = std::make_unique<TLogDatabase>(Dialogs, LogTableFolder(Options.Dir));
             Database->OpenAtStart(false);
         } catch (const ETableDamaged& Damage) {
-            std::cerr << "harrowmark-term: " << Damage.what() << '\n' << Damage.Hint() << '\n';
+            std::cerr << "harrowmark-term: " << Damage.what() << '\n'
+                      << Damage.Hint() << '\n';
             return 2;
         } catch (const std::exception& Error) {
             std::cerr << "harrowmark-term: " << Error.what() << '\n';
@@ -167,10 +168,10 @@ int Monitor(int argc, char** argv, const TTermOptions& Options)
     // The listener serves from a thread of its own, so a scrape never delays
     // a request; it reads the snapshot published after each change.
     TMetricsBoard Board;
-    std::unique_ptr<platform::HttpListener> Metrics;
+    std::unique_ptr<platform::THttpListener> Metrics;
     if (Options.MetricsListen) {
         try {
-            Metrics = std::make_unique<platform::HttpListener>(
+            Metrics = std::make_unique<platform::THttpListener>(
                 Options.MetricsListen->Address, Options.MetricsListen->Port,
                 [&Board](const std::string& Head) { return Board.Respond(Head); });
         } catch (const std::exception& Error) {
@@ -219,7 +220,8 @@ int RunTerminal(int argc, char** argv)
     try {
         Options = ParseTermOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     } catch (const EUsageError& Error) {
-        std::cerr << "harrowmark-term: " << Error.what() << '\n' << TermUsage;
+        std::cerr << "harrowmark-term: " << Error.what() << '\n'
+                  << TermUsage;
         return 2;
     }
     if (Options.Help) {

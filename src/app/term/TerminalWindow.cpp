@@ -8,7 +8,13 @@ namespace {
 
 // Captions of the value labels, as the window's statistics group shows them.
 constexpr std::array<const char*, 7> LabelCaptions = {
-    "Start Time : ", "Sent : ", "Received : ", "Lost : ", "Lost  % : ", "Min : ", "Max : ",
+    "Start Time : ",
+    "Sent : ",
+    "Received : ",
+    "Lost : ",
+    "Lost  % : ",
+    "Min : ",
+    "Max : ",
 };
 
 constexpr const char* EraseLine = "\r\x1b[K";

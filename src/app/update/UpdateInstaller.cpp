@@ -102,7 +102,8 @@ std::string DroppedPrivilegesText(const TDroppedPrivileges& Dropped, const std::
     return "The old program's special permissions (" + What +
            ") were not passed on to the downloaded one. Until they are given back it pings over ICMP datagram "
            "sockets where the system allows them, or only for root. To let ordinary users ping over raw sockets "
-           "again, run as root: setcap cap_net_raw+ep '" + ProgramPath + "'";
+           "again, run as root: setcap cap_net_raw+ep '" +
+           ProgramPath + "'";
 }
 
 bool InstalledByPackageManager(const std::string& ProgramPath, const std::string& PackageDatabase)

@@ -19,7 +19,8 @@ namespace cairn {
 class TCairnDatabase;
 class TCairnSession;
 
-enum class TDBFlag : std::uint8_t { Open = 0, Prepared = 1 };
+enum class TDBFlag : std::uint8_t { Open = 0,
+                                    Prepared = 1 };
 
 class TCairnDBDataSet : public TCairnDataSet {
 public:

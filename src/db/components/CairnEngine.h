@@ -29,7 +29,9 @@ class TCairnEngine;
 
 // What a write-error event tells the engine to do: raise the error, end the
 // write silently, or try it again.
-enum class TDataAction : std::uint8_t { daFail, daAbort, daRetry };
+enum class TDataAction : std::uint8_t { daFail,
+                                        daAbort,
+                                        daRetry };
 
 // Events of the engine component about a record of a table being inserted,
 // changed or deleted. The session and database are the components of the

@@ -43,7 +43,7 @@ void TCairnEngine::RunTrigger(TTriggerType Type, TDataSession* Session, std::uin
                               TDataDirectory* Directory)
 {
     const TTriggerEvent* Handlers[] = {&BeforeInsertTrigger, &AfterInsertTrigger, &BeforeUpdateTrigger,
-                                       &AfterUpdateTrigger,  &BeforeDeleteTrigger, &AfterDeleteTrigger};
+                                       &AfterUpdateTrigger, &BeforeDeleteTrigger, &AfterDeleteTrigger};
     const TTriggerEvent& Handler = *Handlers[static_cast<std::size_t>(Type)];
     if (!Handler || !Cursor) return;
     TCairnSession* SessionComponent = Instance().FindSessionOf(Session);

@@ -34,7 +34,9 @@
 
 namespace cairn {
 
-enum class TAbortAction : std::uint8_t { aaContinue, aaRetry, aaAbort };
+enum class TAbortAction : std::uint8_t { aaContinue,
+                                         aaRetry,
+                                         aaAbort };
 
 // The silent end of a script that an OnQueryError handler aborted.
 class EAbort : public std::exception {
@@ -109,10 +111,10 @@ private:
     bool FRequestLive = false;
     std::int32_t FMaxRowCount = -1;
 
-    std::string FScript;          // the text the position below belongs to, in ISO-8859-1
+    std::string FScript;                       // the text the position below belongs to, in ISO-8859-1
     std::optional<TScriptFault> FScriptFault;  // what keeps it from running
-    TSQLScanState FPosition;      // after the current statement
-    TSQLScanState FStatementStart;  // before it, for a retry
+    TSQLScanState FPosition;                   // after the current statement
+    TSQLScanState FStatementStart;             // before it, for a retry
     std::string FCurrentStatement;
     std::unique_ptr<TQueryStatement> FStatement;
     std::uint32_t FRowsAffected = 0;

@@ -117,11 +117,11 @@ void TCairnSession::Deactivate() noexcept
     }
 }
 
-#define SESSION_SETTER(Name, Type, Member) \
+#define SESSION_SETTER(Name, Type, Member)    \
     void TCairnSession::Set##Name(Type Value) \
-    { \
-        CheckInactive(); \
-        Member = Value; \
+    {                                         \
+        CheckInactive();                      \
+        Member = Value;                       \
     }
 SESSION_SETTER(SessionType, TSessionType, FSessionType)
 SESSION_SETTER(KeepConnections, bool, FKeepConnections)

@@ -30,8 +30,10 @@ namespace cairn {
 class TCairnDatabase;
 class TDataDirectory;
 
-enum class TSessionType : std::uint8_t { stLocal, stRemote };
-enum class TLockProtocol : std::uint8_t { lpPessimistic, lpOptimistic };
+enum class TSessionType : std::uint8_t { stLocal,
+                                         stRemote };
+enum class TLockProtocol : std::uint8_t { lpPessimistic,
+                                          lpOptimistic };
 
 class TCairnSession {
 public:

@@ -27,9 +27,20 @@
 
 namespace cairn {
 
-enum class TDataSetState : std::uint8_t { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter };
-enum class TGetMode : std::uint8_t { gmCurrent, gmNext, gmPrior };
-enum class TGetResult : std::uint8_t { grOK, grBOF, grEOF, grError };
+enum class TDataSetState : std::uint8_t { dsInactive,
+                                          dsBrowse,
+                                          dsEdit,
+                                          dsInsert,
+                                          dsSetKey,
+                                          dsCalcFields,
+                                          dsFilter };
+enum class TGetMode : std::uint8_t { gmCurrent,
+                                     gmNext,
+                                     gmPrior };
+enum class TGetResult : std::uint8_t { grOK,
+                                       grBOF,
+                                       grEOF,
+                                       grError };
 
 class TDataSet {
 public:

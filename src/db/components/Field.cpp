@@ -199,11 +199,19 @@ std::unique_ptr<TField> MakeField(TDataSet& DataSet, const TFieldDef& Def, std::
 {
     using enum TFieldType;
     switch (Def.DataType) {
-    case ftString: case ftFixedChar: case ftGuid:
+    case ftString:
+    case ftFixedChar:
+    case ftGuid:
         return std::make_unique<TStringField>(DataSet, Def, DataSize);
-    case ftSmallint: case ftWord: case ftInteger: case ftAutoInc: case ftLargeint:
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+    case ftAutoInc:
+    case ftLargeint:
         return std::make_unique<TIntegerField>(DataSet, Def, DataSize);
-    case ftDate: case ftTime: case ftDateTime:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
         return std::make_unique<TDateTimeField>(DataSet, Def, DataSize);
     default:
         return std::make_unique<TField>(DataSet, Def, DataSize);

@@ -10,9 +10,28 @@
 namespace cairn {
 
 enum class TFieldType : std::uint8_t {
-    ftString, ftFixedChar, ftWideString, ftGuid, ftDate, ftBlob, ftMemo, ftGraphic, ftFmtMemo,
-    ftBoolean, ftSmallint, ftInteger, ftAutoInc, ftFloat, ftCurrency, ftBCD, ftBytes, ftTime,
-    ftDateTime, ftWord, ftVarBytes, ftLargeint,
+    ftString,
+    ftFixedChar,
+    ftWideString,
+    ftGuid,
+    ftDate,
+    ftBlob,
+    ftMemo,
+    ftGraphic,
+    ftFmtMemo,
+    ftBoolean,
+    ftSmallint,
+    ftInteger,
+    ftAutoInc,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftBytes,
+    ftTime,
+    ftDateTime,
+    ftWord,
+    ftVarBytes,
+    ftLargeint,
 };
 
 // A field definition of the dataset: what a field component is made from.

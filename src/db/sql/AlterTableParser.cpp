@@ -9,9 +9,30 @@ namespace {
 
 // After a REDEFINE's old name, these start something other than a new name.
 constexpr std::array<std::string_view, 24> RedefineNameEnds = {
-    "AT", "DESCRIPTION", "NOT", "NULLABLE", "PRIMARY", "UNIQUE", "DEFAULT", "MIN", "MINIMUM", "MAX", "MAXIMUM",
-    "CHARCASE", "COMPRESS", "TEXT", "STOP", "SPACE", "INCLUDE", "INDEX", "BLOB", "LOCALE", "ENCRYPTED", "USER",
-    "LAST", "NOBACKUP",
+    "AT",
+    "DESCRIPTION",
+    "NOT",
+    "NULLABLE",
+    "PRIMARY",
+    "UNIQUE",
+    "DEFAULT",
+    "MIN",
+    "MINIMUM",
+    "MAX",
+    "MAXIMUM",
+    "CHARCASE",
+    "COMPRESS",
+    "TEXT",
+    "STOP",
+    "SPACE",
+    "INCLUDE",
+    "INDEX",
+    "BLOB",
+    "LOCALE",
+    "ENCRYPTED",
+    "USER",
+    "LAST",
+    "NOBACKUP",
 };
 
 }  // namespace

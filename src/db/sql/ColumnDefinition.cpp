@@ -9,7 +9,12 @@ namespace {
 
 // The named values a DEFAULT, MIN or MAX may be besides literals.
 constexpr std::array<std::string_view, 6> NamedLiterals = {
-    "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_GUID", "TRUE", "FALSE",
+    "CURRENT_DATE",
+    "CURRENT_TIME",
+    "CURRENT_TIMESTAMP",
+    "CURRENT_GUID",
+    "TRUE",
+    "FALSE",
 };
 
 }  // namespace

@@ -10,7 +10,16 @@ namespace {
 // Words that end the column list; the table options among them may also
 // follow a comma.
 constexpr std::array<std::string_view, 10> ColumnListEnds = {
-    "CONSTRAINT", "PRIMARY", "UNIQUE", "NOCASE", "TEXT", "DESCRIPTION", "BLOB", "LOCALE", "ENCRYPTED", "USER",
+    "CONSTRAINT",
+    "PRIMARY",
+    "UNIQUE",
+    "NOCASE",
+    "TEXT",
+    "DESCRIPTION",
+    "BLOB",
+    "LOCALE",
+    "ENCRYPTED",
+    "USER",
 };
 
 }  // namespace

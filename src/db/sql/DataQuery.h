@@ -177,7 +177,7 @@ private:
     TExpressionParser& FParser;
     TExpressionVerifier& FVerifier;
     TDataDirectory* FStatementDirectory = nullptr;
-    bool FParenthesized = false;  // the statement began with '(' before SELECT
+    bool FParenthesized = false;                             // the statement began with '(' before SELECT
     std::uint32_t FStatementLine = 0, FStatementColumn = 0;  // where it begins
 };
 

@@ -10,8 +10,8 @@
 
 namespace cairn {
 
-using harrowmark::platform::UpperText;
 using harrowmark::platform::SameTextNoCase;
+using harrowmark::platform::UpperText;
 
 namespace {
 
@@ -164,7 +164,12 @@ private:
     const TExpressionCompiler& FCompiler;
 };
 
-enum class TCompareOp : std::uint8_t { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+enum class TCompareOp : std::uint8_t { Equal,
+                                       NotEqual,
+                                       Less,
+                                       LessOrEqual,
+                                       Greater,
+                                       GreaterOrEqual };
 
 TCompareOp CompareOpOf(const std::string& Op)
 {
@@ -472,7 +477,9 @@ TRowExpressionPtr TExpressionCompiler::CompileExtended(const TExpToken& Token)
         }
         operands.push_back(std::move(operand));
     }
-    const char code = op == "IS NULL" ? 'N' : op == "LIKE" ? 'L' : op == "BETWEEN" ? 'B' : 'I';
+    const char code = op == "IS NULL" ? 'N' : op == "LIKE"  ? 'L'
+                                          : op == "BETWEEN" ? 'B'
+                                                            : 'I';
     return std::make_unique<TExtendedNode>(code, negated, std::move(operands));
 }
 

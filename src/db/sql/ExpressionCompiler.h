@@ -25,7 +25,11 @@
 
 namespace cairn {
 
-enum class TAggregateFunction : std::uint8_t { Count, Sum, Avg, Min, Max };
+enum class TAggregateFunction : std::uint8_t { Count,
+                                               Sum,
+                                               Avg,
+                                               Min,
+                                               Max };
 
 struct TAggregateSpec {
     TAggregateFunction Function = TAggregateFunction::Count;

@@ -94,14 +94,38 @@ void StoreFieldValue(TDataCursor& Table, std::span<std::uint8_t> Record, const T
         format.PutField(Field.FieldNum, Record, area);
         return;
     }
-    case TypeDate: PutI32(bytes, static_cast<std::int32_t>(Converted(Value, TValueKind::Date, Field).Int)); size = 4; break;
-    case TypeTime: PutI32(bytes, static_cast<std::int32_t>(Converted(Value, TValueKind::Time, Field).Int)); size = 4; break;
-    case TypeTimestamp: PutDouble(bytes, Converted(Value, TValueKind::TimeStamp, Field).Real); size = 8; break;
-    case TypeBoolean: PutU16(bytes, Converted(Value, TValueKind::Boolean, Field).Int != 0 ? 1 : 0); size = 2; break;
-    case TypeSmallInt: PutI16(bytes, static_cast<std::int16_t>(WholeNumber(Value, Field, INT16_MIN, INT16_MAX))); size = 2; break;
-    case TypeWord: PutU16(bytes, static_cast<std::uint16_t>(WholeNumber(Value, Field, 0, UINT16_MAX))); size = 2; break;
-    case TypeInteger: PutI32(bytes, static_cast<std::int32_t>(WholeNumber(Value, Field, INT32_MIN, INT32_MAX))); size = 4; break;
-    case TypeLargeInt: PutI64(bytes, WholeNumber(Value, Field, INT64_MIN, INT64_MAX)); size = 8; break;
+    case TypeDate:
+        PutI32(bytes, static_cast<std::int32_t>(Converted(Value, TValueKind::Date, Field).Int));
+        size = 4;
+        break;
+    case TypeTime:
+        PutI32(bytes, static_cast<std::int32_t>(Converted(Value, TValueKind::Time, Field).Int));
+        size = 4;
+        break;
+    case TypeTimestamp:
+        PutDouble(bytes, Converted(Value, TValueKind::TimeStamp, Field).Real);
+        size = 8;
+        break;
+    case TypeBoolean:
+        PutU16(bytes, Converted(Value, TValueKind::Boolean, Field).Int != 0 ? 1 : 0);
+        size = 2;
+        break;
+    case TypeSmallInt:
+        PutI16(bytes, static_cast<std::int16_t>(WholeNumber(Value, Field, INT16_MIN, INT16_MAX)));
+        size = 2;
+        break;
+    case TypeWord:
+        PutU16(bytes, static_cast<std::uint16_t>(WholeNumber(Value, Field, 0, UINT16_MAX)));
+        size = 2;
+        break;
+    case TypeInteger:
+        PutI32(bytes, static_cast<std::int32_t>(WholeNumber(Value, Field, INT32_MIN, INT32_MAX)));
+        size = 4;
+        break;
+    case TypeLargeInt:
+        PutI64(bytes, WholeNumber(Value, Field, INT64_MIN, INT64_MAX));
+        size = 8;
+        break;
     case TypeFloat: {
         const double real = Converted(Value, TValueKind::Float, Field).AsReal();
         if (!std::isfinite(real)) Refuse(Value, Field);

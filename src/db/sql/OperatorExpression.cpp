@@ -10,7 +10,13 @@ using harrowmark::platform::UpperText;
 
 namespace {
 
-enum TLevel { lvOr, lvAnd, lvNot, lvComparison, lvAdditive, lvMultiplicative, lvPrimary };
+enum TLevel { lvOr,
+              lvAnd,
+              lvNot,
+              lvComparison,
+              lvAdditive,
+              lvMultiplicative,
+              lvPrimary };
 
 constexpr int MaxOperandNesting = 200;
 

@@ -11,8 +11,8 @@
 
 namespace cairn {
 
-using harrowmark::platform::UpperText;
 using harrowmark::platform::TrimBlanks;
+using harrowmark::platform::UpperText;
 
 namespace {
 

@@ -22,7 +22,7 @@ void TDataQuery::ExecuteQuery()
 {
     const TStatementKind* kind = FindStatementKind(FQueryType);
     if (FStatementDirectory == nullptr || kind == nullptr || kind->Execute == nullptr) RefuseStatement();
-    harrowmark::platform::Clock& clock = harrowmark::platform::SystemClock();
+    harrowmark::platform::TClock& clock = harrowmark::platform::SystemClock();
     const std::uint32_t start = clock.TickCount();
     FRowsAffected = 0;
     (this->*kind->Execute)();

@@ -23,17 +23,17 @@ class TDataCursor;
 
 // The running state of one aggregate function over one group.
 struct TAggregateState {
-    std::int64_t Count = 0;     // values counted (rows for COUNT(*))
-    bool WholeSum = true;       // the sum so far fits a 64-bit whole number
+    std::int64_t Count = 0;  // values counted (rows for COUNT(*))
+    bool WholeSum = true;    // the sum so far fits a 64-bit whole number
     std::int64_t IntSum = 0;
     double RealSum = 0;
-    TSqlValue Extreme;          // MIN or MAX so far
+    TSqlValue Extreme;                     // MIN or MAX so far
     std::unordered_set<std::string> Seen;  // of a DISTINCT aggregate: the values counted, as keys
 };
 
 struct TRowContext {
-    std::span<const std::uint8_t> Record;                   // empty in a group's context
-    TDataCursor* Table = nullptr;                           // for BLOB values
+    std::span<const std::uint8_t> Record;  // empty in a group's context
+    TDataCursor* Table = nullptr;          // for BLOB values
     const std::vector<TSqlValue>* GroupKeys = nullptr;
     const std::vector<TAggregateState>* Aggregates = nullptr;
 };

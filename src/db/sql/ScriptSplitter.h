@@ -26,10 +26,10 @@ namespace cairn {
 // Where the splitter stands in a script. A fresh script starts at offset 0,
 // line 1, column 1.
 struct TSQLScanState {
-    std::size_t Offset = 0;       // 0-based byte offset of the next statement
-    std::uint32_t Line = 1;       // its line and column
+    std::size_t Offset = 0;  // 0-based byte offset of the next statement
+    std::uint32_t Line = 1;  // its line and column
     std::uint32_t Column = 1;
-    std::uint32_t LastLine = 1;   // where the statement just extracted starts
+    std::uint32_t LastLine = 1;  // where the statement just extracted starts
     std::uint32_t LastColumn = 1;
 };
 

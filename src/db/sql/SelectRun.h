@@ -58,8 +58,8 @@ private:
     TExpressionCompiler FCompiler;
     bool FGrouped = false;
     std::vector<TResultColumn> FColumns;
-    std::vector<std::size_t> FItemColumns;         // the first output column of each select item
-    std::vector<std::string> FColumnIdentities;    // of each output column, for ORDER BY under DISTINCT
+    std::vector<std::size_t> FItemColumns;       // the first output column of each select item
+    std::vector<std::string> FColumnIdentities;  // of each output column, for ORDER BY under DISTINCT
     std::vector<TRowExpressionPtr> FItems;
     TRowExpressionPtr FWhere;
     TRowExpressionPtr FHaving;

@@ -14,9 +14,9 @@
 
 namespace cairn {
 
-using harrowmark::platform::UpperText;
 using harrowmark::platform::LowerText;
 using harrowmark::platform::TrimBlanks;
+using harrowmark::platform::UpperText;
 
 namespace {
 
@@ -174,8 +174,10 @@ TRowExpressionPtr TExpressionCompiler::CompileFunction(const TExpToken& Token)
         function = [side](const TArguments& A) {
             const std::string& t = A[0].Text;
             std::size_t b = 0, e = t.size();
-            if (side != 'R') while (b < e && t[b] == ' ') ++b;
-            if (side != 'L') while (e > b && t[e - 1] == ' ') --e;
+            if (side != 'R')
+                while (b < e && t[b] == ' ') ++b;
+            if (side != 'L')
+                while (e > b && t[e - 1] == ' ') --e;
             return TSqlValue::OfText(t.substr(b, e - b));
         };
     } else if (name == "ABS" || name == "FLOOR" || name == "CEIL" || name == "CEILING" || name == "SQRT" ||
@@ -196,7 +198,8 @@ TRowExpressionPtr TExpressionCompiler::CompileFunction(const TExpToken& Token)
         count(1, 2);
         compileArguments(tokens.size());
         needKind(0, isNumber, "a number");
-        if (arguments.size() > 1) needKind(1, [](TValueKind K) { return K == TValueKind::Integer; }, "a whole number");
+        if (arguments.size() > 1) needKind(
+            1, [](TValueKind K) { return K == TValueKind::Integer; }, "a whole number");
         kind = arguments[0]->Kind();
         const bool round = name == "ROUND";
         function = [round](const TArguments& A) {
@@ -250,7 +253,8 @@ TRowExpressionPtr TExpressionCompiler::CompileFunction(const TExpToken& Token)
         compileArguments(tokens.size());
         needKind(0, isText, "a text");
         for (std::size_t i = 1; i < arguments.size(); ++i)
-            needKind(i, [](TValueKind K) { return K == TValueKind::Integer; }, "a whole number");
+            needKind(
+                i, [](TValueKind K) { return K == TValueKind::Integer; }, "a whole number");
         kind = TValueKind::Text;
         const char which = name[0];
         function = [which](const TArguments& A) {

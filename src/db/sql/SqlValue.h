@@ -16,12 +16,19 @@
 
 namespace cairn {
 
-enum class TValueKind : std::uint8_t { Null, Boolean, Integer, Float, Text, Date, Time, TimeStamp };
+enum class TValueKind : std::uint8_t { Null,
+                                       Boolean,
+                                       Integer,
+                                       Float,
+                                       Text,
+                                       Date,
+                                       Time,
+                                       TimeStamp };
 
 struct TSqlValue {
     TValueKind Kind = TValueKind::Null;
-    std::int64_t Int = 0;   // Boolean (0/1), Integer, Date, Time
-    double Real = 0;        // Float, TimeStamp
+    std::int64_t Int = 0;  // Boolean (0/1), Integer, Date, Time
+    double Real = 0;       // Float, TimeStamp
     std::string Text;
 
     static TSqlValue Null() { return {}; }

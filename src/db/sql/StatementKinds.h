@@ -8,10 +8,28 @@
 namespace cairn {
 
 enum TStatementCode : std::uint8_t {
-    scSelect = 1, scInsert, scUpdate, scDelete, scCreateTable, scAlterTable, scEmptyTable,
-    scOptimizeTable, scExportTable, scImportTable, scVerifyTable, scRepairTable, scUpgradeTable,
-    scDropTable, scRenameTable, scCreateIndex, scDropIndex, scStartTransaction, scRollback, scCommit,
-    scBackup, scRestore,
+    scSelect = 1,
+    scInsert,
+    scUpdate,
+    scDelete,
+    scCreateTable,
+    scAlterTable,
+    scEmptyTable,
+    scOptimizeTable,
+    scExportTable,
+    scImportTable,
+    scVerifyTable,
+    scRepairTable,
+    scUpgradeTable,
+    scDropTable,
+    scRenameTable,
+    scCreateIndex,
+    scDropIndex,
+    scStartTransaction,
+    scRollback,
+    scCommit,
+    scBackup,
+    scRestore,
 };
 
 // "SELECT" ... "COMMIT", "BACKUP", "RESTORE"; "UNKNOWN" for any other code

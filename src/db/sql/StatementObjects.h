@@ -23,7 +23,10 @@ struct TCreateIndexField {
     std::unique_ptr<TExpToken> FExpressionTokens;
 };
 
-enum TIndexCompression : std::uint8_t { icNone = 0, icDupByte = 1, icTrailByte = 2, icFull = 3 };
+enum TIndexCompression : std::uint8_t { icNone = 0,
+                                        icDupByte = 1,
+                                        icTrailByte = 2,
+                                        icFull = 3 };
 
 // A primary key clause, a column-level PRIMARY KEY or UNIQUE, or the text
 // index. A statement has at most one primary key item, always first in its
@@ -45,7 +48,9 @@ struct TCreateIndex {
     std::uint32_t FColumn = 0;
 };
 
-enum TCharCase : std::uint8_t { ccNoChange = 0, ccLower = 1, ccUpper = 2 };
+enum TCharCase : std::uint8_t { ccNoChange = 0,
+                                ccLower = 1,
+                                ccUpper = 2 };
 
 // One column item of CREATE TABLE or ALTER TABLE.
 struct TCreateField {

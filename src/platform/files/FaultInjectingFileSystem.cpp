@@ -5,96 +5,96 @@
 
 namespace harrowmark::platform {
 
-class FaultInjectingFileSystem::FaultyFile final : public ForwardingFile {
+class TFaultInjectingFileSystem::TFaultyFile final : public TForwardingFile {
 public:
-    FaultyFile(FaultInjectingFileSystem& owner, std::unique_ptr<File> target)
-        : ForwardingFile(std::move(target)), owner_(owner)
+    TFaultyFile(TFaultInjectingFileSystem& owner, std::unique_ptr<TFile> target)
+        : TForwardingFile(std::move(target)), FOwner(owner)
     {
     }
 
-    FileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    TFileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
     {
-        const Verdict verdict = owner_.Judge(TransferKind::Read, offset, count);
+        const TVerdict verdict = FOwner.Judge(TTransferKind::Read, offset, count);
         if (verdict.Error != 0)
             return {0, verdict.Error};
-        return target_->ReadAt(offset, buffer, verdict.Count);
+        return FTarget->ReadAt(offset, buffer, verdict.Count);
     }
 
-    FileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override
+    TFileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override
     {
-        const Verdict verdict = owner_.Judge(TransferKind::Write, offset, count);
+        const TVerdict verdict = FOwner.Judge(TTransferKind::Write, offset, count);
         if (verdict.Error != 0)
             return {0, verdict.Error};
-        return target_->WriteAt(offset, buffer, verdict.Count);
+        return FTarget->WriteAt(offset, buffer, verdict.Count);
     }
 
     int Flush() override
     {
-        const int error = owner_.FlushError();
-        return error != 0 ? error : target_->Flush();
+        const int error = FOwner.FlushError();
+        return error != 0 ? error : FTarget->Flush();
     }
 
 private:
-    FaultInjectingFileSystem& owner_;
+    TFaultInjectingFileSystem& FOwner;
 };
 
-FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& target) : ForwardingFileSystem(target) {}
+TFaultInjectingFileSystem::TFaultInjectingFileSystem(TFileSystem& target) : TForwardingFileSystem(target) {}
 
-void FaultInjectingFileSystem::FailOpens(int error)
+void TFaultInjectingFileSystem::FailOpens(int error)
 {
-    std::lock_guard lock(mutex_);
-    openError_ = error;
+    std::lock_guard lock(FMutex);
+    FOpenError = error;
 }
 
-void FaultInjectingFileSystem::FailWritableOpens(int error)
+void TFaultInjectingFileSystem::FailWritableOpens(int error)
 {
-    std::lock_guard lock(mutex_);
-    writableOpenError_ = error;
+    std::lock_guard lock(FMutex);
+    FWritableOpenError = error;
 }
 
-void FaultInjectingFileSystem::ShortenNextRead(std::size_t keep)
+void TFaultInjectingFileSystem::ShortenNextRead(std::size_t keep)
 {
-    std::lock_guard lock(mutex_);
-    shortRead_ = keep;
+    std::lock_guard lock(FMutex);
+    FShortRead = keep;
 }
 
-void FaultInjectingFileSystem::ShortenNextWrite(std::size_t keep)
+void TFaultInjectingFileSystem::ShortenNextWrite(std::size_t keep)
 {
-    std::lock_guard lock(mutex_);
-    shortWrite_ = keep;
+    std::lock_guard lock(FMutex);
+    FShortWrite = keep;
 }
 
-void FaultInjectingFileSystem::FailNextRead(int error)
+void TFaultInjectingFileSystem::FailNextRead(int error)
 {
-    std::lock_guard lock(mutex_);
-    readError_ = error;
+    std::lock_guard lock(FMutex);
+    FReadError = error;
 }
 
-void FaultInjectingFileSystem::FailNextWrite(int error)
+void TFaultInjectingFileSystem::FailNextWrite(int error)
 {
-    std::lock_guard lock(mutex_);
-    writeError_ = error;
+    std::lock_guard lock(FMutex);
+    FWriteError = error;
 }
 
-void FaultInjectingFileSystem::FailWriteAfter(std::size_t passing, int error, bool lasting)
+void TFaultInjectingFileSystem::FailWriteAfter(std::size_t passing, int error, bool lasting)
 {
-    std::lock_guard lock(mutex_);
-    laterWrite_ = {passing, error, lasting};
+    std::lock_guard lock(FMutex);
+    FLaterWrite = {passing, error, lasting};
 }
 
-void FaultInjectingFileSystem::FailReadAfter(std::size_t passing, int error, bool lasting)
+void TFaultInjectingFileSystem::FailReadAfter(std::size_t passing, int error, bool lasting)
 {
-    std::lock_guard lock(mutex_);
-    laterRead_ = {passing, error, lasting};
+    std::lock_guard lock(FMutex);
+    FLaterRead = {passing, error, lasting};
 }
 
-void FaultInjectingFileSystem::FailFlushAfter(std::size_t passing, int error, bool lasting)
+void TFaultInjectingFileSystem::FailFlushAfter(std::size_t passing, int error, bool lasting)
 {
-    std::lock_guard lock(mutex_);
-    laterFlush_ = {passing, error, lasting};
+    std::lock_guard lock(FMutex);
+    FLaterFlush = {passing, error, lasting};
 }
 
-int FaultInjectingFileSystem::LaterFault::Next()
+int TFaultInjectingFileSystem::TLaterFault::Next()
 {
     if (!Passing)
         return 0;
@@ -107,66 +107,66 @@ int FaultInjectingFileSystem::LaterFault::Next()
     return Error;
 }
 
-void FaultInjectingFileSystem::FailFlushes(int error)
+void TFaultInjectingFileSystem::FailFlushes(int error)
 {
-    std::lock_guard lock(mutex_);
-    flushError_ = error;
+    std::lock_guard lock(FMutex);
+    FFlushError = error;
 }
 
-void FaultInjectingFileSystem::ClearFaults()
+void TFaultInjectingFileSystem::ClearFaults()
 {
-    std::lock_guard lock(mutex_);
-    openError_ = writableOpenError_ = flushError_ = readError_ = writeError_ = 0;
-    shortRead_.reset();
-    shortWrite_.reset();
-    laterRead_ = laterWrite_ = laterFlush_ = {};
+    std::lock_guard lock(FMutex);
+    FOpenError = FWritableOpenError = FFlushError = FReadError = FWriteError = 0;
+    FShortRead.reset();
+    FShortWrite.reset();
+    FLaterRead = FLaterWrite = FLaterFlush = {};
 }
 
-std::vector<FaultInjectingFileSystem::Transfer> FaultInjectingFileSystem::Transfers() const
+std::vector<TFaultInjectingFileSystem::TTransfer> TFaultInjectingFileSystem::Transfers() const
 {
-    std::lock_guard lock(mutex_);
-    return transfers_;
+    std::lock_guard lock(FMutex);
+    return FTransfers;
 }
 
-std::size_t FaultInjectingFileSystem::Reads() const
+std::size_t TFaultInjectingFileSystem::Reads() const
 {
-    std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(transfers_.begin(), transfers_.end(),
-        [](const Transfer& t) { return t.Kind == TransferKind::Read; }));
+    std::lock_guard lock(FMutex);
+    return static_cast<std::size_t>(std::count_if(FTransfers.begin(), FTransfers.end(),
+                                                  [](const TTransfer& t) { return t.Kind == TTransferKind::Read; }));
 }
 
-std::size_t FaultInjectingFileSystem::Writes() const
+std::size_t TFaultInjectingFileSystem::Writes() const
 {
-    std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(transfers_.begin(), transfers_.end(),
-        [](const Transfer& t) { return t.Kind == TransferKind::Write; }));
+    std::lock_guard lock(FMutex);
+    return static_cast<std::size_t>(std::count_if(FTransfers.begin(), FTransfers.end(),
+                                                  [](const TTransfer& t) { return t.Kind == TTransferKind::Write; }));
 }
 
-std::size_t FaultInjectingFileSystem::Flushes() const
+std::size_t TFaultInjectingFileSystem::Flushes() const
 {
-    std::lock_guard lock(mutex_);
-    return flushes_;
+    std::lock_guard lock(FMutex);
+    return FFlushes;
 }
 
-void FaultInjectingFileSystem::ClearTransfers()
+void TFaultInjectingFileSystem::ClearTransfers()
 {
-    std::lock_guard lock(mutex_);
-    transfers_.clear();
-    flushes_ = 0;
+    std::lock_guard lock(FMutex);
+    FTransfers.clear();
+    FFlushes = 0;
 }
 
-FaultInjectingFileSystem::Verdict FaultInjectingFileSystem::Judge(TransferKind kind,
-                                                                  std::uint64_t offset,
-                                                                  std::size_t count)
+TFaultInjectingFileSystem::TVerdict TFaultInjectingFileSystem::Judge(TTransferKind kind,
+                                                                     std::uint64_t offset,
+                                                                     std::size_t count)
 {
-    std::lock_guard lock(mutex_);
-    transfers_.push_back({kind, offset, count});
-    int& error = kind == TransferKind::Read ? readError_ : writeError_;
+    std::lock_guard lock(FMutex);
+    FTransfers.push_back({kind, offset, count});
+    int& error = kind == TTransferKind::Read ? FReadError : FWriteError;
     if (error != 0)
         return {0, std::exchange(error, 0)};
-    if (const int later = (kind == TransferKind::Read ? laterRead_ : laterWrite_).Next(); later != 0)
+    if (const int later = (kind == TTransferKind::Read ? FLaterRead : FLaterWrite).Next(); later != 0)
         return {0, later};
-    std::optional<std::size_t>& shorten = kind == TransferKind::Read ? shortRead_ : shortWrite_;
+    std::optional<std::size_t>& shorten = kind == TTransferKind::Read ? FShortRead : FShortWrite;
     if (shorten) {
         const std::size_t keep = std::min(count, *shorten);
         shorten.reset();
@@ -175,29 +175,29 @@ FaultInjectingFileSystem::Verdict FaultInjectingFileSystem::Judge(TransferKind k
     return {count, 0};
 }
 
-int FaultInjectingFileSystem::FlushError()
+int TFaultInjectingFileSystem::FlushError()
 {
-    std::lock_guard lock(mutex_);
-    ++flushes_;
-    const int later = laterFlush_.Next();
-    return later != 0 ? later : flushError_;
+    std::lock_guard lock(FMutex);
+    ++FFlushes;
+    const int later = FLaterFlush.Next();
+    return later != 0 ? later : FFlushError;
 }
 
-std::unique_ptr<File> FaultInjectingFileSystem::Open(const std::string& path,
-                                                     const FileOpenOptions& options, int& error)
+std::unique_ptr<TFile> TFaultInjectingFileSystem::Open(const std::string& path,
+                                                       const TFileOpenOptions& options, int& error)
 {
     {
-        std::lock_guard lock(mutex_);
-        error = openError_;
-        if (error == 0 && options.Access == FileAccess::ReadWrite)
-            error = writableOpenError_;
+        std::lock_guard lock(FMutex);
+        error = FOpenError;
+        if (error == 0 && options.Access == TFileAccess::ReadWrite)
+            error = FWritableOpenError;
     }
     if (error != 0)
         return nullptr;
-    auto file = target_.Open(path, options, error);
+    auto file = FTarget.Open(path, options, error);
     if (!file)
         return nullptr;
-    return std::make_unique<FaultyFile>(*this, std::move(file));
+    return std::make_unique<TFaultyFile>(*this, std::move(file));
 }
 
 }  // namespace harrowmark::platform

@@ -16,17 +16,18 @@
 
 namespace harrowmark::platform {
 
-class FaultInjectingFileSystem final : public ForwardingFileSystem {
+class TFaultInjectingFileSystem final : public TForwardingFileSystem {
 public:
-    enum class TransferKind { Read, Write };
+    enum class TTransferKind { Read,
+                               Write };
 
-    struct Transfer {
-        TransferKind Kind;
+    struct TTransfer {
+        TTransferKind Kind;
         std::uint64_t Offset;
         std::size_t Count;
     };
 
-    explicit FaultInjectingFileSystem(FileSystem& target);
+    explicit TFaultInjectingFileSystem(TFileSystem& target);
 
     // Every open fails with `error` (0 lets them pass again).
     void FailOpens(int error);
@@ -48,25 +49,25 @@ public:
     void FailFlushes(int error);
     void ClearFaults();
 
-    std::vector<Transfer> Transfers() const;
+    std::vector<TTransfer> Transfers() const;
     std::size_t Reads() const;
     std::size_t Writes() const;
     std::size_t Flushes() const;
     void ClearTransfers();
 
-    std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
-                               int& error) override;
+    std::unique_ptr<TFile> Open(const std::string& path, const TFileOpenOptions& options,
+                                int& error) override;
 
 private:
-    class FaultyFile;
+    class TFaultyFile;
 
     // What a transfer of `count` bytes may do: the bytes to pass on, or an error.
-    struct Verdict {
+    struct TVerdict {
         std::size_t Count;
         int Error;
     };
     // A countdown to one failure of a kind of call.
-    struct LaterFault {
+    struct TLaterFault {
         std::optional<std::size_t> Passing;
         int Error = 0;
         bool Lasting = false;
@@ -74,19 +75,19 @@ private:
         int Next();
     };
 
-    Verdict Judge(TransferKind kind, std::uint64_t offset, std::size_t count);
+    TVerdict Judge(TTransferKind kind, std::uint64_t offset, std::size_t count);
     int FlushError();
 
-    mutable std::mutex mutex_;
-    int openError_ = 0;
-    int writableOpenError_ = 0;
-    int flushError_ = 0;
-    std::optional<std::size_t> shortRead_, shortWrite_;
-    int readError_ = 0;
-    int writeError_ = 0;
-    LaterFault laterRead_, laterWrite_, laterFlush_;
-    std::size_t flushes_ = 0;
-    std::vector<Transfer> transfers_;
+    mutable std::mutex FMutex;
+    int FOpenError = 0;
+    int FWritableOpenError = 0;
+    int FFlushError = 0;
+    std::optional<std::size_t> FShortRead, FShortWrite;
+    int FReadError = 0;
+    int FWriteError = 0;
+    TLaterFault FLaterRead, FLaterWrite, FLaterFlush;
+    std::size_t FFlushes = 0;
+    std::vector<TTransfer> FTransfers;
 };
 
 }  // namespace harrowmark::platform

@@ -20,34 +20,36 @@
 namespace harrowmark::platform {
 
 // A count of bytes or a new size, or the errno value of a failure.
-struct FileResult {
+struct TFileResult {
     std::int64_t Value = 0;
     int Error = 0;
 
     bool Ok() const { return Error == 0; }
 };
 
-enum class FileAccess { Read, ReadWrite };
+enum class TFileAccess { Read,
+                         ReadWrite };
 
 // How other opens of the same file are treated while this one is open:
 // `None` refuses every other open (in this process too) and is refused while
 // any other open exists; `ReadWrite` coexists with other `ReadWrite` opens.
-enum class FileShare { None, ReadWrite };
+enum class TFileShare { None,
+                        ReadWrite };
 
-enum class FileDisposition {
-    OpenExisting,   // fail with ENOENT when missing
-    CreateAlways,   // create, or empty an existing file
-    CreateNew,      // create; fail with EEXIST when the name exists (also as a link)
+enum class TFileDisposition {
+    OpenExisting,  // fail with ENOENT when missing
+    CreateAlways,  // create, or empty an existing file
+    CreateNew,     // create; fail with EEXIST when the name exists (also as a link)
 };
 
-struct FileOpenOptions {
-    FileAccess Access = FileAccess::ReadWrite;
-    FileShare Share = FileShare::ReadWrite;
-    FileDisposition Disposition = FileDisposition::OpenExisting;
+struct TFileOpenOptions {
+    TFileAccess Access = TFileAccess::ReadWrite;
+    TFileShare Share = TFileShare::ReadWrite;
+    TFileDisposition Disposition = TFileDisposition::OpenExisting;
     bool SequentialScan = false;  // hint: the file is mostly read front to back
 };
 
-struct FileInfo {
+struct TFileInfo {
     bool Exists = false;
     bool IsRegular = false;
     // No write permission for anyone: the POSIX form of a read-only attribute.
@@ -60,23 +62,23 @@ struct FileInfo {
 };
 
 // Whether two existing paths name one file.
-inline bool SameFile(const FileInfo& A, const FileInfo& B)
+inline bool SameFile(const TFileInfo& A, const TFileInfo& B)
 {
     return A.Exists && B.Exists && A.Device == B.Device && A.Inode == B.Inode;
 }
 
 // One open of a file by the operating system.
-class File {
+class TFile {
 public:
-    virtual ~File() = default;
+    virtual ~TFile() = default;
 
     // Reads up to `count` bytes at `offset`; fewer only at the end of the file.
-    virtual FileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+    virtual TFileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
 
     // Writes `count` bytes at `offset`; fewer only when the device refuses more.
-    virtual FileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) = 0;
+    virtual TFileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) = 0;
 
-    virtual FileResult Size() = 0;
+    virtual TFileResult Size() = 0;
 
     // Sets the file's length (cuts or extends with zeros). Returns 0 or errno.
     virtual int Truncate(std::uint64_t size) = 0;
@@ -104,32 +106,32 @@ public:
 
     // Fills `info` for the file this open holds, whatever its name is now.
     // Returns 0 or errno.
-    virtual int Stat(FileInfo& info) = 0;
+    virtual int Stat(TFileInfo& info) = 0;
 };
 
 // A lock on a whole folder, shared or exclusive, taken without waiting. It
 // belongs to this open of the folder, like the byte-range locks: two opens
 // conflict inside one process as between processes. Closing releases it.
-class FolderLock {
+class TFolderLock {
 public:
-    virtual ~FolderLock() = default;
+    virtual ~TFolderLock() = default;
     // Takes or changes the lock: 0, EWOULDBLOCK while another open holds it
     // in a conflicting way (then this open holds none), or another errno.
     virtual int Lock(bool exclusive) = 0;
     virtual int Unlock() = 0;
 };
 
-class FileSystem {
+class TFileSystem {
 public:
-    virtual ~FileSystem() = default;
+    virtual ~TFileSystem() = default;
 
     // Opens or creates `path`. On failure returns null and sets `error`.
-    virtual std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
-                                       int& error) = 0;
+    virtual std::unique_ptr<TFile> Open(const std::string& path, const TFileOpenOptions& options,
+                                        int& error) = 0;
 
     // Fills `info` (Exists false when the path is missing). Returns 0 or errno
     // for failures other than a missing path.
-    virtual int Stat(const std::string& path, FileInfo& info) = 0;
+    virtual int Stat(const std::string& path, TFileInfo& info) = 0;
 
     // Both refuse with EWOULDBLOCK while any open holds the file, in this
     // process or another one (the share rule covers the name too).
@@ -141,7 +143,7 @@ public:
 
     // An open of `folder` (empty: the current folder) to lock it. On
     // failure returns null and sets `error`.
-    virtual std::unique_ptr<FolderLock> OpenFolderLock(const std::string& folder, int& error) = 0;
+    virtual std::unique_ptr<TFolderLock> OpenFolderLock(const std::string& folder, int& error) = 0;
 
     // Names (not paths) of the entries of `folder`, without "." and "..".
     virtual int ListFolder(const std::string& folder, std::vector<std::string>& names) = 0;
@@ -154,6 +156,6 @@ public:
 };
 
 // The real file system of the machine.
-FileSystem& SystemFileSystem();
+TFileSystem& SystemFileSystem();
 
 }  // namespace harrowmark::platform

@@ -14,58 +14,58 @@
 
 namespace harrowmark::platform {
 
-class ForwardingFile : public File {
+class TForwardingFile : public TFile {
 public:
-    explicit ForwardingFile(std::unique_ptr<File> target) : target_(std::move(target)) {}
+    explicit TForwardingFile(std::unique_ptr<TFile> target) : FTarget(std::move(target)) {}
 
-    FileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    TFileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
     {
-        return target_->ReadAt(offset, buffer, count);
+        return FTarget->ReadAt(offset, buffer, count);
     }
-    FileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override
+    TFileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override
     {
-        return target_->WriteAt(offset, buffer, count);
+        return FTarget->WriteAt(offset, buffer, count);
     }
-    FileResult Size() override { return target_->Size(); }
-    int Truncate(std::uint64_t size) override { return target_->Truncate(size); }
-    int Flush() override { return target_->Flush(); }
-    int Lock(std::uint64_t offset, std::uint64_t length) override { return target_->Lock(offset, length); }
-    int Unlock(std::uint64_t offset, std::uint64_t length) override { return target_->Unlock(offset, length); }
+    TFileResult Size() override { return FTarget->Size(); }
+    int Truncate(std::uint64_t size) override { return FTarget->Truncate(size); }
+    int Flush() override { return FTarget->Flush(); }
+    int Lock(std::uint64_t offset, std::uint64_t length) override { return FTarget->Lock(offset, length); }
+    int Unlock(std::uint64_t offset, std::uint64_t length) override { return FTarget->Unlock(offset, length); }
     int LockShared(std::uint64_t offset, std::uint64_t length) override
     {
-        return target_->LockShared(offset, length);
+        return FTarget->LockShared(offset, length);
     }
     int LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held) override
     {
-        return target_->LockHeldElsewhere(offset, length, held);
+        return FTarget->LockHeldElsewhere(offset, length, held);
     }
-    int Stat(FileInfo& info) override { return target_->Stat(info); }
+    int Stat(TFileInfo& info) override { return FTarget->Stat(info); }
 
 protected:
-    std::unique_ptr<File> target_;
+    std::unique_ptr<TFile> FTarget;
 };
 
-class ForwardingFileSystem : public FileSystem {
+class TForwardingFileSystem : public TFileSystem {
 public:
-    explicit ForwardingFileSystem(FileSystem& target) : target_(target) {}
+    explicit TForwardingFileSystem(TFileSystem& target) : FTarget(target) {}
 
-    int Stat(const std::string& path, FileInfo& info) override { return target_.Stat(path, info); }
-    int Delete(const std::string& path) override { return target_.Delete(path); }
-    int Rename(const std::string& from, const std::string& to) override { return target_.Rename(from, to); }
-    int Link(const std::string& from, const std::string& to) override { return target_.Link(from, to); }
-    std::unique_ptr<FolderLock> OpenFolderLock(const std::string& folder, int& error) override
+    int Stat(const std::string& path, TFileInfo& info) override { return FTarget.Stat(path, info); }
+    int Delete(const std::string& path) override { return FTarget.Delete(path); }
+    int Rename(const std::string& from, const std::string& to) override { return FTarget.Rename(from, to); }
+    int Link(const std::string& from, const std::string& to) override { return FTarget.Link(from, to); }
+    std::unique_ptr<TFolderLock> OpenFolderLock(const std::string& folder, int& error) override
     {
-        return target_.OpenFolderLock(folder, error);
+        return FTarget.OpenFolderLock(folder, error);
     }
     int ListFolder(const std::string& folder, std::vector<std::string>& names) override
     {
-        return target_.ListFolder(folder, names);
+        return FTarget.ListFolder(folder, names);
     }
-    std::string TempFolder() override { return target_.TempFolder(); }
-    std::string CurrentFolder() override { return target_.CurrentFolder(); }
+    std::string TempFolder() override { return FTarget.TempFolder(); }
+    std::string CurrentFolder() override { return FTarget.CurrentFolder(); }
 
 protected:
-    FileSystem& target_;
+    TFileSystem& FTarget;
 };
 
 }  // namespace harrowmark::platform

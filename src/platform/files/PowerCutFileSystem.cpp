@@ -9,15 +9,15 @@ namespace harrowmark::platform {
 namespace {
 
 // The whole content of an open file, or nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> ReadAll(File& file)
+std::optional<std::vector<std::uint8_t>> ReadAll(TFile& file)
 {
-    const FileResult size = file.Size();
+    const TFileResult size = file.Size();
     if (!size.Ok())
         return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.Value));
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const FileResult read = file.ReadAt(done, bytes.data() + done, bytes.size() - done);
+        const TFileResult read = file.ReadAt(done, bytes.data() + done, bytes.size() - done);
         if (!read.Ok() || read.Value == 0)
             return std::nullopt;
         done += static_cast<std::size_t>(read.Value);
@@ -26,12 +26,12 @@ std::optional<std::vector<std::uint8_t>> ReadAll(File& file)
 }
 
 // The content of `path` as it is now; empty when it does not exist.
-std::vector<std::uint8_t> ContentOf(FileSystem& target, const std::string& path)
+std::vector<std::uint8_t> ContentOf(TFileSystem& target, const std::string& path)
 {
-    FileOpenOptions options;
-    options.Access = FileAccess::Read;
+    TFileOpenOptions options;
+    options.Access = TFileAccess::Read;
     int error = 0;
-    std::unique_ptr<File> file = target.Open(path, options, error);
+    std::unique_ptr<TFile> file = target.Open(path, options, error);
     if (!file)
         return {};
     return ReadAll(*file).value_or(std::vector<std::uint8_t>{});
@@ -47,99 +47,99 @@ void Apply(std::vector<std::uint8_t>& image, std::uint64_t offset, std::span<con
 
 }  // namespace
 
-class PowerCutFileSystem::CutFile final : public ForwardingFile {
+class TPowerCutFileSystem::TCutFile final : public TForwardingFile {
 public:
-    CutFile(PowerCutFileSystem& owner, std::string path, std::unique_ptr<File> target)
-        : ForwardingFile(std::move(target)), owner_(owner), path_(std::move(path))
+    TCutFile(TPowerCutFileSystem& owner, std::string path, std::unique_ptr<TFile> target)
+        : TForwardingFile(std::move(target)), FOwner(owner), FPath(std::move(path))
     {
     }
 
-    FileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override
+    TFileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override
     {
-        if (owner_.Crashed())
+        if (FOwner.Crashed())
             return {static_cast<std::int64_t>(count), 0};
-        const FileResult written = target_->WriteAt(offset, buffer, count);
+        const TFileResult written = FTarget->WriteAt(offset, buffer, count);
         if (written.Value > 0) {
             const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-            owner_.Record(path_, {offset, {bytes, bytes + written.Value}, false});
+            FOwner.Record(FPath, {offset, {bytes, bytes + written.Value}, false});
         }
         return written;
     }
 
     int Truncate(std::uint64_t size) override
     {
-        if (owner_.Crashed())
+        if (FOwner.Crashed())
             return 0;
-        const int error = target_->Truncate(size);
+        const int error = FTarget->Truncate(size);
         if (error == 0)
-            owner_.Record(path_, {size, {}, true});
+            FOwner.Record(FPath, {size, {}, true});
         return error;
     }
 
     int Flush() override
     {
-        if (owner_.Crashed())
+        if (FOwner.Crashed())
             return 0;
-        const int error = target_->Flush();
+        const int error = FTarget->Flush();
         if (error == 0)
-            owner_.Flushed(path_, *target_);
+            FOwner.Flushed(FPath, *FTarget);
         return error;
     }
 
 private:
-    PowerCutFileSystem& owner_;
-    const std::string path_;
+    TPowerCutFileSystem& FOwner;
+    const std::string FPath;
 };
 
-PowerCutFileSystem::PowerCutFileSystem(FileSystem& target, std::uint32_t seed, std::size_t sectorSize)
-    : ForwardingFileSystem(target), sectorSize_(std::max<std::size_t>(sectorSize, 1)), random_(seed)
+TPowerCutFileSystem::TPowerCutFileSystem(TFileSystem& target, std::uint32_t seed, std::size_t sectorSize)
+    : TForwardingFileSystem(target), FSectorSize(std::max<std::size_t>(sectorSize, 1)), FRandom(seed)
 {
 }
 
-void PowerCutFileSystem::CrashAtWrite(std::optional<std::size_t> count)
+void TPowerCutFileSystem::CrashAtWrite(std::optional<std::size_t> count)
 {
-    std::lock_guard lock(mutex_);
-    writesToCut_ = count;
+    std::lock_guard lock(FMutex);
+    FWritesToCut = count;
 }
 
-void PowerCutFileSystem::Crash()
+void TPowerCutFileSystem::Crash()
 {
-    std::lock_guard lock(mutex_);
-    if (!dead_)
+    std::lock_guard lock(FMutex);
+    if (!FDead)
         CutLocked();
 }
 
-bool PowerCutFileSystem::Crashed() const
+bool TPowerCutFileSystem::Crashed() const
 {
-    std::lock_guard lock(mutex_);
-    return dead_;
+    std::lock_guard lock(FMutex);
+    return FDead;
 }
 
-std::size_t PowerCutFileSystem::UnflushedWrites() const
+std::size_t TPowerCutFileSystem::UnflushedWrites() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(FMutex);
     std::size_t count = 0;
-    for (const auto& [path, state] : files_)
+    for (const auto& [path, state] : FFiles)
         count += static_cast<std::size_t>(std::count_if(state.Unflushed.begin(), state.Unflushed.end(),
-                                                        [](const Change& c) { return !c.Resize; }));
+                                                        [](const TChange& c) { return !c.Resize; }));
     return count;
 }
 
-int PowerCutFileSystem::WriteCrashImages()
+int TPowerCutFileSystem::WriteCrashImages()
 {
-    std::lock_guard lock(mutex_);
-    for (const auto& [path, state] : files_) {
+    std::lock_guard lock(FMutex);
+    for (const auto& [path, state] : FFiles) {
         if (!state.AtCut)
             continue;
-        FileOpenOptions options;
-        options.Disposition = FileDisposition::CreateAlways;
+        TFileOpenOptions options;
+        options.Disposition = TFileDisposition::CreateAlways;
         int error = 0;
-        std::unique_ptr<File> file = target_.Open(path, options, error);
+        std::unique_ptr<TFile> file = FTarget.Open(path, options, error);
         if (!file)
             return error;
         const std::vector<std::uint8_t>& image = *state.AtCut;
         if (!image.empty()) {
-            const FileResult written = file->WriteAt(0, image.data(), image.size());
+            const TFileResult written = file->WriteAt(0, image.data(), image.size());
             if (!written.Ok())
                 return written.Error;
         }
@@ -149,49 +149,49 @@ int PowerCutFileSystem::WriteCrashImages()
     return 0;
 }
 
-void PowerCutFileSystem::Record(const std::string& path, Change change)
+void TPowerCutFileSystem::Record(const std::string& path, TChange change)
 {
-    std::lock_guard lock(mutex_);
-    if (dead_)
+    std::lock_guard lock(FMutex);
+    if (FDead)
         return;
     const bool write = !change.Resize;
-    files_[path].Unflushed.push_back(std::move(change));
-    if (write && writesToCut_ && --*writesToCut_ == 0)
+    FFiles[path].Unflushed.push_back(std::move(change));
+    if (write && FWritesToCut && --*FWritesToCut == 0)
         CutLocked();
 }
 
-void PowerCutFileSystem::Flushed(const std::string& path, File& file)
+void TPowerCutFileSystem::Flushed(const std::string& path, TFile& file)
 {
     // Read outside the section: the file is this caller's.
     std::optional<std::vector<std::uint8_t>> content = ReadAll(file);
-    std::lock_guard lock(mutex_);
-    if (dead_ || !content)
+    std::lock_guard lock(FMutex);
+    if (FDead || !content)
         return;
-    FileState& state = files_[path];
+    TFileState& state = FFiles[path];
     state.Durable = std::move(*content);
     state.Unflushed.clear();
 }
 
-void PowerCutFileSystem::CutLocked()
+void TPowerCutFileSystem::CutLocked()
 {
-    for (auto& [path, state] : files_)
+    for (auto& [path, state] : FFiles)
         state.AtCut = Survivor(state);
-    dead_ = true;
-    writesToCut_.reset();
+    FDead = true;
+    FWritesToCut.reset();
 }
 
-std::vector<std::uint8_t> PowerCutFileSystem::Survivor(const FileState& state)
+std::vector<std::uint8_t> TPowerCutFileSystem::Survivor(const TFileState& state)
 {
     std::vector<std::uint8_t> image = state.Durable;
     std::vector<bool> kept(state.Unflushed.size());
     std::optional<std::size_t> lastWrite;
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        kept[i] = std::bernoulli_distribution(0.5)(random_);
+        kept[i] = std::bernoulli_distribution(0.5)(FRandom);
         if (kept[i] && !state.Unflushed[i].Resize)
             lastWrite = i;
     }
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        const Change& change = state.Unflushed[i];
+        const TChange& change = state.Unflushed[i];
         if (!kept[i])
             continue;
         if (change.Resize) {
@@ -201,12 +201,12 @@ std::vector<std::uint8_t> PowerCutFileSystem::Survivor(const FileState& state)
         std::span<const std::uint8_t> bytes(change.Bytes);
         if (i == lastWrite) {
             // Torn at a sector boundary inside the write, when it spans one.
-            const std::uint64_t first = (change.Offset / sectorSize_ + 1) * sectorSize_;
+            const std::uint64_t first = (change.Offset / FSectorSize + 1) * FSectorSize;
             const std::uint64_t end = change.Offset + bytes.size();
             if (first < end) {
-                const std::uint64_t sectors = (end - 1 - first) / sectorSize_ + 1;
-                const std::uint64_t pick = std::uniform_int_distribution<std::uint64_t>(0, sectors - 1)(random_);
-                bytes = bytes.first(static_cast<std::size_t>(first + pick * sectorSize_ - change.Offset));
+                const std::uint64_t sectors = (end - 1 - first) / FSectorSize + 1;
+                const std::uint64_t pick = std::uniform_int_distribution<std::uint64_t>(0, sectors - 1)(FRandom);
+                bytes = bytes.first(static_cast<std::size_t>(first + pick * FSectorSize - change.Offset));
             }
         }
         Apply(image, change.Offset, bytes);
@@ -214,30 +214,30 @@ std::vector<std::uint8_t> PowerCutFileSystem::Survivor(const FileState& state)
     return image;
 }
 
-std::unique_ptr<File> PowerCutFileSystem::Open(const std::string& path, const FileOpenOptions& options,
-                                               int& error)
+std::unique_ptr<TFile> TPowerCutFileSystem::Open(const std::string& path, const TFileOpenOptions& options,
+                                                 int& error)
 {
     bool known = false;
     {
-        std::lock_guard lock(mutex_);
-        known = files_.count(path) != 0;
+        std::lock_guard lock(FMutex);
+        known = FFiles.count(path) != 0;
     }
     // What was there before this object first touched the file is safe.
     std::vector<std::uint8_t> before;
     if (!known)
-        before = ContentOf(target_, path);
-    std::unique_ptr<File> file = target_.Open(path, options, error);
+        before = ContentOf(FTarget, path);
+    std::unique_ptr<TFile> file = FTarget.Open(path, options, error);
     if (!file)
         return nullptr;
     {
-        std::lock_guard lock(mutex_);
-        auto [state, added] = files_.try_emplace(path);
+        std::lock_guard lock(FMutex);
+        auto [state, added] = FFiles.try_emplace(path);
         if (added)
             state->second.Durable = std::move(before);
-        if (!dead_ && options.Disposition != FileDisposition::OpenExisting)
+        if (!FDead && options.Disposition != TFileDisposition::OpenExisting)
             state->second.Unflushed.push_back({0, {}, true});
     }
-    return std::make_unique<CutFile>(*this, path, std::move(file));
+    return std::make_unique<TCutFile>(*this, path, std::move(file));
 }
 
 }  // namespace harrowmark::platform

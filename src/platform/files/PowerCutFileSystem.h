@@ -26,9 +26,9 @@
 
 namespace harrowmark::platform {
 
-class PowerCutFileSystem final : public ForwardingFileSystem {
+class TPowerCutFileSystem final : public TForwardingFileSystem {
 public:
-    PowerCutFileSystem(FileSystem& target, std::uint32_t seed, std::size_t sectorSize = 512);
+    TPowerCutFileSystem(TFileSystem& target, std::uint32_t seed, std::size_t sectorSize = 512);
 
     // The cut comes as the `count`-th write from now is made (that write
     // reaches the device at random, like the others), or never (nullopt).
@@ -42,36 +42,36 @@ public:
     // the engine closed them. Returns 0 or the target's errno.
     int WriteCrashImages();
 
-    std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
-                               int& error) override;
+    std::unique_ptr<TFile> Open(const std::string& path, const TFileOpenOptions& options,
+                                int& error) override;
 
 private:
-    class CutFile;
+    class TCutFile;
 
     // A write of `Bytes` at `Offset`, or a size change to `Offset` (no bytes).
-    struct Change {
+    struct TChange {
         std::uint64_t Offset = 0;
         std::vector<std::uint8_t> Bytes;
         bool Resize = false;
     };
-    struct FileState {
+    struct TFileState {
         std::vector<std::uint8_t> Durable;  // what survives any cut
-        std::vector<Change> Unflushed;
+        std::vector<TChange> Unflushed;
         std::optional<std::vector<std::uint8_t>> AtCut;
     };
 
     // Both do nothing once the file system is dead.
-    void Record(const std::string& path, Change change);
-    void Flushed(const std::string& path, File& file);
+    void Record(const std::string& path, TChange change);
+    void Flushed(const std::string& path, TFile& file);
     void CutLocked();
-    std::vector<std::uint8_t> Survivor(const FileState& state);
+    std::vector<std::uint8_t> Survivor(const TFileState& state);
 
-    const std::size_t sectorSize_;
-    mutable std::mutex mutex_;
-    std::mt19937 random_;
-    std::map<std::string, FileState> files_;
-    std::optional<std::size_t> writesToCut_;
-    bool dead_ = false;
+    const std::size_t FSectorSize;
+    mutable std::mutex FMutex;
+    std::mt19937 FRandom;
+    std::map<std::string, TFileState> FFiles;
+    std::optional<std::size_t> FWritesToCut;
+    bool FDead = false;
 };
 
 }  // namespace harrowmark::platform

@@ -19,17 +19,17 @@ namespace harrowmark::platform {
 // the text is no numeric IPv4 or IPv6 address.
 std::optional<bool> IsLoopbackAddress(const std::string& Address);
 
-class HttpListener {
+class THttpListener {
 public:
-    using Responder = std::function<std::string(const std::string& Head)>;
+    using TResponder = std::function<std::string(const std::string& Head)>;
 
     // Listens on Address (numeric IPv4 or IPv6) and Port (0: any free one).
     // Raises std::runtime_error, naming the address and the system's reason,
     // when it cannot.
-    HttpListener(const std::string& Address, std::uint16_t Port, Responder Respond);
-    ~HttpListener();
-    HttpListener(const HttpListener&) = delete;
-    HttpListener& operator=(const HttpListener&) = delete;
+    THttpListener(const std::string& Address, std::uint16_t Port, TResponder Respond);
+    ~THttpListener();
+    THttpListener(const THttpListener&) = delete;
+    THttpListener& operator=(const THttpListener&) = delete;
 
     std::uint16_t Port() const { return FPort; }
 
@@ -37,7 +37,7 @@ private:
     void Serve();
     void Answer(int Connection);
 
-    Responder FRespond;
+    TResponder FRespond;
     int FSocket = -1;
     int FWake[2] = {-1, -1};  // written to by the destructor to end Serve
     std::uint16_t FPort = 0;

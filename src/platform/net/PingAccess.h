@@ -13,17 +13,17 @@
 namespace harrowmark::platform {
 
 // 0 when a raw ICMP (ICMPv6) socket opens, else the errno of the refusal.
-int ProbeRawIcmpSocket(IpVersion Version);
+int ProbeRawIcmpSocket(TIpVersion Version);
 // 0 when an ICMP datagram socket opens, else the errno of the refusal.
-int ProbeIcmpDatagramSocket(IpVersion Version);
+int ProbeIcmpDatagramSocket(TIpVersion Version);
 
-struct GroupRange {
+struct TGroupRange {
     std::int64_t First = 0;
     std::int64_t Last = 0;  // below First: no group may
 };
 // net.ipv4.ping_group_range of this process's network namespace; none when
 // it cannot be read.
-std::optional<GroupRange> PingGroupRange();
+std::optional<TGroupRange> PingGroupRange();
 // The process's real group and its supplementary groups.
 std::vector<std::int64_t> ProcessGroups();
 
@@ -36,7 +36,7 @@ std::string RunningProgramPath();
 
 // The errno with which connect() of a UDP socket to Address fails (0: a
 // route exists). Address is a numeric address of Version.
-int ProbeRoute(const std::string& Address, IpVersion Version);
+int ProbeRoute(const std::string& Address, TIpVersion Version);
 
 // The system's text for an errno.
 std::string ErrnoText(int Error);

@@ -11,15 +11,15 @@
 
 namespace harrowmark::platform {
 
-enum class TcpConnectResult : std::uint8_t {
+enum class TTcpConnectResult : std::uint8_t {
     Open,         // the handshake completed
     Refused,      // the host answered with a reset: nothing listens there
     TimedOut,     // no answer within the time allowed
     Unreachable,  // the network or host cannot be reached (an ICMP error, no route)
 };
 
-struct TcpConnectOutcome {
-    TcpConnectResult Result = TcpConnectResult::TimedOut;
+struct TTcpConnectOutcome {
+    TTcpConnectResult Result = TTcpConnectResult::TimedOut;
     std::int64_t ElapsedNs = 0;  // monotonic, from connect() to the outcome
 };
 
@@ -27,8 +27,8 @@ struct TcpConnectOutcome {
 // raises the socket error of NetExceptions.h. With AfterSlice the wait is cut
 // into slices of SliceMs, AfterSlice running after each one that ended
 // without an outcome (a window keeps answering so).
-TcpConnectOutcome TcpConnect(const std::string& Address, std::uint16_t Port, IpVersion Version,
-                             std::int32_t TimeoutMs, const std::function<void()>& AfterSlice = {},
-                             std::int32_t SliceMs = 250);
+TTcpConnectOutcome TcpConnect(const std::string& Address, std::uint16_t Port, TIpVersion Version,
+                              std::int32_t TimeoutMs, const std::function<void()>& AfterSlice = {},
+                              std::int32_t SliceMs = 250);
 
 }  // namespace harrowmark::platform

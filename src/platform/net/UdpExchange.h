@@ -14,7 +14,7 @@
 
 namespace harrowmark::platform {
 
-enum class UdpExchangeResult : std::uint8_t {
+enum class TUdpExchangeResult : std::uint8_t {
     Answered,     // a datagram the caller took as the answer
     Refused,      // an ICMP port unreachable: nothing listens there
     TimedOut,     // no answer within the time allowed, nor anything else
@@ -24,10 +24,12 @@ enum class UdpExchangeResult : std::uint8_t {
 
 // How the caller judges a datagram: the answer, one to pass over silently
 // (a late answer to an earlier request), or one that is no answer at all.
-enum class UdpDatagram : std::uint8_t { Answer, Stale, Garbage };
+enum class TUdpDatagram : std::uint8_t { Answer,
+                                         Stale,
+                                         Garbage };
 
-struct UdpExchangeOutcome {
-    UdpExchangeResult Result = UdpExchangeResult::TimedOut;
+struct TUdpExchangeOutcome {
+    TUdpExchangeResult Result = TUdpExchangeResult::TimedOut;
     std::int64_t ElapsedNs = 0;  // monotonic, from the send to the outcome
     std::int32_t Bytes = 0;      // size of the answer
 };
@@ -35,10 +37,10 @@ struct UdpExchangeOutcome {
 // Address is an address text of Version. A failure to make the socket at all
 // raises the socket error of NetExceptions.h. AfterSlice and SliceMs as for
 // TcpConnect.
-UdpExchangeOutcome UdpExchange(const std::string& Address, std::uint16_t Port, IpVersion Version,
-                               const std::string& Request,
-                               const std::function<UdpDatagram(const std::string&)>& Judge,
-                               std::int32_t TimeoutMs, const std::function<void()>& AfterSlice = {},
-                               std::int32_t SliceMs = 250);
+TUdpExchangeOutcome UdpExchange(const std::string& Address, std::uint16_t Port, TIpVersion Version,
+                                const std::string& Request,
+                                const std::function<TUdpDatagram(const std::string&)>& Judge,
+                                std::int32_t TimeoutMs, const std::function<void()>& AfterSlice = {},
+                                std::int32_t SliceMs = 250);
 
 }  // namespace harrowmark::platform

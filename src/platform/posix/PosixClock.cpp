@@ -13,7 +13,7 @@ std::int64_t Nanoseconds(clockid_t Id)
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-class PosixClock final : public Clock {
+class TPosixClock final : public TClock {
 public:
     std::int64_t MonotonicNs() override { return Nanoseconds(CLOCK_MONOTONIC); }
     std::int64_t RealTimeNs() override { return Nanoseconds(CLOCK_REALTIME); }
@@ -22,8 +22,7 @@ public:
     {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u
-                      + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+        const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
         return static_cast<std::uint32_t>(ms);  // low 32 bits, as the counter wraps
     }
 
@@ -38,9 +37,9 @@ public:
 
 }  // namespace
 
-Clock& SystemClock()
+TClock& SystemClock()
 {
-    static PosixClock clock;
+    static TPosixClock clock;
     return clock;
 }
 

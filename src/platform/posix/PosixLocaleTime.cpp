@@ -9,7 +9,7 @@
 
 namespace harrowmark::platform {
 
-LocaleTimeTexts UserLocaleTimeTexts()
+TLocaleTimeTexts UserLocaleTimeTexts()
 {
     // A locale of our own: the process's global locale stays "C" so that
     // numbers are read the same everywhere.

@@ -44,7 +44,7 @@ TSignalPipe::~TSignalPipe()
 
 void TSignalPipe::Watch(int Signal, bool Once)
 {
-    struct sigaction Action{};
+    struct sigaction Action {};
     Action.sa_handler = OnSignal;
     sigemptyset(&Action.sa_mask);
     Action.sa_flags = SA_RESTART | (Once ? SA_RESETHAND : 0);

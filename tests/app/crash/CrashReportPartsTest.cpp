@@ -18,9 +18,12 @@ TEST(UtcTime, FormatsDatesAcrossLeapDaysCenturiesAndEras)
         long long Seconds;
         const char* Text;
     } Cases[] = {
-        {0, "1970-01-01 00:00:00 UTC"},          {951782400, "2000-02-29 00:00:00 UTC"},
-        {4107542399, "2100-02-28 23:59:59 UTC"}, {4107542400, "2100-03-01 00:00:00 UTC"},
-        {-1, "1969-12-31 23:59:59 UTC"},         {253402300799, "9999-12-31 23:59:59 UTC"},
+        {0, "1970-01-01 00:00:00 UTC"},
+        {951782400, "2000-02-29 00:00:00 UTC"},
+        {4107542399, "2100-02-28 23:59:59 UTC"},
+        {4107542400, "2100-03-01 00:00:00 UTC"},
+        {-1, "1969-12-31 23:59:59 UTC"},
+        {253402300799, "9999-12-31 23:59:59 UTC"},
     };
     for (const auto& Case : Cases) {
         char Text[UtcTimeTextSize];
@@ -52,7 +55,7 @@ TEST(StackTrace, TheTraceOfAThrowStartsAtTheThrower)
     }
     const std::string Report = CrashReportText("two\nlines", "", 0);
     EXPECT_EQ(Report.substr(Report.find("Time:")), "Time: 1970-01-01 00:00:00 UTC\n" + OperatingSystemLine() +
-                                                        "Error: two lines\n\nStack trace:\n(not available)\n");
+                                                       "Error: two lines\n\nStack trace:\n(not available)\n");
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ TEST_F(WindowAlertsInNamespace, ALossyPeerTakesTheTrayThroughWarningCriticalWarn
     for (int I = 0; I < 10; ++I) {
         Window->Timer1().OnTimer();
         const TAlertLevel Level = Window->Tray().Level();
-        Levels += Level == TAlertLevel::Ok ? '.' : Level == TAlertLevel::Warning ? 'W' : 'C';
+        Levels += Level == TAlertLevel::Ok ? '.' : Level == TAlertLevel::Warning ? 'W'
+                                                                                 : 'C';
         EXPECT_EQ(IconColour(Window->Tray()), TAlertTray::Colour(Level)) << "outcome " << I;
         if (I == 6) {
             EXPECT_EQ(Window->Tray().ToolTip().toStdString(),

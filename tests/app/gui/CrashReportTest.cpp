@@ -48,7 +48,8 @@ TEST(CrashReporter, AnEscapedErrorShowsTheBoxAndItsSavedReportNamesTheFailingFun
     const QString Report = ReadFile(Saved);
     for (const char* Part : {"Harrowmark crash report\nVersion: 1.0.0\nTime: ", "\nOperating system: ",
                              "\nError: Error happened\n", "T_Main::RingProgressBar1DblClick("}) {
-        EXPECT_TRUE(Report.contains(Part)) << Part << "\n" << Report.toStdString();
+        EXPECT_TRUE(Report.contains(Part)) << Part << "\n"
+                                           << Report.toStdString();
     }
 }
 

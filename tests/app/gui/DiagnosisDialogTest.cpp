@@ -132,7 +132,8 @@ TEST_F(DiagnosisInNamespace, AStartRefusedForWantOfPermissionOffersTheChecksThat
               "FAIL|ICMP datagram socket IPv4 refused (Permission denied): groups 0 outside "
               "net.ipv4.ping_group_range 1 0|run 'sysctl net.ipv4.ping_group_range=\"0 2147483647\"' as root",
               "FAIL|capability cap_net_raw not held", "FAIL|echo: not sent: Socket Error # 10013"}) {
-            EXPECT_TRUE(HasRowStarting(Found, Start)) << Start << "\nin\n" << Found.join('\n').toStdString();
+            EXPECT_TRUE(HasRowStarting(Found, Start)) << Start << "\nin\n"
+                                                      << Found.join('\n').toStdString();
         }
         EXPECT_TRUE(Dialog->findChild<QLabel*>("Label_DiagnosisReason")->text().contains("Access denied"));
         EXPECT_TRUE(Dialog->findChild<QLabel*>("Label_Verdict")->text().startsWith("A ping cannot be sent"));

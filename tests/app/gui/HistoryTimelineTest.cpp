@@ -270,8 +270,7 @@ TEST(HistoryTimelineZone, TheOffsetIsTheLocalZonesAtThatTime)
         const char* Zone;
         int Month;
         const char* Offset;
-    } Cases[] = {{"Europe/Berlin", 1, "UTC+01:00"}, {"Europe/Berlin", 7, "UTC+02:00"},
-                 {"America/New_York", 1, "UTC-05:00"}, {"Asia/Kolkata", 7, "UTC+05:30"}, {"UTC", 7, "UTC+00:00"}};
+    } Cases[] = {{"Europe/Berlin", 1, "UTC+01:00"}, {"Europe/Berlin", 7, "UTC+02:00"}, {"America/New_York", 1, "UTC-05:00"}, {"Asia/Kolkata", 7, "UTC+05:30"}, {"UTC", 7, "UTC+00:00"}};
     for (const auto& Case : Cases) {
         qputenv("TZ", Case.Zone);
         tzset();

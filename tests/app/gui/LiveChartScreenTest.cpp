@@ -43,7 +43,9 @@ TEST(LiveChartOnScreen, PointsAppendedOneByOneLeaveTheScreenAsAFreshDrawing)
         const auto Add = [&](int I) {
             const bool Lost = I < Case.Before && I % 157 < 2;
             // Rising after, so each new point changes the last slice.
-            Chart.AddPoint(Lost ? 4000 : I < Case.Before ? RoundTrip(I) : 100 + (I - Case.Before) % 90, Lost);
+            Chart.AddPoint(Lost ? 4000 : I < Case.Before ? RoundTrip(I)
+                                                         : 100 + (I - Case.Before) % 90,
+                           Lost);
         };
         int I = 0;
         for (; I < Case.Before; ++I) Add(I);

@@ -199,7 +199,7 @@ TEST(LogTableWindowLoopback, TheRealClientLogsEveryEchoFromLoopbackIntoTheTable)
     QTest::mouseClick(Window.findChild<QAbstractButton*>("Button_Start"), Qt::LeftButton);
     auto* Memo = Window.findChild<QPlainTextEdit*>("Memo1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Memo->blockCount() >= 3 && !Memo->toPlainText().isEmpty(); },
-                                  PatienceMs))
+                                PatienceMs))
         << Window.findChild<QPlainTextEdit*>("Memo2")->toPlainText().toStdString();
     QTest::mouseClick(Window.findChild<QAbstractButton*>("Button_Stop"), Qt::LeftButton);
     ASSERT_TRUE(Window.grab().save(QString(HARROWMARK_ARTIFACTS) + "/log-table-loopback.png"));

@@ -91,8 +91,12 @@ TEST_F(MainWindow, ShowsEveryControlWithItsTextAndDefault)
     }
 
     const std::pair<const char*, const char*> Buttons[] = {
-        {"Button_Start", "Start"}, {"Button_Stop", "Stop"}, {"Button5", "Y Asis"}, {"Button4", "X Asis"},
-        {"Button_CreateDB", "Create / Empty Database"}, {"Button_UpdateApp", "Check Internet for Updates"},
+        {"Button_Start", "Start"},
+        {"Button_Stop", "Stop"},
+        {"Button5", "Y Asis"},
+        {"Button4", "X Asis"},
+        {"Button_CreateDB", "Create / Empty Database"},
+        {"Button_UpdateApp", "Check Internet for Updates"},
         {"GlowButton1", "Export Database to CSV"},
     };
     for (const auto& [Name, Caption] : Buttons) EXPECT_EQ(Control<QAbstractButton>(Name)->text(), Caption) << Name;
@@ -102,9 +106,13 @@ TEST_F(MainWindow, ShowsEveryControlWithItsTextAndDefault)
         std::int32_t Default, Minimum, Maximum;
     };
     const TBox Boxes[] = {
-        {"Edit_Interval", 5000, 1000, 99999}, {"Edit_TimeOut", 4000, 0, 9999}, {"Edit_PacketSize", 32, 1, 99},
-        {"SpinEdit_Ymin", 0, INT32_MIN, INT32_MAX}, {"SpinEdit_Ymax", 200, INT32_MIN, INT32_MAX},
-        {"SpinEdit_Xmin", 0, INT32_MIN, INT32_MAX}, {"SpinEdit_Xmax", 600, INT32_MIN, INT32_MAX},
+        {"Edit_Interval", 5000, 1000, 99999},
+        {"Edit_TimeOut", 4000, 0, 9999},
+        {"Edit_PacketSize", 32, 1, 99},
+        {"SpinEdit_Ymin", 0, INT32_MIN, INT32_MAX},
+        {"SpinEdit_Ymax", 200, INT32_MIN, INT32_MAX},
+        {"SpinEdit_Xmin", 0, INT32_MIN, INT32_MAX},
+        {"SpinEdit_Xmax", 600, INT32_MIN, INT32_MAX},
     };
     for (const TBox& Box : Boxes) {
         auto* Number = Control<TNumberBox>(Box.Name);
@@ -119,8 +127,13 @@ TEST_F(MainWindow, ShowsEveryControlWithItsTextAndDefault)
     EXPECT_EQ(Control<QLineEdit>("Edit1")->text(), DefaultHost);
 
     const std::pair<const char*, const char*> Labels[] = {
-        {"Label_Sent", "0"}, {"Label_Received", "0"}, {"Label_Lost", "0"},
-        {"Label_LostPercent", "0"}, {"Label_Min", "1000"}, {"Label_Max", "0"}, {"Label_StartTime", ""},
+        {"Label_Sent", "0"},
+        {"Label_Received", "0"},
+        {"Label_Lost", "0"},
+        {"Label_LostPercent", "0"},
+        {"Label_Min", "1000"},
+        {"Label_Max", "0"},
+        {"Label_StartTime", ""},
     };
     for (const auto& [Name, Value] : Labels) EXPECT_EQ(Text(Name), Value) << Name;
 
@@ -139,7 +152,7 @@ TEST_F(MainWindow, ShowsEveryControlWithItsTextAndDefault)
     auto* Splitter = Control<QSplitter>("Splitter1");
     auto* ErrorMemo = Control<QWidget>("Memo2");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ErrorMemo->isVisible() && ErrorMemo->width() == Splitter->sizes().at(1); },
-                                 PatienceMs));
+                                PatienceMs));
     EXPECT_EQ(Splitter->sizes().at(1), 508) << "the error memo starts 508 pixels wide";
     EXPECT_EQ(Splitter->sizes().at(0) + Splitter->handleWidth() + 508, Splitter->width()) << "the log memo takes the rest";
 
@@ -374,7 +387,8 @@ TEST_F(MainWindow, NothingMovesOrGrowsWhenValuesChange)
         const auto* Label = Control<QLabel>(Name);
         EXPECT_FALSE(Label->text().endsWith(QChar(0x2026))) << Name << ": the widest counter fits uncut";
         EXPECT_LE(Label->mapTo(Window.get(), QPoint(Label->width(), 0)).x(),
-                  Control<QWidget>("ToolBar_Graph")->mapTo(Window.get(), QPoint(0, 0)).x()) << Name;
+                  Control<QWidget>("ToolBar_Graph")->mapTo(Window.get(), QPoint(0, 0)).x())
+            << Name;
     }
     const auto After = Geometries();
     for (const char* Name : Watched) EXPECT_EQ(After.at(Name), Before.at(Name)) << Name;
@@ -495,11 +509,12 @@ TEST_F(MainWindowInNamespace, AnIPv6AddressIsPingedOverIPv6)
     Start("::1", "2000");
     Window->Timer1().OnTimer();
     EXPECT_TRUE(Memo().startsWith("::1 Echo ::1 ::1  ")) << Memo().toStdString() << "\n"
-        << Window->findChild<QPlainTextEdit*>("Memo2")->toPlainText().toStdString();
+                                                         << Window->findChild<QPlainTextEdit*>("Memo2")->toPlainText().toStdString();
     Start("127.0.0.1", "2000");
     Window->Timer1().OnTimer();
     EXPECT_TRUE(Memo().section('\n', -1).startsWith("127.0.0.1 Echo 127.0.0.1 127.0.0.1  "))
-        << "back to IPv4 with the next host\n" << Memo().toStdString();
+        << "back to IPv4 with the next host\n"
+        << Memo().toStdString();
     EXPECT_EQ(Window->findChild<QLabel*>("Label_Received")->text(), "2");
 }
 

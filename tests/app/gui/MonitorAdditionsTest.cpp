@@ -286,7 +286,7 @@ TEST(HistoryDefaults, TheCurrentSessionOfTheMonitoredHostUpToNow)
         static_cast<QAbstractButton*>(Control("Button_Start"))->click();
         for (const int Ms : Times) {
             Client.Script.push_back({Ms < 0 ? Reply(TReplyStatusTypes::rsTimeOut, 4000, 0, "0.0.0.0", "0.0.0.0")
-                                             : Reply(TReplyStatusTypes::rsEcho, static_cast<std::uint32_t>(Ms))});
+                                            : Reply(TReplyStatusTypes::rsEcho, static_cast<std::uint32_t>(Ms))});
             Window.Timer1().OnTimer();
         }
     };
@@ -446,7 +446,7 @@ TEST_F(WindowAdditions, TheHistoryPageListsTheOutagesAndShowsOneClickedOn)
     // The evidence of that range, and its report's page to look at.
     Page->WriteEvidence(Folder.Path() + "pack");
     EXPECT_EQ(Control<QLabel>("Label_HistoryStatus")->text(), "Evidence of 2572 outcomes written to " +
-                                                                   QString::fromStdString(Folder.Path()) + "pack");
+                                                                  QString::fromStdString(Folder.Path()) + "pack");
     for (const char* Name : {"rows.csv", "rows.json", "graph.png", "report.pdf"}) {
         EXPECT_GT(QFileInfo(QString::fromStdString(Folder.Path() + "pack/") + Name).size(), 100) << Name;
     }

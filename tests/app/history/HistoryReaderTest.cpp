@@ -35,13 +35,25 @@ struct TExpectedPoint {
 
 // Rows 0 to 12 but 3 and 10, which are b.example's.
 constexpr TExpectedPoint FirstPoints[] = {
-    {0, true, 20}, {1, true, 27}, {2, true, 24}, {4, true, 28},  {5, true, 25},  {6, true, 22},
-    {7, true, 29}, {8, true, 26}, {9, true, 23}, {11, true, 27}, {12, true, 24},
+    {0, true, 20},
+    {1, true, 27},
+    {2, true, 24},
+    {4, true, 28},
+    {5, true, 25},
+    {6, true, 22},
+    {7, true, 29},
+    {8, true, 26},
+    {9, true, 23},
+    {11, true, 27},
+    {12, true, 24},
 };
 
 // Rows 47 to 50: row 49 timed out.
 constexpr TExpectedPoint PointsAroundATimeout[] = {
-    {47, true, 29}, {48, true, 26}, {49, false, 4000}, {50, true, 20},
+    {47, true, 29},
+    {48, true, 26},
+    {49, false, 4000},
+    {50, true, 20},
 };
 
 void ExpectPointsStartWith(const std::vector<THistoryPoint>& Points, std::span<const TExpectedPoint> Expected)
@@ -80,7 +92,8 @@ TEST(HistoryReader, ReadsTheHostsRowsInTheRangeSliceBySlice)
         {"empty range", {"a.example", DayStart() + 5500, DayStart() + 5900}, 0},
         {"unknown host", {"c.example", 0, 1e18}, 0},
         {"host longer than the column is cut as when it was logged",
-         {"a.example" + std::string(40, 'x'), 0, 1e18}, 0},
+         {"a.example" + std::string(40, 'x'), 0, 1e18},
+         0},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);

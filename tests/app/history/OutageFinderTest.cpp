@@ -47,12 +47,12 @@ TEST(OutageFinder, FindsThePlantedOutages)
     TPlanted Plan;
     for (int S = 1000; S < 1005; ++S) Plan.Replies[S] = -1;  // five lost, back slowly
     Plan.Replies[1005] = 300;
-    Plan.Replies[2000] = -1;  // a dropped probe
+    Plan.Replies[2000] = -1;                                      // a dropped probe
     for (int S : {3000, 3002, 3003, 3006}) Plan.Replies[S] = -1;  // replies between losses
     Plan.Replies[3001] = 80;
     Plan.Replies[3004] = 150;
     Plan.Replies[3007] = 90;
-    Plan.Replies[3008] = 400;  // after the host answered again: not the outage's
+    Plan.Replies[3008] = 400;                                // after the host answered again: not the outage's
     for (int S = 5000; S < 5003; ++S) Plan.Replies[S] = -1;  // the monitor stopped during it
     Plan.Skip = {5003, 5600};
     for (int S = 86390; S < 86400; ++S) Plan.Replies[S] = -1;  // open at the end of the log
@@ -110,14 +110,12 @@ TEST(OutageFinder, ALogAtASlowPaceHasOutagesAndGapsOfItsOwn)
         Points.push_back({Stamp, {!Lost, Lost ? 0.0 : 30.0}});
     };
     for (int I = 0; I < 100; ++I) Add(600e3, (I >= 40 && I < 52) || I >= 98);  // the outage, and losses before the week
-    for (int I = 0; I < 3; ++I) Add(I ? 600e3 : 7 * 86400e3, true);  // and after it
+    for (int I = 0; I < 3; ++I) Add(I ? 600e3 : 7 * 86400e3, true);            // and after it
     for (int I = 0; I < 20; ++I) Add(600e3, false);
     for (int I = 0; I < 100; ++I) Add(1e3, I < 5);  // the monitor at a probe a second from here
     TOutageFinder Finder;
     for (const THistoryPoint& P : Points) Finder.Add(P);
-    const std::vector<TOutage> Expected = {{41 * 600e3, 53 * 600e3, 12, 30}, {Points[98].Stamp, Points[99].Stamp, 2, 0},
-                                           {Points[100].Stamp, Points[103].Stamp, 3, 30},
-                                           {Points[123].Stamp, Points[128].Stamp, 5, 30}};
+    const std::vector<TOutage> Expected = {{41 * 600e3, 53 * 600e3, 12, 30}, {Points[98].Stamp, Points[99].Stamp, 2, 0}, {Points[100].Stamp, Points[103].Stamp, 3, 30}, {Points[123].Stamp, Points[128].Stamp, 5, 30}};
     ExpectOutages(Finder.Outages(), Expected);
 }
 

@@ -93,9 +93,7 @@ TEST(OutcomeSummary, ColumnsMatchAComputationOverTheirOutcomes)
     TOutcomeSummary Summary;
     for (const TStoredOutcome& O : All) Summary.Append(O.Outcome);
     std::mt19937 Random(3);
-    std::vector<std::pair<std::size_t, std::size_t>> Ranges = {{0, 0}, {0, 1}, {0, All.size()}, {511, 100'513},
-                                                              {8192, 8192 + 512 * 16 * 3}, {All.size() - 3000, All.size()},
-                                                              {0, 16 * 16 * 1024 + 1}, {1024 * 16, 1024 * 16 * 17 - 1}};
+    std::vector<std::pair<std::size_t, std::size_t>> Ranges = {{0, 0}, {0, 1}, {0, All.size()}, {511, 100'513}, {8192, 8192 + 512 * 16 * 3}, {All.size() - 3000, All.size()}, {0, 16 * 16 * 1024 + 1}, {1024 * 16, 1024 * 16 * 17 - 1}};
     for (int K = 0; K < 40; ++K) {
         const std::size_t First = Random() % All.size();
         const std::size_t Length = K % 2 ? Random() % 3000 : Random() % 60'000;

@@ -33,8 +33,12 @@ TEST(BuildVersion, ComparesPartByPartWithMissingPartsAsZero)
         const char *Candidate, *Running;
         bool Newer;
     } Cases[] = {
-        {"1.10.0", "1.9.9", true}, {"1.0.0", "1.0", false}, {"1.0.0.1", "1.0", true},
-        {"0.9", "1.0.0", false},   {"2", "1.999999999", true}, {"999999999", "999999998.9", true},
+        {"1.10.0", "1.9.9", true},
+        {"1.0.0", "1.0", false},
+        {"1.0.0.1", "1.0", true},
+        {"0.9", "1.0.0", false},
+        {"2", "1.999999999", true},
+        {"999999999", "999999998.9", true},
     };
     for (const auto& Case : Cases) {
         EXPECT_EQ(IsNewer(ParseBuildVersion(Case.Candidate), ParseBuildVersion(Case.Running)), Case.Newer)
@@ -116,7 +120,11 @@ TEST(UpdateInstaller, ANewBuildGetsNoSetIdBitOrCapabilityOfTheOldProgram)
         bool Capability;
         mode_t Installed;
     } Cases[] = {
-        {04755, true, 0755}, {04755, false, 0755}, {02750, false, 0750}, {0755, true, 0755}, {0700, false, 0700},
+        {04755, true, 0755},
+        {04755, false, 0755},
+        {02750, false, 0750},
+        {0755, true, 0755},
+        {0700, false, 0700},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(testing::Message() << std::oct << Case.Mode << (Case.Capability ? " with cap_net_raw" : ""));

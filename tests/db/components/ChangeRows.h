@@ -16,7 +16,9 @@
 
 namespace cairn::testing {
 
-enum class TChangeKind : std::int32_t { Append = 0, Modify = 1, Delete = 2 };
+enum class TChangeKind : std::int32_t { Append = 0,
+                                        Modify = 1,
+                                        Delete = 2 };
 
 struct TChangeReport {
     std::int32_t Done = 0;  // 0: about to start, 1: returned

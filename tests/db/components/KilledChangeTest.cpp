@@ -135,7 +135,7 @@ protected:
             const auto Now = Found.Values.find(Key);
             const auto Before = FModel.Rows.find(Key);
             const bool Whole = Change.Kind == TChangeKind::Delete ? Now == Found.Values.end()
-                                                                    : Now != Found.Values.end() && Now->second == Change.Value;
+                                                                  : Now != Found.Values.end() && Now->second == Change.Value;
             const bool Absent = Change.Kind == TChangeKind::Append
                                     ? Now == Found.Values.end()
                                     : Now != Found.Values.end() && Before != FModel.Rows.end() && Now->second == Before->second;

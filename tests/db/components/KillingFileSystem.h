@@ -12,18 +12,18 @@
 
 namespace cairn::testing {
 
-class TKillingFileSystem final : public harrowmark::platform::ForwardingFileSystem {
+class TKillingFileSystem final : public harrowmark::platform::TForwardingFileSystem {
 public:
-    TKillingFileSystem(harrowmark::platform::FileSystem& Target, std::int64_t KillAt)
-        : ForwardingFileSystem(Target), FKillAt(KillAt)
+    TKillingFileSystem(harrowmark::platform::TFileSystem& Target, std::int64_t KillAt)
+        : TForwardingFileSystem(Target), FKillAt(KillAt)
     {
     }
 
-    std::unique_ptr<harrowmark::platform::File> Open(const std::string& Path,
-                                                     const harrowmark::platform::FileOpenOptions& Options,
-                                                     int& Error) override
+    std::unique_ptr<harrowmark::platform::TFile> Open(const std::string& Path,
+                                                      const harrowmark::platform::TFileOpenOptions& Options,
+                                                      int& Error) override
     {
-        std::unique_ptr<harrowmark::platform::File> File = target_.Open(Path, Options, Error);
+        std::unique_ptr<harrowmark::platform::TFile> File = FTarget.Open(Path, Options, Error);
         if (!File)
             return File;
         return std::make_unique<TKillingFile>(std::move(File), *this);
@@ -32,31 +32,31 @@ public:
     int Rename(const std::string& From, const std::string& To) override
     {
         Count();
-        return ForwardingFileSystem::Rename(From, To);
+        return TForwardingFileSystem::Rename(From, To);
     }
     int Delete(const std::string& Path) override
     {
         Count();
-        return ForwardingFileSystem::Delete(Path);
+        return TForwardingFileSystem::Delete(Path);
     }
 
 private:
-    class TKillingFile final : public harrowmark::platform::ForwardingFile {
+    class TKillingFile final : public harrowmark::platform::TForwardingFile {
     public:
-        TKillingFile(std::unique_ptr<harrowmark::platform::File> Target, TKillingFileSystem& Owner)
-            : ForwardingFile(std::move(Target)), FOwner(Owner)
+        TKillingFile(std::unique_ptr<harrowmark::platform::TFile> Target, TKillingFileSystem& Owner)
+            : TForwardingFile(std::move(Target)), FOwner(Owner)
         {
         }
-        harrowmark::platform::FileResult WriteAt(std::uint64_t Offset, const void* Buffer,
-                                                 std::size_t Count) override
+        harrowmark::platform::TFileResult WriteAt(std::uint64_t Offset, const void* Buffer,
+                                                  std::size_t Count) override
         {
             FOwner.Count();
-            return ForwardingFile::WriteAt(Offset, Buffer, Count);
+            return TForwardingFile::WriteAt(Offset, Buffer, Count);
         }
         int Truncate(std::uint64_t Size) override
         {
             FOwner.Count();
-            return ForwardingFile::Truncate(Size);
+            return TForwardingFile::Truncate(Size);
         }
 
     private:

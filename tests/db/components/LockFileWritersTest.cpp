@@ -41,8 +41,7 @@ TEST_F(LockFileWriters, TwoWritersWhoseLockFileIsDeletedAgainAndAgainNeverWriteA
     for (bool Running = true; Running;) {
         Running = false;
         for (int Writer = 0; Writer < Writers; ++Writer)
-            Running = Appenders[static_cast<std::size_t>(Writer)]->ReadSome(Reports[static_cast<std::size_t>(Writer)], 2)
-                   || Running;
+            Running = Appenders[static_cast<std::size_t>(Writer)]->ReadSome(Reports[static_cast<std::size_t>(Writer)], 2) || Running;
         Deletions += std::filesystem::remove(FFolder.File("cairn.lck")) ? 1 : 0;
     }
     for (int Writer = 0; Writer < Writers; ++Writer) {

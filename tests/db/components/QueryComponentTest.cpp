@@ -149,7 +149,8 @@ TEST_F(QueryComponent, RetryRunsTheSameStatementAgainAndAbortEndsTheScriptSilent
     int Calls = 0;
     Query.OnQueryError = [&](TCairnQuery&, const std::exception&, TAbortAction& Action) {
         ++Calls;
-        Action = Calls == 1 ? TAbortAction::aaRetry : Calls == 2 ? TAbortAction::aaContinue : TAbortAction::aaAbort;
+        Action = Calls == 1 ? TAbortAction::aaRetry : Calls == 2 ? TAbortAction::aaContinue
+                                                                 : TAbortAction::aaAbort;
     };
     EXPECT_THROW(Query.ExecSQL(), EAbort);
     EXPECT_EQ(Calls, 3) << "first statement twice, the second once, the third not";

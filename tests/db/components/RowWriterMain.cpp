@@ -184,6 +184,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::fprintf(stderr, "usage: %s write|persist FOLDER WRITER COUNT | change FOLDER WRITER SEED NEXT COUNT KILLAT | "
-                         "sql FOLDER KILLAT STATEMENT | scan FOLDER WRITERS\n", argv[0]);
+                         "sql FOLDER KILLAT STATEMENT | scan FOLDER WRITERS\n",
+                 argv[0]);
     return 2;
 }

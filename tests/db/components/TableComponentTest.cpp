@@ -46,9 +46,7 @@ TEST_F(TableComponent, OffersTheVisibleColumnsWithTheirTypesAndSizes)
     Table->Open();
     using enum TFieldType;
     const std::vector<std::tuple<std::string, TFieldType, int>> Expected = {
-        {"Id", ftAutoInc, 0}, {"Timestamp", ftDateTime, 0}, {"Host", ftString, 30}, {"FromIpAddress", ftString, 15},
-        {"MsRoundTripTime", ftInteger, 0}, {"BytesReceived", ftInteger, 0}, {"Status", ftString, 10},
-        {"ToIPAddress", ftString, 15}};
+        {"Id", ftAutoInc, 0}, {"Timestamp", ftDateTime, 0}, {"Host", ftString, 30}, {"FromIpAddress", ftString, 15}, {"MsRoundTripTime", ftInteger, 0}, {"BytesReceived", ftInteger, 0}, {"Status", ftString, 10}, {"ToIPAddress", ftString, 15}};
     ASSERT_EQ(Table->Fields().size(), Expected.size());
     for (std::size_t I = 0; I < Expected.size(); ++I) {
         const TField& Field = *Table->Fields()[I];
@@ -64,13 +62,7 @@ TEST_F(TableComponent, MapsEveryEngineTypeToItsFieldType)
 {
     using enum TFieldType;
     const std::vector<std::tuple<std::uint8_t, std::uint8_t, std::optional<TFieldType>>> Cases = {
-        {TypeChar, 0, ftString}, {TypeChar, SubTypeFixedChar, ftFixedChar}, {TypeChar, SubTypeWideChar, ftWideString},
-        {TypeChar, SubTypeGuid, ftGuid}, {TypeDate, 0, ftDate}, {TypeBlob, 0, ftBlob},
-        {TypeBlob, SubTypeMemo, ftMemo}, {TypeBlob, SubTypeGraphic, ftGraphic}, {TypeBoolean, 0, ftBoolean},
-        {TypeSmallInt, 0, ftSmallint}, {TypeInteger, 0, ftInteger}, {TypeInteger, SubTypeAutoInc, ftAutoInc},
-        {TypeFloat, 0, ftFloat}, {TypeFloat, SubTypeMoney, ftCurrency}, {TypeDecimal, 0, ftBCD},
-        {TypeBytes, 0, ftBytes}, {TypeTime, 0, ftTime}, {TypeTimestamp, 0, ftDateTime}, {TypeWord, 0, ftWord},
-        {TypeVarBytes, 0, ftVarBytes}, {TypeLargeInt, 0, ftLargeint}, {13, 0, std::nullopt}, {0, 0, std::nullopt}};
+        {TypeChar, 0, ftString}, {TypeChar, SubTypeFixedChar, ftFixedChar}, {TypeChar, SubTypeWideChar, ftWideString}, {TypeChar, SubTypeGuid, ftGuid}, {TypeDate, 0, ftDate}, {TypeBlob, 0, ftBlob}, {TypeBlob, SubTypeMemo, ftMemo}, {TypeBlob, SubTypeGraphic, ftGraphic}, {TypeBoolean, 0, ftBoolean}, {TypeSmallInt, 0, ftSmallint}, {TypeInteger, 0, ftInteger}, {TypeInteger, SubTypeAutoInc, ftAutoInc}, {TypeFloat, 0, ftFloat}, {TypeFloat, SubTypeMoney, ftCurrency}, {TypeDecimal, 0, ftBCD}, {TypeBytes, 0, ftBytes}, {TypeTime, 0, ftTime}, {TypeTimestamp, 0, ftDateTime}, {TypeWord, 0, ftWord}, {TypeVarBytes, 0, ftVarBytes}, {TypeLargeInt, 0, ftLargeint}, {13, 0, std::nullopt}, {0, 0, std::nullopt}};
     for (const auto& [Type, SubType, Expected] : Cases)
         EXPECT_EQ(MapFieldType(Type, SubType), Expected) << int(Type) << "/" << int(SubType);
 }

@@ -70,19 +70,19 @@ TEST_F(ApplicationStatements, EmptyTheLogTable)
 TEST_F(ApplicationStatements, CreateTheLogTable)
 {
     const auto statement = PrepareOne(FEngine, Lines({
-        R"(CREATE TABLE IF NOT EXISTS "harrowmark")",
-        "(",
-        R"(   "Id" AUTOINC,)",
-        R"(   "Timestamp" TIMESTAMP DEFAULT CURRENT_TIMESTAMP,)",
-        R"(   "Host" VARCHAR(30),)",
-        R"(   "FromIpAddress" VARCHAR(15),)",
-        R"(   "MsRoundTripTime" INTEGER,)",
-        R"(   "BytesReceived" INTEGER,)",
-        R"(PRIMARY KEY ("RecordID") COMPRESS NONE)",
-        "LOCALE CODE 0",
-        "USER MAJOR VERSION 1",
-        ")",
-    }));
+                                                   R"(CREATE TABLE IF NOT EXISTS "harrowmark")",
+                                                   "(",
+                                                   R"(   "Id" AUTOINC,)",
+                                                   R"(   "Timestamp" TIMESTAMP DEFAULT CURRENT_TIMESTAMP,)",
+                                                   R"(   "Host" VARCHAR(30),)",
+                                                   R"(   "FromIpAddress" VARCHAR(15),)",
+                                                   R"(   "MsRoundTripTime" INTEGER,)",
+                                                   R"(   "BytesReceived" INTEGER,)",
+                                                   R"(PRIMARY KEY ("RecordID") COMPRESS NONE)",
+                                                   "LOCALE CODE 0",
+                                                   "USER MAJOR VERSION 1",
+                                                   ")",
+                                               }));
     const TDataQuery& query = statement->DataQuery();
     EXPECT_EQ(statement->FStatementType, scCreateTable);
     EXPECT_EQ(query.FResultTableName, "harrowmark");
@@ -130,10 +130,10 @@ TEST_F(ApplicationStatements, CreateTheLogTable)
 TEST_F(ApplicationStatements, AddTheLaterColumns)
 {
     const auto statement = PrepareOne(FEngine, Lines({
-        R"(ALTER TABLE IF EXISTS "harrowmark")",
-        "ADD IF NOT EXISTS Status VARCHAR(10),",
-        "ADD IF NOT EXISTS ToIPAddress VARCHAR(15);",
-    }));
+                                                   R"(ALTER TABLE IF EXISTS "harrowmark")",
+                                                   "ADD IF NOT EXISTS Status VARCHAR(10),",
+                                                   "ADD IF NOT EXISTS ToIPAddress VARCHAR(15);",
+                                               }));
     const TDataQuery& query = statement->DataQuery();
     EXPECT_EQ(statement->FStatementType, scAlterTable);
     EXPECT_EQ(query.FResultTableName, "harrowmark");

@@ -118,7 +118,7 @@ TEST_F(CairnSqlPromptTest, PasswordAskedWithoutEcho)
 {
     std::filesystem::create_directory(FFolder.File("db"));
     Run("CREATE TABLE \"" + FFolder.File("db/s") + "\" (Host VARCHAR(9), PRIMARY KEY (\"RecordID\") "
-        "ENCRYPTED WITH 'Secret one')");
+                                                   "ENCRYPTED WITH 'Secret one')");
     const auto sql = Start({"-W", "-c", "EXPORT TABLE s TO \"" + FFolder.File("s.csv") + "\""});
     ASSERT_TRUE(sql->WaitFor("Password: ")) << sql->Output();
     sql->Send("Secret one\r");

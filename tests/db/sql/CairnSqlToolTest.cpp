@@ -67,7 +67,8 @@ TEST_F(CairnSqlToolTest, MissingFolderAndUnusableScriptsExitTwoBeforeAnyStatemen
     for (const auto& c : cases) {
         const TShellRun run = Sql(c.Arguments);
         EXPECT_EQ(run.Status, 2) << c.Arguments;
-        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Arguments << "\n" << run.Err;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Arguments << "\n"
+                                                              << run.Err;
         EXPECT_FALSE(Exists("made.dat")) << c.Arguments;
     }
 }
@@ -82,7 +83,7 @@ TEST_F(CairnSqlToolTest, InputsRunInOrderAndErrorsSayWhere)
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "CREATE TABLE: 0 rows affected\n"
                        "EMPTY TABLE: 0 rows affected\nEMPTY TABLE: 0 rows affected\n"
-                           "EMPTY TABLE: 0 rows affected\nEMPTY TABLE: 0 rows affected\n");
+                       "EMPTY TABLE: 0 rows affected\nEMPTY TABLE: 0 rows affected\n");
     const struct {
         std::string Arguments;
         std::string Error;
@@ -206,7 +207,9 @@ TEST_F(CairnSqlToolTest, PasswordFromTheEnvironmentOrTheOption)
     EXPECT_EQ(fromEnvironment.Status, 0) << fromEnvironment.Err;
     // The option is taken before the environment.
     EXPECT_EQ(RunShell("CAIRN_PASSWORD=wrong " + std::string(CAIRN_SQL_PATH) + " --password=\"Secret one\" " + export_,
-                       FFolder.Path()).Status, 0);
+                       FFolder.Path())
+                  .Status,
+              0);
     // -W with no terminal to ask on is a wrong usage; nothing runs.
     const TShellRun noTerminal =
         RunShell("setsid " + std::string(CAIRN_SQL_PATH) + " -W " + export_ + " < /dev/null", FFolder.Path());

@@ -92,28 +92,26 @@ protected:
 
 struct TLossCase {
     const char* Alter;
-    const char* Account;      // what the error names
-    Strings IdsLeft;          // the rows after the loss is accepted
-    std::size_t Column;       // a column to look at then (position, 1 = Id)
-    Strings Values;           // its values in those rows
+    const char* Account;  // what the error names
+    Strings IdsLeft;      // the rows after the loss is accepted
+    std::size_t Column;   // a column to look at then (position, 1 = Id)
+    Strings Values;       // its values in those rows
 };
 
 const TLossCase LossCases[] = {
     {"ADD Must INTEGER NOT NULL", "4 rows without a value in the column 'Must'", {}, 0, {}},
     {"REDEFINE Rtt MAX 10 NOBACKUP", "2 rows above the maximum of the column 'Rtt'", {"#1", "#4"}, 3, {"5", "<null>"}},
     {"REDEFINE Rtt MIN 6", "1 row below the minimum of the column 'Rtt'", {"#2", "#3", "#4"}, 3, {"50", "50", "<null>"}},
-    {"REDEFINE Host INTEGER", "2 values of the column 'Host' not convertible to the new type", {"#1", "#2", "#3", "#4"},
-     2, {"<null>", "<null>", "12", "<null>"}},
-    {"REDEFINE Host VARCHAR(5)", "1 text of the column 'Host' cut to the new length", {"#1", "#2", "#3", "#4"}, 2,
-     {"alpha", "a-muc", "12", "<null>"}},
-    {"ADD PRIMARY KEY (Rtt)", "1 row with a duplicate key in the index 'Primary'", {"#4", "#1", "#2"}, 3,
-     {"<null>", "5", "50"}},
+    {"REDEFINE Host INTEGER", "2 values of the column 'Host' not convertible to the new type", {"#1", "#2", "#3", "#4"}, 2, {"<null>", "<null>", "12", "<null>"}},
+    {"REDEFINE Host VARCHAR(5)", "1 text of the column 'Host' cut to the new length", {"#1", "#2", "#3", "#4"}, 2, {"alpha", "a-muc", "12", "<null>"}},
+    {"ADD PRIMARY KEY (Rtt)", "1 row with a duplicate key in the index 'Primary'", {"#4", "#1", "#2"}, 3, {"<null>", "5", "50"}},
     // The same key violation in a full rebuild.
-    {"ADD z INTEGER, ADD PRIMARY KEY (Rtt)", "1 row with a duplicate key in the index 'Primary'", {"#4", "#1", "#2"}, 3,
-     {"<null>", "5", "50"}},
+    {"ADD z INTEGER, ADD PRIMARY KEY (Rtt)", "1 row with a duplicate key in the index 'Primary'", {"#4", "#1", "#2"}, 3, {"<null>", "5", "50"}},
     {"REDEFINE Host INTEGER, REDEFINE Rtt MAX 10",
      "2 values of the column 'Host' not convertible to the new type; 2 rows above the maximum of the column 'Rtt'",
-     {"#1", "#4"}, 2, {"<null>", "<null>"}},
+     {"#1", "#4"},
+     2,
+     {"<null>", "<null>"}},
 };
 
 TEST_F(DataLossTest, ALossWithoutConsentFailsNamingItAndChangesNothing)
@@ -197,13 +195,16 @@ TEST_F(DataLossTest, ConversionsKeepEveryValueTheNewTypeHolds)
         {"ALTER TABLE t REDEFINE F VARCHAR(4)", 4, {"3.7", "-2.5", "2.5", "-3.7"}},
         {"ALTER TABLE t REDEFINE Tm VARCHAR(12)", 6, {"10:00:00.500", "10:00:01.050", "<null>", "23:59:59.999"}},
         {"ALTER TABLE t REDEFINE Ts VARCHAR(23)",
-         5, {"2013-05-07 14:05:07.123", "2013-05-08 00:00", "<null>", "1999-12-31 23:59:59.999"}},
+         5,
+         {"2013-05-07 14:05:07.123", "2013-05-08 00:00", "<null>", "1999-12-31 23:59:59.999"}},
         // Texts of times read back as the same times.
         {"ALTER TABLE t REDEFINE Tm VARCHAR(12); ALTER TABLE t REDEFINE Tm TIME",
-         6, {"36000500ms", "36001050ms", "<null>", "86399999ms"}},
+         6,
+         {"36000500ms", "36001050ms", "<null>", "86399999ms"}},
         {"ALTER TABLE t REDEFINE Host VARCHAR(18); ALTER TABLE t REDEFINE Host WIDECHAR(18);"
          "ALTER TABLE t REDEFINE Host VARCHAR(20)",
-         2, {"alpha", "a-much-longer-host", "12", "<null>"}},
+         2,
+         {"alpha", "a-much-longer-host", "12", "<null>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Alters);
@@ -260,8 +261,8 @@ TEST_F(DataLossTest, CairnSqlRefusesALossUnlessAccepted)
     const auto lengthy = RunTool(sql + args);
     EXPECT_EQ(lengthy.first, 1);
     EXPECT_NE(lengthy.second.find("cairn-sql: it would lose 2 values of the column 'Host' not convertible to the new "
-                                "type; 3 values of the column 'Tm' not convertible to the new type; 4 rows without a "
-                                "value in the column 'Must_with_a_name_long_enough_to_make_the_account_long'\n"),
+                                  "type; 3 values of the column 'Tm' not convertible to the new type; 4 rows without a "
+                                  "value in the column 'Must_with_a_name_long_enough_to_make_the_account_long'\n"),
               std::string::npos)
         << lengthy.second;
 

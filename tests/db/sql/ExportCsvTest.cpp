@@ -92,8 +92,7 @@ TEST_F(ExportCsvTest, WhatAStatementWritesReadsBackFieldByField)
     struct TCase {
         const char* Clauses;
         char Delimiter, DecSeparator;
-    } cases[] = {{"WITH HEADERS", ',', '.'}, {"DELIMITER ';' WITH HEADERS DECIMAL ','", ';', ','},
-                 {"DELIMITER ':' WITH HEADERS DECIMAL '.'", ':', '.'}};
+    } cases[] = {{"WITH HEADERS", ',', '.'}, {"DELIMITER ';' WITH HEADERS DECIMAL ','", ';', ','}, {"DELIMITER ':' WITH HEADERS DECIMAL '.'", ':', '.'}};
     for (const TCase& c : cases) {
         EXPECT_EQ(Run("EXPORT TABLE c TO \"" + FFolder.File("c.csv") + "\" " + c.Clauses),
                   std::vector<std::uint32_t>{std::size(Numbers)});

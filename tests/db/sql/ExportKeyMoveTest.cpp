@@ -66,8 +66,8 @@ TEST_F(ExportKeyMoveTest, RowsWhoseKeysMoveMeanwhileAreWrittenOnceEach)
     settings.OnProgress = [&](int) {
         if (moved) return;
         moved = true;
-        MoveKey(20000, 5);      // from ahead of the export to behind it
-        MoveKey(100, 29995);    // from behind it to ahead of it
+        MoveKey(20000, 5);    // from ahead of the export to behind it
+        MoveKey(100, 29995);  // from behind it to ahead of it
     };
     EXPECT_EQ(exporter->ExportTable(settings), static_cast<std::uint32_t>(Rows));
     ASSERT_TRUE(moved);

@@ -74,8 +74,7 @@ TEST_F(ExportTargetTest, EveryNameOfATableFileTheLockFileOrAnOpenFileIsRefused)
     const std::string folder = FFolder.Path();
     for (const std::string& target :
          {folder + "harrowmark.dat", folder + "harrowmark.idx", folder + "e.blb", folder + "cairn.lck",
-          folder + "./harrowmark.dat", folder + "../" + std::filesystem::path(folder).parent_path().filename().string()
-                                            + "/harrowmark.idx",
+          folder + "./harrowmark.dat", folder + "../" + std::filesystem::path(folder).parent_path().filename().string() + "/harrowmark.idx",
           outside.File("db/harrowmark.dat"), folder + "HARROWMARK.DBK", folder + "new.dat", folder + "new.ibk",
           outside.File("hard.csv"), outside.File("soft.csv"), outside.File("held.dat")}) {
         for (const char* table : {"e", "harrowmark"})

@@ -41,30 +41,38 @@ TEST(Lexer, ClassifiesTokens)
 {
     TDataEngine engine;
     ExpectTokens(engine, "1-2 1.5e-3 12abc .5 1e+9+1", {
-        {TokenInteger, "1", "1", 1, 1}, {'-', "-", "-", 1, 2}, {TokenInteger, "2", "2", 1, 3},
-        {TokenReal, "1.5e-3", "1.5e-3", 1, 5},
-        {TokenInteger, "12", "12", 1, 12}, {TokenIdentifier, "abc", "abc", 1, 14},
-        {TokenReal, ".5", ".5", 1, 18},
-        {TokenReal, "1e+9", "1e+9", 1, 21}, {'+', "+", "+", 1, 25}, {TokenInteger, "1", "1", 1, 26},
-    });
+                                                           {TokenInteger, "1", "1", 1, 1},
+                                                           {'-', "-", "-", 1, 2},
+                                                           {TokenInteger, "2", "2", 1, 3},
+                                                           {TokenReal, "1.5e-3", "1.5e-3", 1, 5},
+                                                           {TokenInteger, "12", "12", 1, 12},
+                                                           {TokenIdentifier, "abc", "abc", 1, 14},
+                                                           {TokenReal, ".5", ".5", 1, 18},
+                                                           {TokenReal, "1e+9", "1e+9", 1, 21},
+                                                           {'+', "+", "+", 1, 25},
+                                                           {TokenInteger, "1", "1", 1, 26},
+                                                       });
     ExpectTokens(engine, "_a1$@! \xE9t\xE9 #9 # \xFF?", {
-        {TokenIdentifier, "_a1$@!", "_a1$@!", 1, 1}, {TokenIdentifier, "\xE9t\xE9", "\xE9t\xE9", 1, 8},
-        {TokenCharConst, "#9", "#9", 1, 12}, {TokenCharConst, "#", "#", 1, 15}, {0xFF, "\xFF", "\xFF", 1, 17},
-        {'?', "?", "?", 1, 18},
-    });
+                                                            {TokenIdentifier, "_a1$@!", "_a1$@!", 1, 1},
+                                                            {TokenIdentifier, "\xE9t\xE9", "\xE9t\xE9", 1, 8},
+                                                            {TokenCharConst, "#9", "#9", 1, 12},
+                                                            {TokenCharConst, "#", "#", 1, 15},
+                                                            {0xFF, "\xFF", "\xFF", 1, 17},
+                                                            {'?', "?", "?", 1, 18},
+                                                        });
 }
 
 TEST(Lexer, CollapsesDoubledQuotesByKind)
 {
     TDataEngine engine;
     ExpectTokens(engine, R"('It''s' 'say ""hi""' "a""b" "c''d" [e''f""g] '')", {
-        {TokenString, "'It''s'", "It's", 1, 1},
-        {TokenString, R"('say ""hi""')", R"(say ""hi"")", 1, 9},  // double quotes stay doubled in data
-        {TokenQuotedName, R"("a""b")", R"(a"b)", 1, 22},
-        {TokenQuotedName, R"("c''d")", "c'd", 1, 29},
-        {TokenBracketName, R"([e''f""g])", R"(e'f"g)", 1, 36},
-        {TokenString, "''", "", 1, 46},
-    });
+                                                                                   {TokenString, "'It''s'", "It's", 1, 1},
+                                                                                   {TokenString, R"('say ""hi""')", R"(say ""hi"")", 1, 9},  // double quotes stay doubled in data
+                                                                                   {TokenQuotedName, R"("a""b")", R"(a"b)", 1, 22},
+                                                                                   {TokenQuotedName, R"("c''d")", "c'd", 1, 29},
+                                                                                   {TokenBracketName, R"([e''f""g])", R"(e'f"g)", 1, 36},
+                                                                                   {TokenString, "''", "", 1, 46},
+                                                                               });
 }
 
 TEST(Lexer, CountsLinesAcrossBlanksAndCommentsFromTheStatementsPosition)
@@ -96,7 +104,11 @@ TEST(Lexer, KeywordsCompareAsciiLettersOnly)
 TEST(Lexer, UnterminatedRunsAreReportedWhereTheyBegin)
 {
     TDataEngine engine;
-    struct Case { const char* Text; const char* Message; std::uint32_t Line, Column; } cases[] = {
+    struct Case {
+        const char* Text;
+        const char* Message;
+        std::uint32_t Line, Column;
+    } cases[] = {
         {"x 'abc", "Missing ' in SQL statement", 1, 3},
         // The closing quote on the next line does not count.
         {"x\n  'abc\r\n'", "Missing ' in SQL statement", 2, 3},

@@ -17,7 +17,7 @@ namespace cairn::test {
 namespace {
 
 using Strings = std::vector<std::string>;
-using harrowmark::platform::FaultInjectingFileSystem;
+using harrowmark::platform::TFaultInjectingFileSystem;
 
 class RestructureSafetyTest : public TableStatementTest {
 protected:
@@ -38,7 +38,7 @@ protected:
         EXPECT_EQ(Rows("Host", "t"), (Strings{"a#1", "bb#2", "12#3"}));
     }
 
-    FaultInjectingFileSystem FFaults{harrowmark::platform::SystemFileSystem()};
+    TFaultInjectingFileSystem FFaults{harrowmark::platform::SystemFileSystem()};
 };
 
 // Every write of the rebuild in turn fails as a full disk would, then every
@@ -79,7 +79,9 @@ TEST_F(RestructureSafetyTest, LinksAtTheTemporaryNamesAreNotFollowed)
 {
     TTempFolder outside;
     const std::string victim = outside.File("victim");
-    { std::ofstream(victim) << "keep"; }
+    {
+        std::ofstream(victim) << "keep";
+    }
     const std::string prefix = std::to_string(harrowmark::platform::CurrentThreadNumber()).substr(0, 5);
     Strings planted;
     for (int counter = 0; counter < 3; ++counter)

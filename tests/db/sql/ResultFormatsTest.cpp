@@ -14,8 +14,7 @@ namespace cairnsql {
 namespace {
 
 const std::vector<TResultColumn> Columns = {
-    {"Host", TColumnKind::Text}, {"Rtt", TColumnKind::Number}, {"Up", TColumnKind::Boolean},
-    {"At", TColumnKind::Temporal}};
+    {"Host", TColumnKind::Text}, {"Rtt", TColumnKind::Number}, {"Up", TColumnKind::Boolean}, {"At", TColumnKind::Temporal}};
 
 const std::vector<std::vector<TResultValue>> Rows = {
     {"a,b \"q\"", "12", "True", "2013-05-07 14:05:07.123"},

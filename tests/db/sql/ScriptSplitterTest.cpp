@@ -56,7 +56,11 @@ TEST(ScriptSplitter, CountsLineBreaksInsideQuotedRunsForTheNextStatement)
 
 TEST(ScriptSplitter, TurnsParametersIntoQuestionMarksAtTheirOriginalPlaces)
 {
-    struct Case { const char* Script; const char* Text; std::vector<std::string> Names; } cases[] = {
+    struct Case {
+        const char* Script;
+        const char* Text;
+        std::vector<std::string> Names;
+    } cases[] = {
         {"a = :p1 AND b = :p2", "a = ?   AND b = ?  ", {"p1", "p2"}},
         {"x(:\"my \"\"name\"\"\", :[other one])", "x(?             , ?           )", {"my \"name\"", "other one"}},
         {"a :$x@1! b", "a ?      b", {"$x@1!"}},
@@ -88,7 +92,11 @@ TEST(ScriptSplitter, TokensAfterAParameterKeepTheirScriptColumns)
     TExpressionParser parser(engine);
     parser.SetExpression(text, state.LastLine, state.LastColumn);
     const std::pair<std::string, std::pair<int, int>> expected[] = {
-        {"x", {1, 16}}, {"?", {1, 18}}, {"y", {1, 29}}, {"?", {2, 2}}, {"z", {2, 5}},
+        {"x", {1, 16}},
+        {"?", {1, 18}},
+        {"y", {1, 29}},
+        {"?", {2, 2}},
+        {"z", {2, 5}},
     };
     for (const auto& [literal, position] : expected) {
         parser.NextToken();

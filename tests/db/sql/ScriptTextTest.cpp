@@ -41,10 +41,13 @@ TEST_F(ScriptTextTest, TextOutsideLatin1IsRefusedWhereverItWouldChangeANameOrAVa
     };
     for (const TCase& c : cases) {
         const auto [status, output] = Sql(c.Script);
-        EXPECT_EQ(status, 1) << c.Name << "\n" << output;
+        EXPECT_EQ(status, 1) << c.Name << "\n"
+                             << output;
         EXPECT_NE(output.find(std::string("Cairn Engine Error # 11949 SQL parsing error - ") + c.Error), std::string::npos)
-            << c.Name << "\n" << output;
-        EXPECT_EQ(output.find("rows affected"), std::string::npos) << c.Name << ": a statement ran\n" << output;
+            << c.Name << "\n"
+            << output;
+        EXPECT_EQ(output.find("rows affected"), std::string::npos) << c.Name << ": a statement ran\n"
+                                                                   << output;
         EXPECT_EQ(Files(), std::vector<std::string>{"script.sql"}) << c.Name;
     }
 }

@@ -73,7 +73,7 @@ TEST_F(QueryTest, AggregatesOverTheWholeTableAndEmptyOnes)
     EXPECT_EQ(Query("SELECT COUNT(*), COUNT(MsRoundTripTime), SUM(MsRoundTripTime), MIN(MsRoundTripTime), "
                     "MAX(MsRoundTripTime), MAX(\"Timestamp\") FROM harrowmark"),
               (TTextRows{{std::to_string(FRows.size()), std::to_string(counted), std::to_string(sum), std::to_string(low),
-                     std::to_string(high), StampText(FRows.back())}}));
+                          std::to_string(high), StampText(FRows.back())}}));
     // No rows: one result row all the same, COUNT 0 and the others null.
     EXPECT_EQ(Query("SELECT COUNT(*), SUM(MsRoundTripTime), AVG(MsRoundTripTime) FROM harrowmark WHERE Host = 'none'"),
               (TTextRows{{"0", "<null>", "<null>"}}));
@@ -155,10 +155,14 @@ TEST_F(QueryTest, CaseAndDistinctAggregates)
     TTextRows perRow;
     for (const TLogRow& row : FRows) {
         if (row.RecordID > 40) break;
-        const std::string band = !row.RoundTrip ? "lost" : *row.RoundTrip < 100 ? "fast" : *row.RoundTrip < 300 ? "mid" : "slow";
-        const std::string trip = !row.RoundTrip ? "none" : *row.RoundTrip == 0 ? "zero" : "some";
+        const std::string band = !row.RoundTrip ? "lost" : *row.RoundTrip < 100 ? "fast"
+                                                       : *row.RoundTrip < 300   ? "mid"
+                                                                                : "slow";
+        const std::string trip = !row.RoundTrip ? "none" : *row.RoundTrip == 0 ? "zero"
+                                                                               : "some";
         const std::string half = row.RoundTrip && *row.RoundTrip % 2 == 0 ? Number(*row.RoundTrip / 2.0)
-                                 : row.RoundTrip ? Number(*row.RoundTrip) : "<null>";
+                                 : row.RoundTrip                          ? Number(*row.RoundTrip)
+                                                                          : "<null>";
         perRow.push_back({std::to_string(row.RecordID), band, trip, half});
     }
     const TTextRows got = Query(

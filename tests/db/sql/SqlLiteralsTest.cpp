@@ -16,7 +16,11 @@ TDateTime TimeOfDay(TTimeParts Time) { return At({1899, 12, 30}, Time); }
 
 TEST(SqlLiterals, ReadTextsInTheirFixedForms)
 {
-    struct Case { const char* Text; TDateTime (*Read)(std::string_view); TDateTime Value; } cases[] = {
+    struct Case {
+        const char* Text;
+        TDateTime (*Read)(std::string_view);
+        TDateTime Value;
+    } cases[] = {
         {"12:30 am", AnsiStrToTime, TimeOfDay({0, 30, 0, 0})},
         {"12:30 PM", AnsiStrToTime, TimeOfDay({12, 30, 0, 0})},
         {"1:05 pm", AnsiStrToTime, TimeOfDay({13, 5, 0, 0})},
@@ -33,7 +37,11 @@ TEST(SqlLiterals, ReadTextsInTheirFixedForms)
 
 TEST(SqlLiterals, RefuseTextsWithTheConversionMessage)
 {
-    struct Case { const char* Text; TDateTime (*Read)(std::string_view); const char* Message; } cases[] = {
+    struct Case {
+        const char* Text;
+        TDateTime (*Read)(std::string_view);
+        const char* Message;
+    } cases[] = {
         {"13:00 PM", AnsiStrToTime, "'13:00 PM' is not a valid time"},
         {"2013-02-29", AnsiStrToDate, "'2013-02-29' is not a valid date"},
         {"2013-05-07 24:00", AnsiStrToDateTime, "'2013-05-07 24:00' is not a valid date and time"},

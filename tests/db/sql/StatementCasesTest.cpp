@@ -31,8 +31,7 @@ TEST_F(StatementCases, ParseIntoTheirFields)
              EXPECT_EQ(Field(q, 0).FDataType, TypeInteger);
          }},
         // Function and constant names must be quoted; other words need not be.
-        {R"(CREATE TABLE [my table] ("Count" INT, [Left] INT, "TRUE" BOOL, Status INT, Timestamp INT, " pad " INT))",
-         [](const TDataQuery& q) {
+        {R"(CREATE TABLE [my table] ("Count" INT, [Left] INT, "TRUE" BOOL, Status INT, Timestamp INT, " pad " INT))", [](const TDataQuery& q) {
              EXPECT_EQ(q.FResultTableName, "my table");
              ASSERT_EQ(q.FDefinition.Fields.size(), 6u);
              const char* names[] = {"Count", "Left", "TRUE", "Status", "Timestamp", "pad"};
@@ -187,21 +186,45 @@ TEST_F(StatementCases, ParseIntoTheirFields)
 
 TEST_F(StatementCases, DataTypesAndTheirDimensions)
 {
-    struct Case { const char* Type; std::uint8_t DataType, SubType; std::uint16_t Length; std::uint8_t Decimals; } cases[] = {
-        {"VARCHAR(1)", TypeChar, 0, 1, 0}, {"VARCHAR(512)", TypeChar, 0, 512, 0},
-        {"CHAR(3)", TypeChar, SubTypeFixedChar, 3, 0}, {"CHARACTER(512)", TypeChar, SubTypeFixedChar, 512, 0},
-        {"WIDECHAR(256)", TypeChar, SubTypeWideChar, 256, 0}, {"GUID", TypeChar, SubTypeGuid, 38, 0},
-        {"DATE", TypeDate, 0, 0, 0}, {"TIME", TypeTime, 0, 0, 0}, {"TIMESTAMP", TypeTimestamp, 0, 0, 0},
-        {"BOOLEAN", TypeBoolean, 0, 0, 0}, {"BOOL", TypeBoolean, 0, 0, 0}, {"BIT", TypeBoolean, 0, 0, 0},
-        {"SMALLINT", TypeSmallInt, 0, 0, 0}, {"WORD", TypeWord, 0, 0, 0}, {"INTEGER", TypeInteger, 0, 0, 0},
-        {"INT IDENTITY", TypeInteger, SubTypeAutoInc, 0, 0}, {"AUTOINC", TypeInteger, SubTypeAutoInc, 0, 0},
-        {"LARGEINT", TypeLargeInt, 0, 0, 0}, {"FLOAT", TypeFloat, 0, 0, 0}, {"FLOAT(15, 2)", TypeFloat, 0, 0, 0},
-        {"MONEY", TypeFloat, SubTypeMoney, 0, 0}, {"DECIMAL", TypeDecimal, 0, 0, 0},
-        {"DECIMAL(10,4)", TypeDecimal, 0, 0, 4}, {"NUMERIC(20, 0)", TypeDecimal, 0, 0, 0},
-        {"BYTES(16)", TypeBytes, 0, 16, 0}, {"BINARY(512)", TypeBytes, 0, 512, 0},
-        {"VARBYTES(2)", TypeVarBytes, 0, 2, 0}, {"VARBINARY(8)", TypeVarBytes, 0, 8, 0},
-        {"BLOB", TypeBlob, 0, 0, 0}, {"LONGVARBINARY", TypeBlob, 0, 0, 0}, {"MEMO", TypeBlob, SubTypeMemo, 0, 0},
-        {"LONGVARCHAR", TypeBlob, SubTypeMemo, 0, 0}, {"GRAPHIC", TypeBlob, SubTypeGraphic, 0, 0},
+    struct Case {
+        const char* Type;
+        std::uint8_t DataType, SubType;
+        std::uint16_t Length;
+        std::uint8_t Decimals;
+    } cases[] = {
+        {"VARCHAR(1)", TypeChar, 0, 1, 0},
+        {"VARCHAR(512)", TypeChar, 0, 512, 0},
+        {"CHAR(3)", TypeChar, SubTypeFixedChar, 3, 0},
+        {"CHARACTER(512)", TypeChar, SubTypeFixedChar, 512, 0},
+        {"WIDECHAR(256)", TypeChar, SubTypeWideChar, 256, 0},
+        {"GUID", TypeChar, SubTypeGuid, 38, 0},
+        {"DATE", TypeDate, 0, 0, 0},
+        {"TIME", TypeTime, 0, 0, 0},
+        {"TIMESTAMP", TypeTimestamp, 0, 0, 0},
+        {"BOOLEAN", TypeBoolean, 0, 0, 0},
+        {"BOOL", TypeBoolean, 0, 0, 0},
+        {"BIT", TypeBoolean, 0, 0, 0},
+        {"SMALLINT", TypeSmallInt, 0, 0, 0},
+        {"WORD", TypeWord, 0, 0, 0},
+        {"INTEGER", TypeInteger, 0, 0, 0},
+        {"INT IDENTITY", TypeInteger, SubTypeAutoInc, 0, 0},
+        {"AUTOINC", TypeInteger, SubTypeAutoInc, 0, 0},
+        {"LARGEINT", TypeLargeInt, 0, 0, 0},
+        {"FLOAT", TypeFloat, 0, 0, 0},
+        {"FLOAT(15, 2)", TypeFloat, 0, 0, 0},
+        {"MONEY", TypeFloat, SubTypeMoney, 0, 0},
+        {"DECIMAL", TypeDecimal, 0, 0, 0},
+        {"DECIMAL(10,4)", TypeDecimal, 0, 0, 4},
+        {"NUMERIC(20, 0)", TypeDecimal, 0, 0, 0},
+        {"BYTES(16)", TypeBytes, 0, 16, 0},
+        {"BINARY(512)", TypeBytes, 0, 512, 0},
+        {"VARBYTES(2)", TypeVarBytes, 0, 2, 0},
+        {"VARBINARY(8)", TypeVarBytes, 0, 8, 0},
+        {"BLOB", TypeBlob, 0, 0, 0},
+        {"LONGVARBINARY", TypeBlob, 0, 0, 0},
+        {"MEMO", TypeBlob, SubTypeMemo, 0, 0},
+        {"LONGVARCHAR", TypeBlob, SubTypeMemo, 0, 0},
+        {"GRAPHIC", TypeBlob, SubTypeGraphic, 0, 0},
         {"varchar ( (7) )", TypeChar, 0, 7, 0},
     };
     for (const auto& c : cases) {

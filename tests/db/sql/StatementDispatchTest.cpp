@@ -9,10 +9,30 @@ namespace {
 TEST(StatementKinds, NamesEveryCode)
 {
     const char* names[] = {
-        "UNKNOWN", "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE TABLE", "ALTER TABLE", "EMPTY TABLE",
-        "OPTIMIZE TABLE", "EXPORT TABLE", "IMPORT TABLE", "VERIFY TABLE", "REPAIR TABLE", "UPGRADE TABLE",
-        "DROP TABLE", "RENAME TABLE", "CREATE INDEX", "DROP INDEX", "START TRANSACTION", "ROLLBACK", "COMMIT",
-        "BACKUP", "RESTORE", "UNKNOWN",
+        "UNKNOWN",
+        "SELECT",
+        "INSERT",
+        "UPDATE",
+        "DELETE",
+        "CREATE TABLE",
+        "ALTER TABLE",
+        "EMPTY TABLE",
+        "OPTIMIZE TABLE",
+        "EXPORT TABLE",
+        "IMPORT TABLE",
+        "VERIFY TABLE",
+        "REPAIR TABLE",
+        "UPGRADE TABLE",
+        "DROP TABLE",
+        "RENAME TABLE",
+        "CREATE INDEX",
+        "DROP INDEX",
+        "START TRANSACTION",
+        "ROLLBACK",
+        "COMMIT",
+        "BACKUP",
+        "RESTORE",
+        "UNKNOWN",
     };
     for (std::uint8_t code = 0; code < std::size(names); ++code) EXPECT_EQ(StatementTypeName(code), names[code]);
     EXPECT_EQ(StatementTypeName(255), "UNKNOWN");
@@ -24,10 +44,16 @@ TEST_F(StatementDispatch, RefusesTheKindsItDoesNotRunByName)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"CREATE INDEX i ON t (a)", "CREATE INDEX"},
-        {"CREATE UNIQUE INDEX i ON t (a)", "CREATE INDEX"}, {"CREATE NOCASE INDEX i ON t (a)", "CREATE INDEX"},
-        {"OPTIMIZE TABLE t", "OPTIMIZE TABLE"}, {"IMPORT TABLE t FROM f", "IMPORT TABLE"},
-        {"VERIFY TABLE t", "VERIFY TABLE"}, {"REPAIR TABLE t", "REPAIR TABLE"}, {"UPGRADE TABLE t", "UPGRADE TABLE"},
-        {"DROP TABLE t", "DROP TABLE"}, {"DROP INDEX t.i", "DROP INDEX"}, {"RENAME TABLE t TO u", "RENAME TABLE"},
+        {"CREATE UNIQUE INDEX i ON t (a)", "CREATE INDEX"},
+        {"CREATE NOCASE INDEX i ON t (a)", "CREATE INDEX"},
+        {"OPTIMIZE TABLE t", "OPTIMIZE TABLE"},
+        {"IMPORT TABLE t FROM f", "IMPORT TABLE"},
+        {"VERIFY TABLE t", "VERIFY TABLE"},
+        {"REPAIR TABLE t", "REPAIR TABLE"},
+        {"UPGRADE TABLE t", "UPGRADE TABLE"},
+        {"DROP TABLE t", "DROP TABLE"},
+        {"DROP INDEX t.i", "DROP INDEX"},
+        {"RENAME TABLE t TO u", "RENAME TABLE"},
     };
     for (const auto& [script, name] : cases) {
         const auto error = PrepareError(FEngine, script);

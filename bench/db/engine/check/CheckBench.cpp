@@ -125,7 +125,8 @@ void BuildSqlite(const std::string& Path, std::int64_t Rows)
              " ToIPAddress VARCHAR(15)); BEGIN;");
     sqlite3_stmt* Insert = nullptr;
     sqlite3_prepare_v2(Db, "INSERT INTO log (Timestamp, Host, FromIPAddress, Status, ToIPAddress)"
-                           " VALUES ('2013-01-22 12:00:00', ?, ?, ?, ?)", -1, &Insert, nullptr);
+                           " VALUES ('2013-01-22 12:00:00', ?, ?, ?, ?)",
+                       -1, &Insert, nullptr);
     for (std::int64_t I = 1; I <= Rows; ++I) {
         const std::string Values[] = {Host(I), Address(I), I % 97 == 0 ? "Timeout" : "OK", Address(I + 1)};
         for (int C = 0; C < 4; ++C) sqlite3_bind_text(Insert, C + 1, Values[C].c_str(), -1, SQLITE_TRANSIENT);

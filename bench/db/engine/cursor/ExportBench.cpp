@@ -252,8 +252,8 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const std::string folder =
         (argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "cairn_export_bench")
-            .string()
-        + "/" + std::to_string(rows) + "/";
+            .string() +
+        "/" + std::to_string(rows) + "/";
     std::filesystem::create_directories(folder);
 
     TDataEngine engine;

@@ -223,15 +223,16 @@ void BM_SharedTableAppends(benchmark::State& State)
         int next = 0;
         for (int round = 0; round < Rounds; ++round) {
             const int first = next;
-            Round(round, ratios, fastest,
-                  [&] {
-                      for (int i = first; i < first + AppendRows; ++i)
-                          TCairnLog::Append(*cursor, row, i);
-                  },
-                  [&] {
-                      for (int i = first; i < first + AppendRows; ++i)
-                          other.Append(i);
-                  });
+            Round(
+                round, ratios, fastest,
+                [&] {
+                    for (int i = first; i < first + AppendRows; ++i)
+                        TCairnLog::Append(*cursor, row, i);
+                },
+                [&] {
+                    for (int i = first; i < first + AppendRows; ++i)
+                        other.Append(i);
+                });
             next += AppendRows;
         }
         fastest.Report(State);
@@ -264,13 +265,14 @@ void BM_ForwardScan(benchmark::State& State)
         for (int round = 0; round < Rounds; ++round) {
             int rows = 0;
             int otherRows = 0;
-            Round(round, ratios, fastest,
-                  [&] {
-                      reader->SetToBegin();
-                      while (reader->GetNextRecord(row) == ReadOK)
-                          ++rows;
-                  },
-                  [&] { otherRows = other.ScanAll(); });
+            Round(
+                round, ratios, fastest,
+                [&] {
+                    reader->SetToBegin();
+                    while (reader->GetNextRecord(row) == ReadOK)
+                        ++rows;
+                },
+                [&] { otherRows = other.ScanAll(); });
             if (rows != ScanRows || otherRows != ScanRows)
                 State.SkipWithError("a scan missed rows");
         }

@@ -48,8 +48,7 @@ class TBenchTable {
 public:
     TBenchTable(std::int32_t Blocks, std::int32_t MaxBuffers) : FFile(FEngine, MaxBuffers)
     {
-        FFile.SetFileName((std::filesystem::temp_directory_path()
-                           / ("cairn-file-bench-" + std::to_string(::getpid()) + ".dat"))
+        FFile.SetFileName((std::filesystem::temp_directory_path() / ("cairn-file-bench-" + std::to_string(::getpid()) + ".dat"))
                               .string());
         FFile.SetExclusive(true);
         FFile.CreateFile();

@@ -10,7 +10,9 @@ namespace cairn {
 
 namespace {
 
-enum TBlockUse : std::uint8_t { Unseen = 0, OnFreeChain = 1, InValue = 2 };
+enum TBlockUse : std::uint8_t { Unseen = 0,
+                                OnFreeChain = 1,
+                                InValue = 2 };
 
 class TBlobWalker {
 public:

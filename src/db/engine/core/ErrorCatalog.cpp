@@ -306,8 +306,7 @@ std::string FillPattern(const TErrorCatalogEntry& Entry, const TErrorRecord& Rec
     std::size_t arg = 0;
     const std::string_view pattern = Entry.Text;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const bool placeholder = pattern[i] == '%' && i + 1 < pattern.size()
-                              && (pattern[i + 1] == 's' || pattern[i + 1] == 'u');
+        const bool placeholder = pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'u');
         if (placeholder && arg < Entry.Args.size()) {
             const auto kind = static_cast<TErrorArg>(Entry.Args[arg++]);
             const std::string value = ArgText(kind, Record);

@@ -6,7 +6,7 @@ namespace cairn {
 namespace {
 
 constexpr std::array<std::string_view, 7> VersionTexts{"1.00", "1.02", "1.04", "1.08",
-                                                      "2.00", "3.00", "4.00"};
+                                                       "2.00", "3.00", "4.00"};
 
 }  // namespace
 

@@ -6,8 +6,8 @@
 
 namespace cairn {
 
-using harrowmark::platform::Latin1Upper;
 using harrowmark::platform::Latin1Lower;
+using harrowmark::platform::Latin1Upper;
 namespace {
 
 TLocaleCharMap BuildAnsiCharMap()

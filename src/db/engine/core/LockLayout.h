@@ -40,7 +40,7 @@ struct TLockLayout {
     std::int64_t FSemaphoreLockRange = 0;
 };
 
-inline constexpr std::int64_t SmallFileLockByte = 4294967295;         // 2^32 - 1
+inline constexpr std::int64_t SmallFileLockByte = 4294967295;           // 2^32 - 1
 inline constexpr std::int64_t LargeFileLockByte = 9223372036854775807;  // 2^63 - 1
 
 // The layout for the given large-file setting and record limit.

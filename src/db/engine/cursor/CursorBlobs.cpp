@@ -235,8 +235,8 @@ void TDataCursor::PrepareBlobs(std::span<const std::uint8_t> Source, std::span<c
             continue;
         }
         pending.Stored = field.Compression > 0 && !value->empty()
-            ? CompressBlobValue(FDataDirectory.DataEngine(), *value, field.Compression)
-            : std::move(*value);
+                             ? CompressBlobValue(FDataDirectory.DataEngine(), *value, field.Compression)
+                             : std::move(*value);
         std::int32_t wanted = 0;
         while (!NewBlocksNeeded(file, this, pending.Old, pending.Stored.size(), wanted)) {
         }

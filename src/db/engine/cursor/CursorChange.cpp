@@ -31,8 +31,7 @@ namespace {
 std::int64_t WritesTaken(TDataTable& Table)
 {
     const TBlobFile* blobs = Table.BlobFile();
-    return Table.DataFile().WritesTaken() + Table.IndexFile().WritesTaken()
-        + (blobs != nullptr ? blobs->WritesTaken() : 0);
+    return Table.DataFile().WritesTaken() + Table.IndexFile().WritesTaken() + (blobs != nullptr ? blobs->WritesTaken() : 0);
 }
 
 template <class TStep>

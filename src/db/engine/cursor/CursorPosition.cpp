@@ -350,9 +350,8 @@ void TDataCursor::CheckUnchanged(std::span<const std::uint8_t> Record)
     if (pessimistic && FChange.FEditLock.Number() != locked)
         FChange.FEditLock = TakeRecordLock(locked);
     const bool sameSlot = !FPosition.FBOF && !FPosition.FEOF && FPosition.FCurRecordNumber == locked;
-    const bool sameHash = Record.size() >= RecordFieldsOffset
-        && std::equal(Record.begin() + RecordHashOffset, Record.begin() + RecordFieldsOffset,
-                      FPosition.FCurrentRecord.begin() + RecordHashOffset);
+    const bool sameHash = Record.size() >= RecordFieldsOffset && std::equal(Record.begin() + RecordHashOffset, Record.begin() + RecordFieldsOffset,
+                                                                            FPosition.FCurrentRecord.begin() + RecordHashOffset);
     if (sameSlot && (FExclusive || sameHash) && FPosition.FCurrentRecord[RecordStatusOffset] != RecordFree) {
         FChange.FLastRecord = FPosition.FCurrentRecord;
         FChange.FLastRecordNumber = locked;

@@ -279,8 +279,8 @@ private:
     struct TChangeSteps {
         TTriggerType Before = TTriggerType::BeforeInsert;
         TErrorType ErrorType = TErrorType::Insert;
-        std::function<std::int32_t()> PickSlot;            // the slot to lock, under the write lock
-        std::function<void(std::int32_t Slot)> Check;      // raises before anything is written
+        std::function<std::int32_t()> PickSlot;        // the slot to lock, under the write lock
+        std::function<void(std::int32_t Slot)> Check;  // raises before anything is written
         std::function<void(std::int32_t Slot)> Write;
         TTriggerType After() const { return static_cast<TTriggerType>(static_cast<int>(Before) + 1); }
     };

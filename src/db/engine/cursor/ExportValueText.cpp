@@ -117,7 +117,8 @@ std::size_t TExportValueText::BareLength(const TFieldDefinition& Field) const
     case TypeDate: return FDate.MaxLength();
     case TypeTime: return FTime.MaxLength();
     case TypeTimestamp: return FTimeStamp.MaxLength();
-    case TypeBytes: case TypeVarBytes: return std::max<std::size_t>(Field.DataSize, MaxNumberText);
+    case TypeBytes:
+    case TypeVarBytes: return std::max<std::size_t>(Field.DataSize, MaxNumberText);
     default: return MaxNumberText;
     }
 }

@@ -33,8 +33,7 @@ bool EndsWithIgnoringCase(const std::string& Name, const std::string& Ending)
     if (Ending.empty() || Name.size() < Ending.size())
         return false;
     return std::equal(Ending.begin(), Ending.end(), Name.end() - static_cast<std::ptrdiff_t>(Ending.size()),
-                      [](char A, char B) { return std::tolower(static_cast<unsigned char>(A))
-                                                  == std::tolower(static_cast<unsigned char>(B)); });
+                      [](char A, char B) { return std::tolower(static_cast<unsigned char>(A)) == std::tolower(static_cast<unsigned char>(B)); });
 }
 
 // Reports percentages in the session's steps, and 100 at the end.
@@ -97,18 +96,17 @@ void TTableExport::CheckTarget(const std::string& FileName) const
     if (FCursor.FDataDirectory.InMemory())
         return;
     const TDataEngine& engine = FCursor.FDataDirectory.DataEngine();
-    platform::FileSystem& files = FCursor.FDataDirectory.DataEngine().Service<TFileRegistry>().FileSystem();
+    platform::TFileSystem& files = FCursor.FDataDirectory.DataEngine().Service<TFileRegistry>().FileSystem();
     const std::vector<const std::string*> extensions = {
-        &engine.FDataExtension,       &engine.FIndexExtension,       &engine.FBlobExtension,
+        &engine.FDataExtension, &engine.FIndexExtension, &engine.FBlobExtension,
         &engine.FDataBackupExtension, &engine.FIndexBackupExtension, &engine.FBlobBackupExtension,
-        &engine.FJournalExtension,    &engine.FRestructureExtension};
+        &engine.FJournalExtension, &engine.FRestructureExtension};
     const auto tableFile = [&](const std::string& Name) {
-        return Name == engine.FLockFileName
-            || std::any_of(extensions.begin(), extensions.end(),
-                           [&](const std::string* Extension) { return EndsWithIgnoringCase(Name, *Extension); });
+        return Name == engine.FLockFileName || std::any_of(extensions.begin(), extensions.end(),
+                                                           [&](const std::string* Extension) { return EndsWithIgnoringCase(Name, *Extension); });
     };
     const auto stat = [&](const std::string& Path) {
-        platform::FileInfo info;
+        platform::TFileInfo info;
         files.Stat(Path, info);
         return info;
     };
@@ -119,7 +117,7 @@ void TTableExport::CheckTarget(const std::string& FileName) const
     bool refused = tableFile(name) && platform::SameFile(stat(parent), stat(folder));
     // Any other name of a table's file or of the lock file: a hard or a
     // symbolic link, in the folder or elsewhere.
-    const platform::FileInfo target = stat(FileName);
+    const platform::TFileInfo target = stat(FileName);
     std::vector<std::string> entries;
     if (!refused && target.Exists && files.ListFolder(folder, entries) == 0) {
         const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";

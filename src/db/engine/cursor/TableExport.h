@@ -34,10 +34,10 @@ private:
         std::vector<std::uint8_t> After;  // the last key read; empty: from the first
         bool Started = false;
         std::int32_t LastRecordIDAtStart = 0;
-        bool KeysCanMove = false;  // KeysCanMove()
-        TDataBitmap Written;  // the record identifiers written so far, where keys can move
-        bool Passing = false;  // a closing pass: only rows there at the start
-        bool Changed = false;  // another process changed the table meanwhile
+        bool KeysCanMove = false;          // KeysCanMove()
+        TDataBitmap Written;               // the record identifiers written so far, where keys can move
+        bool Passing = false;              // a closing pass: only rows there at the start
+        bool Changed = false;              // another process changed the table meanwhile
         std::vector<std::uint8_t> Images;  // Count records of the cursor's record size
         std::size_t Count = 0;
     };

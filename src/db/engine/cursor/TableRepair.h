@@ -83,8 +83,8 @@ private:
     TDataBitmap FOnChain;  // slots on the free chain as found, by number
     bool FChainBroken = false;
     std::optional<TRecordCountersSeen> FCounters;  // the identifiers the records use
-    std::vector<TIndexFill> FFills;  // by index slot, while the records are read
-    std::optional<TRecordHashBatch> FHashes;  // the active records whose hashes are not yet compared
+    std::vector<TIndexFill> FFills;                // by index slot, while the records are read
+    std::optional<TRecordHashBatch> FHashes;       // the active records whose hashes are not yet compared
     std::vector<TBlobFieldReference> FBlobValues;  // of the active records, in slot order
 };
 

@@ -39,7 +39,9 @@ struct TTableStructure {
 void ValidateTableStructure(TDataEngine& Engine, const std::string& TableName, TTableStructure& Structure);
 
 // The work a restructure does, from the least to the most.
-enum class TAlterKind : std::uint8_t { HeaderOnly, IndexRebuild, FullRebuild };
+enum class TAlterKind : std::uint8_t { HeaderOnly,
+                                       IndexRebuild,
+                                       FullRebuild };
 
 // Whether two index definitions give the same tree (their names aside).
 bool SameIndexTree(const TIndexDefinition& A, const TIndexDefinition& B);

@@ -18,7 +18,9 @@ using harrowmark::platform::TrimBlanks;
 
 namespace {
 
-enum class TCheckMode { Check, Verify, Repair };
+enum class TCheckMode { Check,
+                        Verify,
+                        Repair };
 
 // Collects findings: raises 8961 in check mode, else logs each with the
 // suffix of its mode and tells the caller whether to apply the fix.
@@ -97,7 +99,10 @@ void CheckType(TFieldDefinition& field, THeaderFindings& findings)
     } else if (field.Length != 0 && findings.Found("Invalid field length for field " + name + " in table header")) {
         field.Length = 0;
     }
-    const struct { std::string* text; const char* what; } texts[] = {
+    const struct {
+        std::string* text;
+        const char* what;
+    } texts[] = {
         {&field.Default, "default"}, {&field.Minimum, "minimum"}, {&field.Maximum, "maximum"}};
     for (const auto& t : texts) {
         if (!IsValidLiteralForType(field.DataType, *t.text) &&

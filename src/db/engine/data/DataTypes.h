@@ -75,11 +75,18 @@ constexpr std::uint16_t DataSizeOf(std::uint8_t type, std::uint8_t subType, std:
     switch (type) {
     case TypeChar:
         return static_cast<std::uint16_t>((subType == SubTypeWideChar ? 2 * length : length) + 1);
-    case TypeDate: case TypeInteger: case TypeTime:
+    case TypeDate:
+    case TypeInteger:
+    case TypeTime:
         return 4;
-    case TypeBlob: case TypeFloat: case TypeTimestamp: case TypeLargeInt:
+    case TypeBlob:
+    case TypeFloat:
+    case TypeTimestamp:
+    case TypeLargeInt:
         return 8;
-    case TypeBoolean: case TypeSmallInt: case TypeWord:
+    case TypeBoolean:
+    case TypeSmallInt:
+    case TypeWord:
         return 2;
     case TypeDecimal:
         return DecimalDataSize;

@@ -27,7 +27,7 @@
 
 namespace cairn {
 
-using TTimeTexts = harrowmark::platform::LocaleTimeTexts;
+using TTimeTexts = harrowmark::platform::TLocaleTimeTexts;
 
 class TDateTimePattern {
 public:
@@ -42,7 +42,17 @@ public:
 
 private:
     enum class TKind : std::uint8_t {
-        Literal, Year4, Year2, Month, Day, Hour, Minute, Second, Milli3, Milli1, AmPm
+        Literal,
+        Year4,
+        Year2,
+        Month,
+        Day,
+        Hour,
+        Minute,
+        Second,
+        Milli3,
+        Milli1,
+        AmPm
     };
     struct TElement {
         TKind Kind;

@@ -15,7 +15,7 @@ void EncodeDecimal(std::int64_t tenThousandths, int scale, std::span<std::uint8_
     if (scale < 0 || scale > MaxDecimalScale) throw EConvertError("Invalid decimal scale");
     const bool negative = tenThousandths < 0;
     TUInt128 magnitude = negative ? -static_cast<TUInt128>(tenThousandths)
-                                           : static_cast<TUInt128>(tenThousandths);
+                                  : static_cast<TUInt128>(tenThousandths);
     if (scale < 4) {
         TUInt128 divisor = 1;
         for (int i = scale; i < 4; ++i) divisor *= 10;

@@ -28,7 +28,9 @@ bool IntegerInRange(std::string_view text, std::int64_t low, std::int64_t high)
 bool IsValidLiteral(std::uint8_t dataType, std::string_view text)
 {
     switch (dataType) {
-    case TypeChar: case TypeBytes: case TypeVarBytes:
+    case TypeChar:
+    case TypeBytes:
+    case TypeVarBytes:
         return true;
     case TypeBlob:
         return false;

@@ -9,9 +9,9 @@
 
 namespace cairn {
 
-using harrowmark::platform::UpperText;
 using harrowmark::platform::SameTextNoCase;
 using harrowmark::platform::TrimBlanks;
+using harrowmark::platform::UpperText;
 
 __extension__ typedef __int128 TInt128;
 __extension__ typedef unsigned __int128 TUInt128;
@@ -52,7 +52,9 @@ std::optional<int> ParseSmall(std::string_view text)
 std::optional<TTimeParts> ParseTime(std::string_view original)
 {
     std::string text = UpperText(original);
-    enum { Clock24, BeforeNoon, AfterNoon } clock = Clock24;
+    enum { Clock24,
+           BeforeNoon,
+           AfterNoon } clock = Clock24;
     if (const auto am = text.find("AM"); am != std::string::npos) {
         text.erase(am, 2);
         clock = BeforeNoon;

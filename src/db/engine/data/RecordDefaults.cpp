@@ -14,8 +14,8 @@
 
 namespace cairn {
 
-using harrowmark::platform::SameTextNoCase;
 using harrowmark::platform::CompareBytes;
+using harrowmark::platform::SameTextNoCase;
 
 namespace {
 
@@ -90,7 +90,8 @@ std::vector<std::uint8_t> TRecordFormat::DefaultValue(const TFieldDefinition& fi
         return LittleEndian<double>(TimeStampFromText(text, FNow()), PutDouble, 8);
     case TypeBoolean:
         return LittleEndian<std::uint16_t>(TextToBoolean(text) ? 1 : 0, PutU16, 2);
-    case TypeSmallInt: case TypeWord:
+    case TypeSmallInt:
+    case TypeWord:
         return LittleEndian<std::uint16_t>(static_cast<std::uint16_t>(TextToInteger(text)), PutU16, 2);
     case TypeInteger:
         return LittleEndian<std::int32_t>(static_cast<std::int32_t>(TextToInteger(text)), PutI32, 4);

@@ -114,7 +114,8 @@ void TRecordFormat::PutCharacter(const TFieldDefinition& field, std::uint8_t* ar
         while (length > 0 && value[length - 1] == ' ') --length;
     for (std::size_t i = 0; i < length; ++i) {
         const char c = static_cast<char>(value[i]);
-        area[i] = field.CharCase == 1 ? FCharMap.Lower(c) : field.CharCase == 2 ? FCharMap.Upper(c) : value[i];
+        area[i] = field.CharCase == 1 ? FCharMap.Lower(c) : field.CharCase == 2 ? FCharMap.Upper(c)
+                                                                                : value[i];
     }
 }
 

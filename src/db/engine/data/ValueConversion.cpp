@@ -78,13 +78,22 @@ std::optional<TValue> TextValue(const TFieldDefinition& Field, const std::string
         return out;
     case TypeBoolean: PutU16(p, TextToBoolean(Text) ? 1 : 0); return out;
     case TypeSmallInt:
-        if (const auto v = InRange<std::int16_t>(TextToInteger(Text))) { PutI16(p, *v); return out; }
+        if (const auto v = InRange<std::int16_t>(TextToInteger(Text))) {
+            PutI16(p, *v);
+            return out;
+        }
         return std::nullopt;
     case TypeWord:
-        if (const auto v = InRange<std::uint16_t>(TextToInteger(Text))) { PutU16(p, *v); return out; }
+        if (const auto v = InRange<std::uint16_t>(TextToInteger(Text))) {
+            PutU16(p, *v);
+            return out;
+        }
         return std::nullopt;
     case TypeInteger:
-        if (const auto v = InRange<std::int32_t>(TextToInteger(Text))) { PutI32(p, *v); return out; }
+        if (const auto v = InRange<std::int32_t>(TextToInteger(Text))) {
+            PutI32(p, *v);
+            return out;
+        }
         return std::nullopt;
     case TypeLargeInt: PutI64(p, TextToInteger(Text)); return out;
     case TypeFloat: {
@@ -168,7 +177,8 @@ std::optional<std::int64_t> WholeNumber(const TFieldDefinition& Field, std::span
         if (!DecodeDecimal(Value.first<DecimalDataSize>(), units)) return std::nullopt;
         const std::int64_t whole = units / 10000;
         const std::int64_t rest = units % 10000;
-        return whole + (rest >= 5000 ? 1 : rest <= -5000 ? -1 : 0);
+        return whole + (rest >= 5000 ? 1 : rest <= -5000 ? -1
+                                                         : 0);
     }
     default: return std::nullopt;
     }
@@ -180,13 +190,22 @@ std::optional<TValue> WholeNumberValue(const TFieldDefinition& Field, std::int64
     std::uint8_t* p = out.data();
     switch (Field.DataType) {
     case TypeSmallInt:
-        if (const auto v = InRange<std::int16_t>(Number)) { PutI16(p, *v); return out; }
+        if (const auto v = InRange<std::int16_t>(Number)) {
+            PutI16(p, *v);
+            return out;
+        }
         return std::nullopt;
     case TypeWord:
-        if (const auto v = InRange<std::uint16_t>(Number)) { PutU16(p, *v); return out; }
+        if (const auto v = InRange<std::uint16_t>(Number)) {
+            PutU16(p, *v);
+            return out;
+        }
         return std::nullopt;
     case TypeInteger:
-        if (const auto v = InRange<std::int32_t>(Number)) { PutI32(p, *v); return out; }
+        if (const auto v = InRange<std::int32_t>(Number)) {
+            PutI32(p, *v);
+            return out;
+        }
         return std::nullopt;
     case TypeLargeInt: PutI64(p, Number); return out;
     default: return std::nullopt;

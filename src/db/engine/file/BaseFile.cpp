@@ -80,8 +80,7 @@ std::int64_t TBaseFile::Seek(std::int32_t Handle, std::int32_t Origin, std::int6
     } else if (Origin != 0) {
         return -1;
     }
-    if ((Position > 0 && base > std::numeric_limits<std::int64_t>::max() - Position)
-        || base + Position < 0)
+    if ((Position > 0 && base > std::numeric_limits<std::int64_t>::max() - Position) || base + Position < 0)
         return -1;
     *current = base + Position;
     return *current;
@@ -94,7 +93,7 @@ bool TBaseFile::Lock(std::uint64_t Length, std::uint64_t Offset)
     std::lock_guard lock(FLockSection);
     const std::uint64_t last = LastByte(Offset, Length);
     const auto next = std::lower_bound(FLocksList.begin(), FLocksList.end(), Offset,
-        [](const TLockEntry& e, std::uint64_t start) { return e.Offset < start; });
+                                       [](const TLockEntry& e, std::uint64_t start) { return e.Offset < start; });
     if (next != FLocksList.end() && (next->Offset == Offset || last >= next->Offset))
         return false;
     if (next != FLocksList.begin()) {
@@ -114,7 +113,7 @@ bool TBaseFile::Unlock(std::uint64_t Length, std::uint64_t Offset)
 {
     std::lock_guard lock(FLockSection);
     const auto it = std::lower_bound(FLocksList.begin(), FLocksList.end(), Offset,
-        [](const TLockEntry& e, std::uint64_t start) { return e.Offset < start; });
+                                     [](const TLockEntry& e, std::uint64_t start) { return e.Offset < start; });
     if (it == FLocksList.end() || it->Offset != Offset)
         return false;
     // The range that was locked is released, whatever length the caller gives.

@@ -48,9 +48,9 @@ private:
     std::int32_t FNumber = 0;
     std::int32_t FLast;
     std::int32_t FRunFirst = 1;
-    std::int32_t FRunLast = 0;      // the run's blocks: FRunFirst .. FRunLast
-    std::int32_t FRunCovered = 0;   // read whole by the run: FRunFirst .. FRunCovered
-    std::size_t FRunBytes;          // the size of the next run
+    std::int32_t FRunLast = 0;     // the run's blocks: FRunFirst .. FRunLast
+    std::int32_t FRunCovered = 0;  // read whole by the run: FRunFirst .. FRunCovered
+    std::size_t FRunBytes;         // the size of the next run
     std::vector<std::uint8_t> FRun;
     std::unique_ptr<TBuffer> FBlock;
     TBufferRef FCached;  // a block read through the cache

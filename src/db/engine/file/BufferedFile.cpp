@@ -117,7 +117,7 @@ TBufferedFile::TBufferList::iterator TBufferedFile::LowerBound(std::int32_t Numb
     if (FBuffers.front()->FNumber >= Number)
         return FBuffers.begin();
     return std::lower_bound(FBuffers.begin(), FBuffers.end(), Number,
-        [](const std::unique_ptr<TBuffer>& b, std::int32_t n) { return b->FNumber < n; });
+                            [](const std::unique_ptr<TBuffer>& b, std::int32_t n) { return b->FNumber < n; });
 }
 
 TBuffer* TBufferedFile::FindBuffer(std::int32_t Number) const
@@ -132,7 +132,7 @@ TBuffer* TBufferedFile::FindBuffer(std::int32_t Number) const
         }
     }
     const auto it = std::lower_bound(FBuffers.begin(), FBuffers.end(), Number,
-        [](const std::unique_ptr<TBuffer>& b, std::int32_t n) { return b->FNumber < n; });
+                                     [](const std::unique_ptr<TBuffer>& b, std::int32_t n) { return b->FNumber < n; });
     if (it == FBuffers.end() || (*it)->FNumber != Number)
         return nullptr;
     FFoundAt = static_cast<std::size_t>(it - FBuffers.begin());
@@ -228,8 +228,7 @@ TBuffer* TBufferedFile::LeastRecentlyUsedFree() const
 
 bool TBufferedFile::MayRecycle() const
 {
-    return static_cast<std::int64_t>(FWriteBuffers.size()) + FReadAheadBuffers
-         < static_cast<std::int64_t>(FBuffers.size());
+    return static_cast<std::int64_t>(FWriteBuffers.size()) + FReadAheadBuffers < static_cast<std::int64_t>(FBuffers.size());
 }
 
 TBuffer* TBufferedFile::FindVictim()

@@ -86,8 +86,7 @@ bool TBufferedFile::WrittenDuringRead(std::int32_t Number) const
 bool TBufferedFile::ShortReadTolerated() const
 {
     // Blocks this process created may not have reached the disk yet.
-    return TableExclusive()
-        || (FDataTable != nullptr && FDataTable->InTransaction() && FDataTable->WrittenTo());
+    return TableExclusive() || (FDataTable != nullptr && FDataTable->InTransaction() && FDataTable->WrittenTo());
 }
 
 TBufferRef TBufferedFile::ReadRun(TBufferCursor* Cursor, std::int32_t DefinitionPos,

@@ -15,7 +15,7 @@ void TBufferedFile::PutBuffer(TBuffer& Buffer) noexcept
     if (Buffer.FOrphan) {
         if (Buffer.FUseCount == 0) {
             const auto it = std::find_if(FOrphans.begin(), FOrphans.end(),
-                [&Buffer](const std::unique_ptr<TBuffer>& b) { return b.get() == &Buffer; });
+                                         [&Buffer](const std::unique_ptr<TBuffer>& b) { return b.get() == &Buffer; });
             if (it != FOrphans.end())
                 FOrphans.erase(it);
         }

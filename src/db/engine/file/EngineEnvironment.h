@@ -7,8 +7,8 @@
 // this environment. Copyable; a plain pair of references.
 
 namespace harrowmark::platform {
-class Clock;
-class FileSystem;
+class TClock;
+class TFileSystem;
 }  // namespace harrowmark::platform
 
 namespace cairn {
@@ -17,17 +17,17 @@ class TEngineEnvironment {
 public:
     // The machine's own file system and monotonic clock.
     TEngineEnvironment();
-    TEngineEnvironment(harrowmark::platform::FileSystem& FileSystem, harrowmark::platform::Clock& Clock)
+    TEngineEnvironment(harrowmark::platform::TFileSystem& FileSystem, harrowmark::platform::TClock& Clock)
         : FFileSystem(&FileSystem), FClock(&Clock)
     {
     }
 
-    harrowmark::platform::FileSystem& FileSystem() const { return *FFileSystem; }
-    harrowmark::platform::Clock& Clock() const { return *FClock; }
+    harrowmark::platform::TFileSystem& FileSystem() const { return *FFileSystem; }
+    harrowmark::platform::TClock& Clock() const { return *FClock; }
 
 private:
-    harrowmark::platform::FileSystem* FFileSystem;
-    harrowmark::platform::Clock* FClock;
+    harrowmark::platform::TFileSystem* FFileSystem;
+    harrowmark::platform::TClock* FClock;
 };
 
 }  // namespace cairn

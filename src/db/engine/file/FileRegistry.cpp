@@ -53,7 +53,7 @@ void TFileRegistry::SetEnvironment(const TEngineEnvironment& Environment)
         FEnvironment = Environment;
 }
 
-void TFileRegistry::SetFileSystem(harrowmark::platform::FileSystem& FileSystem)
+void TFileRegistry::SetFileSystem(harrowmark::platform::TFileSystem& FileSystem)
 {
     SetEnvironment({FileSystem, FEnvironment.Clock()});
 }
@@ -156,8 +156,7 @@ std::int32_t TFileRegistry::CloseFile(TBaseFile& BaseFile, bool InMemory, std::i
     const auto it = list.Files.find(KeyOf(BaseFile.FileName(), InMemory));
     if (BaseFile.Temporary())
         BaseFile.Delete();
-    if (it != list.Files.end() && it->second.get() == &BaseFile
-        && (!InMemory || BaseFile.Temporary()))
+    if (it != list.Files.end() && it->second.get() == &BaseFile && (!InMemory || BaseFile.Temporary()))
         list.Files.erase(it);
     return 0;
 }
@@ -215,7 +214,7 @@ bool TFileRegistry::FileExists(const std::string& FileName, bool InMemory, bool)
         return true;
     if (InMemory)
         return false;
-    harrowmark::platform::FileInfo info;
+    harrowmark::platform::TFileInfo info;
     return FileSystem().Stat(Trimmed(FileName), info) == 0 && info.Exists && info.IsRegular;
 }
 

@@ -75,14 +75,14 @@ public:
     TDataEngine& DataEngine() const { return FDataEngine; }
     // The engine's file system and clock (the engine reaches both here).
     const TEngineEnvironment& Environment() const { return FEnvironment; }
-    harrowmark::platform::FileSystem& FileSystem() const { return FEnvironment.FileSystem(); }
-    harrowmark::platform::Clock& Clock() const { return FEnvironment.Clock(); }
+    harrowmark::platform::TFileSystem& FileSystem() const { return FEnvironment.FileSystem(); }
+    harrowmark::platform::TClock& Clock() const { return FEnvironment.Clock(); }
     // Routes disk files through the environment's file system and the
     // engine's waits through its clock (tests: fault-injecting or hand-driven
     // ones). Only while no disk file is registered.
     void SetEnvironment(const TEngineEnvironment& Environment);
     // The file system alone, the clock kept.
-    void SetFileSystem(harrowmark::platform::FileSystem& FileSystem);
+    void SetFileSystem(harrowmark::platform::TFileSystem& FileSystem);
 
 private:
     using TFileList = std::map<std::string, std::unique_ptr<TBaseFile>>;

@@ -9,7 +9,7 @@ namespace cairn {
 
 namespace platform = harrowmark::platform;
 
-TPhysicalFile::TPhysicalFile(TDataEngine& DataEngine, platform::FileSystem& FileSystem,
+TPhysicalFile::TPhysicalFile(TDataEngine& DataEngine, platform::TFileSystem& FileSystem,
                              std::string FileName)
     : TBaseFile(DataEngine, std::move(FileName)), FFileSystem(FileSystem)
 {
@@ -21,7 +21,7 @@ std::int64_t TPhysicalFile::FileSize()
 {
     if (!FPhysicalHandle)
         return -1;
-    const platform::FileResult size = FPhysicalHandle->Size();
+    const platform::TFileResult size = FPhysicalHandle->Size();
     if (!size.Ok()) {
         ReportOSError(FDataEngine, size.Error);
         return -1;
@@ -32,11 +32,11 @@ std::int64_t TPhysicalFile::FileSize()
 std::int32_t TPhysicalFile::CreateNew()
 {
     if (!FPhysicalHandle) {
-        platform::FileOpenOptions options;
-        options.Access = platform::FileAccess::ReadWrite;
-        options.Share = platform::FileShare::None;
-        options.Disposition = CreateExclusive() ? platform::FileDisposition::CreateNew
-                                                : platform::FileDisposition::CreateAlways;
+        platform::TFileOpenOptions options;
+        options.Access = platform::TFileAccess::ReadWrite;
+        options.Share = platform::TFileShare::None;
+        options.Disposition = CreateExclusive() ? platform::TFileDisposition::CreateNew
+                                                : platform::TFileDisposition::CreateAlways;
         options.SequentialScan = true;
         int error = 0;
         FPhysicalHandle = FFileSystem.Open(FileName(), options, error);
@@ -54,7 +54,7 @@ std::int32_t TPhysicalFile::Open()
 {
     if (FPhysicalHandle)
         return AddHandle();
-    platform::FileInfo info;
+    platform::TFileInfo info;
     if (const int error = FFileSystem.Stat(FileName(), info); error != 0)
         return ReportOSError(FDataEngine, error);
     if (!info.Exists)
@@ -63,14 +63,14 @@ std::int32_t TPhysicalFile::Open()
         FReadOnly = true;
         FMarkedReadOnly = true;
     }
-    platform::FileOpenOptions options;
-    options.Access = FReadOnly ? platform::FileAccess::Read : platform::FileAccess::ReadWrite;
-    options.Share = FExclusive ? platform::FileShare::None : platform::FileShare::ReadWrite;
+    platform::TFileOpenOptions options;
+    options.Access = FReadOnly ? platform::TFileAccess::Read : platform::TFileAccess::ReadWrite;
+    options.Share = FExclusive ? platform::TFileShare::None : platform::TFileShare::ReadWrite;
     options.SequentialScan = true;
     int error = 0;
     FPhysicalHandle = FFileSystem.Open(FileName(), options, error);
-    if (!FPhysicalHandle && options.Access == platform::FileAccess::ReadWrite) {
-        options.Access = platform::FileAccess::Read;
+    if (!FPhysicalHandle && options.Access == platform::TFileAccess::ReadWrite) {
+        options.Access = platform::TFileAccess::Read;
         int readError = 0;
         FPhysicalHandle = FFileSystem.Open(FileName(), options, readError);
         if (FPhysicalHandle)
@@ -111,7 +111,7 @@ std::int64_t TPhysicalFile::Read(std::int32_t Handle, void* Buffer, std::size_t 
         ReportOSError(FDataEngine, EBADF);
         return -1;
     }
-    const platform::FileResult read =
+    const platform::TFileResult read =
         FPhysicalHandle->ReadAt(static_cast<std::uint64_t>(*position), Buffer, Count);
     if (!read.Ok()) {
         ReportOSError(FDataEngine, read.Error);
@@ -136,7 +136,7 @@ std::int64_t TPhysicalFile::Write(std::int32_t Handle, const void* Buffer, std::
         }
         return 0;
     }
-    const platform::FileResult written =
+    const platform::TFileResult written =
         FPhysicalHandle->WriteAt(static_cast<std::uint64_t>(*position), Buffer, Count);
     *position += written.Value;
     if (!written.Ok()) {

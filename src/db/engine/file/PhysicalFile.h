@@ -16,15 +16,15 @@
 #include <memory>
 
 namespace harrowmark::platform {
-class File;
-class FileSystem;
+class TFile;
+class TFileSystem;
 }  // namespace harrowmark::platform
 
 namespace cairn {
 
 class TPhysicalFile final : public TBaseFile {
 public:
-    TPhysicalFile(TDataEngine& DataEngine, harrowmark::platform::FileSystem& FileSystem,
+    TPhysicalFile(TDataEngine& DataEngine, harrowmark::platform::TFileSystem& FileSystem,
                   std::string FileName);
     ~TPhysicalFile() override;
 
@@ -45,8 +45,8 @@ protected:
     bool UnlockMedium(std::uint64_t Length, std::uint64_t Offset) override;
 
 private:
-    harrowmark::platform::FileSystem& FFileSystem;
-    std::unique_ptr<harrowmark::platform::File> FPhysicalHandle;
+    harrowmark::platform::TFileSystem& FFileSystem;
+    std::unique_ptr<harrowmark::platform::TFile> FPhysicalHandle;
 };
 
 }  // namespace cairn

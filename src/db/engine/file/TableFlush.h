@@ -29,7 +29,7 @@ struct TTableFiles {
     TBufferedFile* DataFile = nullptr;
     TBufferedFile* IndexFile = nullptr;
     TBufferedFile* BlobFile = nullptr;  // null when the table has no BLOB fields
-    TWriteJournal* Journal = nullptr;    // null: the table keeps no journal
+    TWriteJournal* Journal = nullptr;   // null: the table keeps no journal
 };
 
 struct TTableFlushOptions {

@@ -48,7 +48,12 @@ struct TTreeLeaf {
     bool Holds(std::uint32_t Position) const { return Position >= First && Position - First < Count(); }
     const std::uint8_t* Key(std::uint32_t Position) const { return Keys.data() + (Position - First) * KeySize; }
     std::uint32_t RecordNumber(std::uint32_t Position) const { return RecordNumbers[Position - First]; }
-    void Clear() { First = 0; Keys.clear(); RecordNumbers.clear(); }
+    void Clear()
+    {
+        First = 0;
+        Keys.clear();
+        RecordNumbers.clear();
+    }
 };
 
 class TIndexTree {

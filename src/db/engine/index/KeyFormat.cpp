@@ -55,7 +55,7 @@ int CompareSegment(const TKeyFormat& Format, const TKeySegment& Segment, const s
         TextStart = 1;
     }
     const int Result = Format.Collation->Compare(ZeroTerminated(A + TextStart, Length - TextStart),
-                                           ZeroTerminated(B + TextStart, Length - TextStart));
+                                                 ZeroTerminated(B + TextStart, Length - TextStart));
     return Result < 0 ? -1 : (Result > 0 ? 1 : 0);
 }
 

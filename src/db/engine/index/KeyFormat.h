@@ -21,7 +21,7 @@ namespace cairn {
 struct TKeySegment {
     std::uint16_t Length = 0;  // bytes including the indicator byte
     bool Descending = false;
-    bool Collated = false;  // compared with the collation (indicator first)
+    bool Collated = false;      // compared with the collation (indicator first)
     bool RawIndicator = false;  // full-text segments have no indicator byte
 };
 
@@ -32,7 +32,7 @@ struct TKeyFormat {
     bool NoKeyStatistics = false;
     std::vector<TKeySegment> Segments;
     const TLocaleCharMap* Collation = nullptr;  // null: locale 0 (plain bytes)
-    bool PlainBytes = true;  // no descending or collated segment: memcmp
+    bool PlainBytes = true;                     // no descending or collated segment: memcmp
 
     // The form of a key made only of plain ascending bytes (tests, tools).
     static TKeyFormat Plain(std::uint16_t KeySize, bool Unique, std::uint8_t Compression, bool NoKeyStatistics = false);

@@ -31,6 +31,6 @@ struct TPageHeader {
 };
 
 void EncodePageHeader(const TPageHeader& Header, std::uint8_t* Out);  // writes PageHeaderSize bytes
-TPageHeader DecodePageHeader(const std::uint8_t* In);                // reads PageHeaderSize bytes
+TPageHeader DecodePageHeader(const std::uint8_t* In);                 // reads PageHeaderSize bytes
 
 }  // namespace cairn

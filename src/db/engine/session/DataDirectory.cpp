@@ -64,8 +64,7 @@ std::vector<std::string> FolderTableNames(TDataEngine& Engine, const std::string
     const std::string& extension = Engine.FDataExtension;
     std::vector<std::string> names;
     for (const std::string& entry : entries) {
-        if (entry.size() > extension.size()
-            && entry.compare(entry.size() - extension.size(), extension.size(), extension) == 0)
+        if (entry.size() > extension.size() && entry.compare(entry.size() - extension.size(), extension.size(), extension) == 0)
             names.push_back(entry.substr(0, entry.size() - extension.size()));
     }
     return names;
@@ -85,7 +84,7 @@ bool TDataDirectory::DataTableExists(const std::string& SearchTableName, bool Op
     const TDataEngine& engine = DataEngine();
     const std::string& extension = IsTemporary ? engine.FDataTempExtension : engine.FDataExtension;
     return DataEngine().Service<TFileRegistry>().FileExists(TableFileName(SearchTableName, extension),
-                                                              FInMemory, false);
+                                                            FInMemory, false);
 }
 
 std::string TDataDirectory::GetTempDataTableName()

@@ -84,12 +84,12 @@ std::string TDataDirectoryLocks::LockFileName() const
     return FDataDirectory.Directory() + DataEngine().FLockFileName;
 }
 
-platform::FileSystem& TDataDirectoryLocks::FileSystem() const
+platform::TFileSystem& TDataDirectoryLocks::FileSystem() const
 {
     return DataEngine().Service<TFileRegistry>().FileSystem();
 }
 
-platform::Clock& TDataDirectoryLocks::Clock() const
+platform::TClock& TDataDirectoryLocks::Clock() const
 {
     return DataEngine().Service<TFileRegistry>().Clock();
 }
@@ -159,7 +159,7 @@ void TDataDirectoryLocks::RaiseLockError(std::uint16_t Code, const TLockResult& 
 void TDataDirectoryLocks::ReadTableList()
 {
     std::uint8_t prefix[LockFilePrefixSize];
-    const platform::FileResult head = FLockFile->ReadAt(0, prefix, sizeof prefix);
+    const platform::TFileResult head = FLockFile->ReadAt(0, prefix, sizeof prefix);
     const bool complete = head.Ok() && head.Value == static_cast<std::int64_t>(sizeof prefix);
     if (complete && FListRead && DecodeLockFileInt(prefix) == FUpdateCount)
         return;
@@ -167,7 +167,7 @@ void TDataDirectoryLocks::ReadTableList()
     std::optional<std::vector<std::string>> names;
     if (complete && ValidLockFileListLength(length)) {
         std::vector<std::uint8_t> entries(static_cast<std::size_t>(length) - 4);
-        const platform::FileResult body = FLockFile->ReadAt(LockFilePrefixSize, entries.data(), entries.size());
+        const platform::TFileResult body = FLockFile->ReadAt(LockFilePrefixSize, entries.data(), entries.size());
         if (body.Ok() && body.Value == static_cast<std::int64_t>(entries.size()))
             names = DecodeLockFileEntries(entries);
     }
@@ -213,7 +213,7 @@ void TDataDirectoryLocks::WriteTableList(std::size_t KnownEntries)
     const std::int32_t count = NextUpdateCount(FUpdateCount);
     std::uint8_t value[4];
     auto write = [&](std::uint64_t Offset, const void* Bytes, std::size_t Count) {
-        const platform::FileResult result = FLockFile->WriteAt(Offset, Bytes, Count);
+        const platform::TFileResult result = FLockFile->WriteAt(Offset, Bytes, Count);
         if (result.Ok() && result.Value == static_cast<std::int64_t>(Count))
             return;
         ReportOSError(DataEngine(), result.Ok() ? ENOSPC : result.Error);

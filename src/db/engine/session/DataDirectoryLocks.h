@@ -5,7 +5,7 @@
 // The folder lock. Every span of work under the lock file (from taking a
 // lock of the lock file while this directory holds none, to releasing the
 // last one it holds) runs under a shared lock on the folder itself
-// (FolderLock), and a lock file is only ever created under the folder's
+// (TFolderLock), and a lock file is only ever created under the folder's
 // exclusive lock, after checking that none exists. Each span begins by
 // comparing the open lock file with the file its name names (device and
 // inode). So no lock file is made while any process works under another
@@ -148,7 +148,9 @@ public:
 private:
     class TListLock;
 
-    enum class TOpenResult { Opened, Missing, Busy };
+    enum class TOpenResult { Opened,
+                             Missing,
+                             Busy };
 
     void LockEveryTable(bool TableRegions);
     void UnlockEveryTable(bool TableRegions);
@@ -174,13 +176,13 @@ private:
     void ReadTableListLocked();
     void WriteTableList(std::size_t KnownEntries);
     void CloseLockFile();
-    harrowmark::platform::FileSystem& FileSystem() const;
-    harrowmark::platform::Clock& Clock() const;
+    harrowmark::platform::TFileSystem& FileSystem() const;
+    harrowmark::platform::TClock& Clock() const;
 
     TDataDirectory& FDataDirectory;
-    std::unique_ptr<harrowmark::platform::FolderLock> FFolderLock;
-    std::unique_ptr<harrowmark::platform::File> FLockFile;
-    harrowmark::platform::FileInfo FLockFileInfo;
+    std::unique_ptr<harrowmark::platform::TFolderLock> FFolderLock;
+    std::unique_ptr<harrowmark::platform::TFile> FLockFile;
+    harrowmark::platform::TFileInfo FLockFileInfo;
     bool FCannotCreate = false;
     bool FSpan = false;
     int FSpanScopes = 0;  // TSpan scopes open now

@@ -27,9 +27,9 @@ constexpr int LockPointAttempts = 25;
 constexpr std::uint64_t SmallLayoutMarker = std::uint64_t{1} << 40;
 constexpr std::uint64_t LargeLayoutMarker = SmallLayoutMarker + 1;
 
-bool Exists(platform::FileSystem& FileSystem, const std::string& Path)
+bool Exists(platform::TFileSystem& FileSystem, const std::string& Path)
 {
-    platform::FileInfo info;
+    platform::TFileInfo info;
     return FileSystem.Stat(Path, info) == 0 && info.Exists;
 }
 
@@ -81,18 +81,18 @@ bool TDataDirectoryLocks::Attach(int Attempts)
 
 TDataDirectoryLocks::TOpenResult TDataDirectoryLocks::OpenAttempt()
 {
-    platform::FileSystem& fileSystem = FileSystem();
-    platform::FileInfo info;
+    platform::TFileSystem& fileSystem = FileSystem();
+    platform::TFileInfo info;
     if (fileSystem.Stat(LockFileName(), info) != 0 || !info.Exists)
         return TOpenResult::Missing;
-    platform::FileOpenOptions options;
-    options.Access = info.ReadOnly ? platform::FileAccess::Read : platform::FileAccess::ReadWrite;
+    platform::TFileOpenOptions options;
+    options.Access = info.ReadOnly ? platform::TFileAccess::Read : platform::TFileAccess::ReadWrite;
     int error = 0;
     FLockFile = fileSystem.Open(LockFileName(), options, error);
     // Only a refusal to write makes this open a reader's: a file busy for a
     // moment is tried again, or this process would stay read-only for life.
-    if (!FLockFile && options.Access == platform::FileAccess::ReadWrite && NoRightToWrite(error)) {
-        options.Access = platform::FileAccess::Read;
+    if (!FLockFile && options.Access == platform::TFileAccess::ReadWrite && NoRightToWrite(error)) {
+        options.Access = platform::TFileAccess::Read;
         FLockFile = fileSystem.Open(LockFileName(), options, error);
     }
     if (!FLockFile)
@@ -101,7 +101,7 @@ TDataDirectoryLocks::TOpenResult TDataDirectoryLocks::OpenAttempt()
         FLockFile.reset();
         return TOpenResult::Busy;
     }
-    FReadOnly = options.Access == platform::FileAccess::Read;
+    FReadOnly = options.Access == platform::TFileAccess::Read;
     try {
         CheckLayout();
         if (!FListRead)
@@ -142,9 +142,8 @@ void TDataDirectoryLocks::UnlockFolder()
 
 bool TDataDirectoryLocks::SameLockFile()
 {
-    platform::FileInfo named;
-    return FileSystem().Stat(LockFileName(), named) == 0 && named.Exists && named.Device == FLockFileInfo.Device
-        && named.Inode == FLockFileInfo.Inode;
+    platform::TFileInfo named;
+    return FileSystem().Stat(LockFileName(), named) == 0 && named.Exists && named.Device == FLockFileInfo.Device && named.Inode == FLockFileInfo.Inode;
 }
 
 bool TDataDirectoryLocks::HoldsLocks() const

@@ -71,8 +71,7 @@ TDataDirectory& TDataSession::OpenDataDirectory(const std::string& DataDirectory
     if (inMemory && path.empty())
         path = FDataEngine.Service<TFileRegistry>().FileSystem().CurrentFolder();
     for (const auto& directory : FDataDirectoryList) {
-        if (directory->InMemory() != inMemory
-            || !SameNameNoCase(Trimmed(directory->Directory(), 33), path))
+        if (directory->InMemory() != inMemory || !SameNameNoCase(Trimmed(directory->Directory(), 33), path))
             continue;
         if (CompareNames && directory->Name() != DataDirectoryName.substr(0, MaxDataDirectoryNameLength))
             continue;

@@ -31,7 +31,7 @@ public:
 
     std::string FName;
     std::uint8_t FLockRetries = 15;
-    std::uint16_t FLockWait = 100;  // milliseconds
+    std::uint16_t FLockWait = 100;   // milliseconds
     std::uint8_t FLockProtocol = 0;  // 0 pessimistic, 1 optimistic
     bool FStrictChangeDetection = false;
     bool FForceBufferFlush = false;

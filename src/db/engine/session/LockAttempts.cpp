@@ -6,7 +6,7 @@
 
 namespace cairn {
 
-TLockResult RetryLock(const TLockAttempts& Attempts, harrowmark::platform::Clock& Clock,
+TLockResult RetryLock(const TLockAttempts& Attempts, harrowmark::platform::TClock& Clock,
                       const std::function<int()>& Attempt)
 {
     namespace platform = harrowmark::platform;

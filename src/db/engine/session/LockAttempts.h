@@ -13,7 +13,7 @@
 #include <functional>
 
 namespace harrowmark::platform {
-class Clock;
+class TClock;
 }
 
 namespace cairn {
@@ -23,7 +23,9 @@ struct TLockAttempts {
     std::uint32_t WaitTime = 0;  // milliseconds slept before each retry
 };
 
-enum class TLockOutcome { Locked, Busy, Failed };
+enum class TLockOutcome { Locked,
+                          Busy,
+                          Failed };
 
 struct TLockResult {
     TLockOutcome Outcome = TLockOutcome::Locked;
@@ -34,7 +36,7 @@ struct TLockResult {
 
 // Calls Attempt (0, EAGAIN when busy, or another errno) until it succeeds,
 // fails for a reason other than busy, or the retries are used up.
-TLockResult RetryLock(const TLockAttempts& Attempts, harrowmark::platform::Clock& Clock,
+TLockResult RetryLock(const TLockAttempts& Attempts, harrowmark::platform::TClock& Clock,
                       const std::function<int()>& Attempt);
 
 }  // namespace cairn

@@ -16,12 +16,12 @@ namespace platform = harrowmark::platform;
 
 int PublishLockFile(TDataEngine& Engine, const std::string& Folder, const std::vector<std::string>& Names)
 {
-    platform::FileSystem& fileSystem = Engine.Service<TFileRegistry>().FileSystem();
+    platform::TFileSystem& fileSystem = Engine.Service<TFileRegistry>().FileSystem();
     const std::vector<std::uint8_t> bytes = EncodeLockFile(NextUpdateCount(0), Names);
-    platform::FileOpenOptions options;
-    options.Disposition = platform::FileDisposition::CreateNew;
+    platform::TFileOpenOptions options;
+    options.Disposition = platform::TFileDisposition::CreateNew;
     std::string temporary;
-    std::unique_ptr<platform::File> file;
+    std::unique_ptr<platform::TFile> file;
     int error = EEXIST;
     while (error == EEXIST) {
         temporary = Engine.GetTempFileName(Folder, ".lck");
@@ -29,8 +29,9 @@ int PublishLockFile(TDataEngine& Engine, const std::string& Folder, const std::v
     }
     if (!file)
         return error;
-    const platform::FileResult written = file->WriteAt(0, bytes.data(), bytes.size());
-    error = !written.Ok() ? written.Error : written.Value != static_cast<std::int64_t>(bytes.size()) ? ENOSPC : 0;
+    const platform::TFileResult written = file->WriteAt(0, bytes.data(), bytes.size());
+    error = !written.Ok() ? written.Error : written.Value != static_cast<std::int64_t>(bytes.size()) ? ENOSPC
+                                                                                                     : 0;
     if (error == 0)
         error = file->Flush();
     file.reset();
@@ -50,9 +51,9 @@ int PublishLockFile(const TDataDirectory& Directory)
 
 int RebuildLockFile(TDataEngine& Engine, const std::string& Folder)
 {
-    platform::FileSystem& fileSystem = Engine.Service<TFileRegistry>().FileSystem();
+    platform::TFileSystem& fileSystem = Engine.Service<TFileRegistry>().FileSystem();
     int error = 0;
-    const std::unique_ptr<platform::FolderLock> folderLock = fileSystem.OpenFolderLock(Folder, error);
+    const std::unique_ptr<platform::TFolderLock> folderLock = fileSystem.OpenFolderLock(Folder, error);
     if (!folderLock)
         return error;
     // A second of tries: a program at work holds the folder for moments.

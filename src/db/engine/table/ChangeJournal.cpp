@@ -80,8 +80,7 @@ bool ReachedCommit(const std::vector<TJournalRecord>& Records, TEngineFile* Data
             if (image.Kind != DataKind || image.Offset != 0 || image.Bytes.size() < DataHeaderSize)
                 continue;
             const std::vector<std::uint8_t> now = ReadAt(*DataFile, 0, DataHeaderSize, true);
-            return !std::equal(now.begin(), now.end(), image.Bytes.begin(), image.Bytes.begin() + DataHeaderSize)
-                || now.size() != DataHeaderSize;
+            return !std::equal(now.begin(), now.end(), image.Bytes.begin(), image.Bytes.begin() + DataHeaderSize) || now.size() != DataHeaderSize;
         }
     }
     return false;

@@ -43,7 +43,7 @@ TDataSession& TDataTable::DataSession() const
     return FDataDirectory.DataSession();
 }
 
-harrowmark::platform::Clock& TDataTable::Clock() const
+harrowmark::platform::TClock& TDataTable::Clock() const
 {
     return FDataDirectory.DataEngine().Service<TFileRegistry>().Clock();
 }

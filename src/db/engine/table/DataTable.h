@@ -39,7 +39,7 @@
 #include <string>
 
 namespace harrowmark::platform {
-class Clock;
+class TClock;
 }
 
 namespace cairn {
@@ -139,7 +139,7 @@ public:
     TDataDirectory& DataDirectory() const { return FDataDirectory; }
     TDataSession& DataSession() const;
     // What the engine's waits sleep on.
-    harrowmark::platform::Clock& Clock() const;
+    harrowmark::platform::TClock& Clock() const;
     TDataFile& DataFile() { return *FDataFile; }
     TIndexFile& IndexFile() { return *FIndexFile; }
     TBlobFile* BlobFile() { return FBlobFile.get(); }

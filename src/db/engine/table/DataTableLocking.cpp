@@ -95,8 +95,7 @@ bool TDataTable::LockRecord(std::int32_t RecordToLock)
     if (TableIsLocked())
         return false;
     const TDataEngine& engine = FDataDirectory.DataEngine();
-    if (RecordToLock <= 0 || RecordToLock > engine.FMaximumNumRecords
-        || FRecordLocks.Test(static_cast<std::size_t>(RecordToLock)))
+    if (RecordToLock <= 0 || RecordToLock > engine.FMaximumNumRecords || FRecordLocks.Test(static_cast<std::size_t>(RecordToLock)))
         RaiseTableError(CAIRN_RECLOCKFAILED);
     const auto bit = static_cast<std::size_t>(RecordToLock);
     bool changed = false;

@@ -87,8 +87,7 @@ std::optional<std::uint32_t> JournalPayloadLength(std::span<const std::uint8_t> 
 std::optional<TJournalRecord> DecodeJournalRecord(std::span<const std::uint8_t> Header,
                                                   std::span<const std::uint8_t> Payload)
 {
-    if (Header.size() < JournalRecordHeaderSize || GetU32(Header.data()) != JournalMagic
-        || GetU32(Header.data() + 4) != Payload.size() || GetU32(Header.data() + 20) != Checksum(Header, Payload))
+    if (Header.size() < JournalRecordHeaderSize || GetU32(Header.data()) != JournalMagic || GetU32(Header.data() + 4) != Payload.size() || GetU32(Header.data() + 20) != Checksum(Header, Payload))
         return std::nullopt;
     TJournalRecord record;
     record.Salt = GetU64(Header.data() + 8);

@@ -58,8 +58,7 @@ std::vector<std::uint8_t> EncodePlan(const TRestructurePlan& Plan)
 
 std::optional<TRestructurePlan> DecodePlan(const std::vector<std::uint8_t>& Bytes)
 {
-    if (Bytes.size() < 14 || GetU32(Bytes.data()) != MarkerMagic
-        || GetU32(Bytes.data() + Bytes.size() - 4) != Crc(Bytes, Bytes.size() - 4))
+    if (Bytes.size() < 14 || GetU32(Bytes.data()) != MarkerMagic || GetU32(Bytes.data() + Bytes.size() - 4) != Crc(Bytes, Bytes.size() - 4))
         return std::nullopt;
     TRestructurePlan plan;
     plan.Installing = Bytes[4] == 1;

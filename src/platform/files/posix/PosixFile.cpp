@@ -19,9 +19,9 @@ bool ValidRange(std::uint64_t offset, std::uint64_t length)
 
 }  // namespace
 
-void FillFileInfo(const struct stat& st, FileInfo& info)
+void FillFileInfo(const struct stat& st, TFileInfo& info)
 {
-    info = FileInfo{};
+    info = TFileInfo{};
     info.Exists = true;
     info.IsRegular = S_ISREG(st.st_mode);
     info.ReadOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -30,21 +30,21 @@ void FillFileInfo(const struct stat& st, FileInfo& info)
     info.Inode = static_cast<std::uint64_t>(st.st_ino);
 }
 
-PosixFile::PosixFile(int fd, bool writable) : fd_(fd), writable_(writable) {}
+TPosixFile::TPosixFile(int fd, bool writable) : FFd(fd), FWritable(writable) {}
 
-PosixFile::~PosixFile()
+TPosixFile::~TPosixFile()
 {
-    ::close(fd_);
+    ::close(FFd);
 }
 
-FileResult PosixFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
+TFileResult TPosixFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count)
 {
     if (offset > kMaxOffset)
         return {0, EINVAL};
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pread(FFd, out + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -57,14 +57,14 @@ FileResult PosixFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t cou
     return {static_cast<std::int64_t>(done), 0};
 }
 
-FileResult PosixFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t count)
+TFileResult TPosixFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t count)
 {
     if (offset > kMaxOffset)
         return {0, EINVAL};
     const auto* in = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));
+        const ssize_t n = ::pwrite(FFd, in + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -77,37 +77,37 @@ FileResult PosixFile::WriteAt(std::uint64_t offset, const void* buffer, std::siz
     return {static_cast<std::int64_t>(done), 0};
 }
 
-int PosixFile::Stat(FileInfo& info)
+int TPosixFile::Stat(TFileInfo& info)
 {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0)
+    if (::fstat(FFd, &st) != 0)
         return errno;
     FillFileInfo(st, info);
     return 0;
 }
 
-FileResult PosixFile::Size()
+TFileResult TPosixFile::Size()
 {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0)
+    if (::fstat(FFd, &st) != 0)
         return {0, errno};
     return {static_cast<std::int64_t>(st.st_size), 0};
 }
 
-int PosixFile::Truncate(std::uint64_t size)
+int TPosixFile::Truncate(std::uint64_t size)
 {
     if (size > kMaxOffset)
         return EINVAL;
-    while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    while (::ftruncate(FFd, static_cast<off_t>(size)) != 0) {
         if (errno != EINTR)
             return errno;
     }
     return 0;
 }
 
-int PosixFile::Flush()
+int TPosixFile::Flush()
 {
-    return ::fdatasync(fd_) == 0 ? 0 : errno;
+    return ::fdatasync(FFd) == 0 ? 0 : errno;
 }
 
 namespace {
@@ -125,17 +125,17 @@ struct flock Region(short type, std::uint64_t offset, std::uint64_t length)
 
 }  // namespace
 
-int PosixFile::SetLock(short type, std::uint64_t offset, std::uint64_t length)
+int TPosixFile::SetLock(short type, std::uint64_t offset, std::uint64_t length)
 {
     if (!ValidRange(offset, length))
         return EINVAL;
     struct flock region = Region(type, offset, length);
-    if (::fcntl(fd_, F_OFD_SETLK, &region) == 0)
+    if (::fcntl(FFd, F_OFD_SETLK, &region) == 0)
         return 0;
     return (errno == EACCES || errno == EAGAIN) ? EAGAIN : errno;
 }
 
-bool PosixFile::HeldElsewhere(std::uint64_t offset, std::uint64_t length)
+bool TPosixFile::HeldElsewhere(std::uint64_t offset, std::uint64_t length)
 {
     struct flock region {};
     region.l_type = F_WRLCK;
@@ -143,12 +143,12 @@ bool PosixFile::HeldElsewhere(std::uint64_t offset, std::uint64_t length)
     region.l_start = static_cast<off_t>(offset);
     region.l_len = static_cast<off_t>(length);
     region.l_pid = 0;
-    return ::fcntl(fd_, F_OFD_GETLK, &region) != 0 || region.l_type != F_UNLCK;
+    return ::fcntl(FFd, F_OFD_GETLK, &region) != 0 || region.l_type != F_UNLCK;
 }
 
-int PosixFile::Lock(std::uint64_t offset, std::uint64_t length)
+int TPosixFile::Lock(std::uint64_t offset, std::uint64_t length)
 {
-    if (writable_)
+    if (FWritable)
         return SetLock(F_WRLCK, offset, length);
     // A descriptor open only for reading can take only a read lock, and two
     // read locks do not exclude each other. So a read-only open takes its
@@ -168,17 +168,17 @@ int PosixFile::Lock(std::uint64_t offset, std::uint64_t length)
     return EAGAIN;
 }
 
-int PosixFile::Unlock(std::uint64_t offset, std::uint64_t length)
+int TPosixFile::Unlock(std::uint64_t offset, std::uint64_t length)
 {
     return SetLock(F_UNLCK, offset, length);
 }
 
-int PosixFile::LockShared(std::uint64_t offset, std::uint64_t length)
+int TPosixFile::LockShared(std::uint64_t offset, std::uint64_t length)
 {
     return SetLock(F_RDLCK, offset, length);
 }
 
-int PosixFile::LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held)
+int TPosixFile::LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held)
 {
     held = false;
     if (!ValidRange(offset, length))
@@ -186,7 +186,7 @@ int PosixFile::LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, boo
     // Asking about an exclusive lock reports every lock of another open,
     // shared ones included; this open's own locks never conflict.
     struct flock region = Region(F_WRLCK, offset, length);
-    if (::fcntl(fd_, F_OFD_GETLK, &region) != 0)
+    if (::fcntl(FFd, F_OFD_GETLK, &region) != 0)
         return errno;
     held = region.l_type != F_UNLCK;
     return 0;

@@ -2,7 +2,7 @@
 // The Linux file: positioned transfers, share rules and byte-range locks.
 //
 // Share rules have no mandatory form on Linux, so every open takes an
-// advisory whole-file `flock` (shared, or exclusive for `FileShare::None`):
+// advisory whole-file `flock` (shared, or exclusive for `TFileShare::None`):
 // cooperating opens refuse each other exactly as share modes would.
 // `flock` and record locks are independent of each other on Linux, so this
 // does not disturb the byte-range locks.
@@ -26,34 +26,34 @@
 namespace harrowmark::platform {
 
 // What Stat reports of a file the system described in `st`.
-void FillFileInfo(const struct stat& st, FileInfo& info);
+void FillFileInfo(const struct stat& st, TFileInfo& info);
 
-class PosixFile final : public File {
+class TPosixFile final : public TFile {
 public:
     // Takes ownership of the descriptor `fd`.
-    PosixFile(int fd, bool writable);
-    ~PosixFile() override;
-    PosixFile(const PosixFile&) = delete;
-    PosixFile& operator=(const PosixFile&) = delete;
+    TPosixFile(int fd, bool writable);
+    ~TPosixFile() override;
+    TPosixFile(const TPosixFile&) = delete;
+    TPosixFile& operator=(const TPosixFile&) = delete;
 
-    FileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
-    FileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override;
-    FileResult Size() override;
+    TFileResult ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override;
+    TFileResult WriteAt(std::uint64_t offset, const void* buffer, std::size_t count) override;
+    TFileResult Size() override;
     int Truncate(std::uint64_t size) override;
     int Flush() override;
     int Lock(std::uint64_t offset, std::uint64_t length) override;
     int Unlock(std::uint64_t offset, std::uint64_t length) override;
     int LockShared(std::uint64_t offset, std::uint64_t length) override;
     int LockHeldElsewhere(std::uint64_t offset, std::uint64_t length, bool& held) override;
-    int Stat(FileInfo& info) override;
+    int Stat(TFileInfo& info) override;
 
 private:
     int SetLock(short type, std::uint64_t offset, std::uint64_t length);
     // Whether another open (of any process) holds a lock on part of the range.
     bool HeldElsewhere(std::uint64_t offset, std::uint64_t length);
 
-    int fd_;
-    bool writable_;
+    int FFd;
+    bool FWritable;
 };
 
 }  // namespace harrowmark::platform

@@ -19,23 +19,23 @@ std::string WithTrailingSlash(std::string folder)
     return folder;
 }
 
-int FlagsFor(const FileOpenOptions& options)
+int FlagsFor(const TFileOpenOptions& options)
 {
     int flags = O_CLOEXEC;
-    flags |= options.Access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY;
+    flags |= options.Access == TFileAccess::ReadWrite ? O_RDWR : O_RDONLY;
     // O_TRUNC would empty a file that another process holds before the share
     // check below could refuse us, so creation truncates only after it.
-    if (options.Disposition == FileDisposition::CreateAlways)
+    if (options.Disposition == TFileDisposition::CreateAlways)
         flags |= O_CREAT;
-    if (options.Disposition == FileDisposition::CreateNew)
+    if (options.Disposition == TFileDisposition::CreateNew)
         flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
     return flags;
 }
 
 // Applies the share rule: a whole-file advisory lock, shared or exclusive.
-int TakeShareLock(int fd, FileShare share)
+int TakeShareLock(int fd, TFileShare share)
 {
-    const int operation = (share == FileShare::None ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    const int operation = (share == TFileShare::None ? LOCK_EX : LOCK_SH) | LOCK_NB;
     while (::flock(fd, operation) != 0) {
         if (errno == EWOULDBLOCK)
             return EWOULDBLOCK;
@@ -50,9 +50,9 @@ int TakeShareLock(int fd, FileShare share)
 // nobody else can find.
 bool StillNamed(int fd, const std::string& path)
 {
-    struct stat opened {}, named {};
-    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
-        && opened.st_ino == named.st_ino;
+    struct stat opened {
+    }, named{};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // Runs `change` (a delete or rename of `path`) while holding the file's
@@ -64,7 +64,7 @@ int WhileNobodyHoldsIt(const std::string& path, TChange change)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    int error = TakeShareLock(fd, FileShare::None);
+    int error = TakeShareLock(fd, TFileShare::None);
     if (error == 0)
         error = change();
     ::close(fd);
@@ -74,18 +74,18 @@ int WhileNobodyHoldsIt(const std::string& path, TChange change)
 // A folder's lock is a whole-file advisory lock on an open of the folder.
 // The share rule of the files inside it is the same kind of lock, but on
 // their own opens, so the two never meet.
-class PosixFolderLock final : public FolderLock {
+class TPosixFolderLock final : public TFolderLock {
 public:
-    explicit PosixFolderLock(int fd) : fd_(fd) {}
-    ~PosixFolderLock() override { ::close(fd_); }
-    PosixFolderLock(const PosixFolderLock&) = delete;
-    PosixFolderLock& operator=(const PosixFolderLock&) = delete;
+    explicit TPosixFolderLock(int fd) : FFd(fd) {}
+    ~TPosixFolderLock() override { ::close(FFd); }
+    TPosixFolderLock(const TPosixFolderLock&) = delete;
+    TPosixFolderLock& operator=(const TPosixFolderLock&) = delete;
 
-    int Lock(bool exclusive) override { return TakeShareLock(fd_, exclusive ? FileShare::None : FileShare::ReadWrite); }
+    int Lock(bool exclusive) override { return TakeShareLock(FFd, exclusive ? TFileShare::None : TFileShare::ReadWrite); }
 
     int Unlock() override
     {
-        while (::flock(fd_, LOCK_UN) != 0) {
+        while (::flock(FFd, LOCK_UN) != 0) {
             if (errno != EINTR)
                 return errno;
         }
@@ -93,13 +93,13 @@ public:
     }
 
 private:
-    int fd_;
+    int FFd;
 };
 
-class PosixFileSystem final : public FileSystem {
+class TPosixFileSystem final : public TFileSystem {
 public:
-    std::unique_ptr<File> Open(const std::string& path, const FileOpenOptions& options,
-                               int& error) override
+    std::unique_ptr<TFile> Open(const std::string& path, const TFileOpenOptions& options,
+                                int& error) override
     {
         // A few rounds: each lost race means the path changed under us.
         for (int attempt = 0; attempt < 8; ++attempt) {
@@ -114,14 +114,14 @@ public:
                 error = errno;
                 return nullptr;
             }
-            const bool writable = options.Access == FileAccess::ReadWrite;
-            auto file = std::make_unique<PosixFile>(fd, writable);
+            const bool writable = options.Access == TFileAccess::ReadWrite;
+            auto file = std::make_unique<TPosixFile>(fd, writable);
             error = TakeShareLock(fd, options.Share);
             if (error != 0)
                 return nullptr;
             if (!StillNamed(fd, path))
                 continue;
-            if (options.Disposition == FileDisposition::CreateAlways)
+            if (options.Disposition == TFileDisposition::CreateAlways)
                 error = file->Truncate(0);
             if (error != 0)
                 return nullptr;
@@ -133,9 +133,9 @@ public:
         return nullptr;
     }
 
-    int Stat(const std::string& path, FileInfo& info) override
+    int Stat(const std::string& path, TFileInfo& info) override
     {
-        info = FileInfo{};
+        info = TFileInfo{};
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
             return (errno == ENOENT || errno == ENOTDIR) ? 0 : errno;
@@ -174,14 +174,14 @@ public:
         return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
     }
 
-    std::unique_ptr<FolderLock> OpenFolderLock(const std::string& folder, int& error) override
+    std::unique_ptr<TFolderLock> OpenFolderLock(const std::string& folder, int& error) override
     {
         const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             error = errno;
             return nullptr;
         }
-        return std::make_unique<PosixFolderLock>(fd);
+        return std::make_unique<TPosixFolderLock>(fd);
     }
 
     int ListFolder(const std::string& folder, std::vector<std::string>& names) override
@@ -215,9 +215,9 @@ public:
 
 }  // namespace
 
-FileSystem& SystemFileSystem()
+TFileSystem& SystemFileSystem()
 {
-    static PosixFileSystem system;
+    static TPosixFileSystem system;
     return system;
 }
 

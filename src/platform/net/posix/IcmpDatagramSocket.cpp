@@ -27,13 +27,13 @@ constexpr std::uint8_t ProtocolIcmp6 = 58;
 // an error, with what the kernel reported beside it.
 struct TIcmpMessage {
     TBytes Bytes;
-    sockaddr_storage Peer{};        // reply: its sender; error: the request's destination
+    sockaddr_storage Peer{};  // reply: its sender; error: the request's destination
     bool IsError = false;
     sock_extended_err Error{};
-    sockaddr_storage Offender{};    // error: the router or host that sent it
-    in_addr Local4{};               // IPv4: the address the message came to
-    std::uint8_t Ttl = 0;           // IPv4: its time to live
-    PacketInfo Info;                // IPv6: destination, interface and hop limit
+    sockaddr_storage Offender{};  // error: the router or host that sent it
+    in_addr Local4{};             // IPv4: the address the message came to
+    std::uint8_t Ttl = 0;         // IPv4: its time to live
+    TPacketInfo Info;             // IPv6: destination, interface and hop limit
 };
 
 void AppendWord16(TBytes& Out, std::uint32_t Value)
@@ -94,17 +94,17 @@ void AppendIPv6Header(TBytes& Out, std::size_t PayloadLength, const in6_addr& So
 // The error's own ICMP header. Its second word comes in host order as the
 // kernel's info: the MTU, gateway or ICMPv6 pointer whole, but of an IPv4
 // parameter problem only the pointer, which is the word's first byte.
-void AppendErrorHeader(TBytes& Out, const sock_extended_err& Error, IpVersion Version)
+void AppendErrorHeader(TBytes& Out, const sock_extended_err& Error, TIpVersion Version)
 {
     constexpr std::uint8_t ParameterProblem = 12;
     Out.push_back(Error.ee_type);
     Out.push_back(Error.ee_code);
     AppendWord16(Out, 0);
-    const bool pointerOnly = Version == IpVersion::IPv4 && Error.ee_type == ParameterProblem;
+    const bool pointerOnly = Version == TIpVersion::IPv4 && Error.ee_type == ParameterProblem;
     AppendWord32(Out, pointerOnly ? Error.ee_info << 24 : Error.ee_info);
 }
 
-void ReadControlData(msghdr& Message, IpVersion Version, TIcmpMessage& Into)
+void ReadControlData(msghdr& Message, TIpVersion Version, TIcmpMessage& Into)
 {
     for (cmsghdr* c = CMSG_FIRSTHDR(&Message); c != nullptr; c = CMSG_NXTHDR(&Message, c)) {
         const bool v4 = c->cmsg_level == SOL_IP;
@@ -116,7 +116,7 @@ void ReadControlData(msghdr& Message, IpVersion Version, TIcmpMessage& Into)
             std::memcpy(&Into.Error, error, sizeof Into.Error);
             const std::size_t room = c->cmsg_len - CMSG_LEN(sizeof(sock_extended_err));
             std::memcpy(&Into.Offender, SO_EE_OFFENDER(error),
-                        std::min(room, Version == IpVersion::IPv4 ? sizeof(sockaddr_in) : sizeof(sockaddr_in6)));
+                        std::min(room, Version == TIpVersion::IPv4 ? sizeof(sockaddr_in) : sizeof(sockaddr_in6)));
             Into.IsError = true;
         } else if (v4 && c->cmsg_type == IP_TTL && c->cmsg_len >= CMSG_LEN(sizeof(int))) {
             int ttl = 0;
@@ -128,14 +128,14 @@ void ReadControlData(msghdr& Message, IpVersion Version, TIcmpMessage& Into)
             Into.Local4 = info.ipi_addr;
         }
     }
-    if (Version == IpVersion::IPv6) {
+    if (Version == TIpVersion::IPv6) {
         ReadIPv6ControlData(Message, Into.Info);
     }
     ReadReceiveStamp(Message, Into.Info);
 }
 
 // One recvmsg() with Flags; false when the error queue was asked and is empty.
-bool ReadMessage(int Socket, int Flags, IpVersion Version, TIcmpMessage& Into)
+bool ReadMessage(int Socket, int Flags, TIpVersion Version, TIcmpMessage& Into)
 {
     Into.Bytes.assign(LargestDatagram, 0);
     alignas(cmsghdr) unsigned char control[512];
@@ -152,7 +152,7 @@ bool ReadMessage(int Socket, int Flags, IpVersion Version, TIcmpMessage& Into)
     return true;
 }
 
-TBytes RebuildIPv4(const TIcmpMessage& Message, PacketInfo& Info)
+TBytes RebuildIPv4(const TIcmpMessage& Message, TPacketInfo& Info)
 {
     TBytes out;
     if (!Message.IsError) {
@@ -161,7 +161,7 @@ TBytes RebuildIPv4(const TIcmpMessage& Message, PacketInfo& Info)
     } else {
         const std::size_t quoted = 20 + Message.Bytes.size();
         AppendIPv4Header(out, 8 + quoted, Message.Ttl, Address4(Message.Offender), Message.Local4);
-        AppendErrorHeader(out, Message.Error, IpVersion::IPv4);
+        AppendErrorHeader(out, Message.Error, TIpVersion::IPv4);
         AppendIPv4Header(out, Message.Bytes.size(), 0, Message.Local4, Address4(Message.Peer));
         Info.SourceIP = AddressText(Message.Offender);
     }
@@ -169,14 +169,14 @@ TBytes RebuildIPv4(const TIcmpMessage& Message, PacketInfo& Info)
     return out;
 }
 
-TBytes RebuildIPv6(const TIcmpMessage& Message, PacketInfo& Info)
+TBytes RebuildIPv6(const TIcmpMessage& Message, TPacketInfo& Info)
 {
     Info = Message.Info;
     TBytes out;
     if (!Message.IsError) {
         Info.SourceIP = AddressText(Message.Peer);
     } else {
-        AppendErrorHeader(out, Message.Error, IpVersion::IPv6);
+        AppendErrorHeader(out, Message.Error, TIpVersion::IPv6);
         in6_addr local{};
         inet_pton(AF_INET6, Info.DestIP.c_str(), &local);
         AppendIPv6Header(out, Message.Bytes.size(), local, Address6(Message.Peer));
@@ -188,9 +188,9 @@ TBytes RebuildIPv6(const TIcmpMessage& Message, PacketInfo& Info)
 
 }  // namespace
 
-int OpenIcmpDatagramSocket(IpVersion Version)
+int OpenIcmpDatagramSocket(TIpVersion Version)
 {
-    const bool v4 = Version == IpVersion::IPv4;
+    const bool v4 = Version == TIpVersion::IPv4;
     const int protocol = v4 ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6};
     const int fd = socket(v4 ? AF_INET : AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, protocol);
     if (fd < 0) {
@@ -199,8 +199,7 @@ int OpenIcmpDatagramSocket(IpVersion Version)
     const int on = 1;
     const auto set = [fd, &on](int Level, int Name) { return setsockopt(fd, Level, Name, &on, sizeof on) == 0; };
     const bool ready = v4 ? set(SOL_IP, IP_RECVERR) && set(SOL_IP, IP_RECVTTL) && set(SOL_IP, IP_PKTINFO)
-                          : set(SOL_IPV6, IPV6_RECVERR) && set(SOL_IPV6, IPV6_RECVPKTINFO)
-                                && set(SOL_IPV6, IPV6_RECVHOPLIMIT);
+                          : set(SOL_IPV6, IPV6_RECVERR) && set(SOL_IPV6, IPV6_RECVPKTINFO) && set(SOL_IPV6, IPV6_RECVHOPLIMIT);
     if (!ready) {
         const int error = errno;
         close(fd);
@@ -211,8 +210,8 @@ int OpenIcmpDatagramSocket(IpVersion Version)
     return fd;
 }
 
-std::size_t ReceiveIcmpDatagram(int Socket, IpVersion Version, std::array<std::uint8_t, 2> Identifier,
-                                std::span<std::uint8_t> Buffer, PacketInfo& Info)
+std::size_t ReceiveIcmpDatagram(int Socket, TIpVersion Version, std::array<std::uint8_t, 2> Identifier,
+                                std::span<std::uint8_t> Buffer, TPacketInfo& Info)
 {
     // Errors first: one waiting there makes the socket readable too, and a
     // plain receive would report it as a failure of its own.
@@ -228,8 +227,8 @@ std::size_t ReceiveIcmpDatagram(int Socket, IpVersion Version, std::array<std::u
     if (message.Bytes.size() >= 6) {
         std::copy(Identifier.begin(), Identifier.end(), message.Bytes.begin() + 4);
     }
-    PacketInfo info;
-    const TBytes datagram = Version == IpVersion::IPv4 ? RebuildIPv4(message, info) : RebuildIPv6(message, info);
+    TPacketInfo info;
+    const TBytes datagram = Version == TIpVersion::IPv4 ? RebuildIPv4(message, info) : RebuildIPv6(message, info);
     info.ReceiveStampNs = message.Info.ReceiveStampNs;
     std::copy_n(datagram.begin(), std::min(datagram.size(), Buffer.size()), Buffer.begin());
     if (datagram.size() > Buffer.size()) {

@@ -22,13 +22,13 @@ namespace harrowmark::platform {
 
 // Opens an ICMP (IPv4) or ICMPv6 datagram socket that reports errors,
 // destination addresses and times to live. -1 with errno set on failure.
-int OpenIcmpDatagramSocket(IpVersion Version);
+int OpenIcmpDatagramSocket(TIpVersion Version);
 
 // Reads the next error or echo reply of the socket as a raw socket of the
 // family would deliver it, with the identifier bytes put back to Identifier
 // (as they lay in the request sent). A result longer than Buffer leaves its
 // first bytes there and raises ENetMessageTooLong.
-std::size_t ReceiveIcmpDatagram(int Socket, IpVersion Version, std::array<std::uint8_t, 2> Identifier,
-                                std::span<std::uint8_t> Buffer, PacketInfo& Info);
+std::size_t ReceiveIcmpDatagram(int Socket, TIpVersion Version, std::array<std::uint8_t, 2> Identifier,
+                                std::span<std::uint8_t> Buffer, TPacketInfo& Info);
 
 }  // namespace harrowmark::platform

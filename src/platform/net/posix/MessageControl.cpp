@@ -40,7 +40,7 @@ std::string AddressText(const sockaddr_storage& Address)
     return text;
 }
 
-void ReadIPv6ControlData(msghdr& Message, PacketInfo& Info)
+void ReadIPv6ControlData(msghdr& Message, TPacketInfo& Info)
 {
     for (cmsghdr* c = CMSG_FIRSTHDR(&Message); c != nullptr; c = CMSG_NXTHDR(&Message, c)) {
         if (c->cmsg_level != IPPROTO_IPV6) {
@@ -67,11 +67,10 @@ void RequestReceiveStamps(int Socket)
     setsockopt(Socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 }
 
-void ReadReceiveStamp(msghdr& Message, PacketInfo& Info)
+void ReadReceiveStamp(msghdr& Message, TPacketInfo& Info)
 {
     for (cmsghdr* c = CMSG_FIRSTHDR(&Message); c != nullptr; c = CMSG_NXTHDR(&Message, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS
-            && c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS && c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
             timespec stamp{};
             std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
             Info.ReceiveStampNs = static_cast<std::int64_t>(stamp.tv_sec) * 1000000000 + stamp.tv_nsec;

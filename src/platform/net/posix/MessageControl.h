@@ -22,13 +22,13 @@ std::string AddressText(const sockaddr_storage& Address);
 
 // Fills DestIP and DestIF (IPV6_PKTINFO) and TTL (IPV6_HOPLIMIT) from the
 // control data of a received message; other entries are passed over.
-void ReadIPv6ControlData(msghdr& Message, PacketInfo& Info);
+void ReadIPv6ControlData(msghdr& Message, TPacketInfo& Info);
 
 // Asks the kernel to stamp each datagram the socket receives; a socket that
 // refuses goes without (the stamps only refine round-trip times).
 void RequestReceiveStamps(int Socket);
 
 // Fills ReceiveStampNs from the SCM_TIMESTAMPNS entry, when there is one.
-void ReadReceiveStamp(msghdr& Message, PacketInfo& Info);
+void ReadReceiveStamp(msghdr& Message, TPacketInfo& Info);
 
 }  // namespace harrowmark::platform

@@ -13,10 +13,10 @@
 
 namespace harrowmark::platform {
 
-TPeerAddress PeerAddress(const std::string& Address, std::uint16_t Port, IpVersion Version)
+TPeerAddress PeerAddress(const std::string& Address, std::uint16_t Port, TIpVersion Version)
 {
     TPeerAddress Peer;
-    if (Version == IpVersion::IPv4) {
+    if (Version == TIpVersion::IPv4) {
         auto& V4 = reinterpret_cast<sockaddr_in&>(Peer.Storage);
         V4.sin_family = AF_INET;
         V4.sin_port = htons(Port);

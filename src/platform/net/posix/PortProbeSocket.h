@@ -21,7 +21,7 @@ struct TPeerAddress {
 
 // Address is an address text of Version; another text raises the socket
 // error of EINVAL.
-TPeerAddress PeerAddress(const std::string& Address, std::uint16_t Port, IpVersion Version);
+TPeerAddress PeerAddress(const std::string& Address, std::uint16_t Port, TIpVersion Version);
 
 // Owns one descriptor, made non-blocking and closed on exec; a failure to
 // make it raises the socket error.

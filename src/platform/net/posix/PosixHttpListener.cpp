@@ -67,7 +67,7 @@ std::optional<bool> IsLoopbackAddress(const std::string& Text)
     return IN6_IS_ADDR_LOOPBACK(&In6->sin6_addr) != 0;
 }
 
-HttpListener::HttpListener(const std::string& Address, std::uint16_t Port, Responder Respond)
+THttpListener::THttpListener(const std::string& Address, std::uint16_t Port, TResponder Respond)
     : FRespond(std::move(Respond))
 {
     const auto Numeric = NumericAddress(Address, Port);
@@ -96,7 +96,7 @@ HttpListener::HttpListener(const std::string& Address, std::uint16_t Port, Respo
     FThread = std::thread([this] { Serve(); });
 }
 
-HttpListener::~HttpListener()
+THttpListener::~THttpListener()
 {
     const char Stop = 0;
     while (::write(FWake[1], &Stop, 1) < 0 && errno == EINTR) {
@@ -107,7 +107,7 @@ HttpListener::~HttpListener()
     ::close(FWake[1]);
 }
 
-void HttpListener::Serve()
+void THttpListener::Serve()
 {
     for (;;) {
         pollfd Waits[2] = {{FSocket, POLLIN, 0}, {FWake[0], POLLIN, 0}};
@@ -123,7 +123,7 @@ void HttpListener::Serve()
     }
 }
 
-void HttpListener::Answer(int Connection)
+void THttpListener::Answer(int Connection)
 {
     std::string Head;
     char Buffer[1024];

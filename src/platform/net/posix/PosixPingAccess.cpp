@@ -25,32 +25,32 @@ int ProbeSocket(int Domain, int Type, int Protocol)
     return 0;
 }
 
-int Domain(IpVersion Version)
+int Domain(TIpVersion Version)
 {
-    return Version == IpVersion::IPv4 ? AF_INET : AF_INET6;
+    return Version == TIpVersion::IPv4 ? AF_INET : AF_INET6;
 }
 
-int IcmpProtocol(IpVersion Version)
+int IcmpProtocol(TIpVersion Version)
 {
-    return Version == IpVersion::IPv4 ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6};
+    return Version == TIpVersion::IPv4 ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6};
 }
 
 }  // namespace
 
-int ProbeRawIcmpSocket(IpVersion Version)
+int ProbeRawIcmpSocket(TIpVersion Version)
 {
     return ProbeSocket(Domain(Version), SOCK_RAW, IcmpProtocol(Version));
 }
 
-int ProbeIcmpDatagramSocket(IpVersion Version)
+int ProbeIcmpDatagramSocket(TIpVersion Version)
 {
     return ProbeSocket(Domain(Version), SOCK_DGRAM, IcmpProtocol(Version));
 }
 
-std::optional<GroupRange> PingGroupRange()
+std::optional<TGroupRange> PingGroupRange()
 {
     std::ifstream In("/proc/sys/net/ipv4/ping_group_range");
-    GroupRange Range;
+    TGroupRange Range;
     if (!(In >> Range.First >> Range.Last)) return std::nullopt;
     return Range;
 }
@@ -95,13 +95,13 @@ std::string RunningProgramPath()
     return Error ? std::string("PROGRAM") : Path.string();
 }
 
-int ProbeRoute(const std::string& Address, IpVersion Version)
+int ProbeRoute(const std::string& Address, TIpVersion Version)
 {
     const int Socket = ::socket(Domain(Version), SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
     if (Socket < 0) return errno;
     sockaddr_storage Peer{};
     socklen_t Length = 0;
-    if (Version == IpVersion::IPv4) {
+    if (Version == TIpVersion::IPv4) {
         auto* In4 = reinterpret_cast<sockaddr_in*>(&Peer);
         In4->sin_family = AF_INET;
         In4->sin_port = htons(9);  // discard: connect() sends nothing

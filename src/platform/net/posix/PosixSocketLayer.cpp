@@ -31,9 +31,9 @@ namespace {
     RaiseSocketError(SocketErrorFromErrno(Errno));
 }
 
-int Family(IpVersion Version)
+int Family(TIpVersion Version)
 {
-    return Version == IpVersion::IPv4 ? AF_INET : AF_INET6;
+    return Version == TIpVersion::IPv4 ? AF_INET : AF_INET6;
 }
 
 std::uint16_t AddressPort(const sockaddr_storage& Address)
@@ -45,11 +45,11 @@ std::uint16_t AddressPort(const sockaddr_storage& Address)
 }
 
 // Parses an address text of the family into Address; false when it is none.
-bool ParseAddress(const std::string& Text, IpVersion Version, std::uint16_t Port,
+bool ParseAddress(const std::string& Text, TIpVersion Version, std::uint16_t Port,
                   sockaddr_storage& Address, socklen_t& Length)
 {
     Address = {};
-    if (Version == IpVersion::IPv4) {
+    if (Version == TIpVersion::IPv4) {
         auto& v4 = reinterpret_cast<sockaddr_in&>(Address);
         v4.sin_family = AF_INET;
         v4.sin_port = htons(Port);
@@ -65,7 +65,7 @@ bool ParseAddress(const std::string& Text, IpVersion Version, std::uint16_t Port
 
 // The first address a lookup of Host gives, of the Family asked for (AF_INET,
 // AF_INET6, or AF_UNSPEC for either, IPv4 first).
-ResolvedHost LookUp(const std::string& Host, int Family)
+TResolvedHost LookUp(const std::string& Host, int Family)
 {
     addrinfo hints{};
     hints.ai_family = Family;
@@ -84,34 +84,34 @@ ResolvedHost LookUp(const std::string& Host, int Family)
             if (entry->ai_family == wanted) {
                 sockaddr_storage address{};
                 std::memcpy(&address, entry->ai_addr, entry->ai_addrlen);
-                return {AddressText(address), wanted == AF_INET ? IpVersion::IPv4 : IpVersion::IPv6};
+                return {AddressText(address), wanted == AF_INET ? TIpVersion::IPv4 : TIpVersion::IPv6};
             }
         }
     }
     RaiseSocketError(NetErrorHostNotFound);
 }
 
-int OptionLevel(SocketOption Option)
+int OptionLevel(TSocketOption Option)
 {
-    return Option == SocketOption::IpTimeToLive ? IPPROTO_IP : IPPROTO_IPV6;
+    return Option == TSocketOption::IpTimeToLive ? IPPROTO_IP : IPPROTO_IPV6;
 }
 
-int OptionName(SocketOption Option)
+int OptionName(TSocketOption Option)
 {
     switch (Option) {
-    case SocketOption::IpTimeToLive: return IP_TTL;
-    case SocketOption::Ipv6UnicastHops: return IPV6_UNICAST_HOPS;
-    case SocketOption::Ipv6PacketInfo: return IPV6_RECVPKTINFO;
-    case SocketOption::Ipv6HopLimit: return IPV6_RECVHOPLIMIT;
+    case TSocketOption::IpTimeToLive: return IP_TTL;
+    case TSocketOption::Ipv6UnicastHops: return IPV6_UNICAST_HOPS;
+    case TSocketOption::Ipv6PacketInfo: return IPV6_RECVPKTINFO;
+    case TSocketOption::Ipv6HopLimit: return IPV6_RECVHOPLIMIT;
     }
     return -1;
 }
 
 thread_local std::int64_t LastSendStamp = 0;
 
-class PosixSocketLayer final : public SocketLayer {
+class TPosixSocketLayer final : public TSocketLayer {
 public:
-    std::string ResolveHost(const std::string& Host, IpVersion Version) override
+    std::string ResolveHost(const std::string& Host, TIpVersion Version) override
     {
         if (const auto literal = Literal(Host); literal && literal->Version == Version) {
             return literal->Address;
@@ -119,7 +119,7 @@ public:
         return LookUp(Host, Family(Version)).Address;
     }
 
-    ResolvedHost ResolveHostAnyVersion(const std::string& Host) override
+    TResolvedHost ResolveHostAnyVersion(const std::string& Host) override
     {
         if (const auto literal = Literal(Host)) {
             return *literal;
@@ -127,7 +127,7 @@ public:
         return LookUp(Host, AF_UNSPEC);
     }
 
-    Handle AllocateRawSocket(IpVersion Version, int Protocol) override
+    THandle AllocateRawSocket(TIpVersion Version, int Protocol) override
     {
         const int fd = socket(Family(Version), SOCK_RAW | SOCK_CLOEXEC, Protocol);
         if (fd >= 0) {
@@ -135,7 +135,7 @@ public:
             return fd;
         }
         const int refused = errno;
-        const bool icmp = Protocol == (Version == IpVersion::IPv4 ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6});
+        const bool icmp = Protocol == (Version == TIpVersion::IPv4 ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6});
         if (!icmp || (refused != EPERM && refused != EACCES)) {
             RaiseErrno(refused);
         }
@@ -148,7 +148,7 @@ public:
         return datagram;
     }
 
-    void SetSocketOption(Handle Socket, SocketOption Option, std::int32_t Value) override
+    void SetSocketOption(THandle Socket, TSocketOption Option, std::int32_t Value) override
     {
         const int value = Value;
         if (setsockopt(Socket, OptionLevel(Option), OptionName(Option), &value, sizeof value) != 0) {
@@ -156,16 +156,17 @@ public:
         }
     }
 
-    bool WaitReadable(Handle Socket, std::int32_t Milliseconds) override
+    bool WaitReadable(THandle Socket, std::int32_t Milliseconds) override
     {
-        Clock& clock = SystemClock();
+        TClock& clock = SystemClock();
         const std::uint32_t start = clock.TickCount();
         for (;;) {
             int timeout = -1;
             if (Milliseconds >= 0) {
                 const std::uint32_t spent = ElapsedTicks(start, clock.TickCount());
                 timeout = spent >= static_cast<std::uint32_t>(Milliseconds)
-                              ? 0 : Milliseconds - static_cast<int>(spent);
+                              ? 0
+                              : Milliseconds - static_cast<int>(spent);
             }
             pollfd entry{Socket, POLLIN, 0};
             const int ready = poll(&entry, 1, timeout);
@@ -178,7 +179,7 @@ public:
         }
     }
 
-    std::size_t ReceiveFrom(Handle Socket, std::span<std::uint8_t> Buffer, PacketInfo& Info) override
+    std::size_t ReceiveFrom(THandle Socket, std::span<std::uint8_t> Buffer, TPacketInfo& Info) override
     {
         if (const auto datagram = Datagram(Socket)) {
             return ReceiveIcmpDatagram(Socket, datagram->Version, datagram->Identifier, Buffer, Info);
@@ -186,16 +187,16 @@ public:
         return Receive(Socket, Buffer, false, Info);
     }
 
-    std::size_t ReceiveMessage(Handle Socket, std::span<std::uint8_t> Buffer, IpVersion Version,
-                               PacketInfo& Info) override
+    std::size_t ReceiveMessage(THandle Socket, std::span<std::uint8_t> Buffer, TIpVersion Version,
+                               TPacketInfo& Info) override
     {
         if (const auto datagram = Datagram(Socket)) {
             return ReceiveIcmpDatagram(Socket, datagram->Version, datagram->Identifier, Buffer, Info);
         }
-        return Receive(Socket, Buffer, Version == IpVersion::IPv6, Info);
+        return Receive(Socket, Buffer, Version == TIpVersion::IPv6, Info);
     }
 
-    std::size_t SendTo(Handle Socket, const std::string& Address, std::uint16_t Port, IpVersion Version,
+    std::size_t SendTo(THandle Socket, const std::string& Address, std::uint16_t Port, TIpVersion Version,
                        std::span<const std::uint8_t> Data) override
     {
         sockaddr_storage to{};
@@ -221,7 +222,7 @@ public:
         return static_cast<std::size_t>(sent);
     }
 
-    void CloseSocket(Handle Socket) override
+    void CloseSocket(THandle Socket) override
     {
         {
             const std::scoped_lock lock(FLock);
@@ -238,18 +239,18 @@ public:
 private:
     // What Host gives without a lookup: "localhost" (IPv4), an IPv4 address
     // (itself) or an IPv6 address (its canonical form).
-    static std::optional<ResolvedHost> Literal(const std::string& Host)
+    static std::optional<TResolvedHost> Literal(const std::string& Host)
     {
         sockaddr_storage address{};
         socklen_t length = 0;
         if (strcasecmp(Host.c_str(), "localhost") == 0) {
-            return ResolvedHost{"127.0.0.1", IpVersion::IPv4};
+            return TResolvedHost{"127.0.0.1", TIpVersion::IPv4};
         }
-        if (ParseAddress(Host, IpVersion::IPv4, 0, address, length)) {
-            return ResolvedHost{Host, IpVersion::IPv4};
+        if (ParseAddress(Host, TIpVersion::IPv4, 0, address, length)) {
+            return TResolvedHost{Host, TIpVersion::IPv4};
         }
-        if (ParseAddress(Host, IpVersion::IPv6, 0, address, length)) {
-            return ResolvedHost{AddressText(address), IpVersion::IPv6};
+        if (ParseAddress(Host, TIpVersion::IPv6, 0, address, length)) {
+            return TResolvedHost{AddressText(address), TIpVersion::IPv6};
         }
         return std::nullopt;
     }
@@ -257,20 +258,20 @@ private:
     // An ICMP datagram socket opened in place of a refused raw one, and the
     // identifier of the last request sent on it (the kernel replaces it).
     struct TDatagram {
-        IpVersion Version;
+        TIpVersion Version;
         std::array<std::uint8_t, 2> Identifier;
     };
     std::mutex FLock;
-    std::unordered_map<Handle, TDatagram> FDatagrams;
+    std::unordered_map<THandle, TDatagram> FDatagrams;
 
-    std::optional<TDatagram> Datagram(Handle Socket)
+    std::optional<TDatagram> Datagram(THandle Socket)
     {
         const std::scoped_lock lock(FLock);
         const auto found = FDatagrams.find(Socket);
         return found == FDatagrams.end() ? std::nullopt : std::optional(found->second);
     }
 
-    void RememberIdentifier(Handle Socket, std::span<const std::uint8_t> Request)
+    void RememberIdentifier(THandle Socket, std::span<const std::uint8_t> Request)
     {
         const std::scoped_lock lock(FLock);
         const auto found = FDatagrams.find(Socket);
@@ -281,8 +282,8 @@ private:
 
     // One recvmsg(); MSG_TRUNC reveals a datagram that did not fit, which
     // Linux would otherwise cut short without a word.
-    static std::size_t Receive(Handle Socket, std::span<std::uint8_t> Buffer, bool WithControl,
-                               PacketInfo& Info)
+    static std::size_t Receive(THandle Socket, std::span<std::uint8_t> Buffer, bool WithControl,
+                               TPacketInfo& Info)
     {
         sockaddr_storage from{};
         alignas(cmsghdr) unsigned char control[256];
@@ -307,9 +308,9 @@ private:
 
 }  // namespace
 
-SocketLayer& SystemSocketLayer()
+TSocketLayer& SystemSocketLayer()
 {
-    static PosixSocketLayer layer;
+    static TPosixSocketLayer layer;
     return layer;
 }
 

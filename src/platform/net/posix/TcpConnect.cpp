@@ -9,28 +9,28 @@
 namespace harrowmark::platform {
 namespace {
 
-TcpConnectResult FromErrno(int Error)
+TTcpConnectResult FromErrno(int Error)
 {
     switch (Error) {
-    case 0: return TcpConnectResult::Open;
-    case ECONNREFUSED: return TcpConnectResult::Refused;
-    case ETIMEDOUT: return TcpConnectResult::TimedOut;
-    default: return TcpConnectResult::Unreachable;
+    case 0: return TTcpConnectResult::Open;
+    case ECONNREFUSED: return TTcpConnectResult::Refused;
+    case ETIMEDOUT: return TTcpConnectResult::TimedOut;
+    default: return TTcpConnectResult::Unreachable;
     }
 }
 
 }  // namespace
 
-TcpConnectOutcome TcpConnect(const std::string& Address, std::uint16_t Port, IpVersion Version,
-                             std::int32_t TimeoutMs, const std::function<void()>& AfterSlice, std::int32_t SliceMs)
+TTcpConnectOutcome TcpConnect(const std::string& Address, std::uint16_t Port, TIpVersion Version,
+                              std::int32_t TimeoutMs, const std::function<void()>& AfterSlice, std::int32_t SliceMs)
 {
     const TPeerAddress Peer = PeerAddress(Address, Port, Version);
     const TProbeSocket Socket(Peer.Storage.ss_family, SOCK_STREAM);
     const int fd = Socket.Fd();
     const std::int64_t start = MonotonicNs();
-    TcpConnectOutcome outcome;
+    TTcpConnectOutcome outcome;
     if (connect(fd, Peer.Pointer(), Peer.Length) == 0) {
-        outcome.Result = TcpConnectResult::Open;
+        outcome.Result = TTcpConnectResult::Open;
     } else if (errno != EINPROGRESS) {
         outcome.Result = FromErrno(errno);
     } else if (WaitReady(fd, POLLOUT, start + std::int64_t{TimeoutMs} * 1000000, AfterSlice, SliceMs)) {
@@ -39,7 +39,7 @@ TcpConnectOutcome TcpConnect(const std::string& Address, std::uint16_t Port, IpV
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
         outcome.Result = FromErrno(error);
     } else {
-        outcome.Result = TcpConnectResult::TimedOut;
+        outcome.Result = TTcpConnectResult::TimedOut;
     }
     outcome.ElapsedNs = MonotonicNs() - start;
     return outcome;

@@ -12,9 +12,9 @@
 namespace harrowmark::platform {
 namespace {
 
-UdpExchangeResult FromErrno(int Error)
+TUdpExchangeResult FromErrno(int Error)
 {
-    return Error == ECONNREFUSED ? UdpExchangeResult::Refused : UdpExchangeResult::Unreachable;
+    return Error == ECONNREFUSED ? TUdpExchangeResult::Refused : TUdpExchangeResult::Unreachable;
 }
 
 // The largest datagram a UDP answer can be.
@@ -29,11 +29,11 @@ std::int64_t WallClockNs()
 
 }  // namespace
 
-UdpExchangeOutcome UdpExchange(const std::string& Address, std::uint16_t Port, IpVersion Version,
-                               const std::string& Request,
-                               const std::function<UdpDatagram(const std::string&)>& Judge,
-                               std::int32_t TimeoutMs, const std::function<void()>& AfterSlice,
-                               std::int32_t SliceMs)
+TUdpExchangeOutcome UdpExchange(const std::string& Address, std::uint16_t Port, TIpVersion Version,
+                                const std::string& Request,
+                                const std::function<TUdpDatagram(const std::string&)>& Judge,
+                                std::int32_t TimeoutMs, const std::function<void()>& AfterSlice,
+                                std::int32_t SliceMs)
 {
     const TPeerAddress Peer = PeerAddress(Address, Port, Version);
     const TProbeSocket Socket(Peer.Storage.ss_family, SOCK_DGRAM);
@@ -42,8 +42,8 @@ UdpExchangeOutcome UdpExchange(const std::string& Address, std::uint16_t Port, I
     const std::int64_t Start = MonotonicNs();
     // The kernel stamps arrivals on the wall clock: the send is taken on it too.
     const std::int64_t SentWallNs = WallClockNs();
-    UdpExchangeOutcome Outcome;
-    const auto Done = [&](UdpExchangeResult Result) {
+    TUdpExchangeOutcome Outcome;
+    const auto Done = [&](TUdpExchangeResult Result) {
         Outcome.Result = Result;
         Outcome.ElapsedNs = MonotonicNs() - Start;
         return Outcome;
@@ -63,21 +63,21 @@ UdpExchangeOutcome UdpExchange(const std::string& Address, std::uint16_t Port, I
             if (errno == EAGAIN) continue;
             return Done(FromErrno(errno));
         }
-        const UdpDatagram Kind =
+        const TUdpDatagram Kind =
             Judge(std::string(Datagram.begin(), Datagram.begin() + static_cast<std::ptrdiff_t>(Size)));
-        if (Kind == UdpDatagram::Answer) {
-            Done(UdpExchangeResult::Answered);
+        if (Kind == TUdpDatagram::Answer) {
+            Done(TUdpExchangeResult::Answered);
             Outcome.Bytes = static_cast<std::int32_t>(Size);
             // The time the answer arrived, not the time this thread got to it.
-            PacketInfo Info;
+            TPacketInfo Info;
             ReadReceiveStamp(Message, Info);
             const std::int64_t Stamped = Info.ReceiveStampNs - SentWallNs;
             if (Info.ReceiveStampNs != 0 && Stamped > 0 && Stamped <= Outcome.ElapsedNs) Outcome.ElapsedNs = Stamped;
             return Outcome;
         }
-        SawGarbage = SawGarbage || Kind == UdpDatagram::Garbage;
+        SawGarbage = SawGarbage || Kind == TUdpDatagram::Garbage;
     }
-    return Done(SawGarbage ? UdpExchangeResult::Garbage : UdpExchangeResult::TimedOut);
+    return Done(SawGarbage ? TUdpExchangeResult::Garbage : TUdpExchangeResult::TimedOut);
 }
 
 }  // namespace harrowmark::platform

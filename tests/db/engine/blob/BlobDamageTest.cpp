@@ -146,8 +146,8 @@ TEST_F(BlobDamageTest, WriteTheFullFileCannotTakeLeavesEveryValueAndBlock)
         std::size_t Size;
     };
     const TCase refused[] = {
-        {"rewrite growing past the limit", 1, 6 * DataPerBlock},       // 3 more, 2 to append
-        {"new value past the freed blocks", 0, 5 * DataPerBlock},       // 2 free, 2 to append
+        {"rewrite growing past the limit", 1, 6 * DataPerBlock},         // 3 more, 2 to append
+        {"new value past the freed blocks", 0, 5 * DataPerBlock},        // 2 free, 2 to append
         {"rewrite growing past the freed blocks", 1, 8 * DataPerBlock},  // 5 more
     };
     std::int32_t signature = 10;
@@ -186,7 +186,10 @@ TEST_F(BlobDamageTest, BlockDataBeyondTheBlockRaisesInvalidLength)
     block.PutBlockData(0, bytes);
     EXPECT_EQ(block.Length(), 494);
     EXPECT_EQ(block.GetBlockData(490, std::span(bytes).first(4)), 4u);
-    const struct { const char* what; std::function<void()> action; } cases[] = {
+    const struct {
+        const char* what;
+        std::function<void()> action;
+    } cases[] = {
         {"get more than a block", [&] { std::vector<std::uint8_t> t(495); block.GetBlockData(0, t); }},
         {"get past the end", [&] { block.GetBlockData(490, std::span(bytes).first(5)); }},
         {"put past the end", [&] { block.PutBlockData(1, bytes); }},

@@ -54,7 +54,13 @@ TEST_F(BlobFileTest, StampMovesOnEveryWriteAndOthersSeeIt)
 
 TEST_F(BlobFileTest, OpenRefusesForeignOrDamagedHeaders)
 {
-    struct Case { const char* what; std::size_t offset; std::uint8_t byte; std::int32_t blockSize; std::uint16_t code; };
+    struct Case {
+        const char* what;
+        std::size_t offset;
+        std::uint8_t byte;
+        std::int32_t blockSize;
+        std::uint16_t code;
+    };
     const Case cases[] = {
         {"earlier version", 8, 5, BlockSize, CAIRN_OLDVERSION},
         {"unknown version", 8, 7, BlockSize, CAIRN_BADSIGNATURE},
@@ -118,8 +124,8 @@ TEST_F(BlobFileTest, RepairHeaderReportsThenFixesEachFinding)
     Write(*file, Pattern(1000), 1);
     Flush(*file);
     file->CloseFile();
-    Patch(0, 25, 9);   // free chain head beyond the file
-    Patch(0, 29, 7);   // six blocks counted, three present
+    Patch(0, 25, 9);  // free chain head beyond the file
+    Patch(0, 29, 7);  // six blocks counted, three present
     std::vector<std::uint8_t> bytes = Bytes();
     bytes.resize(bytes.size() + 10);  // a partial block at the end
     testing::WriteWholeFile(Path, bytes);
@@ -152,9 +158,14 @@ TEST_F(BlobFileTest, InspectNamesEveryHeaderField)
 {
     auto file = Create();
     const std::vector<TInspectField> expected = {
-        {"UpdateStamp", "1"},   {"EmptySpace1", "0"},     {"VersionNum", "6"},
-        {"FileSignature", "fe1b892c7efbf176b1ef072eb969bbae"}, {"NextFreeBlock", "0"}, {"NextEndingBlock", "1"},
-        {"IsDirty", "0"},       {"EmptySpace", "478 bytes, all zero"},
+        {"UpdateStamp", "1"},
+        {"EmptySpace1", "0"},
+        {"VersionNum", "6"},
+        {"FileSignature", "fe1b892c7efbf176b1ef072eb969bbae"},
+        {"NextFreeBlock", "0"},
+        {"NextEndingBlock", "1"},
+        {"IsDirty", "0"},
+        {"EmptySpace", "478 bytes, all zero"},
     };
     EXPECT_EQ(BlobHeaderFields(file->GetHeader()), expected);
 }

@@ -88,9 +88,9 @@ TEST_F(BlobValueTest, ShorterValueKeepsTheFirstBlockAndFreesTheRestForReuse)
 TEST_F(BlobValueTest, LongerValueGrowsTheChainItHas)
 {
     auto file = Create();
-    TBlobReference reference = Write(*file, Pattern(600), 1);  // blocks 1, 2
+    TBlobReference reference = Write(*file, Pattern(600), 1);    // blocks 1, 2
     const TBlobReference other = Write(*file, Pattern(100), 2);  // block 3
-    reference = Write(*file, Pattern(1500, 3), 4, reference);  // 1, 2, then 4 and 5
+    reference = Write(*file, Pattern(1500, 3), 4, reference);    // 1, 2, then 4 and 5
     Flush(*file);
     const std::vector<std::uint8_t> bytes = Bytes();
     EXPECT_EQ(BlockOnDisk(bytes, 2).Next, 4);
@@ -165,8 +165,8 @@ TEST_F(BlobValueTest, FreeingADamagedChainStopsAtAnotherValuesBlock)
 TEST_F(BlobValueTest, ReadAheadTakesTheRestOfAChainInOneRead)
 {
     auto file = Create();
-    const TBlobReference spread = Write(*file, Pattern(800), 1);  // blocks 1, 2
-    const TBlobReference whole = Write(*file, Pattern(20 * 494), 2);  // blocks 3 to 22
+    const TBlobReference spread = Write(*file, Pattern(800), 1);             // blocks 1, 2
+    const TBlobReference whole = Write(*file, Pattern(20 * 494), 2);         // blocks 3 to 22
     const TBlobReference moved = Write(*file, Pattern(1500, 4), 3, spread);  // 1, 2, then 23, 24
     Flush(*file);
     file->SetReadAheadBuffers(32);

@@ -89,7 +89,8 @@ protected:
 
 TEST_F(DamagedHeaderTest, EveryDamagedFieldEndsInAnEngineError)
 {
-    enum TWidth { U16, I32 };
+    enum TWidth { U16,
+                  I32 };
     struct TDamage {
         const char* Name;
         const char* Extension;

@@ -14,11 +14,7 @@ TEST(DataEngine, DefaultSettings)
 {
     const TDataEngine e;
     const std::vector<std::pair<std::string, std::string>> extensions = {
-        {e.FDataExtension, ".dat"},        {e.FIndexExtension, ".idx"},        {e.FBlobExtension, ".blb"},
-        {e.FDataBackupExtension, ".dbk"},  {e.FIndexBackupExtension, ".ibk"},  {e.FBlobBackupExtension, ".bbk"},
-        {e.FDataUpgradeExtension, ".dup"}, {e.FIndexUpgradeExtension, ".iup"}, {e.FBlobUpgradeExtension, ".bup"},
-        {e.FDataTempExtension, ".dat"},    {e.FIndexTempExtension, ".idx"},    {e.FBlobTempExtension, ".blb"},
-        {e.FLockFileName, "cairn.lck"}};
+        {e.FDataExtension, ".dat"}, {e.FIndexExtension, ".idx"}, {e.FBlobExtension, ".blb"}, {e.FDataBackupExtension, ".dbk"}, {e.FIndexBackupExtension, ".ibk"}, {e.FBlobBackupExtension, ".bbk"}, {e.FDataUpgradeExtension, ".dup"}, {e.FIndexUpgradeExtension, ".iup"}, {e.FBlobUpgradeExtension, ".bup"}, {e.FDataTempExtension, ".dat"}, {e.FIndexTempExtension, ".idx"}, {e.FBlobTempExtension, ".blb"}, {e.FLockFileName, "cairn.lck"}};
     for (const auto& [actual, expected] : extensions)
         EXPECT_EQ(actual, expected);
     EXPECT_EQ(e.FMaxDataBufferSize, 32768u);
@@ -62,8 +58,7 @@ TEST(DataEngine, InitializeTakesTheLockFileNameAndResetClearsIt)
 
 TEST(DataEngine, FormatVersions)
 {
-    const std::pair<int, const char*> versions[] = {{0, "1.00"}, {1, "1.02"}, {2, "1.04"}, {3, "1.08"},
-                                                    {4, "2.00"}, {5, "3.00"}, {6, "4.00"}};
+    const std::pair<int, const char*> versions[] = {{0, "1.00"}, {1, "1.02"}, {2, "1.04"}, {3, "1.08"}, {4, "2.00"}, {5, "3.00"}, {6, "4.00"}};
     for (const auto& [byte, text] : versions) {
         EXPECT_TRUE(TDataEngine::ValidVersion(static_cast<std::uint8_t>(byte)));
         EXPECT_EQ(TDataEngine::VersionToStr(static_cast<std::uint8_t>(byte)), text);

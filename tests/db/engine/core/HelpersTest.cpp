@@ -100,8 +100,14 @@ TEST(DataBitmap, FindsAcrossWords)
         std::size_t From;
         std::optional<std::size_t> Next, Previous;
     } cases[] = {
-        {0, 0, 0},     {1, 63, 0},     {64, 64, 64},  {65, 200, 64},
-        {201, 299, 200}, {299, 299, 299}, {300, std::nullopt, 299}, {5000, std::nullopt, 299},
+        {0, 0, 0},
+        {1, 63, 0},
+        {64, 64, 64},
+        {65, 200, 64},
+        {201, 299, 200},
+        {299, 299, 299},
+        {300, std::nullopt, 299},
+        {5000, std::nullopt, 299},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.From);

@@ -41,9 +41,9 @@ TEST(Locale, LocaleZeroComparesUnsignedBytes)
         {"abc", "abc", 0},
         {"ab", "abc", -1},
         {"abd", "abc", 1},
-        {"\xE9", "z", 1},      // é after z
+        {"\xE9", "z", 1},  // é after z
         {"\x80", "\x7F", 1},
-        {"Z", "a", -1},        // case counts in a plain comparison
+        {"Z", "a", -1},  // case counts in a plain comparison
         {"", "", 0},
     };
     for (const auto& c : cases) {
@@ -51,7 +51,11 @@ TEST(Locale, LocaleZeroComparesUnsignedBytes)
         EXPECT_EQ(map.Compare(c.A, c.B), c.Expected);
         EXPECT_EQ(map.Compare(c.B, c.A), -c.Expected);
     }
-    EXPECT_EQ(map.CompareText("Stra\xDF" "e", "STRA\xDF" "E"), 0);
+    EXPECT_EQ(map.CompareText("Stra\xDF"
+                              "e",
+                              "STRA\xDF"
+                              "E"),
+              0);
     EXPECT_EQ(map.CompareText("\xE9t\xE9", "\xC9T\xC9"), 0);
     EXPECT_LT(map.CompareText("a", "B"), 0);
 }

@@ -55,7 +55,10 @@ TEST(LockLayout, LargeFileSupportMovesEverythingBelow2To63)
 
 // Switching the layout without its maxima must not compile.
 template <class TSettings>
-concept FlagAssignable = requires(TSettings Settings) { Settings.FLargeFileSupport = true; };
+concept FlagAssignable = requires(TSettings Settings)
+{
+    Settings.FLargeFileSupport = true;
+};
 static_assert(!FlagAssignable<TEngineSettings>);
 
 TEST(LockLayout, SwitchingBackRestoresTheSmallMaxima)

@@ -40,8 +40,8 @@ TEST_F(TempFileName, CountsUpPastNamesThatExist)
     EXPECT_EQ(FEngine.GetTempFileName(FFolder.string(), ".tmp"), first);  // nothing made yet
 
     std::ofstream(first).put('x');
-    fs::create_directory(Prefix() + "1.tmp");                       // any kind of entry counts
-    fs::create_symlink(FFolder / "missing", Prefix() + "2.tmp");    // a dangling link too
+    fs::create_directory(Prefix() + "1.tmp");                     // any kind of entry counts
+    fs::create_symlink(FFolder / "missing", Prefix() + "2.tmp");  // a dangling link too
     EXPECT_EQ(FEngine.GetTempFileName(FFolder.string() + "/", ".tmp"), Prefix() + "3.tmp");
     EXPECT_EQ(FEngine.GetTempFileName(FFolder.string(), ".dat"), Prefix() + "0.dat");
 }

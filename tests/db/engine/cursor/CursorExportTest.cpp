@@ -107,10 +107,9 @@ TEST_F(CursorExportTest, LogTableWithHeadersAsTheMonitorExportsIt)
 
     EXPECT_EQ(Export(*cursor), 3u);
     EXPECT_EQ(ReadText(Target()),
-              LogHeader
-                  + "1,2013-05-07 02:05:07.123 PM,\"example.org\",\"192.0.2.1\",12,32,\"Echo\",\"192.0.2.1\"\r\n"
-                    "2,2013-05-07 12:30:00.005 AM,,,0,0,\"Timeout\",\"192.0.2.7\"\r\n"
-                    "3,2013-05-07 12:00:59.999 PM,\"say \"\"hi\"\"\",\"10.0.0.1\",-1,0,\"Error\",\r\n");
+              LogHeader + "1,2013-05-07 02:05:07.123 PM,\"example.org\",\"192.0.2.1\",12,32,\"Echo\",\"192.0.2.1\"\r\n"
+                          "2,2013-05-07 12:30:00.005 AM,,,0,0,\"Timeout\",\"192.0.2.7\"\r\n"
+                          "3,2013-05-07 12:00:59.999 PM,\"say \"\"hi\"\"\",\"10.0.0.1\",-1,0,\"Error\",\r\n");
     // Twenty steps of five percent: every record line is a step here.
     EXPECT_EQ(reports, (std::vector<int>{33, 67, 100}));
 }
@@ -163,13 +162,20 @@ TEST_F(CursorExportTest, EveryTypeHasItsText)
     using test::MakeField;
     TTableDefinition definition;
     definition.Fields = {
-        MakeField(1, "F", TypeFloat),          MakeField(2, "M", TypeFloat, SubTypeMoney),
-        MakeField(3, "D", TypeDecimal),        MakeField(4, "B", TypeBoolean),
-        MakeField(5, "S", TypeSmallInt),       MakeField(6, "W", TypeWord),
-        MakeField(7, "L", TypeLargeInt),       MakeField(8, "Dt", TypeDate),
-        MakeField(9, "T", TypeTime),           MakeField(10, "By", TypeBytes, 0, 4),
-        MakeField(11, "VB", TypeVarBytes, 0, 8), MakeField(12, "Wc", TypeChar, SubTypeWideChar, 4),
-        MakeField(13, "Memo", TypeBlob, SubTypeMemo), MakeField(14, "Fc", TypeChar, SubTypeFixedChar, 3),
+        MakeField(1, "F", TypeFloat),
+        MakeField(2, "M", TypeFloat, SubTypeMoney),
+        MakeField(3, "D", TypeDecimal),
+        MakeField(4, "B", TypeBoolean),
+        MakeField(5, "S", TypeSmallInt),
+        MakeField(6, "W", TypeWord),
+        MakeField(7, "L", TypeLargeInt),
+        MakeField(8, "Dt", TypeDate),
+        MakeField(9, "T", TypeTime),
+        MakeField(10, "By", TypeBytes, 0, 4),
+        MakeField(11, "VB", TypeVarBytes, 0, 8),
+        MakeField(12, "Wc", TypeChar, SubTypeWideChar, 4),
+        MakeField(13, "Memo", TypeBlob, SubTypeMemo),
+        MakeField(14, "Fc", TypeChar, SubTypeFixedChar, 3),
     };
     definition.Fields[2].Decimals = 2;
     CreateTable(definition);
@@ -216,8 +222,7 @@ TEST_F(CursorExportTest, LargeExportEqualsTheTextWrittenAtOnceInPiecesBelow64KiB
     for (int i = 1; i <= 1500; ++i) {
         const std::string host = "host-" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 20), 'q');
         rows.push_back({{13, 0, 0, 0}, host, "198.51.100.1", i, 56, "Echo", "198.51.100.2"});
-        expected += std::to_string(i) + ",2013-05-07 01:00:00.000 PM,\"" + host
-                    + "\",\"198.51.100.1\"," + std::to_string(i) + ",56,\"Echo\",\"198.51.100.2\"\r\n";
+        expected += std::to_string(i) + ",2013-05-07 01:00:00.000 PM,\"" + host + "\",\"198.51.100.1\"," + std::to_string(i) + ",56,\"Echo\",\"198.51.100.2\"\r\n";
     }
     auto cursor = LogTable(rows);
     ASSERT_GT(expected.size(), 2u * 65536);
@@ -228,7 +233,7 @@ TEST_F(CursorExportTest, LargeExportEqualsTheTextWrittenAtOnceInPiecesBelow64KiB
 
     std::size_t writes = 0, written = 0;
     for (const auto& transfer : FFaults.Transfers()) {
-        if (transfer.Kind != harrowmark::platform::FaultInjectingFileSystem::TransferKind::Write)
+        if (transfer.Kind != harrowmark::platform::TFaultInjectingFileSystem::TTransferKind::Write)
             continue;
         ++writes;
         written += transfer.Count;

@@ -19,8 +19,8 @@
 namespace cairn::testing {
 namespace {
 
-using harrowmark::platform::FileSystem;
-using harrowmark::platform::PowerCutFileSystem;
+using harrowmark::platform::TFileSystem;
+using harrowmark::platform::TPowerCutFileSystem;
 
 std::uint32_t EnvNumber(const char* Name, std::uint32_t Otherwise)
 {
@@ -30,7 +30,7 @@ std::uint32_t EnvNumber(const char* Name, std::uint32_t Otherwise)
 
 // One process's engine on the folder, its files going through `Files`.
 struct TProcess {
-    TProcess(FileSystem& Files, const std::string& Folder, bool ForceBufferFlush)
+    TProcess(TFileSystem& Files, const std::string& Folder, bool ForceBufferFlush)
     {
         Engine.Service<TFileRegistry>().SetFileSystem(Files);
         Engine.Initialize();
@@ -56,7 +56,7 @@ protected:
 
     // Appends Rows rows named after Round until they are done or the power
     // goes; returns the rows whose insert returned after a flush.
-    std::vector<std::string> InsertUntilCut(PowerCutFileSystem& Cut, int Round, int Rows, std::mt19937& Random)
+    std::vector<std::string> InsertUntilCut(TPowerCutFileSystem& Cut, int Round, int Rows, std::mt19937& Random)
     {
         const bool force = GetParam();
         TProcess process(Cut, FFolder.Path(), force);
@@ -105,7 +105,7 @@ TEST_P(CursorPowerCutTest, FlushedRowsSurviveAndTheRestIsMended)
     int repaired = 0, unopenable = 0;
     for (std::uint32_t round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        PowerCutFileSystem cut(FFaults, static_cast<std::uint32_t>(random()));
+        TPowerCutFileSystem cut(FFaults, static_cast<std::uint32_t>(random()));
         const int rows = std::uniform_int_distribution<int>(1, 12)(random);
         // An insert writes a handful of blocks and headers: the cut comes
         // anywhere in the run, or after it.
@@ -175,7 +175,7 @@ TEST_F(CursorPowerCutTest, RewrittenAndDeletedRowsComeBackOldOrNew)
     int cutOff = 0;
     for (std::uint32_t round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        PowerCutFileSystem cut(FFaults, static_cast<std::uint32_t>(random()));
+        TPowerCutFileSystem cut(FFaults, static_cast<std::uint32_t>(random()));
         cut.CrashAtWrite(std::uniform_int_distribution<std::size_t>(1, 60)(random));
         std::optional<std::pair<int, TRowState>> inFlight;
         {

@@ -12,9 +12,11 @@
 namespace cairn::testing {
 namespace {
 
-using harrowmark::platform::FaultInjectingFileSystem;
+using harrowmark::platform::TFaultInjectingFileSystem;
 
-enum class TFaultKind { Read, Write, Flush };
+enum class TFaultKind { Read,
+                        Write,
+                        Flush };
 
 struct TPostFault {
     TFaultKind Kind;
@@ -26,8 +28,7 @@ struct TPostFault {
 std::string Name(const TPostFault& Fault)
 {
     static const char* const kinds[] = {"Read", "Write", "Flush"};
-    return std::string(kinds[static_cast<int>(Fault.Kind)]) + (Fault.Error == EIO ? "EIO" : "ENOSPC")
-        + (Fault.FreeSlot ? "ReusedSlot" : "NewSlot") + (Fault.Lasting ? "Lasting" : "");
+    return std::string(kinds[static_cast<int>(Fault.Kind)]) + (Fault.Error == EIO ? "EIO" : "ENOSPC") + (Fault.FreeSlot ? "ReusedSlot" : "NewSlot") + (Fault.Lasting ? "Lasting" : "");
 }
 
 class CursorWriteFaultTest : public CursorTest {
@@ -65,7 +66,8 @@ protected:
 
     static std::uint16_t Expected(TFaultKind Kind)
     {
-        return Kind == TFaultKind::Read ? CAIRN_READERR : Kind == TFaultKind::Write ? CAIRN_WRITEERR : CAIRN_OSUNKNOWN;
+        return Kind == TFaultKind::Read ? CAIRN_READERR : Kind == TFaultKind::Write ? CAIRN_WRITEERR
+                                                                                    : CAIRN_OSUNKNOWN;
     }
 
     // Every file of the log table, byte for byte.

@@ -135,9 +135,11 @@ TEST_F(TableRepairTest, RecordWrittenWithoutItsHeaderKeepsItsIdentifiersToItself
     WriteWholeFile(path, after);
     const std::string findings = CheckFindings(FFolder.File("log"));
     EXPECT_NE(findings.find("Last record identifier not correct in table header (120, found 121)"),
-              std::string::npos) << findings;
+              std::string::npos)
+        << findings;
     EXPECT_NE(findings.find("Last auto-increment value not correct in table header (120, found 121)"),
-              std::string::npos) << findings;
+              std::string::npos)
+        << findings;
     std::vector<std::string> log;
     EXPECT_FALSE(Repair(&log));
     EXPECT_NE(std::find(log.begin(), log.end(),

@@ -61,17 +61,17 @@ TEST(DataHeaderCodec, FieldsLandAtTheirOffsets)
     // Little-endian integers and the double written out byte by byte, so a
     // fault shared by the encoder and the decoder cannot hide here.
     ExpectBytesAt(bytes, {
-        {0, {0x04, 0x03, 0x02, 0x01}},
-        {8, {6, 0xAB}},
-        {24, {0xAB}},
-        {25, {0x07, 0, 0, 0, 0x09, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0x64, 0, 0, 0, 0x05, 0, 0, 0}},
-        {45, {104, 0, 6, 0, 1, 0}},
-        {51, {0x00, 0x02, 0, 0, 0x03, 0, 0, 0, 0x00, 0x10, 0, 0}},
-        {63, {0x00, 0x00, 0x00, 0x00, 0x11, 0xE8, 0x23, 0xC1}},
-        {71, {3, 'l', 'o', 'g', 0}},
-        {172, {1, 0xCD}},
-        {188, {0xCD, 0x09, 0x04, 0, 0, 1, 0, 2, 0, 1, 0}},
-    });
+                             {0, {0x04, 0x03, 0x02, 0x01}},
+                             {8, {6, 0xAB}},
+                             {24, {0xAB}},
+                             {25, {0x07, 0, 0, 0, 0x09, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0x64, 0, 0, 0, 0x05, 0, 0, 0}},
+                             {45, {104, 0, 6, 0, 1, 0}},
+                             {51, {0x00, 0x02, 0, 0, 0x03, 0, 0, 0, 0x00, 0x10, 0, 0}},
+                             {63, {0x00, 0x00, 0x00, 0x00, 0x11, 0xE8, 0x23, 0xC1}},
+                             {71, {3, 'l', 'o', 'g', 0}},
+                             {172, {1, 0xCD}},
+                             {188, {0xCD, 0x09, 0x04, 0, 0, 1, 0, 2, 0, 1, 0}},
+                         });
 
     const TDataHeader back = DecodeDataHeader(bytes);
     std::array<std::uint8_t, DataHeaderSize> again{};
@@ -119,17 +119,17 @@ TEST(FieldDefinitionCodec, FieldsLandAtTheirOffsets)
     std::array<std::uint8_t, FieldDefinitionSize> bytes{};
     EncodeFieldDefinition(f, bytes);
     ExpectBytesAt(bytes, {
-        {0, {3, 0, 4, 'H', 'o', 's', 't', 0}},
-        {63, {1, 'd', 0}},
-        {164, {1, 31, 30, 0, 2, 31, 0, 2, 39, 0, 1, 2}},
-        {177, {'a', 0}},
-        {278, {'z', 0}},
-        {379, {'m', 0}},
-        {479, {4, 1, 0x44, 0x33, 0x22, 0x11, 1}},
-        {487, {'o', 0}},
-        {587, {8, 0, 9, 0, 2, 'd', 'b', 0}},
-        {692, {0}},
-    });
+                             {0, {3, 0, 4, 'H', 'o', 's', 't', 0}},
+                             {63, {1, 'd', 0}},
+                             {164, {1, 31, 30, 0, 2, 31, 0, 2, 39, 0, 1, 2}},
+                             {177, {'a', 0}},
+                             {278, {'z', 0}},
+                             {379, {'m', 0}},
+                             {479, {4, 1, 0x44, 0x33, 0x22, 0x11, 1}},
+                             {487, {'o', 0}},
+                             {587, {8, 0, 9, 0, 2, 'd', 'b', 0}},
+                             {692, {0}},
+                         });
     EXPECT_EQ(DecodeFieldDefinition(bytes), f);
 }
 

@@ -58,14 +58,19 @@ protected:
 
     testing::TTempFolder Folder;
     std::string Path = Folder.File("harrowmark.dat");
-    harrowmark::platform::FaultInjectingFileSystem Faults{harrowmark::platform::SystemFileSystem()};
+    harrowmark::platform::TFaultInjectingFileSystem Faults{harrowmark::platform::SystemFileSystem()};
     TDataEngine Engine;
     testing::TTestTable Table;
 };
 
 TEST_F(DataFileTest, LogTableLayoutOnDisk)
 {
-    struct Case { bool withStatus; std::size_t size; std::uint16_t length; std::vector<std::uint16_t> offsets; } cases[] = {
+    struct Case {
+        bool withStatus;
+        std::size_t size;
+        std::uint16_t length;
+        std::vector<std::uint16_t> offsets;
+    } cases[] = {
         {false, 5120, 104, {25, 30, 39, 71, 88, 93}},
         {true, 6656, 128, {25, 30, 39, 71, 88, 93, 98, 110}},
     };
@@ -128,7 +133,11 @@ TEST_F(DataFileTest, RefusesForeignAndOtherVersions)
 {
     CreateLogTable();
     const std::vector<std::uint8_t> good = ReadWholeFile(Path);
-    struct Case { std::size_t offset; std::uint8_t value; std::uint16_t code; } cases[] = {
+    struct Case {
+        std::size_t offset;
+        std::uint8_t value;
+        std::uint16_t code;
+    } cases[] = {
         {8, 5, 12035}, {8, 0, 12035}, {8, 7, 12036}, {9, 0x00, 12036}, {48, 0x04, 8961},  // 1030 fields
     };
     for (const auto& c : cases) {
@@ -204,7 +213,12 @@ TEST_F(DataFileTest, FreeChainLeadingToALiveRecordIsCorruption)
 {
     // A flush writes slots before the header, so a crash between the two can
     // leave the header's chain (or a slot's link) pointing at a live record.
-    struct Case { const char* name; std::int32_t head; std::int32_t freed; std::int32_t link; } cases[] = {
+    struct Case {
+        const char* name;
+        std::int32_t head;
+        std::int32_t freed;
+        std::int32_t link;
+    } cases[] = {
         {"header names a live slot", 3, 0, 0},
         {"freed slot links to a live slot", 5, 5, 2},
     };
@@ -292,7 +306,10 @@ TEST_F(DataFileTest, CountersAndTheRecordLimit)
 // set leaves the definitions as they were.
 TEST_F(DataFileTest, FieldDefinitionsStopAtTheTableLimits)
 {
-    struct Case { const char* what; std::uint16_t fields, blobs, size, code, length; } cases[] = {
+    struct Case {
+        const char* what;
+        std::uint16_t fields, blobs, size, code, length;
+    } cases[] = {
         {"1024 fields", 1024, 0, 1, 0, 2080},  // 25 + 1024 * 2, rounded
         {"1025 fields", 1025, 0, 1, CAIRN_FLDLIMIT, 0},
         {"128 BLOB fields", 128, 128, 8, 0, 1184},  // 25 + 128 * 9, rounded
@@ -337,7 +354,7 @@ TEST_F(DataFileTest, ChangesByAnotherOpenAreSeen)
 {
     CreateLogTable();
     Table.FExclusive = false;
-        auto reader = Open();
+    auto reader = Open();
     auto writer = Open();
     EXPECT_FALSE(reader->CheckForChanges());
     writer->UpdateHeaderStamp();
@@ -369,7 +386,7 @@ TEST_F(DataFileTest, ByteRangeLocksConflictBetweenOpens)
 {
     CreateLogTable();
     Table.FExclusive = false;
-        auto first = Open();
+    auto first = Open();
     auto second = Open();
     ASSERT_TRUE(first->LockRecord(5));
     EXPECT_FALSE(second->LockRecord(5));

@@ -42,9 +42,18 @@ TEST(FieldValidation, LaysOutTheLogTable)
 TEST(FieldValidation, NamesAreCheckedAndTrimmed)
 {
     TDataEngine engine;
-    struct Case { const char* name; std::uint16_t code; } cases[] = {
-        {"recordid", 10038}, {"RECORDHASH", 10038}, {"1abc", 10038}, {"", 10038}, {"   ", 10038},
-        {"_abc", 0}, {"\xE9t\xE9", 0}, {"\xFFx", 10038},
+    struct Case {
+        const char* name;
+        std::uint16_t code;
+    } cases[] = {
+        {"recordid", 10038},
+        {"RECORDHASH", 10038},
+        {"1abc", 10038},
+        {"", 10038},
+        {"   ", 10038},
+        {"_abc", 0},
+        {"\xE9t\xE9", 0},
+        {"\xFFx", 10038},
         {"a23456789012345678901234567890123456789012345678901234567890", 0},
         {"a234567890123456789012345678901234567890123456789012345678901", 10038},
     };
@@ -61,7 +70,10 @@ TEST(FieldValidation, NamesAreCheckedAndTrimmed)
 TEST(FieldValidation, TypesLengthsAndNumbers)
 {
     TDataEngine engine;
-    struct Case { TFieldDefinition field; std::uint16_t code; } cases[] = {
+    struct Case {
+        TFieldDefinition field;
+        std::uint16_t code;
+    } cases[] = {
         {MakeField(1, "a", 0), 10000},
         {MakeField(1, "a", TypeChar, 0, 0), 10000},
         {MakeField(1, "a", TypeChar, 0, 512), 0},
@@ -97,18 +109,38 @@ TEST(FieldValidation, TypesLengthsAndNumbers)
 TEST(FieldValidation, DefaultMinimumAndMaximumTexts)
 {
     TDataEngine engine;
-    struct Case { std::uint8_t type; const char* text; bool valid; } cases[] = {
-        {TypeDate, "CURRENT_DATE", true}, {TypeDate, "2013-01-23", true}, {TypeDate, "CURRENT_TIME", false},
-        {TypeTime, "current_time", true}, {TypeTime, "12:30 PM", true}, {TypeTime, "25:00", false},
-        {TypeTimestamp, "CURRENT_TIMESTAMP", true}, {TypeTimestamp, "CURRENT_DATE", true},
-        {TypeTimestamp, "2013-01-23 12:00", true}, {TypeTimestamp, "noon", false},
-        {TypeBoolean, "False", true}, {TypeBoolean, "1", false},
-        {TypeSmallInt, "-32768", true}, {TypeSmallInt, "32768", false},
-        {TypeWord, "65535", true}, {TypeWord, "-1", false},
-        {TypeInteger, "2147483647", true}, {TypeInteger, "2147483648", false},
-        {TypeLargeInt, "-9223372036854775808", true}, {TypeFloat, "1.5e3", true}, {TypeFloat, "x", false},
-        {TypeDecimal, "12.3456", true}, {TypeBlob, "x", false}, {TypeBytes, "anything", true},
-        {TypeInteger, "+5", true}, {TypeInteger, "+-5", false}, {TypeFloat, "+-5", false},
+    struct Case {
+        std::uint8_t type;
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {TypeDate, "CURRENT_DATE", true},
+        {TypeDate, "2013-01-23", true},
+        {TypeDate, "CURRENT_TIME", false},
+        {TypeTime, "current_time", true},
+        {TypeTime, "12:30 PM", true},
+        {TypeTime, "25:00", false},
+        {TypeTimestamp, "CURRENT_TIMESTAMP", true},
+        {TypeTimestamp, "CURRENT_DATE", true},
+        {TypeTimestamp, "2013-01-23 12:00", true},
+        {TypeTimestamp, "noon", false},
+        {TypeBoolean, "False", true},
+        {TypeBoolean, "1", false},
+        {TypeSmallInt, "-32768", true},
+        {TypeSmallInt, "32768", false},
+        {TypeWord, "65535", true},
+        {TypeWord, "-1", false},
+        {TypeInteger, "2147483647", true},
+        {TypeInteger, "2147483648", false},
+        {TypeLargeInt, "-9223372036854775808", true},
+        {TypeFloat, "1.5e3", true},
+        {TypeFloat, "x", false},
+        {TypeDecimal, "12.3456", true},
+        {TypeBlob, "x", false},
+        {TypeBytes, "anything", true},
+        {TypeInteger, "+5", true},
+        {TypeInteger, "+-5", false},
+        {TypeFloat, "+-5", false},
         {TypeDecimal, "+-5", false},
     };
     for (const auto& c : cases) {
@@ -151,7 +183,10 @@ TEST(TableSettingsValidation, LimitsInOrder)
     };
     const TTableSettings good{0, 4096, 512, false, "", 6, 0};
     EXPECT_EQ(code(good), 0);
-    struct Case { void (*change)(TTableSettings&); std::uint16_t code; } cases[] = {
+    struct Case {
+        void (*change)(TTableSettings&);
+        std::uint16_t code;
+    } cases[] = {
         {[](TTableSettings& s) { s.Encrypted = true; s.Password = "  "; }, 10015},
         {[](TTableSettings& s) { s.Encrypted = true; s.Password = std::string(129, 'x'); }, 10015},
         {[](TTableSettings& s) { s.Encrypted = true; s.Password = std::string(128, 'x'); }, 0},

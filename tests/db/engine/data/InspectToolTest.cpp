@@ -86,15 +86,34 @@ TEST_F(InspectToolTest, PrintsHeaderFieldsAndRecords)
     ASSERT_EQ(run.Status, 0) << run.Out;
     const std::string& out = run.Out;
     for (const char* expected : {
-             "\"data_header\": {", "\"UpdateStamp\": 2,", "\"RecordCount\": 2,", "\"NextFreeRecord\": 2,", "\"NextEndingRecord\": 4,",
-             "\"RecordLength\": 104,", "\"LastUpdated\": \"2013-01-23 12:00:00.000\",",
-             "\"Description\": \"log \\\"table\\\"\",", "\"Encrypted\": false,", "\"IsDirty\": true,",
-             "\"Digest\": \"00000000000000000000000000000000\",", "\"fields\": [", "\"FieldName\": \"Timestamp\",",
-             "\"Default\": \"CURRENT_TIMESTAMP\",", "\"Offset\": 93,", "\"records\": [", "\"slot\": 2,",
-             "\"status\": 1,", "\"RecordID\": 3,", "\"Id\": 3,", "\"Timestamp\": \"2013-01-23 12:00:00.000\",",
-             "\"Host\": \"caf\xC3\xA9\",", "\"FromIpAddress\": null,", "\"Flag\": true,", "\"Raw\": \"ab01\"",
+             "\"data_header\": {",
+             "\"UpdateStamp\": 2,",
+             "\"RecordCount\": 2,",
+             "\"NextFreeRecord\": 2,",
+             "\"NextEndingRecord\": 4,",
+             "\"RecordLength\": 104,",
+             "\"LastUpdated\": \"2013-01-23 12:00:00.000\",",
+             "\"Description\": \"log \\\"table\\\"\",",
+             "\"Encrypted\": false,",
+             "\"IsDirty\": true,",
+             "\"Digest\": \"00000000000000000000000000000000\",",
+             "\"fields\": [",
+             "\"FieldName\": \"Timestamp\",",
+             "\"Default\": \"CURRENT_TIMESTAMP\",",
+             "\"Offset\": 93,",
+             "\"records\": [",
+             "\"slot\": 2,",
+             "\"status\": 1,",
+             "\"RecordID\": 3,",
+             "\"Id\": 3,",
+             "\"Timestamp\": \"2013-01-23 12:00:00.000\",",
+             "\"Host\": \"caf\xC3\xA9\",",
+             "\"FromIpAddress\": null,",
+             "\"Flag\": true,",
+             "\"Raw\": \"ab01\"",
          }) {
-        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n"
+                                                         << out;
     }
     const std::string signature = "\"FileSignature\": \"";
     EXPECT_NE(out.find(signature), std::string::npos);

@@ -10,9 +10,15 @@ namespace {
 
 TEST(DateTimeCodec, DayNumbersCountFromYearOne)
 {
-    struct Case { TDateParts date; std::int32_t day; } cases[] = {
-        {{1, 1, 1}, 1}, {{1899, 12, 30}, 693594}, {{2013, 1, 23}, 734891},
-        {{2000, 2, 29}, 730179}, {{9999, 12, 31}, 3652059},
+    struct Case {
+        TDateParts date;
+        std::int32_t day;
+    } cases[] = {
+        {{1, 1, 1}, 1},
+        {{1899, 12, 30}, 693594},
+        {{2013, 1, 23}, 734891},
+        {{2000, 2, 29}, 730179},
+        {{9999, 12, 31}, 3652059},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DayNumberFromDate(c.date), c.day) << c.day;
@@ -49,10 +55,18 @@ TEST(DateTimeCodec, FractionsRoundToMillisecondsAndCarry)
 
 TEST(LiteralText, ReadsTimes)
 {
-    struct Case { const char* text; TTimeParts time; } cases[] = {
-        {"12:30 am", {0, 30, 0, 0}}, {"12:30 PM", {12, 30, 0, 0}}, {"1:05 pm", {13, 5, 0, 0}},
-        {"14:05", {14, 5, 0, 0}}, {"14:05:07", {14, 5, 7, 0}}, {"14:05:07.123", {14, 5, 7, 123}},
-        {"10:00:00.5", {10, 0, 0, 5}}, {" 9:01 ", {9, 1, 0, 0}},
+    struct Case {
+        const char* text;
+        TTimeParts time;
+    } cases[] = {
+        {"12:30 am", {0, 30, 0, 0}},
+        {"12:30 PM", {12, 30, 0, 0}},
+        {"1:05 pm", {13, 5, 0, 0}},
+        {"14:05", {14, 5, 0, 0}},
+        {"14:05:07", {14, 5, 7, 0}},
+        {"14:05:07.123", {14, 5, 7, 123}},
+        {"10:00:00.5", {10, 0, 0, 5}},
+        {" 9:01 ", {9, 1, 0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(TextToTime(c.text), c.time) << c.text;
     for (const char* bad : {"13:00 PM", "24:00", "12", "12:60", "ab:cd", "12:30:1.1000", ""}) {
@@ -95,8 +109,15 @@ TEST(LiteralText, ReadsBooleansAndNumbers)
     EXPECT_EQ(TextToFloat(" -2.25 "), -2.25);
     EXPECT_THROW(TextToFloat("1,5"), EConvertError);
     EXPECT_THROW(TextToFloat("inf"), EConvertError);
-    struct Case { const char* text; std::int64_t value; } currencies[] = {
-        {"1.00005", 10001}, {"-1.00005", -10001}, {"12.3456789", 123457}, {".5", 5000}, {"2e3", 20000000},
+    struct Case {
+        const char* text;
+        std::int64_t value;
+    } currencies[] = {
+        {"1.00005", 10001},
+        {"-1.00005", -10001},
+        {"12.3456789", 123457},
+        {".5", 5000},
+        {"2e3", 20000000},
         {"0.00004", 0},
     };
     for (const auto& c : currencies) EXPECT_EQ(TextToCurrency(c.text), c.value) << c.text;

@@ -110,8 +110,10 @@ TEST(RecordFormat, CharacterRules)
     EXPECT_TRUE(read(1).first);
     format.PutField(2, row, Text("ab "));
     EXPECT_EQ(read(2), std::make_pair(false, std::string("ab ")));
-    format.PutField(3, row, Text("Gr\xFC\xDF" "e"));
-    EXPECT_EQ(read(3).second, "GR\xDC\xDF" "E");
+    format.PutField(3, row, Text("Gr\xFC\xDF"
+                                 "e"));
+    EXPECT_EQ(read(3).second, "GR\xDC\xDF"
+                              "E");
     format.PutField(4, row, Text("ABC"));
     EXPECT_EQ(read(4).second, "abc");
     format.PutNull(4, row);
@@ -238,7 +240,7 @@ TEST(RecordFormat, ValidityChecks)
     format.PutField(1, row, Text("x"));
     EXPECT_EQ(code(), 9730);  // the null character field compares as the empty text
     format.PutField(3, row, Text("b"));
-    EXPECT_EQ(code(), 0);    // bounds are inclusive; a null integer is not compared
+    EXPECT_EQ(code(), 0);  // bounds are inclusive; a null integer is not compared
     for (const auto& [value, expected] : std::vector<std::pair<std::int32_t, std::uint16_t>>{
              {-6, 9730}, {-5, 0}, {10, 0}, {11, 9731}}) {
         format.PutField(2, row, Le<std::int32_t>(value, PutI32));

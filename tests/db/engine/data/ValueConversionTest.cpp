@@ -110,8 +110,7 @@ TEST(ValueConversion, KeepsCutsOrLosesAtTheLimitsOfTheNewType)
         {"text cut", Field(TypeChar, 0, 20), Text("abcdefgh", 21), Field(TypeChar, 0, 5), cut, Text("abcde", 6)},
         {"wide text cut", Field(TypeChar, SubTypeWideChar, 6), Wide(u"abcdef", 13), Field(TypeChar, SubTypeWideChar, 3),
          cut, Wide(u"abc", 7)},
-        {"wide character without an 8-bit form", Field(TypeChar, SubTypeWideChar, 3), Wide(u"a\u20AC", 7),
-         Field(TypeChar, 0, 3), lost, {}},
+        {"wide character without an 8-bit form", Field(TypeChar, SubTypeWideChar, 3), Wide(u"a\u20AC", 7), Field(TypeChar, 0, 3), lost, {}},
         {"text that is no number", Field(TypeChar, 0, 5), Text("abc", 6), integer, lost, {}},
     };
     for (const TCase& c : cases) {

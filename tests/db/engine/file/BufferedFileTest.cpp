@@ -10,8 +10,8 @@
 namespace cairn::testing {
 namespace {
 
-using Kind = harrowmark::platform::FaultInjectingFileSystem::TransferKind;
-using Transfer = harrowmark::platform::FaultInjectingFileSystem::Transfer;
+using Kind = harrowmark::platform::TFaultInjectingFileSystem::TTransferKind;
+using Transfer = harrowmark::platform::TFaultInjectingFileSystem::TTransfer;
 constexpr std::uint8_t kForward = TBufferedFile::DirectionForward;
 constexpr std::uint8_t kBackward = TBufferedFile::DirectionBackward;
 constexpr std::uint8_t kNone = TBufferedFile::DirectionNone;
@@ -105,11 +105,9 @@ TEST_F(BufferedFileTest, ReadAheadReadsARunOfBlocksWithOneRead)
         std::int32_t First, Count;  // the one read expected
     };
     const Case cases[] = {
-        {3, kForward, true, 3, 4},  {6, kBackward, true, 3, 4}, {3, kForward, false, 3, 1},
-        {3, kNone, true, 3, 1},
-        {9, kForward, true, 9, 2},   // capped at the blocks from N to the last one,
-        {8, kBackward, true, 6, 3},  // in either direction
-        {2, kBackward, true, 1, 2},  // never before block 1
+        {3, kForward, true, 3, 4}, {6, kBackward, true, 3, 4}, {3, kForward, false, 3, 1}, {3, kNone, true, 3, 1}, {9, kForward, true, 9, 2},  // capped at the blocks from N to the last one,
+        {8, kBackward, true, 6, 3},                                                                                                            // in either direction
+        {2, kBackward, true, 1, 2},                                                                                                            // never before block 1
     };
     for (const Case& c : cases) {
         Populate(10);
@@ -147,7 +145,10 @@ TEST_F(BufferedFileTest, ReadAheadThatFlushesToMakeRoomNeverCachesTheOldImage)
     // An exclusive cache of only dirty blocks: the run over blocks 1 to 4 is
     // read before making room for block 1 writes 2 and 3, and block 3's
     // buffer is the one recycled for block 1.
-    struct Case { std::uint8_t Direction; std::int32_t Wanted; } cases[] = {{kForward, 1}, {kBackward, 4}};
+    struct Case {
+        std::uint8_t Direction;
+        std::int32_t Wanted;
+    } cases[] = {{kForward, 1}, {kBackward, 4}};
     for (const auto& c : cases) {
         FTable.FExclusive = true;
         FFile.FMaxBuffersSetting = 3;
@@ -211,8 +212,8 @@ TEST_F(BufferedFileTest, AFullCacheRecyclesTheLeastRecentlyUsedCleanBuffer)
     Get(1);
     Get(2);
     Get(3);
-    Get(1);        // most recently used order now: 1 3 2
-    Get(4);        // recycles 2
+    Get(1);  // most recently used order now: 1 3 2
+    Get(4);  // recycles 2
     EXPECT_EQ(FFile.FindBuffer(2), nullptr);
     EXPECT_EQ(FFile.CachedBuffers(), 3);
     Dirty(3, 0x33);  // queued: 1 + read-ahead 1 < 3 cached, so recycling goes on

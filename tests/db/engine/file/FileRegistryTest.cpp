@@ -124,13 +124,13 @@ TEST_F(FileRegistryTest, FilesInUseCannotBeCreatedDeletedOrRenamed)
 
 TEST_F(FileRegistryTest, AFileAnotherProcessHoldsCannotBeDeletedOrRenamed)
 {
-    for (const auto share : {harrowmark::platform::FileShare::ReadWrite, harrowmark::platform::FileShare::None}) {
+    for (const auto share : {harrowmark::platform::TFileShare::ReadWrite, harrowmark::platform::TFileShare::None}) {
         int ready[2], release[2];
         ASSERT_EQ(::pipe(ready), 0);
         ASSERT_EQ(::pipe(release), 0);
         const pid_t child = ::fork();
         if (child == 0) {
-            harrowmark::platform::FileOpenOptions options;
+            harrowmark::platform::TFileOpenOptions options;
             options.Share = share;
             int error = 0;
             auto held = harrowmark::platform::SystemFileSystem().Open(FPath, options, error);
@@ -203,10 +203,20 @@ TEST_F(FileRegistryTest, TemporaryFilesGoWithTheirLastClose)
 TEST(OSErrorMapTest, ErrnoValuesMapToTheEngineCodes)
 {
     const std::pair<int, std::uint16_t> cases[] = {
-        {ENOENT, 11010}, {ENOTDIR, 11010}, {EMFILE, 11012}, {ENFILE, 11012},
-        {EACCES, 11013}, {EPERM, 11013},   {EEXIST, 11013}, {EWOULDBLOCK, 11013},
-        {EBADF, 11014},  {ENOMEM, 11016},  {ENODEV, 11023}, {EXDEV, 11025},
-        {EIO, 11047},    {ENOSPC, 11047},
+        {ENOENT, 11010},
+        {ENOTDIR, 11010},
+        {EMFILE, 11012},
+        {ENFILE, 11012},
+        {EACCES, 11013},
+        {EPERM, 11013},
+        {EEXIST, 11013},
+        {EWOULDBLOCK, 11013},
+        {EBADF, 11014},
+        {ENOMEM, 11016},
+        {ENODEV, 11023},
+        {EXDEV, 11025},
+        {EIO, 11047},
+        {ENOSPC, 11047},
     };
     for (const auto& [error, code] : cases)
         EXPECT_EQ(MapOSError(error), code) << error;

@@ -22,8 +22,7 @@ TTempFolder::TTempFolder()
         if (c == '/')
             c = '_';
     }
-    FPath = (std::filesystem::temp_directory_path()
-             / ("cairn-file-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name))
+    FPath = (std::filesystem::temp_directory_path() / ("cairn-file-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name))
                 .string();
     std::filesystem::remove_all(FPath);
     std::filesystem::create_directories(FPath);

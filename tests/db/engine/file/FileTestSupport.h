@@ -132,7 +132,7 @@ protected:
     FileLayerTest();
 
     TTempFolder FFolder;
-    harrowmark::platform::FaultInjectingFileSystem FFaults{harrowmark::platform::SystemFileSystem()};
+    harrowmark::platform::TFaultInjectingFileSystem FFaults{harrowmark::platform::SystemFileSystem()};
     TDataEngine FEngine;
     TFileRegistry& FRegistry;
 };

@@ -66,9 +66,18 @@ TEST_F(MemoryFileTest, EmulatedLocksFollowTheConflictRules)
     };
     // Bytes 10-19 held, then ranges tried around it.
     const Step steps[] = {
-        {true, 10, 10, true},   {true, 15, 10, false}, {true, 10, 1, false},  {true, 5, 5, true},
-        {true, 0, 6, false},    {true, 20, 1, true},   {true, 19, 1, false},  {false, 12, 1, false},
-        {false, 10, 10, true},  {true, 15, 10, false}, {false, 20, 1, true},  {true, 15, 10, true},
+        {true, 10, 10, true},
+        {true, 15, 10, false},
+        {true, 10, 1, false},
+        {true, 5, 5, true},
+        {true, 0, 6, false},
+        {true, 20, 1, true},
+        {true, 19, 1, false},
+        {false, 12, 1, false},
+        {false, 10, 10, true},
+        {true, 15, 10, false},
+        {false, 20, 1, true},
+        {true, 15, 10, true},
         {false, 99, 1, false},
     };
     for (const Step& s : steps) {

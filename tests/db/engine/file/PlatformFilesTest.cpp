@@ -22,11 +22,11 @@ constexpr std::uint64_t kLastOffset = static_cast<std::uint64_t>(std::numeric_li
 
 class PlatformFilesTest : public ::testing::Test {
 protected:
-    std::unique_ptr<platform::File> OpenShared(platform::FileShare Share = platform::FileShare::ReadWrite)
+    std::unique_ptr<platform::TFile> OpenShared(platform::TFileShare Share = platform::TFileShare::ReadWrite)
     {
-        platform::FileOpenOptions options;
+        platform::TFileOpenOptions options;
         options.Share = Share;
-        options.Disposition = platform::FileDisposition::OpenExisting;
+        options.Disposition = platform::TFileDisposition::OpenExisting;
         int error = 0;
         auto file = platform::SystemFileSystem().Open(FPath, options, error);
         FLastError = error;
@@ -46,7 +46,7 @@ bool RefusedInChildProcess(const std::string& Path, std::uint64_t Offset, std::u
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        platform::FileOpenOptions options;
+        platform::TFileOpenOptions options;
         int error = 0;
         auto file = platform::SystemFileSystem().Open(Path, options, error);
         ::_exit(file && file->Lock(Offset, Length) == EAGAIN ? 0 : 1);
@@ -66,7 +66,7 @@ TEST_F(PlatformFilesTest, LocksRefuseOverlapsThroughASecondOpenOfThisProcess)
         int Expected;
     };
     const Case cases[] = {
-        {100, 10, 105, 10, EAGAIN},                 // overlap at the end
+        {100, 10, 105, 10, EAGAIN},  // overlap at the end
         {kBeyond4GiB, 10, kBeyond4GiB + 9, 1, EAGAIN},
         {kBeyond4GiB, 10, kBeyond4GiB + 10, 1, 0},  // the next byte is free
         {kLastOffset - 65534, 65535, kLastOffset, 1, EAGAIN},
@@ -99,8 +99,8 @@ TEST_F(PlatformFilesTest, LocksRefuseAnotherProcessUntilReleased)
 
 TEST_F(PlatformFilesTest, LocksThroughReadOnlyOpensExcludeEachOther)
 {
-    platform::FileOpenOptions readOnly;
-    readOnly.Access = platform::FileAccess::Read;
+    platform::TFileOpenOptions readOnly;
+    readOnly.Access = platform::TFileAccess::Read;
     int error = 0;
     auto reader = platform::SystemFileSystem().Open(FPath, readOnly, error);
     ASSERT_TRUE(reader);
@@ -152,10 +152,10 @@ TEST_F(PlatformFilesTest, ExclusiveOpensAndSharedOpensRefuseEachOther)
 {
     auto shared = OpenShared();
     ASSERT_TRUE(shared);
-    EXPECT_FALSE(OpenShared(platform::FileShare::None));
+    EXPECT_FALSE(OpenShared(platform::TFileShare::None));
     EXPECT_EQ(FLastError, EWOULDBLOCK);
     shared.reset();
-    auto exclusive = OpenShared(platform::FileShare::None);
+    auto exclusive = OpenShared(platform::TFileShare::None);
     ASSERT_TRUE(exclusive);
     EXPECT_FALSE(OpenShared());
 }
@@ -164,9 +164,9 @@ TEST_F(PlatformFilesTest, CreatingCannotEmptyAFileHeldByAnotherOpen)
 {
     auto shared = OpenShared();
     ASSERT_TRUE(shared);
-    platform::FileOpenOptions create;
-    create.Share = platform::FileShare::None;
-    create.Disposition = platform::FileDisposition::CreateAlways;
+    platform::TFileOpenOptions create;
+    create.Share = platform::TFileShare::None;
+    create.Disposition = platform::TFileDisposition::CreateAlways;
     int error = 0;
     EXPECT_FALSE(platform::SystemFileSystem().Open(FPath, create, error));
     EXPECT_EQ(error, EWOULDBLOCK);
@@ -190,8 +190,8 @@ TEST_F(PlatformFilesTest, PositionedTransfersReachFarOffsets)
 
 TEST_F(PlatformFilesTest, FaultInjectorShortensAndFailsTransfersAndCountsThem)
 {
-    platform::FaultInjectingFileSystem faults(platform::SystemFileSystem());
-    platform::FileOpenOptions options;
+    platform::TFaultInjectingFileSystem faults(platform::SystemFileSystem());
+    platform::TFileOpenOptions options;
     int error = 0;
     auto file = faults.Open(FPath, options, error);
     ASSERT_TRUE(file);
@@ -209,7 +209,7 @@ TEST_F(PlatformFilesTest, FaultInjectorShortensAndFailsTransfersAndCountsThem)
     EXPECT_EQ(faults.Writes(), 2u);
     faults.FailWritableOpens(EACCES);
     EXPECT_FALSE(faults.Open(FPath, options, error));
-    options.Access = platform::FileAccess::Read;
+    options.Access = platform::TFileAccess::Read;
     EXPECT_TRUE(faults.Open(FPath, options, error));
 }
 

@@ -114,10 +114,10 @@ TEST_F(IndexFileTest, LogTableFileSizesThroughCreateInsertAndSplit)
     EXPECT_EQ(Bytes[8], 6);
     EXPECT_EQ(GetU32(&Bytes[0]), 1u);
     for (std::size_t i = 34; i < 290; ++i) EXPECT_EQ(Bytes[i], 0) << i;
-    EXPECT_EQ(GetU16(&Bytes[512 + 61]), 5);                        // primary KeySize
-    EXPECT_EQ(GetU16(&Bytes[512 + 259]), 65535);                   // on RecordID
-    EXPECT_EQ(Bytes[512 + 31 * 768], 8);                           // "Sys Text"
-    EXPECT_EQ(GetU16(&Bytes[512 + 31 * 768 + 259 + 2]), 5);        // MEMO field
+    EXPECT_EQ(GetU16(&Bytes[512 + 61]), 5);                  // primary KeySize
+    EXPECT_EQ(GetU16(&Bytes[512 + 259]), 65535);             // on RecordID
+    EXPECT_EQ(Bytes[512 + 31 * 768], 8);                     // "Sys Text"
+    EXPECT_EQ(GetU16(&Bytes[512 + 31 * 768 + 259 + 2]), 5);  // MEMO field
 
     TIndexTree Tree = File->Tree(0);
     Tree.InsertKey(RecordKey(1).data(), 1);
@@ -191,8 +191,8 @@ TEST_F(IndexFileTest, EncipheredFileReadsBackOnlyWithItsCipher)
     File->CloseFile();
 
     const std::vector<std::uint8_t> Bytes = ReadWholeFile(Path);
-    EXPECT_NE(Bytes[8], 6);                            // header enciphered
-    EXPECT_NE(GetU16(&Bytes[512 + 61]), 5);            // definitions enciphered
+    EXPECT_NE(Bytes[8], 6);                  // header enciphered
+    EXPECT_NE(GetU16(&Bytes[512 + 61]), 5);  // definitions enciphered
     auto Plain = NewFile();
     EXPECT_EQ(ErrorCodeOf([&] { Plain->OpenFile(); }), CAIRN_BADSIGNATURE);
     File = NewFile();
@@ -414,7 +414,9 @@ TEST_F(IndexFileTest, FreeChainCheckStaysSmallWhenThePageCountIsWrong)
 TEST_F(IndexFileTest, FullFileRefusesTheInsertThatNeedsAPageAndChangesNothing)
 {
     PageSize = 1024;  // 112 keys a leaf, 77 entries an interior page
-    enum class TOrder { Ascending, Descending, Random };
+    enum class TOrder { Ascending,
+                        Descending,
+                        Random };
     for (TOrder Order : {TOrder::Ascending, TOrder::Descending, TOrder::Random}) {
         SCOPED_TRACE(static_cast<int>(Order));
         std::filesystem::remove(Path);
@@ -490,58 +492,33 @@ TEST_F(IndexFileTest, DestructiveRepairsTouchOnlyTheDamagedDefinition)
         };
     };
     const TCase Cases[] = {
-        {"secondary keyed on a BLOB only", 2,
-         Redefine(2, [](TIndexDefinition& D) { D.KeyFields[0] = 4; }),
-         {"Invalid field number 4 in index ById", "Invalid key size of 4 for index ById"},
-         {"Invalid field number 4 in index ById, error fixed",
-          "Invalid key size of 4 for index ById, error fixed and index removed"},
-         [](const TIndexFile& File) {
+        {"secondary keyed on a BLOB only", 2, Redefine(2, [](TIndexDefinition& D) { D.KeyFields[0] = 4; }), {"Invalid field number 4 in index ById", "Invalid key size of 4 for index ById"}, {"Invalid field number 4 in index ById, error fixed", "Invalid key size of 4 for index ById, error fixed and index removed"}, [](const TIndexFile& File) {
              EXPECT_TRUE(File.GetIndexDefinition(2).RemoveIndex);
              EXPECT_EQ(File.GetIndexDefinition(2).KeyFields[0], 0);
          }},
-        {"full-text index holding a number field", 31,
-         Redefine(31, [](TIndexDefinition& D) { D.KeyFields = {3, 1, 5}; D.KeyFieldCount = 3; }),
-         {"Invalid field type Id in index Sys Text"},
-         {"Invalid field type Id in index Sys Text, error fixed and field removed from index"},
-         [](const TIndexFile& File) {
+        {"full-text index holding a number field", 31, Redefine(31, [](TIndexDefinition& D) { D.KeyFields = {3, 1, 5}; D.KeyFieldCount = 3; }), {"Invalid field type Id in index Sys Text"}, {"Invalid field type Id in index Sys Text, error fixed and field removed from index"}, [](const TIndexFile& File) {
              const TIndexDefinition& D = File.GetIndexDefinition(31);
              EXPECT_EQ(D.KeyFieldCount, 2);
              EXPECT_EQ((std::vector<std::uint16_t>(D.KeyFields.begin(), D.KeyFields.begin() + 3)),
                        (std::vector<std::uint16_t>{3, 5, 0}));
          }},
-        {"full-text definition with a wrong key size", 31,
-         Redefine(31, [](TIndexDefinition& D) { D.KeySize = 12; }),
-         {"Invalid index definition for index Sys Text"},
-         {"Invalid index definition for index Sys Text, error fixed"},
-         [](const TIndexFile& File) {
+        {"full-text definition with a wrong key size", 31, Redefine(31, [](TIndexDefinition& D) { D.KeySize = 12; }), {"Invalid index definition for index Sys Text"}, {"Invalid index definition for index Sys Text, error fixed"}, [](const TIndexFile& File) {
              const TIndexDefinition& D = File.GetIndexDefinition(31);
              EXPECT_EQ(D.KeySize, FullTextKeySize);
              EXPECT_EQ(D.KeyFieldCount, 2) << "its text fields are kept";
              EXPECT_EQ(D.KeyFields[1], 5);
          }},
-        {"named, non-unique primary index", 0,
-         Redefine(0, [](TIndexDefinition& D) { D.IndexName = "Prim"; D.KeyUnique = false; }),
-         {"Invalid primary index definition", "Invalid key size of 32 for index Primary"},
-         {"Invalid primary index definition, error fixed"},
-         [](const TIndexFile& File) {
+        {"named, non-unique primary index", 0, Redefine(0, [](TIndexDefinition& D) { D.IndexName = "Prim"; D.KeyUnique = false; }), {"Invalid primary index definition", "Invalid key size of 32 for index Primary"}, {"Invalid primary index definition, error fixed"}, [](const TIndexFile& File) {
              const TIndexDefinition& D = File.GetIndexDefinition(0);
              EXPECT_EQ(D.IndexName, "");
              EXPECT_TRUE(D.KeyUnique);
              EXPECT_EQ(D.KeyFields[0], 3) << "the user's primary key stays";
          }},
-        {"primary index without key fields", 0,
-         Redefine(0, [](TIndexDefinition& D) { D.KeyFields = {}; D.KeyFieldCount = 0; }),
-         {"Invalid primary index definition", "Invalid key size of 0 for index Primary"},
-         {"Invalid primary index definition, error fixed"},
-         [](const TIndexFile& File) {
+        {"primary index without key fields", 0, Redefine(0, [](TIndexDefinition& D) { D.KeyFields = {}; D.KeyFieldCount = 0; }), {"Invalid primary index definition", "Invalid key size of 0 for index Primary"}, {"Invalid primary index definition, error fixed"}, [](const TIndexFile& File) {
              EXPECT_TRUE(File.AutoPrimaryIndex());
              EXPECT_FALSE(File.GetIndexDefinition(0).RemoveIndex);
          }},
-        {"data root beyond the file", 1,
-         [](TIndexFile& File) { File.SetDataRootPageNumber(1, 9); },
-         {"Invalid data root page pointer for index ByHost"},
-         {"Invalid data root page pointer for index ByHost"},
-         [](const TIndexFile& File) { EXPECT_EQ(File.GetDataRootPageNumber(1), 9u) << "reported, not guessed at"; }},
+        {"data root beyond the file", 1, [](TIndexFile& File) { File.SetDataRootPageNumber(1, 9); }, {"Invalid data root page pointer for index ByHost"}, {"Invalid data root page pointer for index ByHost"}, [](const TIndexFile& File) { EXPECT_EQ(File.GetDataRootPageNumber(1), 9u) << "reported, not guessed at"; }},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);

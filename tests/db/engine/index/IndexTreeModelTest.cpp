@@ -16,7 +16,9 @@
 namespace cairn::testing {
 namespace {
 
-enum class TOrder { Random, Ascending, Descending };
+enum class TOrder { Random,
+                    Ascending,
+                    Descending };
 
 struct TModelCase {
     std::uint32_t PageSize;
@@ -35,7 +37,8 @@ std::string CaseName(const ::testing::TestParamInfo<TModelCase>& Info)
     Name << "Page" << C.PageSize << "_Compression" << int(C.Compression) << (C.Unique ? "_Unique" : "_NonUnique")
          << (C.Descending ? "_Descending" : "_Ascending") << (C.NoKeyStatistics ? "_NoStatistics" : "")
          << (C.LimitKeySize ? "_LimitKey" : "")
-         << (C.Order == TOrder::Ascending ? "_InsertAscending" : C.Order == TOrder::Descending ? "_InsertDescending" : "");
+         << (C.Order == TOrder::Ascending ? "_InsertAscending" : C.Order == TOrder::Descending ? "_InsertDescending"
+                                                                                               : "");
     return Name.str();
 }
 

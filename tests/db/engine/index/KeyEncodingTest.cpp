@@ -26,12 +26,42 @@ Bytes Encode(std::uint8_t Type, const Bytes& Value)
     return Out;
 }
 
-Bytes I32(std::int32_t v) { Bytes b(4); PutI32(b.data(), v); return b; }
-Bytes I16(std::int16_t v) { Bytes b(2); PutI16(b.data(), v); return b; }
-Bytes U16(std::uint16_t v) { Bytes b(2); PutU16(b.data(), v); return b; }
-Bytes I64(std::int64_t v) { Bytes b(8); PutI64(b.data(), v); return b; }
-Bytes F64(double v) { Bytes b(8); PutDouble(b.data(), v); return b; }
-Bytes Dec(std::int64_t v) { Bytes b(34); EncodeDecimal(v, 4, std::span<std::uint8_t, 34>(b.data(), 34)); return b; }
+Bytes I32(std::int32_t v)
+{
+    Bytes b(4);
+    PutI32(b.data(), v);
+    return b;
+}
+Bytes I16(std::int16_t v)
+{
+    Bytes b(2);
+    PutI16(b.data(), v);
+    return b;
+}
+Bytes U16(std::uint16_t v)
+{
+    Bytes b(2);
+    PutU16(b.data(), v);
+    return b;
+}
+Bytes I64(std::int64_t v)
+{
+    Bytes b(8);
+    PutI64(b.data(), v);
+    return b;
+}
+Bytes F64(double v)
+{
+    Bytes b(8);
+    PutDouble(b.data(), v);
+    return b;
+}
+Bytes Dec(std::int64_t v)
+{
+    Bytes b(34);
+    EncodeDecimal(v, 4, std::span<std::uint8_t, 34>(b.data(), 34));
+    return b;
+}
 
 struct TOrderCase {
     const char* Name;
@@ -47,12 +77,9 @@ TEST(KeyEncoding, FormsSortValuesInTheirTrueOrderAsPlainBytes)
         {"SMALLINT", TypeSmallInt, {I16(-32768), I16(-1), I16(0), I16(1), I16(32767)}},
         {"WORD", TypeWord, {U16(0), U16(255), U16(256), U16(65535)}},
         {"BOOLEAN", TypeBoolean, {U16(0), U16(1)}},
-        {"LARGEINT", TypeLargeInt, {I64(INT64_MIN), I64(-1), I64(0), I64(1) , I64(INT64_MAX)}},
+        {"LARGEINT", TypeLargeInt, {I64(INT64_MIN), I64(-1), I64(0), I64(1), I64(INT64_MAX)}},
         {"FLOAT", TypeFloat, {F64(-1e300), F64(-1.5), F64(-0.5), F64(0.0), F64(0.5), F64(1.5), F64(1e300)}},
-        {"FLOAT limits", TypeFloat,
-         {F64(-std::numeric_limits<double>::infinity()), F64(-std::numeric_limits<double>::denorm_min()), F64(0.0),
-          F64(std::numeric_limits<double>::denorm_min()), F64(std::numeric_limits<double>::infinity()),
-          F64(std::numeric_limits<double>::quiet_NaN())}},
+        {"FLOAT limits", TypeFloat, {F64(-std::numeric_limits<double>::infinity()), F64(-std::numeric_limits<double>::denorm_min()), F64(0.0), F64(std::numeric_limits<double>::denorm_min()), F64(std::numeric_limits<double>::infinity()), F64(std::numeric_limits<double>::quiet_NaN())}},
         {"TIMESTAMP", TypeTimestamp, {F64(0), F64(63494625600000.0), F64(63494625600001.0)}},
         {"DECIMAL", TypeDecimal, {Dec(-123456), Dec(-1), Dec(0), Dec(1), Dec(99990000)}},
     };

@@ -26,10 +26,10 @@ TEST(KeyFingerprintTest, DependsOnWhichEntriesThereAreNotOnTheirOrder)
     const TEntries Both{{A, 42}, {B, 43}};
     EXPECT_TRUE(Of(Both) == Of({{B, 43}, {A, 42}}));
     const TEntries Differing[] = {
-        {{A, 43}, {B, 42}},          // records swapped between keys
-        {{A, 42}},                   // one missing
-        {{A, 42}, {B, 43}, {B, 43}}, // one twice
-        {{A, 42}, {A, 42}},          // same count, one entry in place of another
+        {{A, 43}, {B, 42}},             // records swapped between keys
+        {{A, 42}},                      // one missing
+        {{A, 42}, {B, 43}, {B, 43}},    // one twice
+        {{A, 42}, {A, 42}},             // same count, one entry in place of another
         {{A, 42}, {{1, 0, 0, 0}, 43}},  // a shorter key
     };
     for (const TEntries& Other : Differing) EXPECT_FALSE(Of(Both) == Of(Other)) << Other.size();

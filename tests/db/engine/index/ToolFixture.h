@@ -167,52 +167,61 @@ inline std::vector<TDamage> TableDamages()
                  At = Index.HeaderSize() + std::int64_t{Number - 1} * Index.IOBlockSize();
              });
              ChangeFile(T, ".idx", [At](auto& B) { PutU16(&B[static_cast<std::size_t>(At) + 1], 0); });
-         }, "index ByHost"},
+         },
+         "index ByHost"},
         {"record value", [](ToolsTest& T) {
              auto Bytes = ReadWholeFile(T.Base + ".dat");
              Bytes[SlotOffset + 104 * 2 + 40] ^= 0x20;  // Host of record 3
              WriteWholeFile(T.Base + ".dat", Bytes);
-         }, "Record hash not correct for record 3"},
+         },
+         "Record hash not correct for record 3"},
         {"key missing", [](ToolsTest& T) {
              ChangePrimaryKey(T, 42, [](TIndexTree& Tree, const std::uint8_t* Key) { Tree.DeleteKey(Key); });
-         }, "Key for record 42 missing from index Primary"},
+         },
+         "Key for record 42 missing from index Primary"},
         {"key pointing elsewhere", [](ToolsTest& T) {
              ChangePrimaryKey(T, 42, [](TIndexTree& Tree, const std::uint8_t* Key) {
                  Tree.DeleteKey(Key);
                  Tree.InsertKey(Key, 43);
              });
-         }, "Key for record 42 in index Primary points to record 43"},
+         },
+         "Key for record 42 in index Primary points to record 43"},
         {"key of no record", [](ToolsTest& T) {
              ChangePrimaryKey(T, 9999, [](TIndexTree& Tree, const std::uint8_t* Key) { Tree.InsertKey(Key, 9999); });
-         }, "Index Primary holds 500 keys for 499 active records"},
+         },
+         "Index Primary holds 500 keys for 499 active records"},
         {"page type", [](ToolsTest& T) {
              auto Bytes = ReadWholeFile(T.Base + ".idx");
              Bytes[25088] = 7;
              WriteWholeFile(T.Base + ".idx", Bytes);
-         }, "Cannot read index page 1 of index"},
+         },
+         "Cannot read index page 1 of index"},
         {"free page pointer", [](ToolsTest& T) {
              auto Bytes = ReadWholeFile(T.Base + ".idx");
              PutU32(&Bytes[25], 999);
              WriteWholeFile(T.Base + ".idx", Bytes);
-         }, "Invalid free index page pointer"},
+         },
+         "Invalid free index page pointer"},
         {"free record chain", [](ToolsTest& T) {
              auto Bytes = ReadWholeFile(T.Base + ".dat");
              Bytes[SlotOffset + 104 * 9] = 1;  // slot 10 marked deleted, off the chain
              WriteWholeFile(T.Base + ".dat", Bytes);
-         }, "Deleted record 10 is not on the free record chain"},
+         },
+         "Deleted record 10 is not on the free record chain"},
         {"page count beyond the file", [](ToolsTest& T) {
              auto Bytes = ReadWholeFile(T.Base + ".idx");
              // A count the bitmaps of the tree walks must not be sized by.
              PutU32(&Bytes[29], 0x7FFFFFF0);
              WriteWholeFile(T.Base + ".idx", Bytes);
-         }, "Index page count not correct in index header (2147483631, file holds "},
-        {"index file missing", [](ToolsTest& T) { std::remove((T.Base + ".idx").c_str()); },
-         "Index file " },
+         },
+         "Index page count not correct in index header (2147483631, file holds "},
+        {"index file missing", [](ToolsTest& T) { std::remove((T.Base + ".idx").c_str()); }, "Index file "},
         {"free record chain cut", [](ToolsTest& T) {
              auto Bytes = ReadWholeFile(T.Base + ".dat");
              PutI32(&Bytes[25], 0);  // the header's chain head: slot 7 left off
              WriteWholeFile(T.Base + ".dat", Bytes);
-         }, "Deleted record 7 is not on the free record chain"},
+         },
+         "Deleted record 7 is not on the free record chain"},
     };
 }
 

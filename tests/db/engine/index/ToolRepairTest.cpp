@@ -58,9 +58,11 @@ TEST_F(ToolRepairTest, EachDamageIsRepaired)
         Damage.Apply(*this);
         const std::vector<std::uint32_t> Active = ActiveSlots();
         const TRun Repair = Check("--repair ");
-        EXPECT_EQ(Repair.Status, 0) << Damage.Name << "\n" << Repair.Out.substr(0, 2000);
+        EXPECT_EQ(Repair.Status, 0) << Damage.Name << "\n"
+                                    << Repair.Out.substr(0, 2000);
         const TRun After = Check();
-        EXPECT_EQ(After.Status, 0) << Damage.Name << "\n" << After.Out.substr(0, 2000);
+        EXPECT_EQ(After.Status, 0) << Damage.Name << "\n"
+                                   << After.Out.substr(0, 2000);
         const auto Indexed = IndexedSlots();
         // A recreated index file has only the primary index.
         const std::size_t Indexes = std::string(Damage.Name) == "index file missing" ? 1 : 2;
@@ -75,7 +77,7 @@ TEST_F(ToolRepairTest, RecordFindingsComeInSlotOrderAcrossHashBatches)
     auto Bytes = ReadWholeFile(Base + ".dat");
     for (std::int64_t Number : {3, 16, 19, 40, 41, 200, 499})
         Bytes[static_cast<std::size_t>(SlotOffset + 104 * (Number - 1) + 40)] ^= 0x20;  // the Host
-    Bytes[static_cast<std::size_t>(SlotOffset + 104 * 19)] = 9;  // the status of record 20
+    Bytes[static_cast<std::size_t>(SlotOffset + 104 * 19)] = 9;                         // the status of record 20
     WriteWholeFile(Base + ".dat", Bytes);
     const auto RecordLines = [](const std::string& Out) {
         std::vector<std::string> Lines;
@@ -108,9 +110,9 @@ TEST_F(ToolRepairTest, RecordFindingsComeInSlotOrderAcrossHashBatches)
 TEST_F(ToolRepairTest, ARecordWhoseBytesChangedIsKeptAndItsHashMendedOnlyOverValidValues)
 {
     auto Bytes = ReadWholeFile(Base + ".dat");
-    Bytes[static_cast<std::size_t>(SlotOffset + 104 * 2 + 40)] ^= 0x20;  // the Host of record 3: still text
+    Bytes[static_cast<std::size_t>(SlotOffset + 104 * 2 + 40)] ^= 0x20;             // the Host of record 3: still text
     const std::size_t Stamp = static_cast<std::size_t>(SlotOffset + 104 * 4 + 31);  // the Timestamp of record 5
-    std::fill_n(&Bytes[Stamp], 8, std::uint8_t{0xFF});  // a NaN: no time at all
+    std::fill_n(&Bytes[Stamp], 8, std::uint8_t{0xFF});                              // a NaN: no time at all
     WriteWholeFile(Base + ".dat", Bytes);
     const TRun Repair = Check("--repair ");
     EXPECT_EQ(Repair.Status, 1) << Repair.Out;  // not sound afterwards: record 5 as it was

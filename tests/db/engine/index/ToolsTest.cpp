@@ -20,7 +20,8 @@ TEST_F(ToolsTest, HealthyTableChecksCleanAndInspectShowsTheIndexes)
     for (const char* Expected : {"\"index_header\": {", "\"NextEndingPage\":", "\"IndexCount\": 1,", "\"indexes\": [",
                                  "\"IndexName\": \"ByHost\",", "\"KeySize\": 5,", "\"Levels\": 2,", "\"Keys\": 499",
                                  "\"IndexName\": \"Sys Text\","})
-        EXPECT_NE(Inspect.Out.find(Expected), std::string::npos) << Expected << "\n" << Inspect.Out;
+        EXPECT_NE(Inspect.Out.find(Expected), std::string::npos) << Expected << "\n"
+                                                                 << Inspect.Out;
     EXPECT_EQ(Inspect.Out.find("blob_header"), std::string::npos);
 }
 
@@ -30,8 +31,10 @@ TEST_F(ToolsTest, EachDamageIsReportedWithExitStatus1)
         SetUp();
         Damage.Apply(*this);
         const TRun Result = Check();
-        EXPECT_EQ(Result.Status, 1) << Damage.Name << "\n" << Result.Out.substr(0, 2000);
-        EXPECT_NE(Result.Out.find(Damage.Expected), std::string::npos) << Damage.Name << "\n" << Result.Out.substr(0, 2000);
+        EXPECT_EQ(Result.Status, 1) << Damage.Name << "\n"
+                                    << Result.Out.substr(0, 2000);
+        EXPECT_NE(Result.Out.find(Damage.Expected), std::string::npos) << Damage.Name << "\n"
+                                                                       << Result.Out.substr(0, 2000);
     }
 }
 
@@ -73,7 +76,8 @@ TEST_F(ToolsTest, TableWithABlobFieldShowsItsBlobHeaderAndChecksClean)
     const TRun Inspect = RunTool(CAIRN_INSPECT_PATH, Other);
     ASSERT_EQ(Inspect.Status, 0) << Inspect.Out;
     for (const char* Expected : {"\"blob_header\": {", "\"NextEndingBlock\": \"1\"", "\"VersionNum\": \"6\""})
-        EXPECT_NE(Inspect.Out.find(Expected), std::string::npos) << Expected << "\n" << Inspect.Out;
+        EXPECT_NE(Inspect.Out.find(Expected), std::string::npos) << Expected << "\n"
+                                                                 << Inspect.Out;
     const TRun Clean = RunTool(CAIRN_CHECK_PATH, Other);
     EXPECT_EQ(Clean.Status, 0) << Clean.Out.substr(0, 2000);
     std::remove((Other + ".blb").c_str());

@@ -88,7 +88,8 @@ TEST_F(SessionTest, ManyProcessesOpeningAFreshFolderAtOnceNeverEndReadOnly)
                 try {
                     TQuickEngine engine;
                     TDataDirectoryLocks& locks = engine.Open(FFolder.Path()).Locks();
-                    code = locks.ReadOnly() ? 1 : locks.LockFree() ? 2 : 0;
+                    code = locks.ReadOnly() ? 1 : locks.LockFree() ? 2
+                                                                   : 0;
                     if (code == 0 && locks.AddDataTable("t" + std::to_string(child)).TableID() <= 0)
                         code = 3;
                 } catch (...) {
@@ -199,8 +200,7 @@ pid_t StartAsNobody(const std::string& Folder, const std::function<int(TDataDire
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
-        || ::setresuid(65534, 65534, 65534) != 0)
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
         ::_exit(11);
     int code = 10;
     try {

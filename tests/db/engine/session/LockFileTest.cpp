@@ -178,8 +178,8 @@ TEST_F(SessionTest, ADamagedOrTruncatedLockFileIsRefusedNamingIt)
 {
     const std::vector<std::vector<std::uint8_t>> damaged = {
         Bytes({1, 0, 0, 0, 9, 0, 0, 0, 5, 'a'}),  // an entry longer than the list
-        Bytes({1, 0, 0}),                          // cut inside the prefix
-        {},                                        // emptied
+        Bytes({1, 0, 0}),                         // cut inside the prefix
+        {},                                       // emptied
         Bytes({'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n'}),
     };
     for (const auto& bytes : damaged) {

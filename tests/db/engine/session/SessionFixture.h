@@ -21,7 +21,7 @@
 namespace cairn::testing {
 
 // The machine's clock, counting the sleeps taken on it.
-class TCountingClock final : public harrowmark::platform::Clock {
+class TCountingClock final : public harrowmark::platform::TClock {
 public:
     std::uint32_t TickCount() override { return harrowmark::platform::SystemClock().TickCount(); }
     void Sleep(std::uint32_t Milliseconds) override
@@ -70,7 +70,7 @@ protected:
     void Touch(const std::string& Name) const { WriteWholeFile(FFolder.File(Name), {1}); }
 
     TTempFolder FFolder;
-    harrowmark::platform::FaultInjectingFileSystem FFaults{harrowmark::platform::SystemFileSystem()};
+    harrowmark::platform::TFaultInjectingFileSystem FFaults{harrowmark::platform::SystemFileSystem()};
     TCountingClock FClock;
     TDataEngine FEngine;
 };

@@ -55,7 +55,7 @@ TEST(JournalRecord, ACutOrChangedRecordNeverDecodes)
     const std::vector<std::uint8_t> bytes = EncodeJournalRecord(SampleRecord());
     struct Case {
         const char* What;
-        std::size_t At;      // byte changed, or the length kept
+        std::size_t At;  // byte changed, or the length kept
         bool Cut;
     };
     const Case cases[] = {
