@@ -288,6 +288,12 @@ void T_Main::ShowRunStatistics(const TStatisticsSummary& Summary)
     ShowQuality();
 }
 
+void T_Main::ShowLostCounts(std::int32_t TimedOut, std::int32_t Refused)
+{
+    const bool Any = TimedOut > 0 || Refused > 0;
+    FLabel_LostCounts->SetFullText(Any ? QString("Timed out %1, refused %2").arg(TimedOut).arg(Refused) : QString());
+}
+
 void T_Main::ShowQuality()
 {
     // Five short lines, so the column beside the counters holds them at

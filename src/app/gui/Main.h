@@ -106,6 +106,7 @@ public:
     void AddGraphOutcome(double Y, bool Lost) override;
     void ShowWindowStatistics(const TWindowSummary& Summary) override;
     void ShowRunStatistics(const TStatisticsSummary& Summary) override;
+    void ShowLostCounts(std::int32_t TimedOut, std::int32_t Refused) override;
     void ShowAlert(const TAlertEvent& Event, const std::string& Host) override;
     void OfferDiagnosis(const std::string& Error) override;
 
@@ -176,6 +177,8 @@ private:
     TElidedLabel* FLabel_Window = nullptr;
     // The figures Label_Window leaves out and the whole run in brief.
     TElidedLabel* FLabel_Quality = nullptr;
+    // "Timed out N, refused M" once any outcome was lost; empty before.
+    TElidedLabel* FLabel_LostCounts = nullptr;
     TWindowSummary FShownWindow;
     TStatisticsSummary FShownRun;
     TNumberBox* FEdit_SlowThreshold = nullptr;

@@ -176,6 +176,14 @@ void T_Main::BuildBasicSettings(QWidget* Page)
     FLabel_Window->setFont(Small);
     FLabel_Window->setFixedHeight(2 * QFontMetrics(Small).lineSpacing());
     Statistics->addWidget(FLabel_Window, 3, 0, 1, 5);
+    // How the lost outcomes were lost, at the end of the second line: the
+    // running statistics leave that end free, and the ribbon has no room
+    // for a line more.
+    const int CountsWidth = QFontMetrics(Small).horizontalAdvance("Timed out 2147483647, refused 2147483647") + 4;
+    FLabel_LostCounts = Named<TElidedLabel>("Label_LostCounts", CountsWidth);
+    FLabel_LostCounts->setFont(Small);
+    FLabel_LostCounts->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+    Statistics->addWidget(FLabel_LostCounts, 3, 0, 1, 5, Qt::AlignRight | Qt::AlignBottom);
     // Beside the counters: the figures the two lines leave out, and the
     // whole run in brief.
     FLabel_Quality = Named<TElidedLabel>("Label_Quality", 0);

@@ -541,6 +541,28 @@ TEST_F(MainWindowInNamespace, TheHostFieldTakesATcpTarget)
     ::close(Listener);
 }
 
+TEST_F(MainWindowInNamespace, TheStatisticsTellRefusalsFromTimeouts)
+{
+    const auto LostCounts = [this] { return Window->findChild<QLabel*>("Label_LostCounts")->text(); };
+    Start("127.0.0.1", "2000");
+    Window->Timer1().OnTimer();
+    EXPECT_EQ(LostCounts(), "") << "nothing lost yet";
+    // Nothing listens on the port: the namespace's loopback resets each connect.
+    const QString Closed = QString("tcp://127.0.0.1:%1").arg(FreePort());
+    Start(Closed, "2000");
+    Window->Timer1().OnTimer();
+    Window->Timer1().OnTimer();
+    EXPECT_EQ(LostCounts(), "Timed out 0, refused 2") << Memo().toStdString();
+    Net->Exec("sh -c 'echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all'");
+    Start("127.0.0.1", "300");
+    Window->Timer1().OnTimer();
+    EXPECT_EQ(LostCounts(), "Timed out 1, refused 2") << Memo().toStdString();
+    EXPECT_EQ(Window->findChild<QLabel*>("Label_Lost")->text(), "3");
+    EXPECT_TRUE(Window->findChild<QLabel*>("Label_LostCounts")->isVisible());
+    ASSERT_TRUE(QDir().mkpath(HARROWMARK_ARTIFACTS));
+    EXPECT_TRUE(Window->grab().save(QString(HARROWMARK_ARTIFACTS) + "/main-window-lost-counts.png"));
+}
+
 TEST_F(MainWindowInNamespace, TheHostFieldTakesUdpAndHttpTargets)
 {
     // Made in the namespace the test's thread is in.

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace harrowmark::app::test {
 namespace {
 
@@ -61,6 +63,7 @@ TEST(RibbonLayout, EveryGroupCaptionAndFigureShowsAtTheDefaultSize)
     Window.findChild<QAbstractButton*>("Button_Start")->click();
     Window.ShowWindowStatistics(Widest);
     Window.ShowRunStatistics(WidestRun);
+    Window.ShowLostCounts(INT32_MAX, INT32_MAX);
     Window.findChild<QTabWidget*>("OfficePager1")->setCurrentIndex(1);
 
     auto* Pager = Window.findChild<TToolBarPager*>("ToolBarPager1");
@@ -103,6 +106,20 @@ TEST(RibbonLayout, EveryGroupCaptionAndFigureShowsAtTheDefaultSize)
     EXPECT_TRUE(CutLines(*Quality).empty()) << Quality->text().toStdString();
     for (const char* Figure : {"p99 ", "sd ", "mdiff ", "slow 100.00%", "MOS 4.41", "all 1000000: ", "~p95 "})
         EXPECT_TRUE(Quality->FullText().contains(Figure)) << Figure << " in " << Quality->FullText().toStdString();
+
+    // The lost outcomes' kinds share the running statistics' second line,
+    // at its far end: uncut, inside the group, clear of the figures.
+    const auto* LostCounts = Window.findChild<TElidedLabel*>("Label_LostCounts");
+    ASSERT_NE(LostCounts, nullptr);
+    EXPECT_EQ(LostCounts->text(), "Timed out 2147483647, refused 2147483647");
+    EXPECT_TRUE(CutLines(*LostCounts).empty());
+    const QRect Counts = RectIn(Window, *LostCounts);
+    EXPECT_TRUE(RectIn(Window, *Window.findChild<TToolBar*>("ToolBar_Statistics")).contains(Counts));
+    const int CountsLeft = Counts.right() - LostCounts->fontMetrics().horizontalAdvance(LostCounts->text());
+    const int FiguresRight = RectIn(Window, *Running).x() + Running->contentsRect().x() +
+                             Running->fontMetrics().horizontalAdvance(Running->text().section('\n', 1, 1));
+    EXPECT_GT(CountsLeft, FiguresRight + 10) << "the two overlap or touch";
+    EXPECT_GT(Counts.center().y(), RectIn(Window, *Running).center().y()) << "on the second line, not the first";
 }
 
 }  // namespace
