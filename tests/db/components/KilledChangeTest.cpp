@@ -208,9 +208,13 @@ protected:
     // Kills `Start`'s process before its first write, then its second, and so
     // on from a copy of the folder as it is now, until one runs to its end;
     // `Verify` then sees the folder as each kill left it, and the model as it
-    // was before. Returns the number of kills.
+    // was before. With `KillRecoveryToo`, a kill that left a journal or a
+    // restructure marker is followed by a sweep of the next process, which
+    // plays it back or finishes it: killed before each of its writes in turn,
+    // each time `Verify` sees the folder as that second kill left it. Returns
+    // the number of kills of `Start`'s process.
     std::int64_t SweepKills(const std::function<std::unique_ptr<TWriterProcess>(std::int64_t)>& Start,
-                            const std::function<void(const std::string&)>& Verify)
+                            const std::function<void(const std::string&)>& Verify, bool KillRecoveryToo = false)
     {
         TTempFolder Base;
         CopyTable(FFolder.Path(), Base.Path());
@@ -230,10 +234,47 @@ protected:
                 EXPECT_EQ(WEXITSTATUS(Status), 0);
                 return KillAt - 1;
             }
-            Verify(Output);
+            if (KillRecoveryToo && LeftRecovery())
+                SweepRecoveryKills(Output, Verify);
+            else
+                Verify(Output);
             if (HasFailure())
                 return KillAt;
         }
+    }
+
+    bool LeftRecovery() const
+    {
+        return std::filesystem::exists(FFolder.File("harrowmark.jnl")) ||
+               std::filesystem::exists(FFolder.File("harrowmark.swp"));
+    }
+
+    // The next process after a kill opens the table, which plays the journal
+    // back or finishes the restructure, and is itself killed before each of
+    // those writes in turn; the sweep ends once it runs to its end.
+    void SweepRecoveryKills(const std::string& Output, const std::function<void(const std::string&)>& Verify)
+    {
+        TTempFolder Left;
+        CopyTable(FFolder.Path(), Left.Path());
+        const TChangeModel LeftModel = FModel;
+        for (std::int64_t KillAt = 1; KillAt < 2000; ++KillAt) {
+            SCOPED_TRACE("its recovery killed before write " + std::to_string(KillAt));
+            CopyTable(Left.Path(), FFolder.Path());
+            FModel = LeftModel;
+            auto Process = StartStatement(KillAt, "SELECT COUNT(*) FROM harrowmark");
+            Process->ReadToEnd();
+            const int Status = Process->Wait();
+            Verify(Output);
+            if (!WIFEXITED(Status))
+                ++FRecoveryKills;
+            if (WIFEXITED(Status)) {
+                EXPECT_EQ(WEXITSTATUS(Status), 0);
+                return;
+            }
+            if (HasFailure())
+                return;
+        }
+        ADD_FAILURE() << "the recovery makes far fewer writes";
     }
 
     std::unique_ptr<TWriterProcess> StartStatement(std::int64_t KillAt, const std::string& Statement)
@@ -251,6 +292,7 @@ protected:
     }
 
     TChangeModel FModel;
+    std::int64_t FRecoveryKills = 0;  // of the processes that played a journal back or finished a restructure
 };
 
 TEST_F(KilledChange, AKillBeforeAnyWriteOfAnyChangeNeedsNoRepair)
@@ -347,10 +389,13 @@ TEST_F(KilledChange, AKillBeforeAnyWriteOfAlterLeavesTheOldTableOrTheNew)
                        Table->Close();
                        ChangeToTheEnd(0, 6, 3);
                        ExpectSoundTable({});
-                   });
+                   },
+                   true);
     EXPECT_GT(Old, 0);
     EXPECT_GT(New, 0);
-    std::cout << Kills << " kills of ALTER TABLE: " << Old << " left the old table, " << New << " the new\n";
+    EXPECT_GT(FRecoveryKills, 0) << "no kill left a restructure to finish";
+    std::cout << Kills << " kills of ALTER TABLE: " << Old << " left the old table, " << New << " the new; "
+              << FRecoveryKills << " kills of the next process finishing it\n";
 }
 
 // A transaction of several statements killed at each write: nothing of it
@@ -398,7 +443,8 @@ TEST_F(KilledChange, AKillBeforeAnyWriteOfATransactionLeavesAllOfItOrNone)
                                               ExpectSoundTable({});
                                               ChangeToTheEnd(0, 9, 3);
                                               ExpectSoundTable({});
-                                          });
+                                          },
+                                          true);
     // The run that was not killed committed it all.
     TChangedRows Last;
     {
@@ -408,7 +454,9 @@ TEST_F(KilledChange, AKillBeforeAnyWriteOfATransactionLeavesAllOfItOrNone)
     }
     EXPECT_TRUE(Last.Values == After);
     EXPECT_GT(None, 0);
-    std::cout << Kills << " kills of a transaction: " << None << " left none of it, " << All << " all of it\n";
+    EXPECT_GT(FRecoveryKills, 0) << "no kill left a journal to play back";
+    std::cout << Kills << " kills of a transaction: " << None << " left none of it, " << All << " all of it; "
+              << FRecoveryKills << " kills of the next process playing it back\n";
 }
 
 // Random kills of one or two writers at once, round after round on one table.
