@@ -57,14 +57,14 @@ inline std::size_t NearestRankIndex(std::size_t Count, double Percent)
     return std::min(static_cast<std::size_t>(std::max(Rank, 1.0)) - 1, Count - 1);
 }
 
-// Median (the middle value, or the mean of the two middle ones), 95th and
-// 99th percentile of S.Replies values, from the value at each 0-based rank.
 // The MOS estimate of S's figures (VoiceQuality.h), once it has a reply.
 inline void FillMos(TStatisticsSummary& S)
 {
     if (S.Replies > 0) S.Mos = EstimatedMos(S.Average, S.Jitter, S.LossPercent);
 }
 
+// Median (the middle value, or the mean of the two middle ones), 95th and
+// 99th percentile of S.Replies values, from the value at each 0-based rank.
 template <typename TAtRank>
 void FillRankFigures(TStatisticsSummary& S, const TAtRank& AtRank)
 {
