@@ -28,6 +28,9 @@ namespace harrowmark::app {
 // The slow share's threshold unless a setting gives another.
 constexpr double DefaultSlowThresholdMs = 100;
 
+// The weight of each new |D| in the jitter (the 1/16 above).
+constexpr double JitterGain = 1.0 / 16;
+
 struct TStatisticsSummary {
     std::size_t Outcomes = 0;  // in the series
     std::size_t Replies = 0;
