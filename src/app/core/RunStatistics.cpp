@@ -17,7 +17,7 @@ void TRunStatistics::Add(const TOutcomeSample& Sample)
     } else {
         const double Deviation = std::abs(Time - FLatestReply);
         FDeviationSum.Add(Deviation);
-        FJitter += (Deviation - FJitter) / 16;
+        FJitter += (Deviation - FJitter) * JitterGain;
         FMinimum = std::min(FMinimum, Time);
         FMaximum = std::max(FMaximum, Time);
     }

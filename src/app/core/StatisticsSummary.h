@@ -28,6 +28,9 @@ namespace harrowmark::app {
 // The slow share's threshold unless a setting gives another.
 constexpr double DefaultSlowThresholdMs = 100;
 
+// The weight of each new |D| in the jitter (the 1/16 above).
+constexpr double JitterGain = 1.0 / 16;
+
 struct TStatisticsSummary {
     std::size_t Outcomes = 0;  // in the series
     std::size_t Replies = 0;
@@ -57,14 +60,14 @@ inline std::size_t NearestRankIndex(std::size_t Count, double Percent)
     return std::min(static_cast<std::size_t>(std::max(Rank, 1.0)) - 1, Count - 1);
 }
 
-// Median (the middle value, or the mean of the two middle ones), 95th and
-// 99th percentile of S.Replies values, from the value at each 0-based rank.
 // The MOS estimate of S's figures (VoiceQuality.h), once it has a reply.
 inline void FillMos(TStatisticsSummary& S)
 {
     if (S.Replies > 0) S.Mos = EstimatedMos(S.Average, S.Jitter, S.LossPercent);
 }
 
+// Median (the middle value, or the mean of the two middle ones), 95th and
+// 99th percentile of S.Replies values, from the value at each 0-based rank.
 template <typename TAtRank>
 void FillRankFigures(TStatisticsSummary& S, const TAtRank& AtRank)
 {

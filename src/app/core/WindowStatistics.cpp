@@ -8,9 +8,7 @@ namespace harrowmark::app {
 
 namespace {
 
-// Each new term of the jitter counts 1/16; every later reply scales the
-// earlier terms by 15/16.
-constexpr double JitterGain = 1.0 / 16;
+// Every later reply scales the earlier terms of the jitter by 15/16.
 constexpr double JitterDecay = 1 - JitterGain;
 
 }  // namespace
