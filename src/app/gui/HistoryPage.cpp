@@ -1,6 +1,7 @@
 #include "app/gui/HistoryPage.h"
 
 #include "app/evidence/EvidencePack.h"
+#include "app/evidence/StampDateTime.h"
 #include "app/history/HistoryTime.h"
 #include "app/history/RangeStatistics.h"
 #include "app/history/RouteMarks.h"
@@ -25,15 +26,6 @@
 namespace harrowmark::app {
 
 namespace {
-
-// The Julian day of 0001-01-01, day 1 of the table's day numbers.
-constexpr qint64 JulianDayOfDayOne = 1721426;
-
-double StampOf(const QDateTime& When)
-{
-    const auto Day = static_cast<std::int32_t>(When.date().toJulianDay() - JulianDayOfDayOne + 1);
-    return HistoryStamp(Day, When.time().msecsSinceStartOfDay());
-}
 
 template <typename TWidget>
 TWidget* Named(const char* Name, TWidget* Widget)
