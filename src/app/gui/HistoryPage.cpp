@@ -167,7 +167,6 @@ void THistoryPage::Show()
     FSummary.Clear();
     FFinder = TOutageFinder();
     FGaps.clear();
-    FPace = TLogPace(TOutageRules{}.GapMs);
     FAddress.clear();
     FOutages.clear();
     FOutageList->clear();
@@ -250,10 +249,9 @@ void THistoryPage::ReadSlice()
 void THistoryPage::Take(const std::vector<THistoryPoint>& Points)
 {
     for (const THistoryPoint& Point : Points) {
-        if (FPace.Next(Point.Stamp)) FGaps.push_back(FStore.Count());
+        if (FFinder.Add(Point)) FGaps.push_back(FStore.Count());
         FStore.Append(Point.Stamp, Point.Outcome);
         FSummary.Append(Point.Outcome);
-        FFinder.Add(Point);
     }
 }
 
