@@ -1,5 +1,7 @@
 #include "app/evidence/EvidenceRows.h"
 
+#include "app/evidence/StampDateTime.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,9 +14,6 @@ namespace harrowmark::app {
 
 namespace {
 
-// The Julian day of 0001-01-01, day 1 of the table's day numbers.
-constexpr qint64 JulianDayOfDayOne = 1721426;
-
 std::string Quoted(const std::string& Text)
 {
     std::string Out = "\"";
@@ -26,15 +25,8 @@ std::string Quoted(const std::string& Text)
 
 TIsoTimes IsoTimes(double Stamp)
 {
-    const auto Day = static_cast<qint64>(std::floor(Stamp / MsPerDay));
-    const auto Ms = static_cast<int>(Stamp - static_cast<double>(Day) * MsPerDay);
-    const QDateTime Local(QDate::fromJulianDay(Day - 1 + JulianDayOfDayOne), QTime::fromMSecsSinceStartOfDay(Ms));
-    const int Offset = Local.offsetFromUtc();
-    const int Minutes = std::abs(Offset) / 60;
-    const QString Zone = QString("%1%2:%3")
-                             .arg(Offset < 0 ? '-' : '+')
-                             .arg(Minutes / 60, 2, 10, QChar('0'))
-                             .arg(Minutes % 60, 2, 10, QChar('0'));
+    const QDateTime Local = StampDateTime(Stamp);
+    const QString Zone = ZoneOffsetText(Local);
     return {(Local.toString("yyyy-MM-ddTHH:mm:ss.zzz") + Zone).toStdString(),
             Local.toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzzZ").toStdString()};
 }

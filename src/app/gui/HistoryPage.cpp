@@ -1,6 +1,7 @@
 #include "app/gui/HistoryPage.h"
 
 #include "app/evidence/EvidencePack.h"
+#include "app/evidence/StampDateTime.h"
 #include "app/history/HistoryTime.h"
 #include "app/history/RangeStatistics.h"
 #include "app/history/RouteMarks.h"
@@ -25,15 +26,6 @@
 namespace harrowmark::app {
 
 namespace {
-
-// The Julian day of 0001-01-01, day 1 of the table's day numbers.
-constexpr qint64 JulianDayOfDayOne = 1721426;
-
-double StampOf(const QDateTime& When)
-{
-    const auto Day = static_cast<std::int32_t>(When.date().toJulianDay() - JulianDayOfDayOne + 1);
-    return HistoryStamp(Day, When.time().msecsSinceStartOfDay());
-}
 
 template <typename TWidget>
 TWidget* Named(const char* Name, TWidget* Widget)
@@ -175,7 +167,6 @@ void THistoryPage::Show()
     FSummary.Clear();
     FFinder = TOutageFinder();
     FGaps.clear();
-    FPace = TLogPace(TOutageRules{}.GapMs);
     FAddress.clear();
     FOutages.clear();
     FOutageList->clear();
@@ -258,10 +249,9 @@ void THistoryPage::ReadSlice()
 void THistoryPage::Take(const std::vector<THistoryPoint>& Points)
 {
     for (const THistoryPoint& Point : Points) {
-        if (FPace.Next(Point.Stamp)) FGaps.push_back(FStore.Count());
+        if (FFinder.Add(Point)) FGaps.push_back(FStore.Count());
         FStore.Append(Point.Stamp, Point.Outcome);
         FSummary.Append(Point.Outcome);
-        FFinder.Add(Point);
     }
 }
 

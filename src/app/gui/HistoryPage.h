@@ -30,7 +30,6 @@
 
 #include "app/gui/HistoryTimeline.h"
 #include "app/history/HistoryReader.h"
-#include "app/history/LogPace.h"
 #include "app/history/OutageFinder.h"
 #include "app/history/OutcomeStore.h"
 #include "app/history/OutcomeSummary.h"
@@ -118,9 +117,8 @@ private:
     std::vector<THistoryPoint> FSlice;
     TOutcomeStore FStore;
     TOutcomeSummary FSummary;
-    std::vector<std::size_t> FGaps;        // outcomes after a gap in the log, ascending
-    TLogPace FPace{TOutageRules{}.GapMs};  // finds FGaps
-    std::string FShownHost;                // what the last Show asked for
+    std::vector<std::size_t> FGaps;  // outcomes after a gap in the log (FFinder tells), ascending
+    std::string FShownHost;          // what the last Show asked for
     double FShownFrom = 0, FShownTo = 0;
     std::string FAddress;  // the target's address as logged
     TOutageFinder FFinder;

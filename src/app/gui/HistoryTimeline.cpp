@@ -1,5 +1,6 @@
 #include "app/gui/HistoryTimeline.h"
 
+#include "app/evidence/StampDateTime.h"
 #include "app/history/HistoryReader.h"
 #include "app/history/HistoryTime.h"
 
@@ -39,15 +40,7 @@ QColor BandColor(double Share)
 
 QString THistoryTimeline::OffsetText(double Stamp)
 {
-    constexpr qint64 JulianDayOfDayOne = 1721426;
-    const auto Day = static_cast<qint64>(Stamp / MsPerDay);
-    const QDateTime When(QDate::fromJulianDay(Day - 1 + JulianDayOfDayOne),
-                         QTime::fromMSecsSinceStartOfDay(static_cast<int>(Stamp - static_cast<double>(Day) * MsPerDay)));
-    const int Minutes = When.offsetFromUtc() / 60;
-    return QString("UTC%1%2:%3")
-        .arg(Minutes < 0 ? '-' : '+')
-        .arg(std::abs(Minutes) / 60, 2, 10, QChar('0'))
-        .arg(std::abs(Minutes) % 60, 2, 10, QChar('0'));
+    return "UTC" + ZoneOffsetText(StampDateTime(Stamp));
 }
 
 THistoryTimeline::THistoryTimeline(QWidget* Parent) : QWidget(Parent)

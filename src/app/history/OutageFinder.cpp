@@ -18,7 +18,7 @@ void TOutageFinder::Close()
     FOpen.reset();
 }
 
-void TOutageFinder::Add(const THistoryPoint& Point)
+bool TOutageFinder::Add(const THistoryPoint& Point)
 {
     const bool Gap = FPace.Next(Point.Stamp);
     if (FOpen && Gap) Close();
@@ -35,15 +35,16 @@ void TOutageFinder::Add(const THistoryPoint& Point)
         FLastLoss = Point.Stamp;
         FRepliesInARow = 0;
         FSinceLossMs = 0;
-        return;
+        return Gap;
     }
-    if (!FOpen) return;
+    if (!FOpen) return Gap;
     if (FRepliesInARow++ == 0) {
         FFirstReply = Point.Stamp;
         FFirstReplyMs = Ms;
     }
     FSinceLossMs = std::max(FSinceLossMs, Ms);
     if (FRepliesInARow >= FRules.Recovery) Close();
+    return Gap;
 }
 
 std::vector<TOutage> TOutageFinder::Finished() const

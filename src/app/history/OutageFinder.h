@@ -44,8 +44,9 @@ class TOutageFinder {
 public:
     explicit TOutageFinder(TOutageRules Rules = {}) : FRules(Rules) {}
 
-    // Points must come in time order.
-    void Add(const THistoryPoint& Point);
+    // Points must come in time order. True when the step to Point is a gap
+    // in the log.
+    bool Add(const THistoryPoint& Point);
     // The outages ended so far.
     const std::vector<TOutage>& Outages() const { return FOutages; }
     // The outages with the open stretch closed as at the end of the log.

@@ -1,6 +1,6 @@
 #include "app/history/OutcomeSummary.h"
 
-#include "app/history/NearestRank.h"
+#include "app/core/StatisticsSummary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,7 +112,7 @@ TColumnSummary TOutcomeSummary::Exact(const TOutcomeStore& Store, std::size_t Fi
     };
     Column.Minimum = *std::min_element(Times.begin(), Times.end());
     Column.Maximum = *std::max_element(Times.begin(), Times.end());
-    const std::size_t Low = NearestRank(N, 5), High = NearestRank(N, 95);
+    const std::size_t Low = NearestRankIndex(N, 5), High = NearestRankIndex(N, 95);
     Column.Low = At(0, Low);
     if (N % 2) {
         Column.Median = At(Low, N / 2);
@@ -142,8 +142,8 @@ TColumnSummary TOutcomeSummary::FromBucket(const TWide& Bucket)
         }
         return std::clamp(Ms, Column.Minimum, Column.Maximum);
     };
-    Column.Low = At(NearestRank(N, 5));
-    Column.High = At(NearestRank(N, 95));
+    Column.Low = At(NearestRankIndex(N, 5));
+    Column.High = At(NearestRankIndex(N, 95));
     Column.Median = N % 2 ? At(N / 2) : (At(N / 2) + At(N / 2 - 1)) / 2;
     return Column;
 }

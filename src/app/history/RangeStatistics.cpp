@@ -1,6 +1,6 @@
 #include "app/history/RangeStatistics.h"
 
-#include "app/history/NearestRank.h"
+#include "app/core/StatisticsSummary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,8 +69,8 @@ TRangeSummary SummarizeRange(const TOutcomeStore& Store, std::size_t First, std:
     Times.Done();
     S.Average = static_cast<double>(Sum) / static_cast<double>(Replies);
     S.Jitter = Jitter;
-    S.Percentile95 = Times.AtRank(NearestRank(Replies, 95));
-    S.Percentile99 = Times.AtRank(NearestRank(Replies, 99));
+    S.Percentile95 = Times.AtRank(NearestRankIndex(Replies, 95));
+    S.Percentile99 = Times.AtRank(NearestRankIndex(Replies, 99));
     S.Median = Times.AtRank(Replies / 2);
     if (Replies % 2 == 0) S.Median = (S.Median + Times.AtRank(Replies / 2 - 1)) / 2;
     return S;
