@@ -71,6 +71,13 @@ std::string ScriptProblem(const std::string& Name)
     return {};
 }
 
+// A statement as errors name it: its input, its number there and where it starts.
+std::string PlaceText(const std::string& Name, const TStatement& Statement)
+{
+    return Name + ": statement " + std::to_string(Statement.Number) + " at line " + std::to_string(Statement.Line) +
+           ", column " + std::to_string(Statement.Column);
+}
+
 bool ReadWhole(const TSource& Source, std::string& Text)
 {
     if (Source.Kind == TSource::TKind::Command) {
@@ -214,9 +221,7 @@ private:
     {
         try {
             FRunner.Run(Statement);
-            if (FRunner.Started())
-                FStartedAt = Name + ": statement " + std::to_string(Statement.Number) + " at line " +
-                             std::to_string(Statement.Line) + ", column " + std::to_string(Statement.Column);
+            if (FRunner.Started()) FStartedAt = PlaceText(Name, Statement);
             return true;
         } catch (const cairn::EInterrupted&) {
             // The statement was abandoned; nothing to add.
@@ -226,9 +231,8 @@ private:
         } catch (const std::exception& error) {
             std::cout.flush();
             const std::string message = error.what();
-            std::cerr << "cairn-sql: " << harrowmark::platform::Latin1ToUtf8(Name) << ": statement "
-                      << Statement.Number << " at line " << Statement.Line << ", column " << Statement.Column
-                      << ": " << harrowmark::platform::Latin1ToUtf8(message) << '\n';
+            std::cerr << "cairn-sql: " << harrowmark::platform::Latin1ToUtf8(PlaceText(Name, Statement)) << ": "
+                      << harrowmark::platform::Latin1ToUtf8(message) << '\n';
             const std::string& losses = FRunner.RefusedLosses();
             if (!losses.empty()) {
                 // An engine message has a bounded length: a long account is told whole here.

@@ -44,14 +44,8 @@ std::pair<std::uint32_t, std::uint32_t> FirstPlace(const std::string& Text, std:
         else
             break;
     }
-    for (std::size_t i = 0; i < at; ++i) {
-        if (Text[i] == '\n' || (Text[i] == '\r' && (i + 1 >= at || Text[i + 1] != '\n'))) {
-            ++Line;
-            Column = 1;
-        } else if (Text[i] != '\r') {
-            ++Column;
-        }
-    }
+    // Text[at] is no line break, so a CR at at - 1 ends a line of its own either way.
+    cairn::AdvancePlace(Text, at, Line, Column);
     return {Line, Column};
 }
 

@@ -190,4 +190,16 @@ std::vector<TScriptStatement> SplitScript(std::string_view Script)
     return statements;
 }
 
+void AdvancePlace(std::string_view Script, std::size_t At, std::uint32_t& Line, std::uint32_t& Column)
+{
+    for (std::size_t i = 0; i < At; ++i) {
+        if (Script[i] == '\n' || (Script[i] == '\r' && (i + 1 >= Script.size() || Script[i + 1] != '\n'))) {
+            ++Line;
+            Column = 1;
+        } else if (Script[i] != '\r') {
+            ++Column;
+        }
+    }
+}
+
 }  // namespace cairn

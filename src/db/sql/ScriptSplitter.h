@@ -44,6 +44,10 @@ std::string ExtractNextStatement(std::string_view Script, TSQLScanState& State, 
 // statement: it neither runs nor ends the script.
 bool IsEmptyStatement(std::string_view Text);
 
+// Moves Line and Column over the first At bytes of Script the way the
+// splitter counts them (a CR right before an LF at At is no break of its own).
+void AdvancePlace(std::string_view Script, std::size_t At, std::uint32_t& Line, std::uint32_t& Column);
+
 // A run of bytes of a script: [Begin, End).
 struct TTextRange {
     std::size_t Begin = 0;

@@ -25,20 +25,12 @@ std::string FaultMessage(const harrowmark::platform::TReplacedCharacter& Charact
     return text;
 }
 
-// Line and column of byte At of Text, both from 1; CR LF, LF and a lone CR
-// each end a line.
+// Line and column of byte At of Text, both from 1.
 std::pair<std::uint32_t, std::uint32_t> PlaceOf(std::string_view Text, std::size_t At)
 {
     std::uint32_t line = 1;
     std::uint32_t column = 1;
-    for (std::size_t i = 0; i < At; ++i) {
-        if (Text[i] == '\n' || (Text[i] == '\r' && (i + 1 >= Text.size() || Text[i + 1] != '\n'))) {
-            ++line;
-            column = 1;
-        } else if (Text[i] != '\r') {
-            ++column;
-        }
-    }
+    AdvancePlace(Text, At, line, column);
     return {line, column};
 }
 
