@@ -62,8 +62,10 @@ std::optional<TRouteChange> TPathProber::Round()
     if (change) {
         // The figures of the hops from the first one that differs were
         // another route's.
-        const auto same = static_cast<std::size_t>(std::ranges::mismatch(change->Before, change->After).in1 -
-                                                   change->Before.begin());
+        std::size_t same = 0;
+        while (same < change->Before.size() && same < change->After.size() && change->Before[same] == change->After[same]) {
+            ++same;
+        }
         if (same < FHops.size()) FHops.resize(same);
     }
     Record(probes, hostAt);
